@@ -1,0 +1,166 @@
+#include "AlertLineParser.h"
+
+#include <optional>
+
+#include "RouterProtocol.h"
+#include "TextCut.h"
+#include "TokenCipher.h"
+
+namespace torvane {
+
+namespace {
+
+// Value of tag X in T: from behind the first X to the first ']' of the whole of T.
+std::string TagValue(const std::string& text, std::string_view tag) {
+    const int a = Find(text, tag) + static_cast<int>(tag.size());
+    const int b = Find(text, "]");
+    return Mid(text, a, b - a);
+}
+
+// T without its leading element (everything up to and including the first ']').
+std::string DropFirst(const std::string& text) {
+    return Mid(text, Find(text, "]") + 1);
+}
+
+// Text between the last '=' and the last ']' of the message.
+std::string LastEqualsValue(const std::string& message) {
+    const int e = FindLast(message, '=');
+    const int f = FindLast(message, ']');
+    return Mid(message, e + 1, f - e - 1);
+}
+
+std::optional<int> HexPair(const std::string& text) {
+    if (text.size() != 2) return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        int digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else return std::nullopt;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+}  // namespace
+
+AlertLineParser::AlertLineParser(ReceiverState& state, const TimeCheckSettings& timeCheck,
+                                 const RouterValues& router, const IClock& clock, IDatagramSender& sender,
+                                 INoticeSink& notices)
+    : m_state(state), m_timeCheck(timeCheck), m_router(router), m_clock(clock), m_sender(sender),
+      m_notices(notices) {}
+
+int AlertLineParser::ClockCheck(const std::string& timeCode, const CivilTime& now, std::int64_t nowUnix) const {
+    int show = 1;
+    if (Left(timeCode, 6) != DateCode(now)) show = 0;
+    const auto hour = HexPair(Mid(timeCode, 6, 2));
+    const auto minute = HexPair(Mid(timeCode, 8, 2));
+    const auto second = HexPair(Mid(timeCode, 10, 2));
+    // A time part that is no time of day cannot agree with the workstation's clock.
+    if (!hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 59) return 0;
+    CivilTime router = now;
+    router.hour = *hour;
+    router.minute = *minute;
+    router.second = *second;
+    const std::int64_t behind = nowUnix - m_clock.FromLocal(router);
+    if (behind > static_cast<std::int64_t>(m_timeCheck.m_nTimeCheckMinutes) * 60) show = 0;
+    return show;
+}
+
+void AlertLineParser::ParseAlertLine(SourceEntry& source, const SyslogDatagram& datagram) {
+    source.key = datagram.sourceAddress;
+
+    const std::string& message = datagram.message;
+    const int alertAt = Find(message, "[Alert]");
+    if (alertAt < 0) return;
+    if (m_state.m_bBlocked && !Contains(message, "[c=UBLK]")) return;
+
+    int showFlag = 1;
+    const std::int64_t nowUnix = m_clock.NowUnix();
+    const CivilTime now = m_clock.ToLocal(nowUnix);
+    std::string work = Mid(message, alertAt + 7);
+
+    const std::string timeCode = TagValue(work, "[p=");
+    if (m_timeCheck.m_bTimeCheck) showFlag = ClockCheck(timeCode, now, nowUnix);
+
+    TokenCipher cipher;
+    if (!cipher.Begin(m_router.tokenKey, m_router.tokenIv)) return;
+    const CipherBlock expected = cipher.EncryptText(timeCode + m_router.tokenSuffix);
+    work = DropFirst(work);
+    if (TagValue(work, "[t=") != TokenOfBlock(expected.data())) return;
+
+    if (Contains(message, "[c=CMD]")) {
+        AnswerCommand(source, message, cipher, now);
+    } else if (Contains(message, "[c=MSG]")) {
+        m_notices.ShowNotice(std::string(), "[MORVESTAL]" + LastEqualsValue(message), 1);
+    } else if (Contains(message, "[c=UBLK]")) {
+        m_notices.EndBlockNotice();
+        m_state.m_bBlocked = 0;
+    } else {
+        CutAlert(source, datagram, work, showFlag);
+    }
+}
+
+void AlertLineParser::AnswerCommand(const SourceEntry& source, std::string message, TokenCipher& cipher,
+                                    const CivilTime& now) {
+    const std::string ownCode = TimeCode(now);
+    const CipherBlock ownToken = cipher.EncryptText(ownCode + m_router.tokenSuffix);
+    const std::string head = "[Alert][p=" + ownCode + "][t=" + TokenOfBlock(ownToken.data());
+
+    if (Contains(message, "[s=ID]")) {
+        const std::string payload = m_state.m_strIpCode + m_state.m_strMacCode + m_state.m_strCpuCode;
+        const CipherBlock value = cipher.EncryptText(payload);
+        message += head + "][c=CMD][s=ID][m=" + HexOfBytes(value.data(), value.size()) + "]";
+    } else if (Contains(message, "[s=PORT]")) {
+        const std::string payload = m_state.m_strIpCode + m_state.m_strMacCode +
+                                    DecimalToHex(LastEqualsValue(message)) + m_router.portFiller;
+        const CipherBlock value = cipher.EncryptText(payload);
+        message += head + "][c=CMD][s=PORT][m=" + HexOfBytes(value.data(), value.size()) + "]";
+    }
+
+    // The key may come from a relay prefix: never answer a broadcast or multicast address.
+    if (!IsUnicastIPv4(source.key)) return;
+    const std::vector<unsigned char> frame = FrameAnswer(message);
+    if (frame.empty()) return;
+    m_sender.SendTo(frame.data(), frame.size(), kAnswerPort, source.key);
+}
+
+void AlertLineParser::CutAlert(SourceEntry& source, const SyslogDatagram& datagram, std::string work,
+                               int showFlag) {
+    AlertRecord& alert = source.alert;
+    const std::string& message = datagram.message;
+
+    work = DropFirst(work);
+    alert.category = TagValue(work, "[c=");
+    if (alert.category == "BLK" && !m_state.m_bBlockNotice) return;
+    if (alert.category == "ATK" && !m_state.m_bAlertNotice) return;
+
+    work = DropFirst(work);
+    const std::string direction = TagValue(work, "[v1=");
+    work = DropFirst(work);
+    alert.name = TagValue(work, "[v2=");
+    work = DropFirst(work);
+    alert.action = TagValue(work, "[v3=");
+    alert.actionKey = "L2_" + alert.action;
+    work = DropFirst(work);
+    const int g = Find(work, "[v4=");
+    alert.severity = g == -1 ? std::string() : Mid(work, g + 4, Find(work, "]", 0) - (g + 4));
+    alert.direction = direction == "L->W" ? "L2W" : "W2L";
+    alert.systemTime = datagram.receiveTime;
+    alert.routerTime = datagram.routerTime;
+
+    const std::string x = Mid(message, Find(message, "SID=") + 4);
+    alert.sid = Left(x, Find(x, ","));
+    const std::string y = Mid(x, Find(x, "AttackType=") + 11);
+    alert.attackType = Left(y, Find(y, ","));
+    std::string z = Mid(message, Find(message, "S:R="));
+    const int h = Find(z, ", ") + 2;
+    z = Mid(z, h, Find(z, "]") - h);
+    alert.source = Left(z, Find(z, "->"));
+    alert.destination = Mid(z, Find(z, "->") + 2);
+
+    m_notices.ComposeNotice(alert, showFlag);
+}
+
+}  // namespace torvane

@@ -1,0 +1,35 @@
+#pragma once
+#include "NoticeSink.h"
+#include "ReceiverState.h"
+#include "RouterValues.h"
+#include "SourceTable.h"
+#include "SyslogDatagram.h"
+#include "platform/Clock.h"
+
+namespace torvane {
+
+// Checks a router line (block gate, clock, token) and acts on its kind: answers a
+// command, shows an administrator message, ends a block, or cuts an AlertRecord.
+// Lines that fail a check are dropped silently. Keeps no state between lines.
+class AlertLineParser {
+public:
+    AlertLineParser(ReceiverState& state, const TimeCheckSettings& timeCheck, const RouterValues& router,
+                    const IClock& clock, IDatagramSender& sender, INoticeSink& notices);
+
+    void ParseAlertLine(SourceEntry& source, const SyslogDatagram& datagram);
+
+private:
+    int ClockCheck(const std::string& timeCode, const CivilTime& now, std::int64_t nowUnix) const;
+    void AnswerCommand(const SourceEntry& source, std::string message, class TokenCipher& cipher,
+                       const CivilTime& now);
+    void CutAlert(SourceEntry& source, const SyslogDatagram& datagram, std::string work, int showFlag);
+
+    ReceiverState& m_state;
+    const TimeCheckSettings& m_timeCheck;
+    const RouterValues& m_router;
+    const IClock& m_clock;
+    IDatagramSender& m_sender;
+    INoticeSink& m_notices;
+};
+
+}  // namespace torvane

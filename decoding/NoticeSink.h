@@ -1,0 +1,36 @@
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "AlertRecord.h"
+
+namespace torvane {
+
+// Where accepted alerts, administrator messages and unblocks go (the notice composer).
+class INoticeSink {
+public:
+    INoticeSink() = default;
+    INoticeSink(const INoticeSink&) = delete;
+    INoticeSink& operator=(const INoticeSink&) = delete;
+    virtual ~INoticeSink() = default;
+
+    // showFlag 0: the router clock check failed; the notice must not pop up.
+    virtual void ComposeNotice(AlertRecord alert, int showFlag) = 0;
+    // noticeType 1 plain, 2 AI/AV alert, 3 access block. Texts in the table's encoding.
+    virtual void ShowNotice(const std::string& title, const std::string& text, int noticeType) = 0;
+    virtual void EndBlockNotice() = 0;
+};
+
+// Sends one datagram; false when it could not be sent.
+class IDatagramSender {
+public:
+    IDatagramSender() = default;
+    IDatagramSender(const IDatagramSender&) = delete;
+    IDatagramSender& operator=(const IDatagramSender&) = delete;
+    virtual ~IDatagramSender() = default;
+
+    virtual bool SendTo(const unsigned char* data, std::size_t size, unsigned short port,
+                        const std::string& address) = 0;
+};
+
+}  // namespace torvane

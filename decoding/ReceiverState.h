@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+namespace torvane {
+
+// The intake's switches, block flag, threat count and host identity texts.
+struct ReceiverState {
+    std::string m_strCpuCode;
+    std::string m_strMacCode;
+    std::string m_strIpCode;
+    int m_bAlertNotice = 1;   // act on "ATK" lines
+    int m_bBlockNotice = 1;   // act on "BLK" lines
+    int m_bSoundOn = 1;
+    int m_bRunAtStartup = 1;
+    int m_bBlocked = 0;       // while set, only unblock lines are acted on
+    int m_nThreatCount = 0;
+};
+
+// The router-clock check of the settings panel.
+struct TimeCheckSettings {
+    int m_bTimeCheck = 0;
+    int m_nTimeCheckMinutes = 10;
+};
+
+}  // namespace torvane

@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace torvane {
+
+// One received datagram with its decoded syslog header.
+struct SyslogDatagram {
+    std::int32_t facility = 0;        // PRI >> 3
+    std::int32_t syslogSeverity = 0;  // PRI & 7
+    std::string receiveTime;          // local "%Y-%m-%d %H:%M:%S"
+    std::string routerTime;
+    std::string hostTag;
+    std::string message;        // bytes 0x20..0x7E only
+    std::string sourceAddress;  // dotted IPv4 of the (first) sender
+    std::int32_t sourcePort = 0;
+    std::int32_t relayed = 0;  // 1 when a relay prefix named the first sender
+};
+
+}  // namespace torvane

@@ -1,0 +1,24 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Text cutting with fixed clamping rules: every cut yields some text, never throws.
+// Positions count from 0; "not found" is -1.
+namespace torvane {
+
+int Find(std::string_view text, std::string_view pattern, int start = 0);
+int FindLast(std::string_view text, char c);
+// pos < 0 counts as 0, count < 0 as 0; stops at the end of the text.
+std::string Mid(std::string_view text, int pos, int count);
+std::string Mid(std::string_view text, int pos);
+std::string Left(std::string_view text, int n);
+std::string Right(std::string_view text, int n);
+bool Contains(std::string_view text, std::string_view pattern);
+
+// Decimal integer read from the start ("  -12x" -> -12, "" -> 0), printed as "%02X".
+std::string DecimalToHex(std::string_view decimal);
+// Each byte as two upper-case hex digits, joined.
+std::string HexOfBytes(const unsigned char* bytes, std::size_t n);
+
+}  // namespace torvane

@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+
+#include "AlertLineParser.h"
+#include "ReceiverState.h"
+#include "RouterValues.h"
+#include "SourceTable.h"
+#include "SyslogSocket.h"
+
+namespace torvane {
+
+// Owns the intake: the syslog socket and its queue, the source table, the switches and
+// the identity texts. Drains queued datagrams into the line parser.
+class AlertReceiver : public ReceiverState {
+public:
+    struct Platform {
+        IUdpSocket& socket;
+        IMessagePoster& poster;
+        IMessagePump& pump;
+        const IClock& clock;
+    };
+
+    AlertReceiver(Platform platform, const TimeCheckSettings& timeCheck, const RouterValues& router,
+                  INoticeSink& notices);
+
+    SocketError OpenSocket(std::uint16_t port) { return m_socket.Open(port); }
+    // Takes every queued datagram in arrival order, files it under its sender and parses
+    // the lines of facility 16. Call only when no drain is running.
+    void DrainPending();
+
+    SyslogSocket m_socket;
+    SourceTable m_sources;
+
+private:
+    AlertLineParser m_parser;
+};
+
+}  // namespace torvane

@@ -1,0 +1,104 @@
+#include "SyslogHeader.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "RouterProtocol.h"
+
+namespace torvane {
+
+namespace {
+
+// Port digits of a relay prefix: optional leading blanks, an optional '+', 1 to 5 digits.
+bool ParsePort(std::string_view text, std::int32_t& port) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i < text.size() && text[i] == '+') ++i;
+    if (i == text.size() || text.size() - i > 5) return false;
+    std::int32_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    if (value > 65535) return false;
+    port = value;
+    return true;
+}
+
+}  // namespace
+
+RelayResult ParseRelayPrefix(const unsigned char* data, std::size_t size, RelaySource& out) {
+    const std::string_view all(reinterpret_cast<const char*>(data), size);
+    if (all.substr(0, 3) != "[RI") return RelayResult::None;
+    const auto close = all.find(']');
+    if (close == std::string_view::npos) return RelayResult::Malformed;
+    const std::string_view prefix = all.substr(0, close);  // without the ']'
+    constexpr std::string_view kHead = "[RIP=";
+    constexpr std::string_view kPort = " RPORT=";
+    if (prefix.substr(0, kHead.size()) != kHead) return RelayResult::Malformed;
+    const auto blank = prefix.find(' ');
+    if (blank == std::string_view::npos || prefix.substr(blank, kPort.size()) != kPort)
+        return RelayResult::Malformed;
+    const std::string_view address = prefix.substr(kHead.size(), blank - kHead.size());
+    const std::string_view port = prefix.substr(blank + kPort.size());
+    if (address.size() > kRelayValueMax || port.size() > kRelayValueMax) return RelayResult::Malformed;
+    if (!ParseDottedIPv4(address)) return RelayResult::Malformed;
+    if (!ParsePort(port, out.port)) return RelayResult::Malformed;
+    out.address = std::string(address);
+    out.textStart = close + 1;
+    return RelayResult::Relayed;
+}
+
+bool DecodeSyslogHeader(const unsigned char* text, std::size_t size, SyslogDatagram& out) {
+    if (size == 0) return false;
+    const std::string_view t(reinterpret_cast<const char*>(text), size);
+
+    std::size_t open = std::string_view::npos;
+    std::size_t close = std::string_view::npos;
+    for (std::size_t i = 0; i < t.size() && close == std::string_view::npos; ++i) {
+        if (t[i] == '<') open = i;
+        else if (t[i] == '>') close = i;
+    }
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return false;
+
+    // Digits weigh 1, 10, 100, ... from the right, unchecked. Unsigned arithmetic wraps
+    // instead of overflowing, so a long run is harmless and short ones keep their value.
+    std::uint32_t pri = 0;
+    std::uint32_t weight = 1;
+    for (std::size_t i = close; i-- > open + 1;) {
+        pri += static_cast<std::uint32_t>(static_cast<unsigned char>(t[i]) - static_cast<unsigned>('0')) * weight;
+        weight *= 10;
+    }
+    const auto signedPri = static_cast<std::int32_t>(pri);
+    out.facility = signedPri >> 3;
+    out.syslogSeverity = signedPri & 7;
+
+    std::size_t anchor = close;
+    int colons = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == ':') {
+            anchor = i;
+            if (++colons == 2) break;
+        }
+    }
+    // Fewer than two blanks behind the anchor: the missing bounds fall at the end of the text.
+    const std::size_t b1 = std::min(t.find(' ', anchor), t.size());
+    const std::size_t b2 = b1 < t.size() ? std::min(t.find(' ', b1 + 1), t.size()) : t.size();
+
+    out.routerTime = b1 > close + 1 ? std::string(t.substr(close + 1, b1 - close - 1)) : std::string();
+    out.hostTag.clear();
+    for (std::size_t i = b1 + 1; i < b2; ++i)
+        if (t[i] != ':') out.hostTag.push_back(t[i]);
+
+    std::size_t start = b2 + 1;
+    while (start < t.size() && (t[start] == ' ' || t[start] == '\0')) ++start;
+    if (start >= t.size()) start = b2 + 1;
+    out.message.clear();
+    for (std::size_t i = start; i < t.size(); ++i) {
+        const auto c = static_cast<unsigned char>(t[i]);
+        if (c >= 0x20 && c <= 0x7E) out.message.push_back(static_cast<char>(c));
+    }
+    return true;
+}
+
+}  // namespace torvane

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "SyslogDatagram.h"
+
+namespace torvane {
+
+inline constexpr std::size_t kRelayValueMax = 51;
+
+struct RelaySource {
+    std::string address;  // dotted IPv4
+    std::int32_t port = 0;
+    std::size_t textStart = 0;  // where the syslog text begins, behind the ']'
+};
+
+enum class RelayResult { None, Relayed, Malformed };
+
+// A relay prefix "[RIP=a.b.c.d RPORT=n]" at the start of a datagram. A datagram that
+// starts with "[RI" but breaks that form is Malformed and must be dropped.
+RelayResult ParseRelayPrefix(const unsigned char* data, std::size_t size, RelaySource& out);
+
+// Decodes the header of a syslog text into facility, severity, router time, host tag
+// and message. False for an empty text or one without a '<' ... '>' pair.
+bool DecodeSyslogHeader(const unsigned char* text, std::size_t size, SyslogDatagram& out);
+
+}  // namespace torvane

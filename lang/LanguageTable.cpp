@@ -1,0 +1,131 @@
+#include "LanguageTable.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+extern const unsigned char torvane_lang_211[];
+extern const std::size_t torvane_lang_211_size;
+extern const unsigned char torvane_lang_212[];
+extern const std::size_t torvane_lang_212_size;
+
+namespace torvane {
+
+namespace {
+
+constexpr std::size_t kMaxLine = 499;
+
+bool IsKeyByte(unsigned char c) {
+    return c >= 0x21 && c <= 0x7E;
+}
+
+char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return Upper(x) == Upper(y);
+           });
+}
+
+}  // namespace
+
+std::string_view BuiltInLanguageFile(int resourceId) {
+    if (resourceId == kChineseResource)
+        return {reinterpret_cast<const char*>(torvane_lang_212), torvane_lang_212_size};
+    if (resourceId == kEnglishResource)
+        return {reinterpret_cast<const char*>(torvane_lang_211), torvane_lang_211_size};
+    return {};
+}
+
+LanguageTable::LanguageTable(int resourceId)
+    : m_nResourceId(resourceId == kChineseResource ? kChineseResource : kEnglishResource) {
+    Parse(BuiltInLanguageFile(m_nResourceId));
+}
+
+LanguageTable::LanguageTable(int resourceId, std::string_view data) : m_nResourceId(resourceId) {
+    Parse(data);
+}
+
+void LanguageTable::Parse(std::string_view data) {
+    std::size_t start = 0;
+    while (start < data.size()) {
+        std::size_t end = data.find("\r\n", start);
+        const std::size_t next = end == std::string_view::npos ? data.size() : end + 2;
+        if (end == std::string_view::npos) end = data.size();
+        // Lines are at most 499 bytes; the rest of a longer one is ignored.
+        const std::string_view line = data.substr(start, std::min(end - start, kMaxLine));
+        start = next;
+
+        constexpr std::size_t kNone = std::string_view::npos;
+        std::size_t keyStart = kNone, keyEnd = kNone, open = kNone, close = kNone;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const auto c = static_cast<unsigned char>(line[i]);
+            if (keyStart == kNone && IsKeyByte(c)) keyStart = i;
+            if (!IsKeyByte(c) && keyStart != kNone && keyEnd == kNone) keyEnd = i - 1;
+            if (c == '[' && keyStart != kNone && keyEnd != kNone && open == kNone) open = i;
+            if (c == ']') close = i;
+        }
+        if (keyStart == kNone || keyEnd == kNone || keyEnd <= keyStart) continue;
+        if (open == kNone || close == kNone || close <= open) continue;
+        std::string entry(line.substr(keyStart, keyEnd - keyStart + 1));
+        entry.append(line.substr(open, close - open + 1));
+        m_entries.push_back(std::move(entry));
+    }
+}
+
+std::string LanguageTable::GetText(std::string_view key) const {
+    for (const std::string& entry : m_entries) {
+        const std::size_t open = entry.find('[');
+        if (!EqualNoCase(std::string_view(entry).substr(0, open), key)) continue;
+        const std::size_t close = entry.find(']', open);
+        return entry.substr(open + 1, close - open - 1);
+    }
+    return std::string(kMissingText);
+}
+
+void LanguageTable::ShowMessage(IMessageBox& box, std::string_view titleKey, std::string_view textKey,
+                                const std::string& defaultTitle, const std::string& defaultText) const {
+    std::string title = GetText(titleKey);
+    if (title.empty()) title = defaultTitle;
+    std::string text = GetText(textKey);
+    MessageIcon icon = MessageIcon::Exclamation;
+    if (text.empty()) {
+        text = defaultText;
+        icon = MessageIcon::Error;
+    }
+    box.Show(title, text, icon);
+}
+
+unsigned LanguageIdOfLocale(std::string_view locale) {
+    // Only the language and territory matter: "zh_CN.UTF-8@x" -> "zh_CN".
+    const std::size_t cut = locale.find_first_of(".@");
+    const std::string_view name = locale.substr(0, cut);
+    struct Known {
+        std::string_view name;
+        unsigned id;
+    };
+    static constexpr std::array<Known, 14> kKnown{{
+        {"zh_CN", 0x0804}, {"zh_TW", 0x0404}, {"zh_HK", 0x0C04}, {"zh_SG", 0x1004}, {"zh_MO", 0x1404},
+        {"en_US", 0x0409}, {"en_GB", 0x0809}, {"de_DE", 0x0407}, {"fr_FR", 0x040C}, {"ja_JP", 0x0411},
+        {"ko_KR", 0x0412}, {"es_ES", 0x0C0A}, {"ru_RU", 0x0419}, {"it_IT", 0x0410},
+    }};
+    for (const Known& known : kKnown)
+        if (known.name == name) return known.id;
+    // "zh" without a territory is the neutral Chinese identifier, which is not 0x0804.
+    if (name == "zh") return 0x0004;
+    return 0x0409;
+}
+
+unsigned UserDefaultLanguageId(const char* lcAll, const char* lcMessages, const char* lang) {
+    for (const char* value : {lcAll, lcMessages, lang})
+        if (value != nullptr && value[0] != '\0') return LanguageIdOfLocale(value);
+    return 0x0409;
+}
+
+int ResourceForLanguage(unsigned languageId) {
+    return languageId == 0x0804 ? kChineseResource : kEnglishResource;
+}
+
+}  // namespace torvane

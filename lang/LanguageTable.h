@@ -1,0 +1,53 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/MessageBox.h"
+
+namespace torvane {
+
+inline constexpr int kEnglishResource = 211;
+inline constexpr int kChineseResource = 212;
+inline constexpr std::string_view kMissingText = "####";
+
+// Every user-visible text, looked up by key in one built-in language file.
+// Values are bytes in the file's encoding (ASCII for 211, GBK for 212).
+class LanguageTable {
+public:
+    // Loads the built-in file of the given resource number (211 or 212; others load 211).
+    explicit LanguageTable(int resourceId);
+    // Parses arbitrary language-file bytes (for checks of the grammar).
+    LanguageTable(int resourceId, std::string_view data);
+
+    // The value of the first entry whose key equals key without regard to ASCII case,
+    // or "####".
+    std::string GetText(std::string_view key) const;
+    // A modal box titled by titleKey showing textKey; empty file values fall back to the
+    // defaults (an empty text also switches to the error icon).
+    void ShowMessage(IMessageBox& box, std::string_view titleKey, std::string_view textKey,
+                     const std::string& defaultTitle, const std::string& defaultText) const;
+    int GetResourceId() const { return m_nResourceId; }
+
+    // Entries in file order: key immediately followed by "[value]".
+    const std::vector<std::string>& Entries() const { return m_entries; }
+
+private:
+    void Parse(std::string_view data);
+
+    std::vector<std::string> m_entries;
+    int m_nResourceId;
+};
+
+// The bytes of a built-in language file (empty for an unknown number).
+std::string_view BuiltInLanguageFile(int resourceId);
+
+// Windows language identifier of a POSIX locale name ("zh_CN.UTF-8" -> 0x0804).
+unsigned LanguageIdOfLocale(std::string_view locale);
+// The user's language identifier from LC_ALL, then LC_MESSAGES, then LANG.
+unsigned UserDefaultLanguageId(const char* lcAll, const char* lcMessages, const char* lang);
+// 212 for 0x0804 (Chinese, PRC), 211 for everything else.
+int ResourceForLanguage(unsigned languageId);
+
+}  // namespace torvane

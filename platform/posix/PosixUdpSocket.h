@@ -1,0 +1,35 @@
+#pragma once
+#include <functional>
+
+#include "platform/UdpSocket.h"
+
+namespace torvane {
+
+// IUdpSocket on a plain non-blocking POSIX socket. It does not watch the descriptor
+// itself: whoever owns the event loop watches Fd() and calls NotifyReadable().
+class PosixUdpSocket : public IUdpSocket {
+public:
+    PosixUdpSocket() = default;
+    ~PosixUdpSocket() override;
+
+    SocketError Open(std::uint16_t port, std::function<void()> onReadable) override;
+    void Close() override;
+    ReceiveResult Receive(unsigned char* buffer, std::size_t capacity) override;
+    bool SendTo(const unsigned char* data, std::size_t size, std::uint16_t port,
+                const std::string& address) override;
+
+    // Binds a specific local address instead of every one (tools and tests).
+    SocketError OpenOn(const std::string& localAddress, std::uint16_t port, std::function<void()> onReadable);
+    int Fd() const { return m_fd; }
+    // The port actually bound (useful after binding port 0).
+    std::uint16_t LocalPort() const;
+    void NotifyReadable();
+    // Granted receive buffer in bytes.
+    int ReceiveBufferBytes() const;
+
+private:
+    int m_fd = -1;
+    std::function<void()> m_onReadable;
+};
+
+}  // namespace torvane

@@ -1,0 +1,31 @@
+#pragma once
+#include <QObject>
+#include <functional>
+
+#include "platform/EventLoop.h"
+
+namespace torvane {
+
+// Posts window messages as Qt events to itself and hands them to one handler.
+class QtMessageQueue : public QObject, public IMessagePoster {
+public:
+    using Handler = std::function<void(WindowMessage)>;
+
+    void SetHandler(Handler handler) { m_handler = std::move(handler); }
+    void Post(WindowMessage message) override;
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    Handler m_handler;
+};
+
+// Turns the current thread's Qt event dispatcher.
+class QtMessagePump : public IMessagePump {
+public:
+    bool DispatchWaiting() override;
+    void WaitAndDispatch(std::int64_t timeoutMs) override;
+};
+
+}  // namespace torvane

@@ -1,0 +1,28 @@
+#include "QtUdpSocket.h"
+
+namespace torvane {
+
+SocketError QtUdpSocket::Open(std::uint16_t port, std::function<void()> onReadable) {
+    m_notifier.reset();
+    const SocketError error = m_socket.Open(port, std::move(onReadable));
+    if (error != SocketError::None) return error;
+    m_notifier = std::make_unique<QSocketNotifier>(m_socket.Fd(), QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { m_socket.NotifyReadable(); });
+    return SocketError::None;
+}
+
+void QtUdpSocket::Close() {
+    m_notifier.reset();
+    m_socket.Close();
+}
+
+ReceiveResult QtUdpSocket::Receive(unsigned char* buffer, std::size_t capacity) {
+    return m_socket.Receive(buffer, capacity);
+}
+
+bool QtUdpSocket::SendTo(const unsigned char* data, std::size_t size, std::uint16_t port,
+                         const std::string& address) {
+    return m_socket.SendTo(data, size, port, address);
+}
+
+}  // namespace torvane

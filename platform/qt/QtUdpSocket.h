@@ -1,0 +1,25 @@
+#pragma once
+#include <QSocketNotifier>
+#include <memory>
+
+#include "platform/posix/PosixUdpSocket.h"
+
+namespace torvane {
+
+// The POSIX socket, with its readiness delivered by a QSocketNotifier on the UI thread.
+class QtUdpSocket : public IUdpSocket {
+public:
+    SocketError Open(std::uint16_t port, std::function<void()> onReadable) override;
+    void Close() override;
+    ReceiveResult Receive(unsigned char* buffer, std::size_t capacity) override;
+    bool SendTo(const unsigned char* data, std::size_t size, std::uint16_t port,
+                const std::string& address) override;
+
+    std::uint16_t LocalPort() const { return m_socket.LocalPort(); }
+
+private:
+    PosixUdpSocket m_socket;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+}  // namespace torvane

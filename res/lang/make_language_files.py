@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Writes the two built-in language files from the table below.
+
+211.txt: English, ASCII.  212.txt: simplified Chinese, GBK (code page 936).
+Both: CR LF line ends, no byte-order mark, keys in the same order.
+Run from anywhere: python3 res/lang/make_language_files.py
+"""
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SAME = object()  # the Chinese file carries the English value
+
+# (group comment or None, [(key, english, chinese), ...])
+GROUPS = [
+    (None, [
+        ("Language", "English", "中文"),
+        ("Main_Window_Title", "ZeravPro Alert Notice Setting", SAME),
+        ("RelaySign", "<Relayed>", SAME),
+        ("About_Title", "About Zorera Zirov Torvane Alert", "关于 Zorera Zirov Torvane Alert"),
+        ("About1", "Torvane Alert 1.1.0", SAME),
+        ("About2", "Copyright (C) 2026 Zorera Zirov. All rights reserved.",
+         "版权所有 (C) 2026 Zorera Zirov. 保留所有权利."),
+    ]),
+    (";Button Text", [
+        ("BTN_Cancel", "Cancel", "取消"),
+        ("BTN_OK", "OK", "确认"),
+        ("BTN_Refresh", "Refresh", "刷新"),
+    ]),
+    (";History Dialog", [
+        ("HIS_Title", "History", SAME),
+        ("HIS_Systime", "System Time", SAME),
+        ("HIS_Routime", "Router Time", SAME),
+        ("HIS_SID", "SID", SAME),
+        ("HIS_AVType", "Attack Type", SAME),
+        ("HIS_AVName", "Attack(Virus) Name", SAME),
+        ("HIS_Severity", "Severity", SAME),
+        ("HIS_Src", "Source", SAME),
+        ("HIS_Dst", "Destination", SAME),
+        ("HIS_Act", "Action", SAME),
+        ("HIS_Current", "Current latest", "目前最新的"),
+        ("HIS_Records", "records", "条记录"),
+        ("HIS_Count", "History Logs", "历史记录"),
+    ]),
+    (";Dialog", [
+        ("ENB_Run", "Run at System Start", "系统开启时运行"),
+        ("ENB_Aa", "Enable AI/AV Alert Notice", "开启 AI/AV 通知"),
+        ("ENB_Access", "Enable Network Access Block Notice", "开启网络访问封禁通知"),
+        ("ENB_Sound", "Enable Sound Alert", "开启声音提示"),
+        ("STR_Port", "UDP Port", "UDP端口"),
+        ("STR_Interval", "Msg box Time Interval Threshold (Sec.)", SAME),
+        ("ENB_Timechk", "Enable Time Match-up Check", SAME),
+        ("STR_Timechk", "Time Match-up threshold (Min.)", SAME),
+        ("OPT_None", "NONE", "无"),
+    ]),
+    (";Balloon", [
+        ("Title_ATK", "AI/AV Alert Notice", "AI/AV警告通知"),
+        ("Title_BLK", "Network Access Blocked", "网络访问封禁"),
+        ("L1_W2L", "The host has been attacked by", "您的电脑主机受攻击于"),
+        ("L1_L2W", "The host may be infected by", "您的电脑主机可能受感染于"),
+        ("L2_Has", "has", "已"),
+        ("L2_Pass", "passed", "通过"),
+        ("L2_Reset", "reset", "重置"),
+        ("L2_Destroy", "destroyed", "破坏"),
+        ("L2_Block", "blocked", "封禁"),
+        ("L2_Attack", "the attack.", "此攻击."),
+        ("L3_W2L", "Total number of threats detected:", "侦测到的威胁总数:"),
+        ("L3_L2W", "Please contact your system administrator for further help.", "进一步帮助请联系系统管理员."),
+        ("L1_BLK", " detects your host may be under attack by threat(s) and has terminated the network "
+                   "connection temporarily.", "侦测到您的主机受入侵威胁并临时停止网络连接."),
+        ("L3_BLK", "Locked Time:", "封锁时间:"),
+        ("L3_Sec", "Sec", "秒"),
+        ("L3_Severity", "AI Attack Severity:", "AI 攻击严重度:"),
+        ("L3_SeverityL", "Low", "低"),
+        ("L3_SeverityM", "Medium", "中"),
+        ("L3_SeverityH", "High", "高"),
+        ("STA_On", "Notification is ON.", "通知机制开启中."),
+        ("STA_Off", "Notification is OFF.", "通知机制暂停中."),
+        ("Error_Title", "Error", SAME),
+        ("Info_Title", "Info.", "消息"),
+        ("Warn_Title", "Warning", "警告"),
+        ("Port_Msg", "The UDP port has been used, please change another port.", "UDP端口已用，请改用其他端口."),
+        ("Saved_Msg", "Saved.", "已保存."),
+        ("No_memory", "No enough memory!", SAME),
+        ("Fail_to_readfile", "Failed to read file.", SAME),
+    ]),
+]
+
+HEADERS = {
+    211: ["; Torvane Alert language file", "; English, resource 211, ASCII",
+          "; One entry a line: the key, tabs, the text in brackets"],
+    212: ["; Torvane Alert language file", "; Simplified Chinese, resource 212, GBK",
+          "; One entry a line: the key, tabs, the text in brackets"],
+}
+
+
+def separator(key):
+    # Values line up at column 32 with 8-column tabs; two to four tabs, as the files always had.
+    if key == "Main_Window_Title":
+        return " \t\t"
+    tabs = max(2, min(4, (32 - len(key) + 7) // 8))
+    return "\t" * tabs
+
+
+def lines_for(resource):
+    out = list(HEADERS[resource]) + [""]
+    for index, (comment, entries) in enumerate(GROUPS):
+        if index > 0:
+            out.append("")
+        if comment:
+            out.append(comment)
+        for key, english, chinese in entries:
+            value = english if resource == 211 or chinese is SAME else chinese
+            assert "[" not in value and "]" not in value, key
+            out.append(key + separator(key) + "[" + value + "]")
+    out += ["", "; End of language file"]
+    return out
+
+
+def main():
+    for resource, encoding in ((211, "ascii"), (212, "gbk")):
+        data = "".join(line + "\r\n" for line in lines_for(resource)).encode(encoding)
+        with open(os.path.join(HERE, f"{resource}.txt"), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()
