@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "AlertLineParser.h"
+#include "RouterLines.h"
+#include "RouterProtocol.h"
+#include "TextCut.h"
+#include "TokenCipher.h"
+#include "fakes/FakeClock.h"
+#include "fakes/RecordingNotices.h"
+
+using namespace torvane;
+using torvane::test::FakeClock;
+using torvane::test::RecordingNotices;
+using torvane::test::RecordingSender;
+
+namespace {
+
+class ParserTest : public ::testing::Test {
+protected:
+    void SetUp() override { clock.SetLocal({2009, 5, 14, 7, 41, 48}); }
+
+    // A genuine head for a router clock `offset` seconds from the workstation's.
+    std::string Head(int offset = 0, bool wrongToken = false) {
+        return sim::SignedHead(router, clock.ToLocal(clock.NowUnix() + offset), wrongToken);
+    }
+    // A genuine head for an arbitrary time code.
+    std::string HeadFor(const std::string& code) {
+        TokenCipher c;
+        c.Begin(router.tokenKey, router.tokenIv);
+        const CipherBlock b = c.EncryptText(code + router.tokenSuffix);
+        return "[Alert][p=" + code + "][t=" + TokenOfBlock(b.data()) + "]";
+    }
+    void Parse(const std::string& message, const std::string& from = "192.168.1.1") {
+        SyslogDatagram d;
+        d.message = message;
+        d.sourceAddress = from;
+        d.receiveTime = "2009-05-14 07:41:48";
+        d.routerTime = "May 14 07:41:48";
+        parser.ParseAlertLine(slot, d);
+    }
+    const AlertRecord& OnlyComposed() {
+        EXPECT_EQ(notices.calls.size(), 1u);
+        static const AlertRecord none;
+        if (notices.calls.empty()) return none;
+        EXPECT_EQ(notices.calls[0].call, "Compose");
+        return notices.calls[0].alert;
+    }
+
+    FakeClock clock;
+    ReceiverState state;
+    TimeCheckSettings timeCheck;
+    RouterValues router;
+    RecordingSender sender;
+    RecordingNotices notices;
+    AlertLineParser parser{state, timeCheck, router, clock, sender, notices};
+    SourceEntry slot;
+};
+
+TEST_F(ParserTest, CutsEveryFieldOfAnAlertLine) {
+    Parse("junk before " + Head() +
+          "[c=ATK][v1=L->W][v2=Nimda.A][v3=Reset][v4=M] SID=1234, AttackType=Worm, S:R=TCP, "
+          "10.0.0.5:4444->192.168.1.10:445]");
+    AlertRecord want;
+    want.category = "ATK";
+    want.direction = "L2W";
+    want.actionKey = "L2_Reset";
+    want.name = "Nimda.A";
+    want.systemTime = "2009-05-14 07:41:48";
+    want.routerTime = "May 14 07:41:48";
+    want.sid = "1234";
+    want.attackType = "Worm";
+    want.severity = "M";
+    want.source = "10.0.0.5:4444";
+    want.destination = "192.168.1.10:445";
+    want.action = "Reset";
+    EXPECT_EQ(OnlyComposed(), want);
+    EXPECT_EQ(notices.calls[0].flag, 1);
+    EXPECT_EQ(slot.key, "192.168.1.1");
+    EXPECT_TRUE(sender.sent.empty());
+}
+
+TEST_F(ParserTest, DirectionIsL2WOnlyForExactlyLArrowW) {
+    struct Case {
+        const char* v1;
+        const char* direction;
+    } cases[] = {{"L->W", "L2W"}, {"W->L", "W2L"}, {"", "W2L"}, {"l->w", "W2L"}, {"L->W ", "W2L"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.v1);
+        notices.calls.clear();
+        Parse(Head() + "[c=ATK][v1=" + c.v1 + "][v2=n][v3=Pass][v4=L] SID=1, AttackType=x, S:R=a, b->c]");
+        EXPECT_EQ(OnlyComposed().direction, c.direction);
+    }
+}
+
+TEST_F(ParserTest, MissingTagsYieldWhatTheCutsGive) {
+    struct Case {
+        const char* name;
+        std::string tail;
+        std::function<void(const AlertRecord&)> check;
+    } cases[] = {
+        {"no v4", "[c=BLK][v1=W->L][v2=n][v3=Block] SID=7, AttackType=DoS, S:R=UDP, a->b]",
+         [](const AlertRecord& a) {
+             EXPECT_EQ(a.severity, "");
+             EXPECT_EQ(a.category, "BLK");
+             EXPECT_EQ(a.sid, "7");
+         }},
+        {"no comma behind SID and AttackType", "[c=ATK][v1=x][v2=n][v3=Pass][v4=H] SID=7 AttackType=DoS]",
+         [](const AlertRecord& a) {
+             EXPECT_EQ(a.sid, "");
+             EXPECT_EQ(a.attackType, "");
+         }},
+        {"no arrow", "[c=ATK][v1=x][v2=n][v3=Pass][v4=H] SID=7, AttackType=DoS, S:R=TCP, 1.2.3.4:80]",
+         [](const AlertRecord& a) {
+             EXPECT_EQ(a.source, "");
+             EXPECT_EQ(a.destination, ".2.3.4:80");
+         }},
+        {"name with brackets inside", "[c=ATK][v1=x][v2=Evil[1]][v3=Pass][v4=H] SID=1, AttackType=t, S:R=x, a->b]",
+         [](const AlertRecord& a) { EXPECT_EQ(a.name, "Evil[1"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notices.calls.clear();
+        Parse(Head() + c.tail);
+        c.check(OnlyComposed());
+    }
+}
+
+TEST_F(ParserTest, DropsLinesThatFailAGateSilently) {
+    const std::string alert = "[c=ATK][v1=W->L][v2=n][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]";
+    std::string lowerToken = Head();
+    for (char& ch : lowerToken)
+        if (ch >= 'A' && ch <= 'F') ch = static_cast<char>(ch - 'A' + 'a');
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        std::string message;
+    } cases[] = {
+        {"no [Alert]", [] {}, "[Alrt]" + Head().substr(7) + alert},
+        {"token one digit off", [] {}, Head(0, true) + alert},
+        {"token in lower case", [] {}, lowerToken + alert},
+        {"alert while blocked", [&] { state.m_bBlocked = 1; }, Head() + alert},
+        {"unblock with a wrong token while blocked", [&] { state.m_bBlocked = 1; }, Head(0, true) + "[c=UBLK]"},
+        {"attack notices switched off", [&] { state.m_bAlertNotice = 0; }, Head() + alert},
+        {"block notices switched off", [&] { state.m_bBlockNotice = 0; },
+         Head() + "[c=BLK][v1=W->L][v2=n][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]"},
+        {"query with a wrong token", [] {}, Head(0, true) + "[c=CMD][s=ID]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state = ReceiverState{};
+        c.setup();
+        const ReceiverState before = state;
+        Parse(c.message);
+        EXPECT_TRUE(notices.calls.empty());
+        EXPECT_TRUE(sender.sent.empty());
+        EXPECT_EQ(state.m_bBlocked, before.m_bBlocked);
+    }
+}
+
+TEST_F(ParserTest, UnblockEndsTheBlock) {
+    state.m_bBlocked = 1;
+    Parse(Head() + "[c=UBLK]");
+    ASSERT_EQ(notices.calls.size(), 1u);
+    EXPECT_EQ(notices.calls[0].call, "EndBlock");
+    EXPECT_EQ(state.m_bBlocked, 0);
+}
+
+TEST_F(ParserTest, AdministratorMessageShowsTextBetweenLastEqualsAndLastBracket) {
+    timeCheck.m_bTimeCheck = 1;  // a failed clock check does not hold a message back
+    Parse(Head(-3600) + "[c=MSG][m=Please call IT on 42]");
+    ASSERT_EQ(notices.calls.size(), 1u);
+    EXPECT_EQ(notices.calls[0].call, "Show");
+    EXPECT_EQ(notices.calls[0].title, "");
+    EXPECT_EQ(notices.calls[0].text, "[MORVESTAL]Please call IT on 42");
+    EXPECT_EQ(notices.calls[0].flag, 1);
+}
+
+TEST_F(ParserTest, ClockCheckLowersTheShowFlagOnlyForARouterBehind) {
+    const std::string alert = "[c=ATK][v1=W->L][v2=n][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]";
+    struct Case {
+        const char* name;
+        int timeCheck;
+        std::string head;
+        int flag;
+    } cases[] = {
+        {"11 minutes behind", 1, Head(-660), 0},
+        {"exactly 10 minutes behind", 1, Head(-600), 1},
+        {"an hour ahead", 1, Head(3600), 1},
+        {"same time tomorrow: date differs", 1, Head(86400), 0},
+        {"check off, 11 minutes behind", 0, Head(-660), 1},
+        {"hour not hexadecimal", 1, HeadFor("D9050EZZ2930"), 0},
+        {"hour 24 and more", 1, HeadFor("D9050E180000"), 0},
+        {"time code too short", 1, HeadFor("D9050E07"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notices.calls.clear();
+        timeCheck.m_bTimeCheck = c.timeCheck;
+        Parse(c.head + alert);
+        EXPECT_EQ(OnlyComposed().name, "n") << "a failed clock check still composes the notice";
+        if (!notices.calls.empty()) {
+            EXPECT_EQ(notices.calls[0].flag, c.flag);
+        }
+    }
+}
+
+TEST_F(ParserTest, IdentityQueryIsAnsweredWithTheWholeFramedText) {
+    state.m_strIpCode = "C0A8010A";
+    state.m_strMacCode = "001A2B3C4D5E";
+    state.m_strCpuCode = "FFFBEBBF01";
+    const std::string query = Head() + "[c=CMD][s=ID]";
+    Parse(query, "192.168.1.1");
+
+    EXPECT_TRUE(notices.calls.empty()) << "a command never produces a notice";
+    ASSERT_EQ(sender.sent.size(), 1u);
+    const auto& answer = sender.sent[0];
+    EXPECT_EQ(answer.port, 56415);
+    EXPECT_EQ(answer.address, "192.168.1.1");
+    const std::string& bytes = answer.bytes;
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(bytes[0], '\0');
+    EXPECT_EQ(bytes[1], '\0');
+    const std::size_t length = static_cast<unsigned char>(bytes[2]) | (static_cast<unsigned char>(bytes[3]) << 8);
+    EXPECT_EQ(length + 4, bytes.size()) << "the whole text goes out";
+
+    const std::string text = bytes.substr(4);
+    EXPECT_EQ(text.rfind(query + "[Alert][p=D9050E072930][t=", 0), 0u) << text;
+    const sim::AnswerCheck check = sim::CheckAnswer(router, query, text);
+    EXPECT_TRUE(check.echoesQuery);
+    EXPECT_TRUE(check.tokenOk);
+    EXPECT_EQ(check.kind, "ID");
+    EXPECT_EQ(check.payload, "C0A8010A001A2B3C") << "only the first 16 bytes of the payload are encrypted";
+}
+
+TEST_F(ParserTest, PortQueryEncryptsHexPortAndFillerBehindTheIdentity) {
+    const std::string query = Head() + "[c=CMD][s=PORT][v=8080]";
+    Parse(query);
+    ASSERT_EQ(sender.sent.size(), 1u);
+    const auto check = sim::CheckAnswer(router, query, sender.sent[0].bytes.substr(4));
+    EXPECT_TRUE(check.tokenOk);
+    EXPECT_EQ(check.kind, "PORT");
+    EXPECT_EQ(check.payload, "1F900906");
+
+    sender.sent.clear();
+    state.m_strIpCode = "C0A8010A";
+    state.m_strMacCode = "001A2B3C4D5E";
+    Parse(query);
+    ASSERT_EQ(sender.sent.size(), 1u);
+    EXPECT_EQ(sim::CheckAnswer(router, query, sender.sent[0].bytes.substr(4)).payload, "C0A8010A001A2B3C");
+}
+
+TEST_F(ParserTest, LongCommandLineGetsItsWholeAnswer) {
+    const std::string query = Head() + "[c=CMD][s=ID]" + std::string(400, 'x');
+    Parse(query);
+    ASSERT_EQ(sender.sent.size(), 1u);
+    const std::string text = sender.sent[0].bytes.substr(4);
+    EXPECT_GT(text.size(), 152u);
+    EXPECT_EQ(text.substr(0, query.size()), query);
+    EXPECT_EQ(text.back(), ']');
+}
+
+TEST_F(ParserTest, CommandWithoutKnownSubjectEchoesTheLine) {
+    const std::string query = Head() + "[c=CMD][s=TIME]";
+    Parse(query);
+    ASSERT_EQ(sender.sent.size(), 1u);
+    EXPECT_EQ(sender.sent[0].bytes.substr(4), query);
+}
+
+TEST_F(ParserTest, NeverAnswersAnAddressThatIsNotUnicast) {
+    for (const char* to : {"255.255.255.255", "224.0.0.1", "239.1.2.3", "0.0.0.0", "240.0.0.1", "not-an-ip"}) {
+        SCOPED_TRACE(to);
+        Parse(Head() + "[c=CMD][s=ID]", to);
+        EXPECT_TRUE(sender.sent.empty());
+    }
+    Parse(Head() + "[c=CMD][s=ID]", "10.1.2.3");
+    EXPECT_EQ(sender.sent.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "SourceTable.h"
+#include "TextCut.h"
+
+using namespace torvane;
+
+TEST(TextCut, ClampsEveryCutToTheText) {
+    struct Case {
+        std::string got, want;
+    } cases[] = {
+        {Mid("abc", 5, 2), ""},     {Mid("abc", -3, 2), "ab"}, {Mid("abc", 1, -1), ""},
+        {Mid("abc", 1, 99), "bc"},  {Mid("abc", 3), ""},       {Mid("abc", -1), "abc"},
+        {Left("abc", -1), ""},      {Left("abc", 9), "abc"},   {Left("abc", 2), "ab"},
+        {Right("abc", 9), "abc"},   {Right("abc", -1), ""},    {Right("abc", 2), "bc"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST(TextCut, FindReportsMinusOneForMissingOrOutOfRange) {
+    EXPECT_EQ(Find("a]b]", "]"), 1);
+    EXPECT_EQ(Find("a]b]", "]", 2), 3);
+    EXPECT_EQ(Find("abc", "x"), -1);
+    EXPECT_EQ(Find("abc", "a", 4), -1);
+    EXPECT_EQ(FindLast("a=b=c", '='), 3);
+    EXPECT_EQ(FindLast("abc", '='), -1);
+}
+
+TEST(TextCut, DecimalToHexReadsLikeAtoiAndPrintsAtLeastTwoUpperDigits) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"5", "05"},      {"14", "0E"},       {"2009", "7D9"},   {"", "00"},   {"12", "0C"},
+        {"  255x", "FF"}, {"+8080", "1F90"},  {"-1", "FFFFFFFF"}, {"abc", "00"}, {"07", "07"},
+        // A digit run past the int range saturates instead of overflowing.
+        {"99999999999999999999", "7FFFFFFF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(DecimalToHex(c.in), c.out);
+    }
+}
+
+TEST(TextCut, HexOfBytesKeepsLeadingZerosInUpperCase) {
+    const unsigned char bytes[] = {0x0A, 0xFF, 0x00, 0xb7};
+    EXPECT_EQ(HexOfBytes(bytes, 2), "0AFF");
+    EXPECT_EQ(HexOfBytes(bytes, 4), "0AFF00B7");
+    EXPECT_EQ(HexOfBytes(bytes, 0), "");
+}
+
+TEST(SourceTable, FindSourcePrefersHighestMatchThenLowestFreeSlot) {
+    SourceTable table;
+    EXPECT_EQ(table.FindSource("10.0.0.1").found, false);
+    EXPECT_EQ(table.FindSource("10.0.0.1").index, 0);
+
+    table[0].key = "10.0.0.9";
+    table[1].key = "10.0.0.8";
+    EXPECT_EQ(table.FindSource("10.0.0.1").index, 2);
+
+    table[3].key = "10.0.0.1";
+    table[7].key = "10.0.0.1";
+    const SourceLookup dup = table.FindSource("10.0.0.1");
+    EXPECT_TRUE(dup.found);
+    EXPECT_EQ(dup.index, 7);
+    EXPECT_FALSE(table.FindSource("10.0.0.10").found) << "byte-exact match only";
+}
+
+TEST(SourceTable, HasExactly255SlotsAndReportsFullAsMinusOne) {
+    SourceTable table;
+    for (int i = 0; i < SourceTable::kSlots; ++i) table[i].key = "10.0." + std::to_string(i / 256) + "." + std::to_string(i);
+    const SourceLookup full = table.FindSource("192.168.1.1");
+    EXPECT_FALSE(full.found);
+    EXPECT_EQ(full.index, -1);
+    EXPECT_THROW(table[255], std::out_of_range);
+}

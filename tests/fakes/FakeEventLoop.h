@@ -1,0 +1,72 @@
+#pragma once
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "FakeClock.h"
+#include "platform/EventLoop.h"
+
+namespace torvane::test {
+
+// A single-threaded event loop on virtual time: posted messages, and callbacks
+// scheduled at a virtual time (a datagram arriving, a timer). Waiting advances the clock.
+class FakeEventLoop : public IMessagePoster, public IMessagePump {
+public:
+    explicit FakeEventLoop(FakeClock& clock) : m_clock(clock) {}
+
+    std::function<void(WindowMessage)> handler;
+    std::vector<WindowMessage> posted;  // every message ever posted
+    int waits = 0;
+
+    void Post(WindowMessage message) override {
+        posted.push_back(message);
+        m_queue.push_back(message);
+    }
+    // Runs at virtual monotonic time atMs (absolute), inside a wait or a dispatch.
+    void ScheduleAt(std::int64_t atMs, std::function<void()> event) { m_scheduled.emplace(atMs, std::move(event)); }
+
+    bool DispatchWaiting() override {
+        bool any = RunDueEvents();
+        if (!m_queue.empty()) {
+            const WindowMessage message = m_queue.front();
+            m_queue.pop_front();
+            if (handler) handler(message);
+            any = true;
+        }
+        return any;
+    }
+    void WaitAndDispatch(std::int64_t timeoutMs) override {
+        ++waits;
+        const std::int64_t until = m_clock.MonotonicMs() + timeoutMs;
+        if (m_queue.empty()) {
+            const std::int64_t next = m_scheduled.empty() ? until : std::min(until, m_scheduled.begin()->first);
+            if (next > m_clock.MonotonicMs()) m_clock.AdvanceMs(next - m_clock.MonotonicMs());
+        }
+        DispatchWaiting();
+    }
+    // Handles every queued message (the main loop between handlers).
+    void RunUntilIdle() {
+        while (DispatchWaiting()) {
+        }
+    }
+    std::size_t QueuedMessages() const { return m_queue.size(); }
+
+private:
+    bool RunDueEvents() {
+        bool any = false;
+        while (!m_scheduled.empty() && m_scheduled.begin()->first <= m_clock.MonotonicMs()) {
+            auto event = std::move(m_scheduled.begin()->second);
+            m_scheduled.erase(m_scheduled.begin());
+            event();
+            any = true;
+        }
+        return any;
+    }
+
+    FakeClock& m_clock;
+    std::deque<WindowMessage> m_queue;
+    std::multimap<std::int64_t, std::function<void()>> m_scheduled;
+};
+
+}  // namespace torvane::test

@@ -1,0 +1,44 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "NoticeSink.h"
+
+namespace torvane::test {
+
+struct NoticeCall {
+    std::string call;  // "Compose", "Show" or "EndBlock"
+    AlertRecord alert;
+    int flag = 0;  // show flag or notice type
+    std::string title, text;
+};
+
+class RecordingNotices : public INoticeSink {
+public:
+    std::vector<NoticeCall> calls;
+
+    void ComposeNotice(AlertRecord alert, int showFlag) override {
+        calls.push_back({"Compose", std::move(alert), showFlag, {}, {}});
+    }
+    void ShowNotice(const std::string& title, const std::string& text, int noticeType) override {
+        calls.push_back({"Show", {}, noticeType, title, text});
+    }
+    void EndBlockNotice() override { calls.push_back({"EndBlock", {}, 0, {}, {}}); }
+};
+
+class RecordingSender : public IDatagramSender {
+public:
+    struct Sent {
+        std::string bytes;
+        unsigned short port;
+        std::string address;
+    };
+    std::vector<Sent> sent;
+    bool SendTo(const unsigned char* data, std::size_t size, unsigned short port,
+                const std::string& address) override {
+        sent.push_back({std::string(reinterpret_cast<const char*>(data), size), port, address});
+        return true;
+    }
+};
+
+}  // namespace torvane::test

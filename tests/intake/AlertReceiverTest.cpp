@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "AlertReceiver.h"
+#include "RouterLines.h"
+#include "fakes/FakeClock.h"
+#include "fakes/FakeEventLoop.h"
+#include "fakes/FakeUdpSocket.h"
+#include "fakes/RecordingNotices.h"
+
+using namespace torvane;
+using namespace torvane::test;
+
+namespace {
+
+// The receiver wired to fakes, with the main window's WM_SYSLOG_ARRIVED handler.
+class ReceiverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock.SetLocal({2009, 5, 14, 7, 41, 48});
+        loop.handler = [this](WindowMessage message) {
+            if (message != WindowMessage::WM_SYSLOG_ARRIVED) return;
+            ++handled;
+            if (m_bInQueueDrain) return;
+            m_bInQueueDrain = 1;
+            ++drains;
+            receiver.DrainPending();
+            m_bInQueueDrain = 0;
+        };
+        ASSERT_EQ(receiver.OpenSocket(514), SocketError::None);
+    }
+
+    std::string AlertDatagram(const std::string& name, int facility = 16) {
+        sim::AlertFields f;
+        f.name = name;
+        const CivilTime now = clock.ToLocal(clock.NowUnix());
+        return sim::SyslogText(facility, now, sim::AlertLine(sim::SignedHead(router, now), f));
+    }
+    std::vector<std::string> ComposedNames() const {
+        std::vector<std::string> names;
+        for (const auto& c : notices.calls) names.push_back(c.alert.name);
+        return names;
+    }
+
+    FakeClock clock;
+    FakeEventLoop loop{clock};
+    FakeUdpSocket socket;
+    TimeCheckSettings timeCheck;
+    RouterValues router;
+    RecordingNotices notices;
+    AlertReceiver receiver{{socket, loop, loop, clock}, timeCheck, router, notices};
+    int m_bInQueueDrain = 0;
+    int handled = 0;
+    int drains = 0;
+};
+
+TEST_F(ReceiverTest, OneDrainTakesQueuedDatagramsInOrderAndLaterMessagesDoNothing) {
+    socket.Arrive(AlertDatagram("first"));
+    socket.Arrive(AlertDatagram("second"));
+    socket.Arrive(AlertDatagram("third"));
+    EXPECT_EQ(loop.posted.size(), 3u) << "one WM_SYSLOG_ARRIVED per queued datagram";
+    EXPECT_EQ(receiver.m_socket.m_bPending, 1);
+
+    loop.RunUntilIdle();
+    EXPECT_EQ(drains, 1);
+    EXPECT_EQ(handled, 3);
+    EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_EQ(receiver.m_socket.m_bPending, 0);
+    EXPECT_TRUE(receiver.m_socket.m_pending.empty());
+}
+
+TEST_F(ReceiverTest, EmptyQueueWaitsFiftyMillisecondsWithoutSpinning) {
+    const std::int64_t start = clock.MonotonicMs();
+    receiver.DrainPending();
+    EXPECT_GE(clock.MonotonicMs() - start, 50);
+    EXPECT_LE(loop.waits, 2) << "the wait sleeps in the event loop instead of polling";
+    EXPECT_FALSE(receiver.m_sources.FindSource("192.168.1.1").found);
+    EXPECT_EQ(receiver.m_sources.FindSource("x").index, 0);
+}
+
+TEST_F(ReceiverTest, DatagramArrivingDuringTheWaitIsTakenAtOnce) {
+    const std::int64_t start = clock.MonotonicMs();
+    loop.ScheduleAt(start + 20, [this] { socket.Arrive(AlertDatagram("late")); });
+    m_bInQueueDrain = 1;  // as the handler holds it
+    receiver.DrainPending();
+    m_bInQueueDrain = 0;
+    EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"late"}));
+    EXPECT_EQ(clock.MonotonicMs() - start, 20) << "the wait ends when the datagram arrives";
+    EXPECT_EQ(drains, 0) << "its WM_SYSLOG_ARRIVED was a no-op inside the running drain";
+}
+
+TEST_F(ReceiverTest, FilesSendersAndParsesOnlyFacility16) {
+    socket.Arrive(AlertDatagram("not parsed", 1), "10.0.0.1");
+    socket.Arrive(AlertDatagram("a"), "10.0.0.2");
+    socket.Arrive(AlertDatagram("b"), "10.0.0.2");
+    loop.RunUntilIdle();
+    EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(receiver.m_sources[0].key, "10.0.0.1") << "every facility claims a slot";
+    EXPECT_EQ(receiver.m_sources[1].key, "10.0.0.2");
+    EXPECT_EQ(receiver.m_sources[2].key, "") << "the same address uses the same slot";
+}
+
+TEST_F(ReceiverTest, SyslogPrefixIsRemovedFromTheRouterTime) {
+    const CivilTime now = clock.ToLocal(clock.NowUnix());
+    const std::string line = sim::AlertLine(sim::SignedHead(router, now), {});
+    socket.Arrive("<134>syslog: May 14 07:41:48 gateway: " + line);
+    loop.RunUntilIdle();
+    ASSERT_EQ(notices.calls.size(), 1u);
+    EXPECT_EQ(notices.calls[0].alert.routerTime, "May 14 07:41:48");
+}
+
+TEST_F(ReceiverTest, RelayedDatagramIsFiledAndAnsweredUnderTheFirstSender) {
+    const CivilTime now = clock.ToLocal(clock.NowUnix());
+    const std::string query = sim::IdentityQuery(sim::SignedHead(router, now));
+    socket.Arrive(sim::RelayPrefix("10.1.1.1", 514) + sim::SyslogText(16, now, query), "192.168.1.1");
+    loop.RunUntilIdle();
+    EXPECT_EQ(receiver.m_sources[0].key, "10.1.1.1");
+    EXPECT_EQ(receiver.m_sources[0].relayed, 1);
+    ASSERT_EQ(socket.sent.size(), 1u);
+    EXPECT_EQ(socket.sent[0].address, "10.1.1.1");
+    EXPECT_EQ(socket.sent[0].port, 56415);
+}
+
+TEST_F(ReceiverTest, DropsBrokenDatagramsBeforeQueueing) {
+    socket.Arrive("");
+    socket.Arrive("no angle brackets");
+    socket.Arrive("[RIP= RPORT=514]<134>May 14 07:41:48 gw m");
+    socket.Arrive("[RIP=10.0.0.1 RPORT=99999]<134>May 14 07:41:48 gw m");
+    socket.incoming.push_back({ReceiveStatus::Truncated, "", "", 0});
+    socket.incoming.push_back({ReceiveStatus::Error, "", "", 0});
+    receiver.m_socket.OnReceive();
+    EXPECT_TRUE(loop.posted.empty());
+    EXPECT_TRUE(receiver.m_socket.m_pending.empty());
+}
+
+TEST_F(ReceiverTest, DatagramWithoutSenderAddressIsDroppedWithoutStallingTheDrain) {
+    socket.Arrive(AlertDatagram("nobody"), "");
+    socket.Arrive(AlertDatagram("somebody"), "10.0.0.3");
+    loop.RunUntilIdle();
+    EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"somebody"}));
+    EXPECT_EQ(receiver.m_sources[0].key, "10.0.0.3");
+}
+
+TEST_F(ReceiverTest, SenderBeyondTheFullTableIsStillParsedButNotStored) {
+    for (int i = 0; i < SourceTable::kSlots; ++i) receiver.m_sources[i].key = "10.0.1." + std::to_string(i);
+    socket.Arrive(AlertDatagram("from a 256th sender"), "172.16.0.1");
+    loop.RunUntilIdle();
+    EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"from a 256th sender"}));
+    EXPECT_FALSE(receiver.m_sources.FindSource("172.16.0.1").found);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SyslogHeader.h"
+
+using namespace torvane;
+using namespace std::string_literals;
+
+namespace {
+const unsigned char* U(const std::string& s) {
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+}  // namespace
+
+TEST(SyslogHeader, DecodesPriTimeTagAndMessage) {
+    struct Case {
+        std::string text;
+        int facility, severity;
+        const char* routerTime;
+        const char* hostTag;
+        const char* message;
+    } cases[] = {
+        {"<134>May 14 07:41:48 gateway: hello", 16, 6, "May 14 07:41:48", "gateway", "hello"},
+        {"<13>May 14 07:41:48 host x", 1, 5, "May 14 07:41:48", "host", "x"},
+        {"<>May 14 07:41:48 host x", 0, 0, "May 14 07:41:48", "host", "x"},
+        {"<134>May 14 07:41:48 gw: a\tb\x7F\xC8\xA1" "c", 16, 6, "May 14 07:41:48", "gw", "abc"},
+        {"<134>syslog: May 14 07:41:48 gw: m", 16, 6, "syslog: May 14 07:41:48", "gw", "m"},
+        {"<134>Dec 15 03:56:42 myhost gateway: text", 16, 6, "Dec 15 03:56:42", "myhost", "gateway: text"},
+        {"<134>May 14 07:41:48 gw:    \0\0 lead"s, 16, 6, "May 14 07:41:48", "gw", "lead"},
+        // One colon: it is the anchor. None: the '>' is.
+        {"<134>t0 a:b c d", 16, 6, "t0 a:b", "c", "d"},
+        {"<134>x y z", 16, 6, "x", "y", "z"},
+        // Fewer than two blanks behind the anchor: bounds fall at the end of the text.
+        {"<134>May 14 07:41:48 gw", 16, 6, "May 14 07:41:48", "gw", ""},
+        {"<134>May 14 07:41:48", 16, 6, "May 14 07:41:48", "", ""},
+        // A later '<' before the first '>' replaces the earlier one.
+        {"<9<134>May 14 07:41:48 gw m", 16, 6, "May 14 07:41:48", "gw", "m"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SyslogDatagram d;
+        ASSERT_TRUE(DecodeSyslogHeader(U(c.text), c.text.size(), d));
+        EXPECT_EQ(d.facility, c.facility);
+        EXPECT_EQ(d.syslogSeverity, c.severity);
+        EXPECT_EQ(d.routerTime, c.routerTime);
+        EXPECT_EQ(d.hostTag, c.hostTag);
+        EXPECT_EQ(d.message, c.message);
+    }
+}
+
+TEST(SyslogHeader, FailsWithoutAnglePair) {
+    for (const std::string text : {"", "no pri here", "<134 no close", ">134< reversed", "134>only close"}) {
+        SCOPED_TRACE(text);
+        SyslogDatagram d;
+        EXPECT_FALSE(DecodeSyslogHeader(U(text), text.size(), d));
+    }
+}
+
+TEST(SyslogHeader, LongPriDigitRunsAreSafeAndDeterministic) {
+    // Weights wrap modulo 2^32, so digits beyond the 32nd weigh nothing.
+    const std::string digits(5000, '9');
+    SyslogDatagram a, b;
+    const std::string text = "<" + digits + ">May 14 07:41:48 gw m";
+    ASSERT_TRUE(DecodeSyslogHeader(U(text), text.size(), a));
+    const std::string shorter = "<" + std::string(32, '9') + ">May 14 07:41:48 gw m";
+    ASSERT_TRUE(DecodeSyslogHeader(U(shorter), shorter.size(), b));
+    EXPECT_EQ(a.facility, b.facility);
+    EXPECT_EQ(a.syslogSeverity, b.syslogSeverity);
+    // Non-digits count by their code, as they always did: ':' is '0' + 10.
+    const std::string odd = "<1:>x y z";
+    ASSERT_TRUE(DecodeSyslogHeader(U(odd), odd.size(), a));
+    EXPECT_EQ(a.facility, 20 >> 3);
+}
+
+TEST(RelayPrefix, TakesTheFirstSenderFromAWellFormedPrefix) {
+    struct Case {
+        std::string text;
+        const char* address;
+        int port;
+    } cases[] = {
+        {"[RIP=10.1.1.1 RPORT=514]<134>x", "10.1.1.1", 514},
+        {"[RIP=192.168.1.1 RPORT=0]<1>", "192.168.1.1", 0},
+        {"[RIP=255.255.255.255 RPORT=65535]<1>", "255.255.255.255", 65535},
+        {"[RIP=1.2.3.4 RPORT= +80]<1>", "1.2.3.4", 80},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        RelaySource r;
+        ASSERT_EQ(ParseRelayPrefix(U(c.text), c.text.size(), r), RelayResult::Relayed);
+        EXPECT_EQ(r.address, c.address);
+        EXPECT_EQ(r.port, c.port);
+        EXPECT_EQ(c.text[r.textStart], '<');
+    }
+}
+
+TEST(RelayPrefix, DropsEveryBrokenForm) {
+    const std::string longValue(52, '1');
+    for (const std::string& text : std::vector<std::string>{
+             "[RIP=10.1.1.1RPORT=514]<1>",         // no blank
+             "[RIP10.1.1.1 RPORT=514]<1>",         // missing '='
+             "[RIP=10.1.1.1 RPORT514]<1>",         // missing second '='
+             "[RIP=10.1.1.1 RPORT=5=14]<1>",       // a third '='
+             "[RIP= RPORT=514]<1>",                // empty address
+             "[RIP=10.1.1 RPORT=514]<1>",          // not a dotted IPv4
+             "[RIP=10.1.1.256 RPORT=514]<1>",      // octet out of range
+             "[RIP=host.example RPORT=514]<1>",    // a name
+             "[RIP=10.1.1.1 RPORT=65536]<1>",      // port too large
+             "[RIP=10.1.1.1 RPORT=-1]<1>",         // negative port
+             "[RIP=10.1.1.1 RPORT=]<1>",           // no digits
+             "[RIP=10.1.1.1 RPORT=80x]<1>",        // trailing junk
+             "[RIP=10.1.1.1  RPORT=80]<1>",        // two blanks
+             "[RIP=10.1.1.1 RPORT=514 <134>no close",  // no ']'
+             "[RIP=" + longValue + " RPORT=1]<1>",  // value over 51 characters
+             "[RIX=10.1.1.1 RPORT=514]<1>",
+         }) {
+        SCOPED_TRACE(text);
+        RelaySource r;
+        EXPECT_EQ(ParseRelayPrefix(U(text), text.size(), r), RelayResult::Malformed);
+    }
+    RelaySource r;
+    const std::string plain = "<134>May 14 07:41:48 gw m";
+    EXPECT_EQ(ParseRelayPrefix(U(plain), plain.size(), r), RelayResult::None);
+}

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
+#include <vector>
+
+#include "LanguageTable.h"
+
+using namespace torvane;
+using namespace std::string_literals;
+
+namespace {
+
+class RecordingBox : public IMessageBox {
+public:
+    struct Shown {
+        std::string title, text;
+        MessageIcon icon;
+    };
+    std::vector<Shown> shown;
+    void Show(const std::string& title, const std::string& text, MessageIcon icon) override {
+        shown.push_back({title, text, icon});
+    }
+};
+
+std::string Gbk(const std::string& utf8) {
+    iconv_t cd = iconv_open("GBK", "UTF-8");
+    std::string in = utf8, out(utf8.size() * 2, '\0');
+    char* inp = in.data();
+    char* outp = out.data();
+    std::size_t inLeft = in.size(), outLeft = out.size();
+    iconv(cd, &inp, &inLeft, &outp, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+std::vector<std::string> Keys(const LanguageTable& t) {
+    std::vector<std::string> keys;
+    for (const auto& e : t.Entries()) keys.push_back(e.substr(0, e.find('[')));
+    return keys;
+}
+
+}  // namespace
+
+TEST(LanguageGrammar, AcceptsExactlyTheLinesTheLoaderKnows) {
+    struct Case {
+        const char* name;
+        std::string data;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"tab separated", "Key\t\t[Value]\r\n", {"Key[Value]"}},
+        {"leading blanks and control bytes skipped", " \t\x01Key [v]\r\n", {"Key[v]"}},
+        {"key directly followed by [", "Key[Value]\r\n", {}},
+        {"one-character key", "K\t[v]\r\n", {}},
+        {"comment with ; and a blank", "; note [x]\r\n", {}},
+        {"comment word longer than ; is a key", ";Note\t[x]\r\n", {";Note[x]"}},
+        {"[ without ] after it", "Key\t[open\r\n", {}},
+        {"] only before [", "Key\t]x[\r\n", {}},
+        {"value runs to the last ]", "Key\t[a]b]tail\r\n", {"Key[a]b]"}},
+        {"empty value", "Key\t[]\r\n", {"Key[]"}},
+        {"blank line and no key", "\r\n\t\r\n", {}},
+        {"last line without CR LF", "A1\t[x]\r\nB2\t[yz]", {"A1[x]", "B2[yz]"}},
+        {"lone LF is not a line end", "A1\t[x]\nB2\t[y]\r\n", {"A1[x]\nB2\t[y]"}},
+        {"high bytes separate the key", "Key\xA1[v]\r\n", {"Key[v]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LanguageTable t(211, c.data);
+        EXPECT_EQ(t.Entries(), c.entries);
+    }
+}
+
+TEST(LanguageGrammar, LinesAreCutAt499Bytes) {
+    const std::string longLine = "Key\t[" + std::string(600, 'x') + "]\r\nNext\t[ok]\r\n";
+    LanguageTable t(211, longLine);
+    EXPECT_EQ(t.GetText("Key"), "####") << "the ']' lies beyond the 499th byte";
+    EXPECT_EQ(t.GetText("Next"), "ok");
+}
+
+TEST(LanguageLookup, FindsKeysWithoutCaseAndCutsAtTheFirstBracket) {
+    LanguageTable t(211, "Dup\t[first]\r\nDUP\t[second]\r\nPart\t[a]b]\r\nEmpty\t[]\r\n");
+    EXPECT_EQ(t.GetText("dup"), "first");
+    EXPECT_EQ(t.GetText("Part"), "a");
+    EXPECT_EQ(t.GetText("Empty"), "");
+    EXPECT_EQ(t.GetText("Dup "), "####");
+    EXPECT_EQ(t.GetText("Null_IP"), "####");
+}
+
+TEST(LanguageLookup, ShowMessageFallsBackOnlyForEmptyValues) {
+    LanguageTable t(211, "Warn_Title\t[Warning]\r\nPort_Msg\t[In use]\r\nEmptyT\t[]\r\nEmptyM\t[]\r\n");
+    RecordingBox box;
+    t.ShowMessage(box, "Warn_Title", "Port_Msg", "Warn_Title", "");
+    t.ShowMessage(box, "EmptyT", "EmptyM", "Default title", "Default text");
+    t.ShowMessage(box, "Missing", "Missing", "x", "y");
+    ASSERT_EQ(box.shown.size(), 3u);
+    EXPECT_EQ(box.shown[0].title, "Warning");
+    EXPECT_EQ(box.shown[0].text, "In use");
+    EXPECT_EQ(box.shown[0].icon, MessageIcon::Exclamation);
+    EXPECT_EQ(box.shown[1].title, "Default title");
+    EXPECT_EQ(box.shown[1].text, "Default text");
+    EXPECT_EQ(box.shown[1].icon, MessageIcon::Error);
+    EXPECT_EQ(box.shown[2].title, "####");
+    EXPECT_EQ(box.shown[2].text, "####");
+}
+
+TEST(BuiltInLanguageFiles, HoldTheSame59KeysInTheSameOrder) {
+    const LanguageTable english(211), chinese(212);
+    EXPECT_EQ(english.GetResourceId(), 211);
+    EXPECT_EQ(chinese.GetResourceId(), 212);
+    EXPECT_EQ(english.Entries().size(), 59u);
+    EXPECT_EQ(Keys(english), Keys(chinese));
+    EXPECT_EQ(Keys(english).front(), "Language");
+    EXPECT_EQ(Keys(english).back(), "Fail_to_readfile");
+}
+
+TEST(BuiltInLanguageFiles, AreCrLfFilesInTheirEncodings) {
+    for (int id : {211, 212}) {
+        SCOPED_TRACE(id);
+        const std::string_view data = BuiltInLanguageFile(id);
+        ASSERT_FALSE(data.empty());
+        EXPECT_NE(static_cast<unsigned char>(data[0]), 0xEF) << "no byte-order mark";
+        EXPECT_TRUE(data.ends_with("; End of language file\r\n"));
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            if (data[i] == '\n') {
+                ASSERT_TRUE(i > 0 && data[i - 1] == '\r') << "bare LF at " << i;
+            }
+        }
+        if (id == 211) {
+            for (char c : data) {
+                ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "211 is ASCII";
+            }
+        }
+    }
+}
+
+TEST(BuiltInLanguageFiles, CarryTheTextsTheNoticesUse) {
+    const LanguageTable english(211), chinese(212);
+    EXPECT_EQ(english.GetText("Main_Window_Title"), "ZeravPro Alert Notice Setting");
+    EXPECT_EQ(chinese.GetText("Main_Window_Title"), "ZeravPro Alert Notice Setting");
+    EXPECT_EQ(english.GetText("L1_BLK").front(), ' ');
+    EXPECT_EQ(english.GetText("About1"), "Torvane Alert 1.1.0");
+    EXPECT_EQ(english.GetText("L2_Destroy"), "destroyed");
+    EXPECT_EQ(chinese.GetText("BTN_Cancel"), "\xC8\xA1\xCF\xFB"s);  // 取消 in GBK
+    EXPECT_EQ(chinese.GetText("Port_Msg"), Gbk("UDP端口已用，请改用其他端口."));
+    EXPECT_EQ(chinese.GetText("L3_SeverityH"), Gbk("高"));
+    EXPECT_EQ(chinese.GetText("STR_Interval"), english.GetText("STR_Interval"));
+}
+
+TEST(LanguageSelection, OnlyChineseOfThePrcSelectsTheChineseFile) {
+    struct Case {
+        const char *lcAll, *lcMessages, *lang;
+        unsigned id;
+        int resource;
+    } cases[] = {
+        {nullptr, nullptr, "zh_CN.UTF-8", 0x0804, 212},
+        {nullptr, nullptr, "zh_CN.GBK", 0x0804, 212},
+        {nullptr, nullptr, "zh_TW.UTF-8", 0x0404, 211},
+        {nullptr, nullptr, "zh_HK.UTF-8", 0x0C04, 211},
+        {nullptr, nullptr, "zh_SG.UTF-8", 0x1004, 211},
+        {nullptr, nullptr, "zh", 0x0004, 211},
+        {nullptr, nullptr, "de_DE.UTF-8", 0x0407, 211},
+        {nullptr, nullptr, "C", 0x0409, 211},
+        {nullptr, nullptr, nullptr, 0x0409, 211},
+        {"en_US.UTF-8", "zh_CN.UTF-8", "zh_CN.UTF-8", 0x0409, 211},
+        {"", "zh_CN.UTF-8", "en_US.UTF-8", 0x0804, 212},
+        {nullptr, "", "zh_CN.UTF-8", 0x0804, 212},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lcAll ? c.lcAll : "-") + "/" + (c.lcMessages ? c.lcMessages : "-") + "/" +
+                     (c.lang ? c.lang : "-"));
+        const unsigned id = UserDefaultLanguageId(c.lcAll, c.lcMessages, c.lang);
+        EXPECT_EQ(id, c.id);
+        EXPECT_EQ(ResourceForLanguage(id), c.resource);
+    }
+}
