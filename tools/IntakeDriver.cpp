@@ -52,8 +52,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (port < 1 || port > 65535) {
-        std::cerr << "torvane-intake: the port must lie in 1..65535\n";
+    // Port 0 takes any free port (it is printed), for scripts and tests.
+    if (port < 0 || port > 65535) {
+        std::cerr << "torvane-intake: the port must lie in 0..65535\n";
         return 2;
     }
 

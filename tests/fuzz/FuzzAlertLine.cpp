@@ -1,0 +1,42 @@
+// The alert-line parser on arbitrary messages. The first byte picks the set-up: with its
+// low bit set the message starts with a genuine signed head, so the fuzzer reaches every
+// kind and every cut behind the token check.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "AlertLineParser.h"
+#include "RouterLines.h"
+#include "fakes/FakeClock.h"
+#include "fakes/RecordingNotices.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace torvane;
+    if (size < 1) return 0;
+    static test::FakeClock clock;
+    static const RouterValues router;
+    static const std::string head = sim::SignedHead(router, clock.ToLocal(clock.NowUnix()));
+
+    ReceiverState state;
+    state.m_strIpCode = "C0A8010A";
+    state.m_strMacCode = "001A2B3C4D5E";
+    state.m_bBlocked = (data[0] >> 1) & 1;
+    state.m_bAlertNotice = (data[0] >> 2) & 1;
+    TimeCheckSettings timeCheck;
+    timeCheck.m_bTimeCheck = (data[0] >> 3) & 1;
+    test::RecordingSender sender;
+    test::RecordingNotices notices;
+    AlertLineParser parser(state, timeCheck, router, clock, sender, notices);
+
+    SyslogDatagram d;
+    d.message.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (data[0] & 1) d.message = head + d.message;
+    d.sourceAddress = "192.168.1.1";
+    SourceEntry slot;
+    parser.ParseAlertLine(slot, d);
+    for (const auto& s : sender.sent)
+        if (s.bytes.size() < 4 || s.bytes.size() - 4 != (static_cast<unsigned char>(s.bytes[2]) |
+                                                          static_cast<std::size_t>(static_cast<unsigned char>(s.bytes[3])) << 8))
+            __builtin_trap();
+    return 0;
+}
