@@ -34,10 +34,14 @@ std::optional<int> HexPair(const std::string& text) {
     int value = 0;
     for (char c : text) {
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else
+            return std::nullopt;
         value = value * 16 + digit;
     }
     return value;
@@ -45,11 +49,10 @@ std::optional<int> HexPair(const std::string& text) {
 
 }  // namespace
 
-AlertLineParser::AlertLineParser(ReceiverState& state, const TimeCheckSettings& timeCheck,
-                                 const RouterValues& router, const IClock& clock, IDatagramSender& sender,
-                                 INoticeSink& notices)
-    : m_state(state), m_timeCheck(timeCheck), m_router(router), m_clock(clock), m_sender(sender),
-      m_notices(notices) {}
+AlertLineParser::AlertLineParser(ReceiverState& state, const TimeCheckSettings& timeCheck, const RouterValues& router,
+                                 const IClock& clock, IDatagramSender& sender, INoticeSink& notices)
+    : m_state(state), m_timeCheck(timeCheck), m_router(router), m_clock(clock), m_sender(sender), m_notices(notices) {
+}
 
 int AlertLineParser::ClockCheck(const std::string& timeCode, const CivilTime& now, std::int64_t nowUnix) const {
     int show = 1;
@@ -113,8 +116,8 @@ void AlertLineParser::AnswerCommand(const SourceEntry& source, std::string messa
         const CipherBlock value = cipher.EncryptText(payload);
         message += head + "][c=CMD][s=ID][m=" + HexOfBytes(value.data(), value.size()) + "]";
     } else if (Contains(message, "[s=PORT]")) {
-        const std::string payload = m_state.m_strIpCode + m_state.m_strMacCode +
-                                    DecimalToHex(LastEqualsValue(message)) + m_router.portFiller;
+        const std::string payload =
+            m_state.m_strIpCode + m_state.m_strMacCode + DecimalToHex(LastEqualsValue(message)) + m_router.portFiller;
         const CipherBlock value = cipher.EncryptText(payload);
         message += head + "][c=CMD][s=PORT][m=" + HexOfBytes(value.data(), value.size()) + "]";
     }
@@ -126,8 +129,7 @@ void AlertLineParser::AnswerCommand(const SourceEntry& source, std::string messa
     m_sender.SendTo(frame.data(), frame.size(), kAnswerPort, source.key);
 }
 
-void AlertLineParser::CutAlert(SourceEntry& source, const SyslogDatagram& datagram, std::string work,
-                               int showFlag) {
+void AlertLineParser::CutAlert(SourceEntry& source, const SyslogDatagram& datagram, std::string work, int showFlag) {
     AlertRecord& alert = source.alert;
     const std::string& message = datagram.message;
 

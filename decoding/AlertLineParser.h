@@ -20,8 +20,7 @@ public:
 
 private:
     int ClockCheck(const std::string& timeCode, const CivilTime& now, std::int64_t nowUnix) const;
-    void AnswerCommand(const SourceEntry& source, std::string message, class TokenCipher& cipher,
-                       const CivilTime& now);
+    void AnswerCommand(const SourceEntry& source, std::string message, class TokenCipher& cipher, const CivilTime& now);
     void CutAlert(SourceEntry& source, const SyslogDatagram& datagram, std::string work, int showFlag);
 
     ReceiverState& m_state;

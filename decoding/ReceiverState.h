@@ -8,11 +8,11 @@ struct ReceiverState {
     std::string m_strCpuCode;
     std::string m_strMacCode;
     std::string m_strIpCode;
-    int m_bAlertNotice = 1;   // act on "ATK" lines
-    int m_bBlockNotice = 1;   // act on "BLK" lines
+    int m_bAlertNotice = 1;  // act on "ATK" lines
+    int m_bBlockNotice = 1;  // act on "BLK" lines
     int m_bSoundOn = 1;
     int m_bRunAtStartup = 1;
-    int m_bBlocked = 0;       // while set, only unblock lines are acted on
+    int m_bBlocked = 0;  // while set, only unblock lines are acted on
     int m_nThreatCount = 0;
 };
 

@@ -25,7 +25,8 @@ std::vector<unsigned char> FrameAnswer(std::string_view text) {
     out[1] = 0;
     out[2] = static_cast<unsigned char>(text.size() & 0xFF);
     out[3] = static_cast<unsigned char>((text.size() >> 8) & 0xFF);
-    for (std::size_t i = 0; i < text.size(); ++i) out[4 + i] = static_cast<unsigned char>(text[i]);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        out[4 + i] = static_cast<unsigned char>(text[i]);
     return out;
 }
 

@@ -55,8 +55,8 @@ bool Contains(std::string_view text, std::string_view pattern) {
 
 std::string DecimalToHex(std::string_view decimal) {
     std::size_t i = 0;
-    while (i < decimal.size() && (decimal[i] == ' ' || decimal[i] == '\t' || decimal[i] == '\n' ||
-                                  decimal[i] == '\r' || decimal[i] == '\v' || decimal[i] == '\f'))
+    while (i < decimal.size() && (decimal[i] == ' ' || decimal[i] == '\t' || decimal[i] == '\n' || decimal[i] == '\r' ||
+                                  decimal[i] == '\v' || decimal[i] == '\f'))
         ++i;
     bool negative = false;
     if (i < decimal.size() && (decimal[i] == '+' || decimal[i] == '-')) {

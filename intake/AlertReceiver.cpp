@@ -12,7 +12,8 @@ constexpr std::int32_t kRouterFacility = 16;  // local0
 AlertReceiver::AlertReceiver(Platform platform, const TimeCheckSettings& timeCheck, const RouterValues& router,
                              INoticeSink& notices)
     : m_socket(platform.socket, platform.poster, platform.pump, platform.clock),
-      m_parser(*this, timeCheck, router, platform.clock, m_socket, notices) {}
+      m_parser(*this, timeCheck, router, platform.clock, m_socket, notices) {
+}
 
 void AlertReceiver::DrainPending() {
     for (;;) {

@@ -12,7 +12,8 @@ namespace {
 // Port digits of a relay prefix: optional leading blanks, an optional '+', 1 to 5 digits.
 bool ParsePort(std::string_view text, std::int32_t& port) {
     std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
     if (i < text.size() && text[i] == '+') ++i;
     if (i == text.size() || text.size() - i > 5) return false;
     std::int32_t value = 0;
@@ -37,8 +38,7 @@ RelayResult ParseRelayPrefix(const unsigned char* data, std::size_t size, RelayS
     constexpr std::string_view kPort = " RPORT=";
     if (prefix.substr(0, kHead.size()) != kHead) return RelayResult::Malformed;
     const auto blank = prefix.find(' ');
-    if (blank == std::string_view::npos || prefix.substr(blank, kPort.size()) != kPort)
-        return RelayResult::Malformed;
+    if (blank == std::string_view::npos || prefix.substr(blank, kPort.size()) != kPort) return RelayResult::Malformed;
     const std::string_view address = prefix.substr(kHead.size(), blank - kHead.size());
     const std::string_view port = prefix.substr(blank + kPort.size());
     if (address.size() > kRelayValueMax || port.size() > kRelayValueMax) return RelayResult::Malformed;
@@ -56,8 +56,10 @@ bool DecodeSyslogHeader(const unsigned char* text, std::size_t size, SyslogDatag
     std::size_t open = std::string_view::npos;
     std::size_t close = std::string_view::npos;
     for (std::size_t i = 0; i < t.size() && close == std::string_view::npos; ++i) {
-        if (t[i] == '<') open = i;
-        else if (t[i] == '>') close = i;
+        if (t[i] == '<')
+            open = i;
+        else if (t[i] == '>')
+            close = i;
     }
     if (open == std::string_view::npos || close == std::string_view::npos || close < open) return false;
 
@@ -91,7 +93,8 @@ bool DecodeSyslogHeader(const unsigned char* text, std::size_t size, SyslogDatag
         if (t[i] != ':') out.hostTag.push_back(t[i]);
 
     std::size_t start = b2 + 1;
-    while (start < t.size() && (t[start] == ' ' || t[start] == '\0')) ++start;
+    while (start < t.size() && (t[start] == ' ' || t[start] == '\0'))
+        ++start;
     if (start >= t.size()) start = b2 + 1;
     out.message.clear();
     for (std::size_t i = start; i < t.size(); ++i) {

@@ -22,7 +22,8 @@ std::string FormatReceiveTime(const CivilTime& t) {
 }
 
 SyslogSocket::SyslogSocket(IUdpSocket& socket, IMessagePoster& poster, IMessagePump& pump, const IClock& clock)
-    : m_socket(socket), m_poster(poster), m_pump(pump), m_clock(clock) {}
+    : m_socket(socket), m_poster(poster), m_pump(pump), m_clock(clock) {
+}
 
 SocketError SyslogSocket::Open(std::uint16_t port) {
     return m_socket.Open(port, [this] { OnReceive(); });
@@ -53,17 +54,17 @@ bool SyslogSocket::ReceiveOne() {
     std::size_t length = result.size;
     RelaySource relay;
     switch (ParseRelayPrefix(buffer.data(), result.size, relay)) {
-    case RelayResult::Malformed:
-        return true;
-    case RelayResult::Relayed:
-        record->relayed = 1;
-        record->sourceAddress = relay.address;
-        record->sourcePort = relay.port;
-        text += relay.textStart;
-        length -= relay.textStart;
-        break;
-    case RelayResult::None:
-        break;
+        case RelayResult::Malformed:
+            return true;
+        case RelayResult::Relayed:
+            record->relayed = 1;
+            record->sourceAddress = relay.address;
+            record->sourcePort = relay.port;
+            text += relay.textStart;
+            length -= relay.textStart;
+            break;
+        case RelayResult::None:
+            break;
     }
 
     if (!DecodeSyslogHeader(text, length, *record)) return true;

@@ -27,8 +27,7 @@ public:
     // the queue is empty. Returns false when none arrived in time.
     bool TakeNext(std::unique_ptr<SyslogDatagram>& out, std::int64_t waitMs);
 
-    bool SendTo(const unsigned char* data, std::size_t size, unsigned short port,
-                const std::string& address) override;
+    bool SendTo(const unsigned char* data, std::size_t size, unsigned short port, const std::string& address) override;
 
     int m_bPending = 0;
     std::deque<std::unique_ptr<SyslogDatagram>> m_pending;

@@ -24,18 +24,15 @@ char Upper(char c) {
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return Upper(x) == Upper(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
 }
 
 }  // namespace
 
 std::string_view BuiltInLanguageFile(int resourceId) {
-    if (resourceId == kChineseResource)
-        return {reinterpret_cast<const char*>(torvane_lang_212), torvane_lang_212_size};
-    if (resourceId == kEnglishResource)
-        return {reinterpret_cast<const char*>(torvane_lang_211), torvane_lang_211_size};
+    if (resourceId == kChineseResource) return {reinterpret_cast<const char*>(torvane_lang_212), torvane_lang_212_size};
+    if (resourceId == kEnglishResource) return {reinterpret_cast<const char*>(torvane_lang_211), torvane_lang_211_size};
     return {};
 }
 
@@ -107,9 +104,20 @@ unsigned LanguageIdOfLocale(std::string_view locale) {
         unsigned id;
     };
     static constexpr std::array<Known, 14> kKnown{{
-        {"zh_CN", 0x0804}, {"zh_TW", 0x0404}, {"zh_HK", 0x0C04}, {"zh_SG", 0x1004}, {"zh_MO", 0x1404},
-        {"en_US", 0x0409}, {"en_GB", 0x0809}, {"de_DE", 0x0407}, {"fr_FR", 0x040C}, {"ja_JP", 0x0411},
-        {"ko_KR", 0x0412}, {"es_ES", 0x0C0A}, {"ru_RU", 0x0419}, {"it_IT", 0x0410},
+        {"zh_CN", 0x0804},
+        {"zh_TW", 0x0404},
+        {"zh_HK", 0x0C04},
+        {"zh_SG", 0x1004},
+        {"zh_MO", 0x1404},
+        {"en_US", 0x0409},
+        {"en_GB", 0x0809},
+        {"de_DE", 0x0407},
+        {"fr_FR", 0x040C},
+        {"ja_JP", 0x0411},
+        {"ko_KR", 0x0412},
+        {"es_ES", 0x0C0A},
+        {"ru_RU", 0x0419},
+        {"it_IT", 0x0410},
     }};
     for (const Known& known : kKnown)
         if (known.name == name) return known.id;

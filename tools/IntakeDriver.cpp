@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
     TimeCheckSettings timeCheck;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--port" && i + 1 < argc) port = std::atoi(argv[++i]);
+        if (arg == "--port" && i + 1 < argc)
+            port = std::atoi(argv[++i]);
         else if (arg == "--time-check" && i + 1 < argc) {
             timeCheck.m_bTimeCheck = 1;
             timeCheck.m_nTimeCheckMinutes = std::atoi(argv[++i]);
@@ -75,17 +76,18 @@ int main(int argc, char** argv) {
     });
 
     switch (receiver.OpenSocket(static_cast<std::uint16_t>(port))) {
-    case SocketError::None: break;
-    case SocketError::AddressInUse:
-        std::cerr << "torvane-intake: UDP port " << port << " is in use\n";
-        return 1;
-    case SocketError::AccessDenied:
-        std::cerr << "torvane-intake: may not bind UDP port " << port
-                  << " (ports below 1024 need cap_net_bind_service)\n";
-        return 1;
-    case SocketError::Other:
-        std::cerr << "torvane-intake: cannot bind UDP port " << port << "\n";
-        return 1;
+        case SocketError::None:
+            break;
+        case SocketError::AddressInUse:
+            std::cerr << "torvane-intake: UDP port " << port << " is in use\n";
+            return 1;
+        case SocketError::AccessDenied:
+            std::cerr << "torvane-intake: may not bind UDP port " << port
+                      << " (ports below 1024 need cap_net_bind_service)\n";
+            return 1;
+        case SocketError::Other:
+            std::cerr << "torvane-intake: cannot bind UDP port " << port << "\n";
+            return 1;
     }
     std::signal(SIGINT, Quit);
     std::signal(SIGTERM, Quit);

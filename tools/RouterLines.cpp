@@ -22,9 +22,8 @@ CipherBlock DecryptBlock(const std::string& key, const CipherBlock& in) {
     CipherBlock out{};
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     int produced = 0;
-    if (ctx != nullptr &&
-        EVP_DecryptInit_ex(ctx, EVP_aes_256_ecb(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                           nullptr) == 1) {
+    if (ctx != nullptr && EVP_DecryptInit_ex(ctx, EVP_aes_256_ecb(), nullptr,
+                                             reinterpret_cast<const unsigned char*>(key.data()), nullptr) == 1) {
         EVP_CIPHER_CTX_set_padding(ctx, 0);
         EVP_DecryptUpdate(ctx, out.data(), &produced, in.data(), static_cast<int>(in.size()));
     }
@@ -115,12 +114,15 @@ AnswerCheck CheckAnswer(const RouterValues& values, const std::string& query, co
     const CipherBlock second = cipher.EncryptText(check.workstationTimeCode + values.tokenSuffix);
     check.tokenOk = Between(own, "[t=") == TokenOfBlock(second.data());
 
-    if (Contains(own, "[s=ID]")) check.kind = "ID";
-    else if (Contains(own, "[s=PORT]")) check.kind = "PORT";
+    if (Contains(own, "[s=ID]"))
+        check.kind = "ID";
+    else if (Contains(own, "[s=PORT]"))
+        check.kind = "PORT";
     const auto value = BlockOfHex(Between(own, "[m="));
     if (value) {
         CipherBlock plain = DecryptBlock(values.tokenKey, *value);
-        for (std::size_t i = 0; i < plain.size(); ++i) plain[i] ^= second[i];
+        for (std::size_t i = 0; i < plain.size(); ++i)
+            plain[i] ^= second[i];
         for (unsigned char c : plain) {
             if (c == 0) break;
             check.payload.push_back(static_cast<char>(c));

@@ -10,7 +10,7 @@
 namespace torvane::sim {
 
 struct AlertFields {
-    std::string category = "ATK";  // "ATK" or "BLK"
+    std::string category = "ATK";   // "ATK" or "BLK"
     std::string direction = "W2L";  // "W2L" or "L2W"
     std::string name = "Nimda.A";
     std::string action = "Block";
@@ -39,8 +39,8 @@ struct AnswerCheck {
     bool echoesQuery = false;  // the answer starts with the query line
     bool tokenOk = false;      // the workstation's token matches its time code
     std::string workstationTimeCode;
-    std::string kind;          // "ID", "PORT" or empty
-    std::string payload;       // the decrypted 16-byte identity block, zero bytes cut
+    std::string kind;     // "ID", "PORT" or empty
+    std::string payload;  // the decrypted 16-byte identity block, zero bytes cut
 };
 AnswerCheck CheckAnswer(const RouterValues& values, const std::string& query, const std::string& answerText);
 

@@ -93,34 +93,53 @@ Options ParseArgs(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             std::exit(0);
-        } else if (arg == "--to") o.to = next();
-        else if (arg == "--port") o.port = ToInt(next(), "--port");
-        else if (arg == "--from") o.from = next();
-        else if (arg == "--direction") o.fields.direction = next();
-        else if (arg == "--name") o.fields.name = next();
-        else if (arg == "--action") o.fields.action = next();
+        } else if (arg == "--to")
+            o.to = next();
+        else if (arg == "--port")
+            o.port = ToInt(next(), "--port");
+        else if (arg == "--from")
+            o.from = next();
+        else if (arg == "--direction")
+            o.fields.direction = next();
+        else if (arg == "--name")
+            o.fields.name = next();
+        else if (arg == "--action")
+            o.fields.action = next();
         else if (arg == "--severity") {
             o.fields.severity = next();
             if (o.fields.severity == "none") o.fields.severity.clear();
-        } else if (arg == "--sid") o.fields.sid = next();
-        else if (arg == "--attack-type") o.fields.attackType = next();
-        else if (arg == "--src") o.fields.source = next();
-        else if (arg == "--dst") o.fields.destination = next();
+        } else if (arg == "--sid")
+            o.fields.sid = next();
+        else if (arg == "--attack-type")
+            o.fields.attackType = next();
+        else if (arg == "--src")
+            o.fields.source = next();
+        else if (arg == "--dst")
+            o.fields.destination = next();
         else if (arg == "--relay") {
             const std::string relay = next();
             const auto colon = relay.rfind(':');
             if (colon == std::string::npos) Fail("--relay wants ADDR:PORT");
             o.relayAddress = relay.substr(0, colon);
             o.relayPort = ToInt(relay.substr(colon + 1), "--relay");
-        } else if (arg == "--wrong-token") o.wrongToken = true;
-        else if (arg == "--clock-offset") o.clockOffset = ToInt(next(), "--clock-offset");
-        else if (arg == "--facility") o.facility = ToInt(next(), "--facility");
-        else if (arg == "--count") o.count = ToInt(next(), "--count");
-        else if (arg == "--rate") o.rate = ToInt(next(), "--rate");
-        else if (arg == "--wait") o.waitMs = ToInt(next(), "--wait");
-        else if (arg == "--print") o.print = true;
-        else if (arg.size() > 1 && arg[0] == '-') Fail("unknown option " + arg);
-        else words.push_back(arg);
+        } else if (arg == "--wrong-token")
+            o.wrongToken = true;
+        else if (arg == "--clock-offset")
+            o.clockOffset = ToInt(next(), "--clock-offset");
+        else if (arg == "--facility")
+            o.facility = ToInt(next(), "--facility");
+        else if (arg == "--count")
+            o.count = ToInt(next(), "--count");
+        else if (arg == "--rate")
+            o.rate = ToInt(next(), "--rate");
+        else if (arg == "--wait")
+            o.waitMs = ToInt(next(), "--wait");
+        else if (arg == "--print")
+            o.print = true;
+        else if (arg.size() > 1 && arg[0] == '-')
+            Fail("unknown option " + arg);
+        else
+            words.push_back(arg);
     }
     if (words.empty()) Fail("no KIND given");
     o.kind = words[0];
@@ -154,8 +173,8 @@ int AwaitAnswers(PosixUdpSocket& listener, const RouterValues& values, const std
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     std::size_t good = 0, received = 0;
     while (received < queries.size()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd pfd{listener.Fd(), POLLIN, 0};
         if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) continue;

@@ -15,10 +15,13 @@ constexpr int kWantedReceiveBuffer = 4 * 1024 * 1024;
 
 SocketError FromErrno(int error) {
     switch (error) {
-    case EADDRINUSE: return SocketError::AddressInUse;
-    case EACCES:
-    case EPERM: return SocketError::AccessDenied;
-    default: return SocketError::Other;
+        case EADDRINUSE:
+            return SocketError::AddressInUse;
+        case EACCES:
+        case EPERM:
+            return SocketError::AccessDenied;
+        default:
+            return SocketError::Other;
     }
 }
 }  // namespace

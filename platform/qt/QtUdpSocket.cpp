@@ -20,8 +20,7 @@ ReceiveResult QtUdpSocket::Receive(unsigned char* buffer, std::size_t capacity) 
     return m_socket.Receive(buffer, capacity);
 }
 
-bool QtUdpSocket::SendTo(const unsigned char* data, std::size_t size, std::uint16_t port,
-                         const std::string& address) {
+bool QtUdpSocket::SendTo(const unsigned char* data, std::size_t size, std::uint16_t port, const std::string& address) {
     return m_socket.SendTo(data, size, port, address);
 }
 

@@ -12,8 +12,7 @@ public:
     SocketError Open(std::uint16_t port, std::function<void()> onReadable) override;
     void Close() override;
     ReceiveResult Receive(unsigned char* buffer, std::size_t capacity) override;
-    bool SendTo(const unsigned char* data, std::size_t size, std::uint16_t port,
-                const std::string& address) override;
+    bool SendTo(const unsigned char* data, std::size_t size, std::uint16_t port, const std::string& address) override;
 
     std::uint16_t LocalPort() const { return m_socket.LocalPort(); }
 

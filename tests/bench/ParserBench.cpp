@@ -32,8 +32,9 @@ struct Fixture {
 };
 
 void BM_ParseAlertLine_Alert(benchmark::State& s) {
-    Fixture f("[c=ATK][v1=W->L][v2=Nimda.A][v3=Block][v4=H] SID=1001, AttackType=Worm, S:R=TCP, "
-              "203.0.113.5:4444->192.168.1.10:445]");
+    Fixture f(
+        "[c=ATK][v1=W->L][v2=Nimda.A][v3=Block][v4=H] SID=1001, AttackType=Worm, S:R=TCP, "
+        "203.0.113.5:4444->192.168.1.10:445]");
     for (auto _ : s) {
         f.parser.ParseAlertLine(f.slot, f.datagram);
         f.notices.calls.clear();

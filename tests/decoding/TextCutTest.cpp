@@ -9,12 +9,12 @@ TEST(TextCut, ClampsEveryCutToTheText) {
     struct Case {
         std::string got, want;
     } cases[] = {
-        {Mid("abc", 5, 2), ""},     {Mid("abc", -3, 2), "ab"}, {Mid("abc", 1, -1), ""},
-        {Mid("abc", 1, 99), "bc"},  {Mid("abc", 3), ""},       {Mid("abc", -1), "abc"},
-        {Left("abc", -1), ""},      {Left("abc", 9), "abc"},   {Left("abc", 2), "ab"},
-        {Right("abc", 9), "abc"},   {Right("abc", -1), ""},    {Right("abc", 2), "bc"},
+        {Mid("abc", 5, 2), ""}, {Mid("abc", -3, 2), "ab"}, {Mid("abc", 1, -1), ""}, {Mid("abc", 1, 99), "bc"},
+        {Mid("abc", 3), ""},    {Mid("abc", -1), "abc"},   {Left("abc", -1), ""},   {Left("abc", 9), "abc"},
+        {Left("abc", 2), "ab"}, {Right("abc", 9), "abc"},  {Right("abc", -1), ""},  {Right("abc", 2), "bc"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.want);
 }
 
 TEST(TextCut, FindReportsMinusOneForMissingOrOutOfRange) {
@@ -31,8 +31,16 @@ TEST(TextCut, DecimalToHexReadsLikeAtoiAndPrintsAtLeastTwoUpperDigits) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"5", "05"},      {"14", "0E"},       {"2009", "7D9"},   {"", "00"},   {"12", "0C"},
-        {"  255x", "FF"}, {"+8080", "1F90"},  {"-1", "FFFFFFFF"}, {"abc", "00"}, {"07", "07"},
+        {"5", "05"},
+        {"14", "0E"},
+        {"2009", "7D9"},
+        {"", "00"},
+        {"12", "0C"},
+        {"  255x", "FF"},
+        {"+8080", "1F90"},
+        {"-1", "FFFFFFFF"},
+        {"abc", "00"},
+        {"07", "07"},
         // A digit run past the int range saturates instead of overflowing.
         {"99999999999999999999", "7FFFFFFF"},
     };
@@ -68,7 +76,8 @@ TEST(SourceTable, FindSourcePrefersHighestMatchThenLowestFreeSlot) {
 
 TEST(SourceTable, HasExactly255SlotsAndReportsFullAsMinusOne) {
     SourceTable table;
-    for (int i = 0; i < SourceTable::kSlots; ++i) table[i].key = "10.0." + std::to_string(i / 256) + "." + std::to_string(i);
+    for (int i = 0; i < SourceTable::kSlots; ++i)
+        table[i].key = "10.0." + std::to_string(i / 256) + "." + std::to_string(i);
     const SourceLookup full = table.FindSource("192.168.1.1");
     EXPECT_FALSE(full.found);
     EXPECT_EQ(full.index, -1);

@@ -48,8 +48,7 @@ public:
         r.senderPort = in.port;
         return r;
     }
-    bool SendTo(const unsigned char* data, std::size_t size, std::uint16_t port,
-                const std::string& address) override {
+    bool SendTo(const unsigned char* data, std::size_t size, std::uint16_t port, const std::string& address) override {
         sent.push_back({std::vector<unsigned char>(data, data + size), port, address});
         return true;
     }

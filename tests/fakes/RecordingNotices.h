@@ -34,8 +34,7 @@ public:
         std::string address;
     };
     std::vector<Sent> sent;
-    bool SendTo(const unsigned char* data, std::size_t size, unsigned short port,
-                const std::string& address) override {
+    bool SendTo(const unsigned char* data, std::size_t size, unsigned short port, const std::string& address) override {
         sent.push_back({std::string(reinterpret_cast<const char*>(data), size), port, address});
         return true;
     }

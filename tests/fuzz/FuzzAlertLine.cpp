@@ -35,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SourceEntry slot;
     parser.ParseAlertLine(slot, d);
     for (const auto& s : sender.sent)
-        if (s.bytes.size() < 4 || s.bytes.size() - 4 != (static_cast<unsigned char>(s.bytes[2]) |
-                                                          static_cast<std::size_t>(static_cast<unsigned char>(s.bytes[3])) << 8))
+        if (s.bytes.size() < 4 ||
+            s.bytes.size() - 4 != (static_cast<unsigned char>(s.bytes[2]) |
+                                   static_cast<std::size_t>(static_cast<unsigned char>(s.bytes[3])) << 8))
             __builtin_trap();
     return 0;
 }

@@ -12,12 +12,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned char* text = data;
     std::size_t length = size;
     switch (ParseRelayPrefix(data, size, relay)) {
-    case RelayResult::Malformed: return 0;
-    case RelayResult::Relayed:
-        text += relay.textStart;
-        length -= relay.textStart;
-        break;
-    case RelayResult::None: break;
+        case RelayResult::Malformed:
+            return 0;
+        case RelayResult::Relayed:
+            text += relay.textStart;
+            length -= relay.textStart;
+            break;
+        case RelayResult::None:
+            break;
     }
     if (DecodeSyslogHeader(text, length, d)) {
         for (char c : d.message)

@@ -37,7 +37,8 @@ protected:
     }
     std::vector<std::string> ComposedNames() const {
         std::vector<std::string> names;
-        for (const auto& c : notices.calls) names.push_back(c.alert.name);
+        for (const auto& c : notices.calls)
+            names.push_back(c.alert.name);
         return names;
     }
 
@@ -141,7 +142,8 @@ TEST_F(ReceiverTest, DatagramWithoutSenderAddressIsDroppedWithoutStallingTheDrai
 }
 
 TEST_F(ReceiverTest, SenderBeyondTheFullTableIsStillParsedButNotStored) {
-    for (int i = 0; i < SourceTable::kSlots; ++i) receiver.m_sources[i].key = "10.0.1." + std::to_string(i);
+    for (int i = 0; i < SourceTable::kSlots; ++i)
+        receiver.m_sources[i].key = "10.0.1." + std::to_string(i);
     socket.Arrive(AlertDatagram("from a 256th sender"), "172.16.0.1");
     loop.RunUntilIdle();
     EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"from a 256th sender"}));

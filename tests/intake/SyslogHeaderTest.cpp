@@ -25,7 +25,9 @@ TEST(SyslogHeader, DecodesPriTimeTagAndMessage) {
         {"<134>May 14 07:41:48 gateway: hello", 16, 6, "May 14 07:41:48", "gateway", "hello"},
         {"<13>May 14 07:41:48 host x", 1, 5, "May 14 07:41:48", "host", "x"},
         {"<>May 14 07:41:48 host x", 0, 0, "May 14 07:41:48", "host", "x"},
-        {"<134>May 14 07:41:48 gw: a\tb\x7F\xC8\xA1" "c", 16, 6, "May 14 07:41:48", "gw", "abc"},
+        {"<134>May 14 07:41:48 gw: a\tb\x7F\xC8\xA1"
+         "c",
+         16, 6, "May 14 07:41:48", "gw", "abc"},
         {"<134>syslog: May 14 07:41:48 gw: m", 16, 6, "syslog: May 14 07:41:48", "gw", "m"},
         {"<134>Dec 15 03:56:42 myhost gateway: text", 16, 6, "Dec 15 03:56:42", "myhost", "gateway: text"},
         {"<134>May 14 07:41:48 gw:    \0\0 lead"s, 16, 6, "May 14 07:41:48", "gw", "lead"},
@@ -98,21 +100,21 @@ TEST(RelayPrefix, TakesTheFirstSenderFromAWellFormedPrefix) {
 TEST(RelayPrefix, DropsEveryBrokenForm) {
     const std::string longValue(52, '1');
     for (const std::string& text : std::vector<std::string>{
-             "[RIP=10.1.1.1RPORT=514]<1>",         // no blank
-             "[RIP10.1.1.1 RPORT=514]<1>",         // missing '='
-             "[RIP=10.1.1.1 RPORT514]<1>",         // missing second '='
-             "[RIP=10.1.1.1 RPORT=5=14]<1>",       // a third '='
-             "[RIP= RPORT=514]<1>",                // empty address
-             "[RIP=10.1.1 RPORT=514]<1>",          // not a dotted IPv4
-             "[RIP=10.1.1.256 RPORT=514]<1>",      // octet out of range
-             "[RIP=host.example RPORT=514]<1>",    // a name
-             "[RIP=10.1.1.1 RPORT=65536]<1>",      // port too large
-             "[RIP=10.1.1.1 RPORT=-1]<1>",         // negative port
-             "[RIP=10.1.1.1 RPORT=]<1>",           // no digits
-             "[RIP=10.1.1.1 RPORT=80x]<1>",        // trailing junk
-             "[RIP=10.1.1.1  RPORT=80]<1>",        // two blanks
+             "[RIP=10.1.1.1RPORT=514]<1>",             // no blank
+             "[RIP10.1.1.1 RPORT=514]<1>",             // missing '='
+             "[RIP=10.1.1.1 RPORT514]<1>",             // missing second '='
+             "[RIP=10.1.1.1 RPORT=5=14]<1>",           // a third '='
+             "[RIP= RPORT=514]<1>",                    // empty address
+             "[RIP=10.1.1 RPORT=514]<1>",              // not a dotted IPv4
+             "[RIP=10.1.1.256 RPORT=514]<1>",          // octet out of range
+             "[RIP=host.example RPORT=514]<1>",        // a name
+             "[RIP=10.1.1.1 RPORT=65536]<1>",          // port too large
+             "[RIP=10.1.1.1 RPORT=-1]<1>",             // negative port
+             "[RIP=10.1.1.1 RPORT=]<1>",               // no digits
+             "[RIP=10.1.1.1 RPORT=80x]<1>",            // trailing junk
+             "[RIP=10.1.1.1  RPORT=80]<1>",            // two blanks
              "[RIP=10.1.1.1 RPORT=514 <134>no close",  // no ']'
-             "[RIP=" + longValue + " RPORT=1]<1>",  // value over 51 characters
+             "[RIP=" + longValue + " RPORT=1]<1>",     // value over 51 characters
              "[RIX=10.1.1.1 RPORT=514]<1>",
          }) {
         SCOPED_TRACE(text);

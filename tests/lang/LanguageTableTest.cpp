@@ -37,7 +37,8 @@ std::string Gbk(const std::string& utf8) {
 
 std::vector<std::string> Keys(const LanguageTable& t) {
     std::vector<std::string> keys;
-    for (const auto& e : t.Entries()) keys.push_back(e.substr(0, e.find('[')));
+    for (const auto& e : t.Entries())
+        keys.push_back(e.substr(0, e.find('[')));
     return keys;
 }
 
@@ -153,18 +154,12 @@ TEST(LanguageSelection, OnlyChineseOfThePrcSelectsTheChineseFile) {
         unsigned id;
         int resource;
     } cases[] = {
-        {nullptr, nullptr, "zh_CN.UTF-8", 0x0804, 212},
-        {nullptr, nullptr, "zh_CN.GBK", 0x0804, 212},
-        {nullptr, nullptr, "zh_TW.UTF-8", 0x0404, 211},
-        {nullptr, nullptr, "zh_HK.UTF-8", 0x0C04, 211},
-        {nullptr, nullptr, "zh_SG.UTF-8", 0x1004, 211},
-        {nullptr, nullptr, "zh", 0x0004, 211},
-        {nullptr, nullptr, "de_DE.UTF-8", 0x0407, 211},
-        {nullptr, nullptr, "C", 0x0409, 211},
-        {nullptr, nullptr, nullptr, 0x0409, 211},
-        {"en_US.UTF-8", "zh_CN.UTF-8", "zh_CN.UTF-8", 0x0409, 211},
-        {"", "zh_CN.UTF-8", "en_US.UTF-8", 0x0804, 212},
-        {nullptr, "", "zh_CN.UTF-8", 0x0804, 212},
+        {nullptr, nullptr, "zh_CN.UTF-8", 0x0804, 212},  {nullptr, nullptr, "zh_CN.GBK", 0x0804, 212},
+        {nullptr, nullptr, "zh_TW.UTF-8", 0x0404, 211},  {nullptr, nullptr, "zh_HK.UTF-8", 0x0C04, 211},
+        {nullptr, nullptr, "zh_SG.UTF-8", 0x1004, 211},  {nullptr, nullptr, "zh", 0x0004, 211},
+        {nullptr, nullptr, "de_DE.UTF-8", 0x0407, 211},  {nullptr, nullptr, "C", 0x0409, 211},
+        {nullptr, nullptr, nullptr, 0x0409, 211},        {"en_US.UTF-8", "zh_CN.UTF-8", "zh_CN.UTF-8", 0x0409, 211},
+        {"", "zh_CN.UTF-8", "en_US.UTF-8", 0x0804, 212}, {nullptr, "", "zh_CN.UTF-8", 0x0804, 212},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.lcAll ? c.lcAll : "-") + "/" + (c.lcMessages ? c.lcMessages : "-") + "/" +
