@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses with clang (ASan + UBSan) and runs each one.
+#   FUZZ_RUNS=N     runs per harness (default 20000; 0 with FUZZ_SECONDS for a time budget)
+#   FUZZ_SECONDS=S  run each harness for S seconds instead
+# New inputs go to a temporary corpus; the committed seeds stay as they are.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DTORVANE_FUZZ=ON \
+  -DTORVANE_BUILD_TESTS=OFF -DTORVANE_BUILD_GUI=OFF >/dev/null
+cmake --build build-fuzz -j "$(nproc)" --target fuzz_syslog_header fuzz_alert_line fuzz_language_file
+
+limit=(-runs="${FUZZ_RUNS:-20000}")
+[[ -n ${FUZZ_SECONDS:-} ]] && limit=(-max_total_time="$FUZZ_SECONDS")
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+for name in syslog_header alert_line language_file; do
+  mkdir -p "$corpus/$name"
+  echo "fuzzing $name"
+  build-fuzz/tests/fuzz/fuzz_$name "${limit[@]}" -max_len=1600 -print_final_stats=0 \
+    "$corpus/$name" "tests/fuzz/seeds/$name" 2>&1 | tail -1
+done
