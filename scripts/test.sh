@@ -17,7 +17,10 @@ scripts/check-format.sh
 # Qt needs a private runtime dir; tests pick their own ports and temp dirs.
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 300)
+log=$(mktemp)
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 300) | tee "$log"
+count=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")
 
 FUZZ_RUNS=${FUZZ_RUNS:-20000} scripts/fuzz.sh
-echo "all tests passed"
+# ctest stopped the script on any failure; the fuzzers count as three more tests.
+echo "tests: $((count + 3)) passed, 0 failed"

@@ -1,0 +1,9 @@
+// Compiled with the core's include paths only: it must build without Qt and fail with it.
+#include "AlertReceiver.h"
+#include "LanguageTable.h"
+#ifdef TORVANE_PROBE_QT
+#include <QObject>
+#endif
+int main() {
+    return 0;
+}
