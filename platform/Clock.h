@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <ctime>
 
 namespace torvane {
 
@@ -12,6 +13,22 @@ struct CivilTime {
     int minute = 0;
     int second = 0;
 };
+
+inline std::tm ToTm(const CivilTime& c) {
+    std::tm tm{};
+    tm.tm_year = c.year - 1900;
+    tm.tm_mon = c.month - 1;
+    tm.tm_mday = c.day;
+    tm.tm_hour = c.hour;
+    tm.tm_min = c.minute;
+    tm.tm_sec = c.second;
+    tm.tm_isdst = -1;  // let the zone rules decide
+    return tm;
+}
+
+inline CivilTime FromTm(const std::tm& tm) {
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
 
 // Wall clock, local-time conversion and a monotonic clock. One per program.
 class IClock {

@@ -18,18 +18,11 @@ CivilTime SystemClock::ToLocal(std::int64_t unixSeconds) const {
     const auto t = static_cast<std::time_t>(unixSeconds);
     std::tm tm{};
     localtime_r(&t, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    return FromTm(tm);
 }
 
 std::int64_t SystemClock::FromLocal(const CivilTime& local) const {
-    std::tm tm{};
-    tm.tm_year = local.year - 1900;
-    tm.tm_mon = local.month - 1;
-    tm.tm_mday = local.day;
-    tm.tm_hour = local.hour;
-    tm.tm_min = local.minute;
-    tm.tm_sec = local.second;
-    tm.tm_isdst = -1;
+    std::tm tm = ToTm(local);
     return static_cast<std::int64_t>(std::mktime(&tm));
 }
 

@@ -14,16 +14,10 @@ public:
         const auto t = static_cast<std::time_t>(unixSeconds);
         std::tm tm{};
         gmtime_r(&t, &tm);
-        return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+        return FromTm(tm);
     }
     std::int64_t FromLocal(const CivilTime& c) const override {
-        std::tm tm{};
-        tm.tm_year = c.year - 1900;
-        tm.tm_mon = c.month - 1;
-        tm.tm_mday = c.day;
-        tm.tm_hour = c.hour;
-        tm.tm_min = c.minute;
-        tm.tm_sec = c.second;
+        std::tm tm = ToTm(c);
         return static_cast<std::int64_t>(timegm(&tm));
     }
 
