@@ -82,6 +82,15 @@ GROUPS = [
         ("Saved_Msg", "Saved.", "已保存."),
         ("No_memory", "No enough memory!", SAME),
         ("Fail_to_readfile", "Failed to read file.", SAME),
+        # Keys of the Linux build, appended behind the historic ones.
+        ("Port_Denied_Msg", "This user may not listen on UDP ports below 1024. Choose a port from 1024 up "
+                            "here and point the router at it, or give the program the right to bind low "
+                            "ports: sudo setcap cap_net_bind_service=+ep on the torvane-alert executable.",
+         "普通用户不能监听 1024 以下的 UDP 端口. 请在此选择 1024 以上的端口并让路由器发往该端口, "
+         "或授予程序绑定低端口的权限: 对 torvane-alert 程序执行 sudo setcap cap_net_bind_service=+ep."),
+        ("Port_Fail_Msg", "The UDP port could not be opened, please change another port.",
+         "无法打开UDP端口，请改用其他端口."),
+        ("Port_Range_Msg", "Please enter a UDP port from 1 to 65535.", "请输入 1 到 65535 之间的UDP端口."),
     ]),
 ]
 

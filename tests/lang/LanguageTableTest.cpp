@@ -105,14 +105,17 @@ TEST(LanguageLookup, ShowMessageFallsBackOnlyForEmptyValues) {
     EXPECT_EQ(box.shown[2].text, "####");
 }
 
-TEST(BuiltInLanguageFiles, HoldTheSame59KeysInTheSameOrder) {
+TEST(BuiltInLanguageFiles, HoldTheSameKeysInTheSameOrder) {
     const LanguageTable english(211), chinese(212);
     EXPECT_EQ(english.GetResourceId(), 211);
     EXPECT_EQ(chinese.GetResourceId(), 212);
-    EXPECT_EQ(english.Entries().size(), 59u);
-    EXPECT_EQ(Keys(english), Keys(chinese));
-    EXPECT_EQ(Keys(english).front(), "Language");
-    EXPECT_EQ(Keys(english).back(), "Fail_to_readfile");
+    const auto keys = Keys(english);
+    EXPECT_EQ(keys, Keys(chinese));
+    // The 59 historic keys first, the Linux build's own keys appended behind them.
+    ASSERT_EQ(keys.size(), 62u);
+    EXPECT_EQ(keys.front(), "Language");
+    EXPECT_EQ(keys[58], "Fail_to_readfile");
+    EXPECT_EQ(keys[59], "Port_Denied_Msg");
 }
 
 TEST(BuiltInLanguageFiles, AreCrLfFilesInTheirEncodings) {

@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+
+// Per-user places after the XDG Base Directory rules.
+namespace torvane {
+
+// $XDG_CONFIG_HOME, else ~/.config
+std::string ConfigHome();
+// $XDG_DATA_HOME, else ~/.local/share
+std::string DataHome();
+// $XDG_RUNTIME_DIR, else a private 0700 directory of this user under /tmp (created).
+// Empty when no safe directory can be had.
+std::string RuntimeDir();
+// Absolute path of the running executable.
+std::string ExecutablePath();
+
+}  // namespace torvane

@@ -1,0 +1,31 @@
+#include "HostIdentity.h"
+
+#include "TextCut.h"
+
+namespace torvane {
+
+void ComputeHostIdentity(const std::optional<std::vector<NetworkAdapter>>& adapters, std::uint32_t cpuEdx,
+                         const std::string& cpuTail, ReceiverState& state) {
+    if (!adapters || adapters->empty()) return;
+    for (const NetworkAdapter& adapter : *adapters) {
+        state.m_strMacCode = HexOfBytes(adapter.hardwareAddress.data(), adapter.hardwareAddress.size());
+        for (const std::string& address : adapter.ipv4) {
+            if (address == "0.0.0.0") continue;
+            std::string code;
+            std::size_t start = 0;
+            for (;;) {
+                const auto dot = address.find('.', start);
+                code += DecimalToHex(address.substr(start, dot - start));
+                if (dot == std::string::npos) break;
+                start = dot + 1;
+            }
+            state.m_strIpCode = code;
+        }
+    }
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(cpuEdx & 0xFF), static_cast<unsigned char>((cpuEdx >> 8) & 0xFF),
+        static_cast<unsigned char>((cpuEdx >> 16) & 0xFF), static_cast<unsigned char>((cpuEdx >> 24) & 0xFF)};
+    state.m_strCpuCode = HexOfBytes(bytes, 4) + cpuTail;
+}
+
+}  // namespace torvane
