@@ -1,0 +1,14 @@
+#pragma once
+#include <QDialog>
+
+#include "LanguageTable.h"
+
+namespace torvane {
+
+// The About box: program title, name with version, notice line, OK.
+class CAboutDlg : public QDialog {
+public:
+    CAboutDlg(const LanguageTable& language, QWidget* parent);
+};
+
+}  // namespace torvane

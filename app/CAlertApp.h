@@ -1,0 +1,21 @@
+#pragma once
+#include "LanguageTable.h"
+
+namespace torvane {
+
+// The application: the language table, the single-instance rule and the main window's run.
+class CAlertApp {
+public:
+    CAlertApp();
+    // Runs the program; returns the process exit code.
+    int Run(int argc, char** argv);
+
+    LanguageTable m_language;
+    int m_bHideAtStart = 1;
+};
+
+// Where the program's WAV files are: share/torvane-alert/sounds beside an installed
+// binary, or the sounds folder next to a built one.
+std::string SoundDirectory();
+
+}  // namespace torvane

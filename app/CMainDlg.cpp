@@ -1,0 +1,332 @@
+#include "CMainDlg.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "CAboutDlg.h"
+#include "CSystemTray.h"
+#include "DialogUnits.h"
+#include "HostIdentity.h"
+#include "PortCheck.h"
+#include "SettingsPanel.h"
+#include "platform/qt/TableText.h"
+
+namespace torvane {
+
+CMainDlg* g_pMainDlg = nullptr;
+
+namespace {
+
+std::vector<std::string> ItemTexts(const QComboBox* list, int resourceId) {
+    std::vector<std::string> items;
+    for (int i = 0; i < list->count(); ++i)
+        items.push_back(ToTableText(list->itemText(i), resourceId));
+    return items;
+}
+
+}  // namespace
+
+CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::WindowMinimizeButtonHint),
+      m_receiver({services.socket, m_queue, services.pump, services.clock}, *this, services.router, services.notices),
+      m_s(std::move(services)),
+      m_bHideAtStart(hideAtStart) {
+    setObjectName("CMainDlg");
+    m_queue.SetHandler([this](WindowMessage message) { OnWindowMessage(message); });
+
+    const DialogUnits du(font());
+    setFixedSize(du.Size(268, 150));
+    auto label = [&](const char* name, QRect rect) {
+        auto* l = new QLabel(this);
+        l->setObjectName(name);
+        l->setGeometry(rect);
+        return l;
+    };
+    auto check = [&](const char* name, QRect rect) {
+        auto* c = new QCheckBox(this);
+        c->setObjectName(name);
+        c->setGeometry(rect);
+        return c;
+    };
+    auto list = [&](const char* name, QRect rect) {
+        auto* c = new QComboBox(this);
+        c->setObjectName(name);
+        c->setGeometry(rect.x(), rect.y(), rect.width(), du.Y(12));
+        return c;
+    };
+    label("label1244", du.Rect(29, 8, 142, 8));
+    m_portEdit = new QLineEdit(this);
+    m_portEdit->setObjectName("edit1241");
+    m_portEdit->setGeometry(du.Rect(177, 6, 40, 12));
+    label("label1245", du.Rect(29, 22, 142, 8));
+    m_intervalList = list("combo1246", du.Rect(177, 20, 41, 77));
+    m_timeCheckBox = check("check1239", du.Rect(27, 39, 228, 10));
+    label("label1247", du.Rect(30, 54, 142, 8));
+    m_timeCheckList = list("combo1248", du.Rect(177, 52, 41, 53));
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(du.Rect(22, 70, 221, 1).adjusted(0, 0, 0, 1));
+    m_runBox = check("check1238", du.Rect(27, 77, 228, 10));
+    m_blockBox = check("check1236", du.Rect(27, 90, 227, 10));
+    m_alertBox = check("check1089", du.Rect(27, 103, 225, 10));
+    m_soundBox = check("check1237", du.Rect(27, 116, 229, 10));
+    auto* setup = new QPushButton(this);
+    setup->setObjectName("button1028");
+    setup->setGeometry(du.Rect(176, 132, 38, 14));
+    auto* cancel = new QPushButton(this);
+    cancel->setObjectName("button1240");
+    cancel->setGeometry(du.Rect(218, 132, 41, 14));
+    // Neither button is a default button: Enter must not act.
+    setup->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+
+    connect(setup, &QPushButton::clicked, this, [this] { OnCommand(1028); });
+    connect(cancel, &QPushButton::clicked, this, [this] { OnCommand(1240); });
+    connect(m_timeCheckBox, &QCheckBox::clicked, this, [this] { OnCommand(1239); });
+}
+
+CMainDlg::~CMainDlg() {
+    if (g_pMainDlg == this) g_pMainDlg = nullptr;
+}
+
+std::string CMainDlg::Text(const char* key) const {
+    return m_s.language.GetText(key);
+}
+
+QString CMainDlg::QText(const char* key) const {
+    return FromTableText(Text(key), m_s.language.GetResourceId());
+}
+
+void CMainDlg::Warn(const char* textKey) {
+    m_s.language.ShowMessage(m_s.messageBox, "Warn_Title", textKey, "Warn_Title", "");
+}
+
+void CMainDlg::WarnBindFailure(SocketError error) {
+    switch (error) {
+        case SocketError::None:
+            return;
+        case SocketError::AddressInUse:
+            Warn("Port_Msg");
+            return;
+        case SocketError::AccessDenied:
+            Warn("Port_Denied_Msg");
+            return;
+        case SocketError::Other:
+            Warn("Port_Fail_Msg");
+            return;
+    }
+}
+
+void CMainDlg::OnInitDialog() {
+    // There is no system menu to extend on Linux desktops.
+    setWindowIcon(ResourceIcon(kIconMain));
+    m_nPort = m_s.settings.LoadPortAndInterval(m_nInterval);
+    InitSettingsControls();
+    ComputeHostIdentity();
+    m_bHidden = 0;
+    const int menu = m_s.language.GetResourceId() == kChineseResource ? kMenuChinese : kMenuEnglish;
+    m_s.tray.CreateTrayIcon(Text("Main_Window_Title"), kIconMain, menu);
+    m_s.tray.SetDefaultMenuItem(2, 1);
+    WarnBindFailure(m_receiver.OpenSocket(static_cast<std::uint16_t>(m_nPort)));
+    m_s.sound.Play("tada.wav");
+    m_nNoticeType = 1;
+    if (m_bHideAtStart) Post(WindowMessage::WM_HIDE_TO_TRAY);
+    m_nOsVersionCode = GetOsVersionCode(m_s.system);
+    if ((m_nOsVersionCode & 0xFF) == kWindowsVistaCode && !m_s.firewall.SetFirewallRule(true)) m_s.exitProcess(1);
+}
+
+void CMainDlg::ComputeHostIdentity() {
+    torvane::ComputeHostIdentity(m_s.interfaces.ListAdapters(), m_s.cpu.FeatureWordEdx(), m_s.router.cpuTail,
+                                 m_receiver);
+}
+
+void CMainDlg::InitSettingsControls() {
+    const int id = m_s.language.GetResourceId();
+    setWindowTitle(QText("Main_Window_Title"));
+    findChild<QLabel*>("label1244")->setText(QText("STR_Port"));
+    m_portEdit->setText(QString::number(m_nPort));
+
+    findChild<QLabel*>("label1245")->setText(QText("STR_Interval"));
+    const std::string none = Text("OPT_None");
+    m_intervalList->clear();
+    for (const std::string& item : IntervalItems(none))
+        m_intervalList->addItem(FromTableText(item, id));
+    m_intervalList->setCurrentIndex(
+        FindStringPrefix(ItemTexts(m_intervalList, id), IntervalDisplayText(m_nInterval, none), 0));
+
+    m_timeCheckBox->setText(QText("ENB_Timechk"));
+    m_timeCheckBox->setChecked(false);
+    findChild<QLabel*>("label1247")->setText(QText("STR_Timechk"));
+    m_timeCheckList->clear();
+    for (const std::string& item : TimeCheckItems())
+        m_timeCheckList->addItem(QString::fromStdString(item));
+    m_timeCheckList->setCurrentIndex(FindStringPrefix(TimeCheckItems(), std::to_string(m_nTimeCheckMinutes), 0));
+    m_bTimeCheck = m_timeCheckBox->isChecked() ? 1 : 0;
+    m_timeCheckList->setEnabled(m_bTimeCheck != 0);
+
+    m_runBox->setText(QText("ENB_Run"));
+    m_runBox->setChecked(m_s.settings.LoadLaunchOnStartup() != 0);
+    m_alertBox->setText(QText("ENB_Aa"));
+    m_blockBox->setText(QText("ENB_Access"));
+    m_soundBox->setText(QText("ENB_Sound"));
+    m_alertBox->setChecked(true);
+    m_blockBox->setChecked(true);
+    m_soundBox->setChecked(true);
+    findChild<QPushButton*>("button1240")->setText(QText("BTN_Cancel"));
+    findChild<QPushButton*>("button1028")->setText(QText("BTN_OK"));
+}
+
+void CMainDlg::ApplySettings() {
+    // A port the socket cannot take would be cut to 16 bits: refuse it and change nothing.
+    const long port = ParsePortText(ToTableText(m_portEdit->text(), m_s.language.GetResourceId()));
+    if (!IsValidPort(port)) {
+        Warn("Port_Range_Msg");
+        return;
+    }
+
+    m_receiver.m_bAlertNotice = m_alertBox->isChecked() ? 1 : 0;
+    m_receiver.m_bBlockNotice = m_blockBox->isChecked() ? 1 : 0;
+    m_receiver.m_bSoundOn = m_soundBox->isChecked() ? 1 : 0;
+    m_receiver.m_bRunAtStartup = m_runBox->isChecked() ? 1 : 0;
+
+    SocketError bind = SocketError::None;
+    if (port != m_nPort) {
+        m_nPort = static_cast<int>(port);
+        bind = m_receiver.m_socket.Open(static_cast<std::uint16_t>(m_nPort));
+    }
+
+    const int selected = m_intervalList->currentIndex();
+    if (selected == 0) {
+        m_nInterval = 0;
+    } else if (selected > 0) {
+        m_nInterval = ParseIntervalItem(ToTableText(m_intervalList->itemText(selected), m_s.language.GetResourceId()));
+    }
+    // The threshold list is applied too: the user sees and chooses it.
+    if (m_timeCheckList->currentIndex() >= 0)
+        m_nTimeCheckMinutes = ParseIntervalItem(m_timeCheckList->currentText().toStdString());
+
+    m_s.settings.SavePortAndInterval(m_nPort, m_nInterval);
+    m_s.settings.SetAutostart(m_receiver.m_bRunAtStartup != 0);
+
+    if (!IsPortFree()) return;
+    // Another process does not hold the port, yet binding may still have failed.
+    if (bind != SocketError::None && bind != SocketError::AddressInUse) {
+        WarnBindFailure(bind);
+        return;
+    }
+    Post(WindowMessage::WM_HIDE_TO_TRAY);
+}
+
+void CMainDlg::RevertSettings() {
+    m_runBox->setChecked(m_receiver.m_bRunAtStartup != 0);
+    m_alertBox->setChecked(m_receiver.m_bAlertNotice != 0);
+    m_blockBox->setChecked(m_receiver.m_bBlockNotice != 0);
+    m_soundBox->setChecked(m_receiver.m_bSoundOn != 0);
+    m_portEdit->setText(QString::number(m_nPort));
+    Post(WindowMessage::WM_HIDE_TO_TRAY);
+}
+
+bool CMainDlg::IsPortFree() {
+    if (PortIsFreeOfOthers(m_s.udpTable, m_nPort)) return true;
+    Warn("Port_Msg");
+    return false;
+}
+
+void CMainDlg::HideToTray() {
+    m_s.tray.AnimateToTray();
+    hide();
+    m_bHidden = 1;
+    m_s.tray.EnableMenu(1);
+    m_s.tray.ChangeTooltip(Text("Main_Window_Title"));
+}
+
+void CMainDlg::RestoreFromTray() {
+    if (!m_bHidden) return;
+    m_s.sound.Play("start.wav");
+    m_s.tray.AnimateFromTray();
+    show();
+    m_s.tray.EnableMenu(0);
+    m_bHidden = 0;
+}
+
+void CMainDlg::OnWindowMessage(WindowMessage message) {
+    switch (message) {
+        case WindowMessage::WM_SYSLOG_ARRIVED:
+            if (m_bInQueueDrain) return;
+            m_bInQueueDrain = 1;
+            m_receiver.DrainPending();
+            m_bInQueueDrain = 0;
+            return;
+        case WindowMessage::WM_HIDE_TO_TRAY:
+            HideToTray();
+            return;
+        case WindowMessage::WM_SHOW_MAIN:
+            // Shown and restored; m_bHidden and the tray menu stay as they are.
+            showNormal();
+            raise();
+            activateWindow();
+            return;
+    }
+}
+
+void CMainDlg::OnCommand(int id) {
+    switch (id) {
+        case kCmdAbout: {
+            CAboutDlg about(m_s.language, this);
+            about.exec();
+            m_s.sound.Play("menu-command.wav");
+            return;
+        }
+        case kCmdAlert:
+            RestoreFromTray();
+            return;
+        case kCmdExit:
+            if ((m_nOsVersionCode & 0xFF) == kWindowsVistaCode && !m_s.firewall.SetFirewallRule(false)) {
+                m_s.exitProcess(1);
+                return;
+            }
+            emit ended(0);
+            return;
+        case 1028:
+            ApplySettings();
+            return;
+        case 1240:
+            RevertSettings();
+            return;
+        case 1239:
+            m_bTimeCheck = m_timeCheckBox->isChecked() ? 1 : 0;
+            m_timeCheckList->setEnabled(m_bTimeCheck != 0);
+            return;
+        default:
+            return;
+    }
+}
+
+void CMainDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    HideToTray();
+}
+
+void CMainDlg::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            // A stray Escape must not end monitoring: it closes into the tray like the title bar.
+            HideToTray();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+}  // namespace torvane

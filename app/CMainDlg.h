@@ -1,0 +1,101 @@
+#pragma once
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "AlertReceiver.h"
+#include "FirewallRule.h"
+#include "LanguageTable.h"
+#include "RegistrySettings.h"
+#include "TrayIcon.h"
+#include "platform/HostInfo.h"
+#include "platform/System.h"
+#include "platform/qt/QtEventLoop.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace torvane {
+
+// What the main window works with, all owned elsewhere.
+struct MainDlgServices {
+    const LanguageTable& language;
+    IUdpSocket& socket;
+    const IClock& clock;
+    IMessagePump& pump;
+    const RegistrySettings& settings;
+    const RouterValues& router;
+    INetworkInterfaces& interfaces;
+    ICpuId& cpu;
+    IUdpTable& udpTable;
+    ISound& sound;
+    IMessageBox& messageBox;
+    ITrayIcon& tray;
+    ISystemVersion& system;
+    FirewallRule& firewall;
+    INoticeSink& notices;
+    // Ends the process at once (a netsh that cannot be started: exit code 1).
+    std::function<void(int)> exitProcess;
+};
+
+// The main window: the settings panel and the hub that owns the intake. Closing it hides
+// it into the tray; only the tray menu's Exit ends the program.
+class CMainDlg : public QWidget, public TimeCheckSettings {
+    Q_OBJECT
+public:
+    CMainDlg(MainDlgServices services, int hideAtStart);
+    ~CMainDlg() override;
+
+    void OnInitDialog();
+    void OnCommand(int id);
+    void OnWindowMessage(WindowMessage message);
+    void HideToTray();
+    void RestoreFromTray();
+    void InitSettingsControls();
+    void ApplySettings();
+    void RevertSettings();
+    bool IsPortFree();
+    void ComputeHostIdentity();
+
+    AlertReceiver m_receiver;
+    int m_bInQueueDrain = 0;
+    int m_nPort = kDefaultPort;
+    int m_bHidden = 0;
+    int m_nNoticeType = 1;
+    int m_nInterval = kDefaultInterval;
+    int m_nOsVersionCode = 0;
+
+signals:
+    // The program is to end with this exit code.
+    void ended(int code);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::string Text(const char* key) const;
+    QString QText(const char* key) const;
+    void Warn(const char* textKey);
+    void WarnBindFailure(SocketError error);
+    void Post(WindowMessage message) { m_queue.Post(message); }
+
+    MainDlgServices m_s;
+    int m_bHideAtStart;
+    QtMessageQueue m_queue;
+
+    QLineEdit* m_portEdit = nullptr;
+    QComboBox* m_intervalList = nullptr;
+    QCheckBox* m_timeCheckBox = nullptr;
+    QComboBox* m_timeCheckList = nullptr;
+    QCheckBox* m_runBox = nullptr;
+    QCheckBox* m_blockBox = nullptr;
+    QCheckBox* m_alertBox = nullptr;
+    QCheckBox* m_soundBox = nullptr;
+};
+
+extern CMainDlg* g_pMainDlg;
+
+}  // namespace torvane

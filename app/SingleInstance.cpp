@@ -1,0 +1,85 @@
+#include "SingleInstance.h"
+
+#include <QLocalSocket>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace torvane {
+
+namespace {
+constexpr char kShowRequest[] = "WM_SHOW_MAIN\n";
+constexpr char kShowDone[] = "done\n";
+}  // namespace
+
+bool CommandLineAsksToShow(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '/' || argv[i][0] == '-') continue;
+        return std::strcmp(argv[i], "show") == 0;
+    }
+    return false;
+}
+
+SingleInstance::SingleInstance(std::string runtimeDir, std::string lockName, std::string meetingName)
+    : m_runtimeDir(std::move(runtimeDir)), m_lockName(std::move(lockName)), m_meetingName(std::move(meetingName)) {
+}
+
+SingleInstance::~SingleInstance() {
+    if (m_server) {
+        m_server->close();
+        QLocalServer::removeServer(QString::fromStdString(SocketPath()));
+    }
+    if (m_lockFd >= 0) ::close(m_lockFd);
+}
+
+bool SingleInstance::TryLock() {
+    if (m_runtimeDir.empty()) return true;
+    const std::string path = m_runtimeDir + "/" + m_lockName + ".lock";
+    m_lockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_lockFd < 0) return true;
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) return true;
+    const bool held = errno == EWOULDBLOCK;
+    ::close(m_lockFd);
+    m_lockFd = -1;
+    return !held;
+}
+
+bool SingleInstance::Listen(std::function<void()> onShow) {
+    if (m_runtimeDir.empty()) return false;
+    m_onShow = std::move(onShow);
+    const QString path = QString::fromStdString(SocketPath());
+    // We hold the lock, so a socket file left there is stale (a crashed instance).
+    QLocalServer::removeServer(path);
+    m_server = std::make_unique<QLocalServer>();
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(path)) return false;
+    QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] {
+        while (QLocalSocket* client = m_server->nextPendingConnection()) {
+            QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+            QObject::connect(client, &QLocalSocket::readyRead, client, [this, client] {
+                if (!client->canReadLine()) return;
+                const QByteArray line = client->readLine(64);
+                if (line == kShowRequest && m_onShow) m_onShow();
+                client->write(kShowDone);
+                client->flush();
+                client->disconnectFromServer();
+            });
+        }
+    });
+    return true;
+}
+
+bool SingleInstance::SendShow(int timeoutMs) const {
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromStdString(SocketPath()));
+    if (!socket.waitForConnected(timeoutMs)) return false;
+    socket.write(kShowRequest);
+    if (!socket.waitForBytesWritten(timeoutMs)) return false;
+    while (!socket.canReadLine())
+        if (!socket.waitForReadyRead(timeoutMs)) return false;
+    return socket.readLine(64) == kShowDone;
+}
+
+}  // namespace torvane

@@ -1,0 +1,6 @@
+#include "CAlertApp.h"
+
+int main(int argc, char** argv) {
+    torvane::CAlertApp app;
+    return app.Run(argc, argv);
+}

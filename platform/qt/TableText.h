@@ -1,0 +1,12 @@
+#pragma once
+#include <QString>
+#include <string>
+
+namespace torvane {
+
+// Texts of the language table cross into Qt here: GBK bytes for the Chinese table (212),
+// ASCII for the English one.
+QString FromTableText(const std::string& bytes, int resourceId);
+std::string ToTableText(const QString& text, int resourceId);
+
+}  // namespace torvane

@@ -1,0 +1,123 @@
+#include "CSystemTray.h"
+
+#include <QCursor>
+#include <QIcon>
+#include <QMenu>
+
+#include "platform/qt/TableText.h"
+
+namespace torvane {
+
+namespace {
+
+struct MenuItem {
+    int id;  // 0: separator
+    const char* english;
+    const char* chinese;
+};
+
+constexpr MenuItem kMenu[] = {
+    {kCmdAbout, "About", "关于"},         {0, nullptr, nullptr}, {kCmdAlert, "Alert...", "设定..."},
+    {kCmdHistory, "History", "历史记录"}, {0, nullptr, nullptr}, {kCmdExit, "Exit", "退出"},
+};
+
+}  // namespace
+
+QIcon ResourceIcon(int iconId) {
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/icons/icon%1-%2.png").arg(iconId).arg(size), QSize(size, size));
+    return icon;
+}
+
+CSystemTray::CSystemTray(int resourceId, Callbacks callbacks)
+    : m_resourceId(resourceId), m_callbacks(std::move(callbacks)) {
+}
+
+CSystemTray::~CSystemTray() {
+    if (m_icon) m_icon->hide();
+}
+
+int CSystemTray::CreateTrayIcon(const std::string& tooltip, int iconId, int menuId) {
+    m_menuId = menuId;
+    m_icon = std::make_unique<QSystemTrayIcon>(ResourceIcon(iconId));
+    m_icon->setToolTip(FromTableText(tooltip, m_resourceId));
+    QObject::connect(m_icon.get(), &QSystemTrayIcon::activated, this,
+                     [this](QSystemTrayIcon::ActivationReason reason) { OnActivated(reason); });
+    m_bMenuEnabled = 0;
+    // Shown even before a tray host exists: Qt embeds the icon as soon as one appears.
+    m_icon->show();
+    m_bIconAdded = 1;
+    return m_bIconAdded;
+}
+
+int CSystemTray::SetDefaultMenuItem(int item, int byPosition) {
+    m_nDefaultItem = item;
+    m_bDefaultByPos = byPosition;
+    return 1;
+}
+
+int CSystemTray::ChangeIcon(int iconId) {
+    if (!m_bIconAdded) return 0;
+    m_icon->setIcon(ResourceIcon(iconId));
+    return 1;
+}
+
+int CSystemTray::ChangeTooltip(const std::string& tooltip) {
+    if (!m_bIconAdded) return 0;
+    m_icon->setToolTip(FromTableText(tooltip, m_resourceId));
+    return 1;
+}
+
+std::unique_ptr<QMenu> CSystemTray::BuildMenu() const {
+    auto menu = std::make_unique<QMenu>();
+    menu->setObjectName(QStringLiteral("trayMenu%1").arg(m_menuId));
+    const bool chinese = m_menuId == kMenuChinese;
+    int position = 0;
+    for (const MenuItem& item : kMenu) {
+        if (item.id == 0) {
+            menu->addSeparator();
+        } else {
+            QAction* action = menu->addAction(QString::fromUtf8(chinese ? item.chinese : item.english));
+            action->setData(item.id);
+            const bool isDefault = m_bDefaultByPos ? position == m_nDefaultItem : item.id == m_nDefaultItem;
+            if (isDefault) {
+                QFont bold = action->font();
+                bold.setBold(true);
+                action->setFont(bold);
+            }
+        }
+        ++position;
+    }
+    return menu;
+}
+
+void CSystemTray::OnActivated(QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+        case QSystemTrayIcon::Context: {
+            if (!m_bMenuEnabled) return;
+            m_openMenu = BuildMenu();
+            QObject::connect(m_openMenu.get(), &QMenu::triggered, this, [this](QAction* action) {
+                if (m_callbacks.command) m_callbacks.command(action->data().toInt());
+            });
+            m_openMenu->popup(QCursor::pos());
+            return;
+        }
+        case QSystemTrayIcon::Trigger:
+            if (m_callbacks.recall) m_callbacks.recall();
+            return;
+        case QSystemTrayIcon::DoubleClick: {
+            int command = m_nDefaultItem;
+            if (m_bDefaultByPos) {
+                if (m_nDefaultItem < 0 || m_nDefaultItem >= static_cast<int>(std::size(kMenu))) return;
+                command = kMenu[m_nDefaultItem].id;
+            }
+            if (m_callbacks.command) m_callbacks.command(command);
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+}  // namespace torvane
