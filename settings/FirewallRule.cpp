@@ -9,13 +9,22 @@ int GetOsVersionCode(ISystemVersion& system) {
 }
 
 FirewallRule::FirewallRule(IProcessRunner& runner, std::string executablePath)
-    : m_runner(runner), m_executablePath(std::move(executablePath)) {}
+    : m_runner(runner), m_executablePath(std::move(executablePath)) {
+}
 
 std::vector<std::string> FirewallRule::CommandFor(bool on) const {
     // Argument vectors need no quoting: the name and the path travel as single arguments.
     if (on)
-        return {"netsh",      "advfirewall", "firewall",       "add",          "rule",
-                "name=allowkivo", "dir=in",  "action=allow",   "profile=public", "protocol=UDP",
+        return {"netsh",
+                "advfirewall",
+                "firewall",
+                "add",
+                "rule",
+                "name=allowkivo",
+                "dir=in",
+                "action=allow",
+                "profile=public",
+                "protocol=UDP",
                 "program=" + m_executablePath};
     return {"netsh", "advfirewall", "firewall", "delete", "rule", "name=allowkivo"};
 }

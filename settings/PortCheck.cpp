@@ -10,9 +10,11 @@ std::vector<std::string_view> Fields(std::string_view line) {
     std::vector<std::string_view> fields;
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
         const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+            ++i;
         if (i > start) fields.push_back(line.substr(start, i - start));
     }
     return fields;
@@ -39,8 +41,7 @@ std::vector<UdpEndpoint> ParseProcNetUdp(std::string_view table) {
         if (colon == std::string_view::npos) continue;
         UdpEndpoint endpoint;
         const std::string_view port = local.substr(colon + 1);
-        if (std::from_chars(port.data(), port.data() + port.size(), endpoint.localPort, 16).ec != std::errc())
-            continue;
+        if (std::from_chars(port.data(), port.data() + port.size(), endpoint.localPort, 16).ec != std::errc()) continue;
         const std::string_view inode = fields[9];
         if (std::from_chars(inode.data(), inode.data() + inode.size(), endpoint.inode).ec != std::errc()) continue;
         endpoints.push_back(endpoint);

@@ -22,7 +22,8 @@ bool Printable(const std::string& text) {
 
 RegistrySettings::RegistrySettings(const SettingsFile& file, const AutostartEntry& autostart,
                                    std::string executablePath)
-    : m_file(file), m_autostart(autostart), m_executablePath(std::move(executablePath)) {}
+    : m_file(file), m_autostart(autostart), m_executablePath(std::move(executablePath)) {
+}
 
 int RegistrySettings::LoadPortAndInterval(int& interval) const {
     const auto values = m_file.Open();

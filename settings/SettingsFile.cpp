@@ -43,7 +43,8 @@ bool SettingsFile::Set(const SettingValues& changes) const {
         if (!replaced) values.emplace_back(name, value);
     }
     std::string text;
-    for (const auto& [name, value] : values) text += name + "=" + value + "\n";
+    for (const auto& [name, value] : values)
+        text += name + "=" + value + "\n";
     return WriteFileAtomically(m_path, text, 0600);
 }
 

@@ -10,7 +10,8 @@ char Lower(char c) {
 
 long ParsePortText(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     long value = 0;
@@ -30,7 +31,8 @@ int FindStringPrefix(const std::vector<std::string>& items, std::string_view tex
         const std::string& item = items[static_cast<std::size_t>(index)];
         if (item.size() < text.size()) continue;
         bool match = true;
-        for (std::size_t k = 0; k < text.size() && match; ++k) match = Lower(item[k]) == Lower(text[k]);
+        for (std::size_t k = 0; k < text.size() && match; ++k)
+            match = Lower(item[k]) == Lower(text[k]);
         if (match) return index;
     }
     return -1;

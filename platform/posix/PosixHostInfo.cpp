@@ -67,7 +67,8 @@ std::optional<std::vector<UdpEndpoint>> ProcUdpTable::Endpoints() {
         const auto text = ReadSmallFile(path, 16 * 1024 * 1024);
         if (!text) continue;
         if (!all) all.emplace();
-        for (const UdpEndpoint& e : ParseProcNetUdp(*text)) all->push_back(e);
+        for (const UdpEndpoint& e : ParseProcNetUdp(*text))
+            all->push_back(e);
     }
     return all;
 }
@@ -92,7 +93,8 @@ std::set<unsigned long> ProcUdpTable::OwnSocketInodes() {
 bool PosixProcessRunner::RunAndWait(const std::vector<std::string>& argv) {
     if (argv.empty()) return false;
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
     if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;

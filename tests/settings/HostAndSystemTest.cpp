@@ -51,7 +51,8 @@ TEST(HostIdentity, RealAdaptersGiveWellFormedTexts) {
     ReceiverState state;
     const auto adapters = interfaces.ListAdapters();
     ASSERT_TRUE(adapters.has_value());
-    for (const auto& adapter : *adapters) EXPECT_NE(adapter.name, "lo");
+    for (const auto& adapter : *adapters)
+        EXPECT_NE(adapter.name, "lo");
     ComputeHostIdentity(adapters, cpu.FeatureWordEdx(), "01", state);
     if (adapters->empty()) GTEST_SKIP() << "no network adapter besides loopback";
     EXPECT_EQ(state.m_strMacCode.size(), 12u);
@@ -155,10 +156,11 @@ TEST(PortCheck, RealTableTellsOwnSocketsFromOthers) {
     ASSERT_EQ(mine.OpenOn("127.0.0.1", 0, nullptr), SocketError::None);
     EXPECT_TRUE(PortIsFreeOfOthers(table, mine.LocalPort()));
     // A socket held by another process.
-    FILE* child = ::popen("exec python3 -c \"import socket,sys,time;s=socket.socket(socket.AF_INET,"
-                          "socket.SOCK_DGRAM);s.bind(('127.0.0.1',0));print(s.getsockname()[1],flush=True);"
-                          "time.sleep(30)\"",
-                          "r");
+    FILE* child = ::popen(
+        "exec python3 -c \"import socket,sys,time;s=socket.socket(socket.AF_INET,"
+        "socket.SOCK_DGRAM);s.bind(('127.0.0.1',0));print(s.getsockname()[1],flush=True);"
+        "time.sleep(30)\"",
+        "r");
     ASSERT_NE(child, nullptr);
     int port = 0;
     ASSERT_EQ(std::fscanf(child, "%d", &port), 1);
@@ -173,9 +175,11 @@ TEST(SettingsPanelRules, PortTextReadsLikeAtoi) {
         long port;
         bool valid;
     } cases[] = {
-        {"514", 514, true}, {"  8080", 8080, true}, {"+99", 99, true}, {"12ab", 12, true}, {"abc", 0, false},
-        {"", 0, false},     {"65535", 65535, true}, {"65536", 65536, false}, {"-5", -5, false},
-        {"99999999999999", 9999999999, false},
+        {"514", 514, true},     {"  8080", 8080, true},
+        {"+99", 99, true},      {"12ab", 12, true},
+        {"abc", 0, false},      {"", 0, false},
+        {"65535", 65535, true}, {"65536", 65536, false},
+        {"-5", -5, false},      {"99999999999999", 9999999999, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -201,7 +205,8 @@ TEST(SettingsPanelRules, IntervalListSelectsByPrefixAfterTheFirstItem) {
         const char* text;
         int value;
     } parses[] = {{"150", 150}, {" 30", 30}, {"NONE", 0}, {"1 0", 10}, {"10s", 0}};
-    for (const auto& p : parses) EXPECT_EQ(ParseIntervalItem(p.text), p.value) << p.text;
+    for (const auto& p : parses)
+        EXPECT_EQ(ParseIntervalItem(p.text), p.value) << p.text;
 }
 
 }  // namespace

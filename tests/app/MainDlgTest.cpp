@@ -1,0 +1,364 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+#include "CAboutDlg.h"
+#include "CMainDlg.h"
+#include "RouterLines.h"
+#include "fakes/FakeClock.h"
+#include "fakes/FakeSystem.h"
+#include "fakes/FakeUdpSocket.h"
+#include "fakes/RecordingNotices.h"
+#include "platform/posix/Files.h"
+#include "settings/TempDir.h"
+
+using namespace torvane;
+using namespace torvane::test;
+
+namespace {
+
+// The main window with fakes around it; settings live in a temp dir.
+struct Rig {
+    explicit Rig(int resourceId = 211, const std::string& settingsText = "") : language(resourceId) {
+        if (!settingsText.empty()) WriteFileAtomically(file.Path(), settingsText);
+    }
+    void Start(int hideAtStart = 1) {
+        dlg = std::make_unique<CMainDlg>(
+            MainDlgServices{language, socket, clock, pump, settings, router, interfaces, cpu, udpTable, sound, box,
+                            tray, version, firewall, notices, [this](int code) { exitCodes.push_back(code); }},
+            hideAtStart);
+        dlg->OnInitDialog();
+        dlg->show();
+        QCoreApplication::processEvents();
+    }
+    std::string Stored() const { return ReadSmallFile(file.Path()).value_or("<none>"); }
+    template <class T>
+    T* Child(const char* name) const {
+        return dlg->findChild<T*>(name);
+    }
+    void Click(const char* button) {
+        Child<QPushButton>(button)->click();
+        QCoreApplication::processEvents();
+    }
+
+    TempDir dir;
+    LanguageTable language;
+    SettingsFile file{dir.Path() + "/torvane-alert/settings.ini"};
+    AutostartEntry autostart{dir.Path() + "/autostart/Kivo.desktop"};
+    RegistrySettings settings{file, autostart, "/usr/bin/torvane-alert"};
+    RouterValues router;
+    FakeClock clock;
+    QtMessagePump pump;
+    FakeUdpSocket socket;
+    FakeInterfaces interfaces;
+    FakeCpu cpu;
+    FakeUdpTable udpTable;
+    RecordingSound sound;
+    RecordingMessageBox box;
+    RecordingTray tray;
+    FakeSystemVersion version;
+    FakeProcessRunner runner;
+    FirewallRule firewall{runner, "/usr/bin/torvane-alert"};
+    RecordingNotices notices;
+    std::vector<int> exitCodes;
+    std::unique_ptr<CMainDlg> dlg;
+};
+
+}  // namespace
+
+class MainDlgTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startsListeningAndHidesIntoTheTray() {
+        Rig rig;
+        rig.Start();
+        QCOMPARE(rig.socket.openedPort, 514);
+        QCOMPARE(rig.dlg->m_bHidden, 1);
+        QVERIFY(!rig.dlg->isVisible());
+        QCOMPARE(rig.tray.menuId, kMenuEnglish);
+        QCOMPARE(rig.tray.menuEnabled, 1);
+        QCOMPARE(rig.tray.tooltip, std::string("ZeravPro Alert Notice Setting"));
+        QCOMPARE(rig.sound.played, std::vector<std::string>{"tada.wav"});
+        QCOMPARE(rig.dlg->windowTitle(), QString("ZeravPro Alert Notice Setting"));
+        QCOMPARE(rig.Stored(), std::string("Port=514\nInterval=10\n"));
+        QVERIFY(rig.box.shown.empty());
+        QVERIFY2(rig.runner.runs.empty(), "no netsh outside Windows Vista");
+    }
+
+    void startedWithShowStaysVisible() {
+        Rig rig;
+        rig.Start(0);
+        QCOMPARE(rig.dlg->m_bHidden, 0);
+        QVERIFY(rig.dlg->isVisible());
+    }
+
+    void chineseTableGivesChineseMenuAndTexts() {
+        Rig rig(212);
+        rig.Start();
+        QCOMPARE(rig.tray.menuId, kMenuChinese);
+        QCOMPARE(rig.Child<QPushButton>("button1240")->text(), QString::fromUtf8("取消"));
+        QCOMPARE(rig.Child<QComboBox>("combo1246")->itemText(0), QString::fromUtf8("无"));
+    }
+
+    void panelShowsStoredValues() {
+        struct Case {
+            const char* stored;
+            QString port, interval;
+        } cases[] = {
+            {"Port=6000\nInterval=30\n", "6000", "30"},
+            {"Port=6000\nInterval=0\n", "6000", "NONE"},
+            {"Port=6000\nInterval=15\n", "6000", "150"},
+            {"Port=6000\nInterval=5\n", "6000", ""},
+            {"Port=6000\n", "6000", "NONE"},
+        };
+        for (const auto& c : cases) {
+            Rig rig(211, c.stored);
+            rig.Start();
+            QCOMPARE(rig.Child<QLineEdit>("edit1241")->text(), c.port);
+            QCOMPARE(rig.Child<QComboBox>("combo1246")->currentText(), c.interval);
+            QVERIFY(!rig.Child<QCheckBox>("check1239")->isChecked());
+            QVERIFY(!rig.Child<QComboBox>("combo1248")->isEnabled());
+            QCOMPARE(rig.Child<QComboBox>("combo1248")->currentText(), QString("10"));
+        }
+    }
+
+    void setupRefusesAPortOutsideTheRange() {
+        for (const char* typed : {"70000", "0", "abc", "-5", ""}) {
+            Rig rig(211, "Port=6000\nInterval=30\n");
+            rig.Start(0);
+            rig.Child<QLineEdit>("edit1241")->setText(typed);
+            rig.Child<QCheckBox>("check1089")->setChecked(false);
+            rig.Click("button1028");
+            QCOMPARE(rig.box.shown.size(), size_t(1));
+            QCOMPARE(rig.box.shown[0].text, std::string("Please enter a UDP port from 1 to 65535."));
+            QCOMPARE(rig.dlg->m_nPort, 6000);
+            QCOMPARE(rig.socket.openedPort, 6000);
+            QCOMPARE(rig.dlg->m_receiver.m_bAlertNotice, 1);
+            QCOMPARE(rig.Stored(), std::string("Port=6000\nInterval=30\n"));
+            QVERIFY(rig.dlg->isVisible());
+        }
+    }
+
+    void setupAppliesAndStoresEverythingThenHides() {
+        Rig rig;
+        rig.Start(0);
+        rig.Child<QLineEdit>("edit1241")->setText("5514abc");
+        rig.Child<QComboBox>("combo1246")->setCurrentIndex(0);
+        rig.Child<QCheckBox>("check1089")->setChecked(false);
+        rig.Child<QCheckBox>("check1237")->setChecked(false);
+        rig.Click("button1028");
+        QCOMPARE(rig.dlg->m_nPort, 5514);
+        QCOMPARE(rig.socket.openedPort, 5514);
+        QCOMPARE(rig.dlg->m_nInterval, 0);
+        QCOMPARE(rig.dlg->m_receiver.m_bAlertNotice, 0);
+        QCOMPARE(rig.dlg->m_receiver.m_bBlockNotice, 1);
+        QCOMPARE(rig.dlg->m_receiver.m_bSoundOn, 0);
+        QCOMPARE(rig.Stored(), std::string("Port=5514\nInterval=0\nLaunch on Startup=1\n"));
+        QVERIFY(rig.autostart.Exists());
+        QCOMPARE(rig.dlg->m_bHidden, 1);
+        QVERIFY(rig.box.shown.empty());
+
+        Rig again(211, rig.Stored());
+        again.Start();
+        QCOMPARE(again.Child<QComboBox>("combo1246")->currentText(), QString("NONE"));
+        QCOMPARE(again.socket.openedPort, 5514);
+    }
+
+    void setupWithTheSamePortDoesNotReopenTheSocket() {
+        Rig rig(211, "Port=6000\nInterval=10\n");
+        rig.socket.openResult = SocketError::AddressInUse;
+        rig.Start(0);
+        rig.box.shown.clear();
+        rig.socket.openedPort = 0;
+        rig.Click("button1028");
+        QCOMPARE(rig.socket.openedPort, 0);
+    }
+
+    void setupKeepsAnUnmatchedIntervalAndStoresAPrefixMatch() {
+        Rig five(211, "Port=6000\nInterval=5\n");
+        five.Start(0);
+        five.Click("button1028");
+        QCOMPARE(five.dlg->m_nInterval, 5);
+        QCOMPARE(five.Stored().find("Interval=5\n") != std::string::npos, true);
+
+        Rig fifteen(211, "Port=6000\nInterval=15\n");
+        fifteen.Start(0);
+        fifteen.Click("button1028");
+        QCOMPARE(fifteen.dlg->m_nInterval, 150);
+    }
+
+    void timeCheckBoxActsAtOnceAndSetupAppliesItsThreshold() {
+        Rig rig;
+        rig.Start(0);
+        QCOMPARE(rig.dlg->m_bTimeCheck, 0);
+        rig.Child<QCheckBox>("check1239")->click();
+        QCOMPARE(rig.dlg->m_bTimeCheck, 1);
+        QVERIFY(rig.Child<QComboBox>("combo1248")->isEnabled());
+        rig.Child<QComboBox>("combo1248")->setCurrentIndex(1);
+        // only SETUP applies the threshold
+        QCOMPARE(rig.dlg->m_nTimeCheckMinutes, 10);
+        rig.Click("button1028");
+        QCOMPARE(rig.dlg->m_nTimeCheckMinutes, 5);
+        QVERIFY2(rig.Stored().find("Time") == std::string::npos, "the check is never stored");
+    }
+
+    void cancelRevertsBoxesAndPortAndHides() {
+        Rig rig(211, "Port=6000\nInterval=10\nLaunch on Startup=0\n");
+        rig.Start(0);
+        QVERIFY(!rig.Child<QCheckBox>("check1238")->isChecked());
+        rig.Child<QCheckBox>("check1089")->setChecked(false);
+        rig.Child<QLineEdit>("edit1241")->setText("7000");
+        rig.Click("button1240");
+        QVERIFY2(rig.Child<QCheckBox>("check1238")->isChecked(), "m_bRunAtStartup is 1 until the first SETUP");
+        QVERIFY(rig.Child<QCheckBox>("check1089")->isChecked());
+        QCOMPARE(rig.Child<QLineEdit>("edit1241")->text(), QString("6000"));
+        QCOMPARE(rig.dlg->m_receiver.m_bAlertNotice, 1);
+        QCOMPARE(rig.dlg->m_bHidden, 1);
+    }
+
+    void keysAndCloseHideInsteadOfEnding() {
+        Rig rig;
+        rig.Start(0);
+        QSignalSpy ended(rig.dlg.get(), &CMainDlg::ended);
+        QTest::keyClick(rig.dlg.get(), Qt::Key_Return);
+        QVERIFY(rig.dlg->isVisible());
+        QCOMPARE(rig.dlg->m_bHidden, 0);
+        QTest::keyClick(rig.dlg.get(), Qt::Key_Escape);
+        QCOMPARE(rig.dlg->m_bHidden, 1);
+        QVERIFY(!rig.dlg->isVisible());
+        rig.dlg->RestoreFromTray();
+        rig.dlg->close();
+        QCOMPARE(rig.dlg->m_bHidden, 1);
+        QCOMPARE(ended.count(), 0);
+    }
+
+    void restoreActsOnlyWhileHidden() {
+        Rig rig;
+        rig.Start(0);
+        rig.dlg->OnCommand(kCmdAlert);
+        // nothing while visible
+        QCOMPARE(rig.sound.played.size(), size_t(1));
+        rig.dlg->HideToTray();
+        rig.dlg->OnCommand(kCmdAlert);
+        QCOMPARE(rig.sound.played.back(), std::string("start.wav"));
+        QVERIFY(rig.dlg->isVisible());
+        QCOMPARE(rig.tray.menuEnabled, 0);
+        QCOMPARE(rig.dlg->m_bHidden, 0);
+    }
+
+    void showMainShowsButKeepsTheHiddenFlag() {
+        Rig rig;
+        rig.Start();
+        rig.dlg->OnWindowMessage(WindowMessage::WM_SHOW_MAIN);
+        QVERIFY(rig.dlg->isVisible());
+        QCOMPARE(rig.dlg->m_bHidden, 1);
+        QCOMPARE(rig.tray.menuEnabled, 1);
+    }
+
+    void bindFailuresAtStartAreNamed() {
+        struct Case {
+            SocketError error;
+            const char* key;
+        } cases[] = {{SocketError::AddressInUse, "Port_Msg"},
+                     {SocketError::AccessDenied, "Port_Denied_Msg"},
+                     {SocketError::Other, "Port_Fail_Msg"}};
+        for (const auto& c : cases) {
+            Rig rig;
+            rig.socket.openResult = c.error;
+            rig.Start();
+            QCOMPARE(rig.box.shown.size(), size_t(1));
+            QCOMPARE(rig.box.shown[0].text, rig.language.GetText(c.key));
+            QCOMPARE(rig.box.shown[0].title, std::string("Warning"));
+            // the program runs on
+            QCOMPARE(rig.dlg->m_bHidden, 1);
+        }
+        QVERIFY(LanguageTable(211).GetText("Port_Denied_Msg").find("setcap cap_net_bind_service=+ep") !=
+                std::string::npos);
+    }
+
+    void setupOnAPortHeldElsewhereWarnsAndStaysVisible() {
+        Rig rig;
+        rig.Start(0);
+        rig.udpTable.endpoints = std::vector<UdpEndpoint>{{6000, 99}};
+        rig.socket.openResult = SocketError::AddressInUse;
+        rig.Child<QLineEdit>("edit1241")->setText("6000");
+        rig.Click("button1028");
+        QCOMPARE(rig.box.shown.size(), size_t(1));
+        QCOMPARE(rig.box.shown[0].text, std::string("The UDP port has been used, please change another port."));
+        QVERIFY(rig.dlg->isVisible());
+        QVERIFY2(rig.Stored().find("Port=6000") != std::string::npos, "stored before the check, as ever");
+    }
+
+    void setupOnAPortWeMayNotBindWarnsAndStaysVisible() {
+        Rig rig(211, "Port=6000\nInterval=10\n");
+        rig.Start(0);
+        rig.socket.openResult = SocketError::AccessDenied;
+        rig.Child<QLineEdit>("edit1241")->setText("514");
+        rig.Click("button1028");
+        QCOMPARE(rig.box.shown.size(), size_t(1));
+        QCOMPARE(rig.box.shown[0].text, rig.language.GetText("Port_Denied_Msg"));
+        QVERIFY(rig.dlg->isVisible());
+    }
+
+    void answersIdentityQueriesWithTheHostIdentity() {
+        Rig rig;
+        rig.Start();
+        const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
+        const std::string query = sim::IdentityQuery(sim::SignedHead(rig.router, now));
+        rig.socket.Arrive(sim::SyslogText(16, now, query), "192.168.1.1");
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.socket.sent.size(), size_t(1));
+        const std::string text(rig.socket.sent[0].bytes.begin() + 4, rig.socket.sent[0].bytes.end());
+        const auto check = sim::CheckAnswer(rig.router, query, text);
+        QVERIFY(check.tokenOk);
+        QCOMPARE(check.payload, std::string("C0A8010A001A2B3C"));
+        QCOMPARE(rig.dlg->m_receiver.m_strCpuCode, std::string("FFFBEBBF01"));
+    }
+
+    void firewallRuleOnlyOnVistaAndExitEndsTheProgram() {
+        Rig rig;
+        rig.version.version = SystemVersion{2, 6, 0};
+        rig.Start();
+        QCOMPARE(rig.runner.runs.size(), size_t(1));
+        QCOMPARE(rig.runner.runs[0][3], std::string("add"));
+        QSignalSpy ended(rig.dlg.get(), &CMainDlg::ended);
+        rig.dlg->OnCommand(kCmdExit);
+        QCOMPARE(rig.runner.runs.size(), size_t(2));
+        QCOMPARE(rig.runner.runs[1][3], std::string("delete"));
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended[0][0].toInt(), 0);
+
+        Rig broken;
+        broken.version.version = SystemVersion{2, 6, 0};
+        broken.runner.canStart = false;
+        broken.Start();
+        QCOMPARE(broken.exitCodes, std::vector<int>{1});
+    }
+
+    void aboutShowsItsTextsAndSoundsAfterClosing() {
+        Rig rig;
+        rig.Start(0);
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            auto* about = dynamic_cast<CAboutDlg*>(QApplication::activeModalWidget());
+            QVERIFY(about != nullptr);
+            QCOMPARE(about->windowTitle(), QString("About Zorera Zirov Torvane Alert"));
+            QCOMPARE(about->findChild<QLabel*>("static1086")->text(), QString("Torvane Alert 1.1.0"));
+            QCOMPARE(rig.sound.played.back(), std::string("tada.wav"));
+            checked = true;
+            about->findChild<QPushButton*>("button1")->click();
+        });
+        rig.dlg->OnCommand(kCmdAbout);
+        QVERIFY(checked);
+        QCOMPARE(rig.sound.played.back(), std::string("menu-command.wav"));
+    }
+};
+
+QTEST_MAIN(MainDlgTest)
+#include "MainDlgTest.moc"
