@@ -2,16 +2,18 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "FakeClock.h"
 #include "platform/EventLoop.h"
+#include "platform/Timers.h"
 
 namespace torvane::test {
 
 // A single-threaded event loop on virtual time: posted messages, and callbacks
 // scheduled at a virtual time (a datagram arriving, a timer). Waiting advances the clock.
-class FakeEventLoop : public IMessagePoster, public IMessagePump {
+class FakeEventLoop : public IMessagePoster, public IMessagePump, public ITimers {
 public:
     explicit FakeEventLoop(FakeClock& clock) : m_clock(clock) {}
 
@@ -45,6 +47,27 @@ public:
         }
         DispatchWaiting();
     }
+    void SetTimer(int id, int periodMs, std::function<void()> onTick) override {
+        const int generation = ++m_timerGeneration[id];
+        ScheduleTick(id, generation, periodMs, std::move(onTick));
+    }
+    void KillTimer(int id) override { ++m_timerGeneration[id]; }
+    bool TimerRuns(int id) const {
+        const auto current = m_timerGeneration.find(id);
+        return current != m_timerGeneration.end() && m_live.count({id, current->second}) > 0;
+    }
+    // Lets virtual time pass, running timers and scheduled events as they fall due.
+    void AdvanceMs(std::int64_t ms) {
+        const std::int64_t until = m_clock.MonotonicMs() + ms;
+        while (!m_scheduled.empty() && m_scheduled.begin()->first <= until) {
+            const std::int64_t at = m_scheduled.begin()->first;
+            if (at > m_clock.MonotonicMs()) m_clock.AdvanceMs(at - m_clock.MonotonicMs());
+            RunDueEvents();
+            RunUntilIdle();
+        }
+        if (until > m_clock.MonotonicMs()) m_clock.AdvanceMs(until - m_clock.MonotonicMs());
+    }
+
     // Handles every queued message (the main loop between handlers).
     void RunUntilIdle() {
         while (DispatchWaiting()) {
@@ -53,6 +76,16 @@ public:
     std::size_t QueuedMessages() const { return m_queue.size(); }
 
 private:
+    void ScheduleTick(int id, int generation, int periodMs, std::function<void()> onTick) {
+        m_live.insert({id, generation});
+        ScheduleAt(m_clock.MonotonicMs() + periodMs, [this, id, generation, periodMs, onTick] {
+            m_live.erase({id, generation});
+            if (m_timerGeneration[id] != generation) return;
+            ScheduleTick(id, generation, periodMs, onTick);
+            onTick();
+        });
+    }
+
     bool RunDueEvents() {
         bool any = false;
         while (!m_scheduled.empty() && m_scheduled.begin()->first <= m_clock.MonotonicMs()) {
@@ -67,6 +100,8 @@ private:
     FakeClock& m_clock;
     std::deque<WindowMessage> m_queue;
     std::multimap<std::int64_t, std::function<void()>> m_scheduled;
+    std::map<int, int> m_timerGeneration;
+    std::set<std::pair<int, int>> m_live;
 };
 
 }  // namespace torvane::test

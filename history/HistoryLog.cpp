@@ -1,0 +1,113 @@
+#include "HistoryLog.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/posix/Files.h"
+
+namespace torvane {
+
+namespace {
+constexpr std::size_t kMaxLineBytes = 64 * 1024;
+}  // namespace
+
+std::string HistoryLine(const AlertRecord& r) {
+    return r.systemTime + "][" + r.routerTime + "][" + r.sid + "][" + r.attackType + "][" + r.name + "][" + r.severity +
+           "][" + r.source + "][" + r.destination + "][" + r.action;
+}
+
+std::vector<std::string> SplitHistoryLine(const std::string& line) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = line.find("][", start);
+        pieces.push_back(line.substr(start, at - start));
+        if (at == std::string::npos) return pieces;
+        start = at + 2;
+    }
+}
+
+HistoryLog::HistoryLog(std::string path, std::function<void()> onWriteFailure)
+    : m_path(std::move(path)), m_onWriteFailure(std::move(onWriteFailure)) {
+}
+
+void HistoryLog::LoadHistory() {
+    m_nHistoryCount = 0;
+    m_history.fill(std::string());
+    FILE* file = std::fopen(m_path.c_str(), "rb");
+    if (file == nullptr) return;
+    // Line by line: a huge file costs no more memory than its first 100 lines.
+    std::string line;
+    bool pendingCr = false;
+    auto finish = [&] {
+        if (!line.empty() && m_nHistoryCount < kHistoryLines)
+            m_history[static_cast<std::size_t>(m_nHistoryCount++)] = line;
+        line.clear();
+    };
+    int c;
+    while (m_nHistoryCount < kHistoryLines && (c = std::fgetc(file)) != EOF) {
+        // Our own lines stay far below this; a hand-made giant line is cut, not held whole.
+        if (line.size() >= kMaxLineBytes && c != '\r' && c != '\n') continue;
+        if (pendingCr) {
+            pendingCr = false;
+            if (c == '\n') {
+                finish();
+                continue;
+            }
+            line.push_back('\r');
+        }
+        if (c == '\r')
+            pendingCr = true;
+        else
+            line.push_back(static_cast<char>(c));
+    }
+    if (pendingCr) line.push_back('\r');
+    // A last line without CR LF is a record too.
+    finish();
+    std::fclose(file);
+}
+
+bool HistoryLog::AppendToFile(const std::string& line) const {
+    if (!MakeDirectories(DirectoryOf(m_path))) return false;
+    const int fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const std::string bytes = line + "\r\n";
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool ok = done == bytes.size();
+    return ::close(fd) == 0 && ok;
+}
+
+bool HistoryLog::RewriteFile() const {
+    std::string content;
+    for (int i = 0; i < m_nHistoryCount; ++i)
+        content += m_history[static_cast<std::size_t>(i)] + "\r\n";
+    return WriteFileAtomically(m_path, content, 0600);
+}
+
+void HistoryLog::AppendHistory(const AlertRecord& record) {
+    const std::string line = HistoryLine(record);
+    bool written;
+    if (m_nHistoryCount < kHistoryLines) {
+        m_history[static_cast<std::size_t>(m_nHistoryCount++)] = line;
+        written = AppendToFile(line);
+    } else {
+        for (int i = 0; i < kHistoryLines - 1; ++i)
+            m_history[static_cast<std::size_t>(i)] = std::move(m_history[static_cast<std::size_t>(i + 1)]);
+        m_history[kHistoryLines - 1] = line;
+        written = RewriteFile();
+    }
+    if (!written && !m_warned) {
+        m_warned = true;
+        if (m_onWriteFailure) m_onWriteFailure();
+    }
+}
+
+}  // namespace torvane

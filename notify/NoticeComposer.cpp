@@ -1,0 +1,97 @@
+#include "NoticeComposer.h"
+
+#include "TextCut.h"
+
+namespace torvane {
+
+NoticeComposer::NoticeComposer(Services services) : m_s(services) {
+}
+
+void NoticeComposer::ComposeNotice(AlertRecord record, int show) {
+    m_strNoticeTitle = L("Title_" + record.category);
+    if (record.category == "BLK") {
+        m_strNoticeText =
+            L("L1_BLK") + "\r\n" + L("L3_L2W") + "\r\n" + L("L3_BLK") + " 1/300 (" + L("L3_Sec") + ")\r\n";
+        m_nBlockSeconds = 1;
+        m_nBlockTicks = 1;
+        m_s.receiver.m_bBlocked = 1;
+        m_nNoticeType = 3;
+        m_s.timers.SetTimer(IDT_BLOCK_COUNTDOWN, 1000, [this] { OnBlockCountdownTick(); });
+    } else {
+        m_strNoticeText = L(record.direction == "L2W" ? "L1_L2W" : "L1_W2L") + " [\"" + record.name + "\".]\r\n" +
+                          L("L2_Has") + " [" + L(record.actionKey) + "] " + L("L2_Attack") + "\r\n";
+        const std::string severity = L("L3_Severity") + " " + L("L3_Severity" + record.severity) + "\r\n";
+        if (record.direction == "L2W") {
+            m_strNoticeText += severity + L("L3_L2W") + "\r\n";
+        } else {
+            ++m_s.receiver.m_nThreatCount;
+            m_strNoticeText += severity + L("L3_W2L") + " " + std::to_string(m_s.receiver.m_nThreatCount) + "\r\n";
+        }
+        m_nNoticeType = 2;
+    }
+
+    const std::int64_t now = m_s.clock.NowUnix();
+    if (m_strNoticeText == m_strLastNoticeText && m_s.interval != 0 && now - m_tLastNotice < m_s.interval) return;
+    m_strLastNoticeText = m_strNoticeText;
+    m_tLastNotice = now;
+    m_s.history.AppendHistory(record);
+
+    if (show != 0) ShowNotice(m_strNoticeTitle, m_strNoticeText, m_nNoticeType);
+}
+
+void NoticeComposer::ShowNotice(const std::string& title, const std::string& body, int type) {
+    m_s.notifier.SetStayTime(5000);
+    SetNoticeType(type);
+    if (type == 2 && m_s.receiver.m_bSoundOn) m_s.sound.Play("ding.wav");
+    if (type != 2 && type != 3) m_s.notifier.SetStayTime(10000);
+    m_s.notifier.ShowPopup(title, body);
+    if (type == 2 || type == 3) m_bNoRecall = 0;
+}
+
+void NoticeComposer::SetNoticeType(int type) {
+    m_nNoticeType = type;
+    m_s.tray.ChangeIcon(type == 2 ? kIconAlert : type == 3 ? kIconBlock : kIconMain);
+}
+
+void NoticeComposer::OnBlockCountdownTick() {
+    ++m_nBlockSeconds;
+    ++m_nBlockTicks;
+    const int c = Find(m_strNoticeText, ":");
+    const int s = Find(m_strNoticeText, "/");
+    const std::string old = Mid(m_strNoticeText, c + 2, s - c - 2) + "/300";
+    const std::string fresh = std::to_string(m_nBlockSeconds) + "/300";
+    if (m_nBlockSeconds == kBlockSeconds) {
+        m_s.receiver.m_bBlocked = 0;
+        m_bNoRecall = 1;
+        SetNoticeType(1);
+    }
+    for (std::size_t at = m_strNoticeText.find(old); at != std::string::npos;
+         at = m_strNoticeText.find(old, at + fresh.size()))
+        m_strNoticeText.replace(at, old.size(), fresh);
+    m_s.notifier.SetPopupText(m_strNoticeText);
+
+    if (m_nBlockTicks <= 10 && m_s.notifier.IsStaying() && m_nBlockSeconds <= kBlockSeconds)
+        ShowNotice(m_strNoticeTitle, m_strNoticeText, m_nNoticeType);
+    else if (m_nBlockTicks == 11 || m_nBlockSeconds > kBlockSeconds)
+        m_s.notifier.LeaveNow(20);
+    if (m_nBlockSeconds >= kBlockSeconds) m_s.timers.KillTimer(IDT_BLOCK_COUNTDOWN);
+}
+
+void NoticeComposer::EndBlockNotice() {
+    SetNoticeType(1);
+    m_s.notifier.MarkLeaving();
+    m_bNoRecall = 1;
+    m_s.timers.KillTimer(IDT_BLOCK_COUNTDOWN);
+}
+
+void NoticeComposer::RecallNotice() {
+    if (m_strNoticeText.empty() || m_strNoticeTitle.empty()) return;
+    if (m_bNoRecall == 0 && m_nNoticeType == 2) m_bNoRecall = 1;
+    if (Find(m_strNoticeText, "(") > 0 && m_strNoticeText.find('"') == std::string::npos)
+        m_nBlockTicks = 1;
+    else
+        m_nNoticeType = 1;
+    ShowNotice(m_strNoticeTitle, m_strNoticeText, m_nNoticeType);
+}
+
+}  // namespace torvane

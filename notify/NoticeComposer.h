@@ -1,0 +1,72 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "AlertRecord.h"
+#include "LanguageTable.h"
+#include "NoticeSink.h"
+#include "Notifier.h"
+#include "ReceiverState.h"
+#include "TrayIcon.h"
+#include "platform/Clock.h"
+#include "platform/System.h"
+#include "platform/Timers.h"
+
+namespace torvane {
+
+inline constexpr int IDT_BLOCK_COUNTDOWN = 3;
+inline constexpr int kBlockSeconds = 300;
+
+// Appends an accepted alert to the history.
+class IHistorySink {
+public:
+    IHistorySink() = default;
+    IHistorySink(const IHistorySink&) = delete;
+    IHistorySink& operator=(const IHistorySink&) = delete;
+    virtual ~IHistorySink() = default;
+
+    virtual void AppendHistory(const AlertRecord& record) = 0;
+};
+
+// Turns accepted alerts into notices: texts from the language table, the repeat filter,
+// the history line, the tray icon, the sound and the pop-up; owns the block countdown and
+// the recall of the current notice.
+class NoticeComposer : public INoticeSink {
+public:
+    struct Services {
+        const LanguageTable& language;
+        ReceiverState& receiver;  // m_nThreatCount, m_bBlocked, m_bSoundOn
+        const int& interval;      // the repeat threshold in seconds, 0 = none
+        const IClock& clock;
+        ITimers& timers;
+        INotifier& notifier;
+        ITrayIcon& tray;
+        ISound& sound;
+        IHistorySink& history;
+    };
+    explicit NoticeComposer(Services services);
+
+    void ComposeNotice(AlertRecord record, int show) override;
+    void ShowNotice(const std::string& title, const std::string& body, int type) override;
+    void EndBlockNotice() override;
+    void SetNoticeType(int type);
+    void RecallNotice();
+    void OnBlockCountdownTick();
+
+    std::string m_strNoticeTitle;
+    std::string m_strNoticeText;
+    std::string m_strLastNoticeText = "lastcontent";
+    std::int64_t m_tLastNotice = 0;
+    int m_nBlockSeconds = 0;
+    int m_nBlockTicks = 0;
+    int m_bNoRecall = 0;
+    int m_nNoticeType = 1;
+
+private:
+    std::string L(const std::string& key) const { return m_s.language.GetText(key); }
+
+    Services m_s;
+};
+
+}  // namespace torvane

@@ -1,0 +1,50 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "NoticeComposer.h"
+
+namespace torvane::test {
+
+// Records what the composer asks of the pop-up; the test decides whether it is staying.
+class RecordingNotifier : public INotifier {
+public:
+    struct Shown {
+        std::string title, text;
+        int stayMs;
+    };
+    std::vector<Shown> shown;
+    std::vector<std::string> calls;
+    std::string text;
+    int stayMs = 0;
+    bool staying = false;
+
+    void SetStayTime(int ms) override { stayMs = ms; }
+    void ShowPopup(const std::string& title, const std::string& body) override {
+        shown.push_back({title, body, stayMs});
+        text = body;
+        staying = true;
+        calls.push_back("ShowPopup");
+    }
+    void SetPopupText(const std::string& body) override {
+        text = body;
+        calls.push_back("SetPopupText");
+    }
+    bool IsStaying() const override { return staying; }
+    void MarkLeaving() override {
+        staying = false;
+        calls.push_back("MarkLeaving");
+    }
+    void LeaveNow(int intervalMs) override {
+        staying = false;
+        calls.push_back("LeaveNow " + std::to_string(intervalMs));
+    }
+};
+
+class RecordingHistory : public IHistorySink {
+public:
+    std::vector<AlertRecord> appended;
+    void AppendHistory(const AlertRecord& record) override { appended.push_back(record); }
+};
+
+}  // namespace torvane::test

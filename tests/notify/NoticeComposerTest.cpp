@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include "NoticeComposer.h"
+#include "fakes/FakeClock.h"
+#include "fakes/FakeEventLoop.h"
+#include "fakes/FakeSystem.h"
+#include "fakes/RecordingNotifier.h"
+
+using namespace torvane;
+using namespace torvane::test;
+
+namespace {
+
+AlertRecord Alert(const std::string& category, const std::string& direction, const std::string& name = "Nimda.A",
+                  const std::string& action = "Block", const std::string& severity = "H") {
+    AlertRecord r;
+    r.category = category;
+    r.direction = direction;
+    r.name = name;
+    r.action = action;
+    r.actionKey = "L2_" + action;
+    r.severity = severity;
+    r.systemTime = "2009-05-14 07:41:48";
+    return r;
+}
+
+class ComposerTest : public ::testing::Test {
+protected:
+    // Virtual seconds pass; timers fire as they fall due.
+    void Seconds(int s) { loop.AdvanceMs(s * 1000); }
+    int Ticks(const std::string& text) const {
+        const auto slash = text.find("/300");
+        const auto colon = text.find(':');
+        return std::stoi(text.substr(colon + 2, slash - colon - 2));
+    }
+
+    LanguageTable language{211};
+    ReceiverState receiver;
+    int interval = 10;
+    FakeClock clock;
+    FakeEventLoop loop{clock};
+    RecordingNotifier notifier;
+    RecordingTray tray;
+    RecordingSound sound;
+    RecordingHistory history;
+    NoticeComposer composer{{language, receiver, interval, clock, loop, notifier, tray, sound, history}};
+};
+
+TEST_F(ComposerTest, ComposesTheExactEnglishLayouts) {
+    receiver.m_nThreatCount = 2;
+    composer.ComposeNotice(Alert("ATK", "W2L"), 1);
+    EXPECT_EQ(composer.m_strNoticeTitle, "AI/AV Alert Notice");
+    EXPECT_EQ(composer.m_strNoticeText,
+              "The host has been attacked by [\"Nimda.A\".]\r\n"
+              "has [blocked] the attack.\r\n"
+              "AI Attack Severity: High\r\n"
+              "Total number of threats detected: 3\r\n");
+
+    composer.ComposeNotice(Alert("ATK", "L2W", "Trojan.X", "Pass", "L"), 1);
+    EXPECT_EQ(composer.m_strNoticeText,
+              "The host may be infected by [\"Trojan.X\".]\r\n"
+              "has [passed] the attack.\r\n"
+              "AI Attack Severity: Low\r\n"
+              "Please contact your system administrator for further help.\r\n");
+    EXPECT_EQ(receiver.m_nThreatCount, 3) << "L2W leaves the count alone";
+
+    composer.ComposeNotice(Alert("BLK", "W2L"), 1);
+    EXPECT_EQ(composer.m_strNoticeTitle, "Network Access Blocked");
+    EXPECT_EQ(composer.m_strNoticeText,
+              " detects your host may be under attack by threat(s) and has terminated the network connection "
+              "temporarily.\r\n"
+              "Please contact your system administrator for further help.\r\n"
+              "Locked Time: 1/300 (Sec)\r\n");
+    EXPECT_EQ(receiver.m_bBlocked, 1);
+    EXPECT_EQ(composer.m_nNoticeType, 3);
+    EXPECT_EQ(tray.icon, kIconBlock);
+}
+
+TEST_F(ComposerTest, MissingKeysShowTheMissingText) {
+    composer.ComposeNotice(Alert("XYZ", "W2L", "n", "Explode", ""), 1);
+    EXPECT_EQ(composer.m_strNoticeTitle, "####");
+    EXPECT_NE(composer.m_strNoticeText.find("has [####] the attack."), std::string::npos);
+    EXPECT_NE(composer.m_strNoticeText.find("AI Attack Severity: AI Attack Severity:\r\n"), std::string::npos);
+    EXPECT_NE(composer.m_strNoticeText.find("detected: 1\r\n"), std::string::npos) << "first W2L reads 1";
+}
+
+TEST_F(ComposerTest, RepeatFilterSwallowsOnlyIdenticalTextsWithinTheInterval) {
+    struct Case {
+        const char* name;
+        AlertRecord first, second;
+        int interval;
+        int secondsBetween;
+        std::size_t shown;
+    } cases[] = {
+        {"block twice within 10 s", Alert("BLK", "W2L"), Alert("BLK", "W2L"), 10, 5, 1},
+        {"block twice, no filter", Alert("BLK", "W2L"), Alert("BLK", "W2L"), 0, 5, 2},
+        {"W2L twice: the count differs", Alert("ATK", "W2L"), Alert("ATK", "W2L"), 10, 1, 2},
+        {"L2W twice within 10 s", Alert("ATK", "L2W"), Alert("ATK", "L2W"), 10, 9, 1},
+        {"L2W twice 10 s apart", Alert("ATK", "L2W"), Alert("ATK", "L2W"), 10, 10, 2},
+        {"L2W, clock set back", Alert("ATK", "L2W"), Alert("ATK", "L2W"), 10, -3600, 1},
+        {"different names", Alert("ATK", "L2W", "a"), Alert("ATK", "L2W", "b"), 10, 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReceiverState fresh;
+        RecordingNotifier n;
+        RecordingHistory h;
+        FakeEventLoop l{clock};
+        int i = c.interval;
+        NoticeComposer composer2{{language, fresh, i, clock, l, n, tray, sound, h}};
+        composer2.ComposeNotice(c.first, 1);
+        clock.AdvanceMs(c.secondsBetween * 1000LL);
+        if (c.first.category == "BLK") {
+            composer2.EndBlockNotice();
+            fresh.m_bBlocked = 0;
+        }
+        composer2.ComposeNotice(c.second, 1);
+        EXPECT_EQ(n.shown.size(), c.shown);
+        EXPECT_EQ(h.appended.size(), c.shown);
+        if (c.first.category == "BLK") {
+            EXPECT_EQ(fresh.m_bBlocked, 1) << "a swallowed block notice still blocks";
+            EXPECT_EQ(composer2.m_nBlockSeconds, 1);
+            EXPECT_TRUE(l.TimerRuns(IDT_BLOCK_COUNTDOWN)) << "the countdown starts over";
+        }
+    }
+}
+
+TEST_F(ComposerTest, ShowFlagZeroWritesHistoryButShowsNothing) {
+    composer.ComposeNotice(Alert("ATK", "W2L"), 0);
+    EXPECT_EQ(history.appended.size(), 1u);
+    EXPECT_EQ(composer.m_nNoticeType, 2);
+    EXPECT_EQ(receiver.m_nThreatCount, 1);
+    EXPECT_TRUE(notifier.shown.empty());
+    EXPECT_TRUE(tray.calls.empty()) << "tray icon unchanged";
+    EXPECT_TRUE(sound.played.empty());
+}
+
+TEST_F(ComposerTest, NoticeKindsChooseStayIconAndSound) {
+    composer.ComposeNotice(Alert("ATK", "W2L"), 1);
+    EXPECT_EQ(notifier.shown.back().stayMs, 5000);
+    EXPECT_EQ(tray.icon, kIconAlert);
+    EXPECT_EQ(sound.played, std::vector<std::string>{"ding.wav"});
+
+    receiver.m_bSoundOn = 0;
+    composer.ComposeNotice(Alert("ATK", "W2L", "other"), 1);
+    EXPECT_EQ(sound.played.size(), 1u) << "sound switched off";
+
+    composer.ShowNotice("", "[MORVESTAL]hello", 1);
+    EXPECT_EQ(notifier.shown.back().stayMs, 10000);
+    EXPECT_EQ(notifier.shown.back().title, "");
+    EXPECT_EQ(tray.icon, kIconMain);
+    EXPECT_EQ(composer.m_strNoticeText.find("MORVESTAL"), std::string::npos) << "messages are not stored";
+
+    composer.ComposeNotice(Alert("BLK", "W2L"), 1);
+    EXPECT_EQ(notifier.shown.back().stayMs, 5000);
+    EXPECT_EQ(sound.played.size(), 1u) << "block notices are silent";
+}
+
+TEST_F(ComposerTest, BlockCountdownRefreshesTenSecondsThenRunsUnseenTo300) {
+    composer.ComposeNotice(Alert("BLK", "W2L"), 1);
+    ASSERT_EQ(notifier.shown.size(), 1u);
+    Seconds(9);  // ticks 2 to 10 re-show the staying pop-up
+    ASSERT_EQ(notifier.shown.size(), 10u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(Ticks(notifier.shown[static_cast<std::size_t>(i)].text), i + 1);
+    Seconds(1);  // tick 11 sends it away
+    EXPECT_EQ(notifier.calls.back(), "LeaveNow 20");
+    EXPECT_EQ(notifier.shown.size(), 10u);
+    Seconds(288);
+    EXPECT_EQ(Ticks(composer.m_strNoticeText), 299);
+    EXPECT_EQ(receiver.m_bBlocked, 1);
+    Seconds(1);
+    EXPECT_EQ(Ticks(composer.m_strNoticeText), 300);
+    EXPECT_EQ(receiver.m_bBlocked, 0);
+    EXPECT_EQ(composer.m_bNoRecall, 1);
+    EXPECT_EQ(tray.icon, kIconMain);
+    EXPECT_FALSE(loop.TimerRuns(IDT_BLOCK_COUNTDOWN));
+    Seconds(5);
+    EXPECT_EQ(Ticks(composer.m_strNoticeText), 300);
+}
+
+TEST_F(ComposerTest, ClosedBlockPopupStaysAwayUntilRecalled) {
+    composer.ComposeNotice(Alert("BLK", "W2L"), 1);
+    Seconds(3);
+    notifier.staying = false;  // the user closed it at 4/300
+    Seconds(3);
+    EXPECT_EQ(notifier.shown.size(), 4u);
+    EXPECT_EQ(Ticks(notifier.text), 7) << "the text still counts";
+    composer.RecallNotice();
+    EXPECT_EQ(Ticks(notifier.shown.back().text), 7);
+    EXPECT_EQ(composer.m_nNoticeType, 3);
+    Seconds(9);
+    EXPECT_EQ(notifier.shown.size(), 5u + 9u) << "ten more seconds of refreshes";
+}
+
+TEST_F(ComposerTest, UnblockStopsTheCountdownAndKeepsTheCount) {
+    composer.ComposeNotice(Alert("BLK", "W2L"), 1);
+    Seconds(41);
+    composer.EndBlockNotice();
+    EXPECT_EQ(tray.icon, kIconMain);
+    EXPECT_EQ(composer.m_bNoRecall, 1);
+    EXPECT_FALSE(loop.TimerRuns(IDT_BLOCK_COUNTDOWN));
+    EXPECT_EQ(notifier.calls.back(), "MarkLeaving");
+    Seconds(10);
+    EXPECT_EQ(Ticks(composer.m_strNoticeText), 42);
+}
+
+TEST_F(ComposerTest, AnAlertNoticeIsRecalledOnceAsAPlainNotice) {
+    composer.RecallNotice();
+    EXPECT_TRUE(notifier.shown.empty()) << "nothing composed yet";
+    composer.ComposeNotice(Alert("ATK", "W2L"), 1);
+    EXPECT_EQ(composer.m_bNoRecall, 0);
+    composer.RecallNotice();
+    EXPECT_EQ(composer.m_bNoRecall, 1);
+    EXPECT_EQ(composer.m_nNoticeType, 1);
+    EXPECT_EQ(notifier.shown.back().stayMs, 10000);
+    EXPECT_EQ(tray.icon, kIconMain);
+    EXPECT_EQ(sound.played.size(), 1u);
+    composer.ShowNotice("", "[MORVESTAL]m", 1);
+    composer.RecallNotice();
+    EXPECT_NE(notifier.shown.back().text.find("Nimda.A"), std::string::npos) << "messages are never recalled";
+}
+
+}  // namespace
