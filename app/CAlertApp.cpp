@@ -1,11 +1,18 @@
 #include "CAlertApp.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <unistd.h>
 
 #include "CMainDlg.h"
 #include "CSystemTray.h"
+#include "Headless.h"
+#include "HostIdentity.h"
 #include "SingleInstance.h"
 #include "platform/posix/CanberraSound.h"
 #include "platform/posix/Files.h"
@@ -13,6 +20,7 @@
 #include "platform/posix/SystemClock.h"
 #include "platform/posix/XdgPaths.h"
 #include "platform/qt/QtMessageBox.h"
+#include "platform/qt/QtTimers.h"
 #include "platform/qt/QtUdpSocket.h"
 
 namespace torvane {
@@ -22,20 +30,37 @@ namespace {
 constexpr char kLockName[] = "TorvaneAlert";
 constexpr char kMeetingName[] = "ZeravPro Alert Notice Setting";
 
-// Until notices pop up, accepted alerts are reported on standard output.
-class PrintedNotices : public INoticeSink {
-public:
-    void ComposeNotice(AlertRecord a, int showFlag) override {
-        std::cout << "alert " << a.category << " " << a.direction << " " << a.name << " " << a.action << " "
-                  << a.severity << " show=" << showFlag << std::endl;
-    }
-    void ShowNotice(const std::string&, const std::string& text, int type) override {
-        std::cout << "notice " << type << " " << text << std::endl;
-    }
-    void EndBlockNotice() override { std::cout << "unblock" << std::endl; }
-};
+bool HasWord(int argc, char** argv, const char* word) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], word) == 0) return true;
+    return false;
+}
+
+// SIGINT and SIGTERM end the event loop through a pipe, so the handler does nothing unsafe.
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+std::unique_ptr<QSocketNotifier> QuitOnSignals() {
+    if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    return notifier;
+}
 
 }  // namespace
+
+std::string HistoryPath() {
+    return DataHome() + "/torvane-alert/" + kHistoryFileName;
+}
 
 std::string SoundDirectory() {
     const std::string exeDir = DirectoryOf(ExecutablePath());
@@ -51,6 +76,8 @@ CAlertApp::CAlertApp()
 
 int CAlertApp::Run(int argc, char** argv) {
     if (CommandLineAsksToShow(argc, argv)) m_bHideAtStart = 0;
+    if (HasWord(argc, argv, "--headless")) return RunHeadless(argc, argv);
+
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -70,6 +97,7 @@ int CAlertApp::Run(int argc, char** argv) {
     SystemClock clock;
     QtUdpSocket socket;
     QtMessagePump pump;
+    QtTimers timers;
     PosixNetworkInterfaces interfaces;
     PosixCpuId cpu;
     ProcUdpTable udpTable;
@@ -78,14 +106,20 @@ int CAlertApp::Run(int argc, char** argv) {
     PosixSystemVersion system;
     PosixProcessRunner runner;
     FirewallRule firewall(runner, exe);
-    PrintedNotices notices;
-    CSystemTray tray(m_language.GetResourceId(), {[](int command) {
-                                                      if (g_pMainDlg != nullptr) g_pMainDlg->OnCommand(command);
-                                                  },
-                                                  nullptr});
+    CSystemTray tray(m_language.GetResourceId(),
+                     {[](int command) {
+                          if (g_pMainDlg != nullptr) g_pMainDlg->OnCommand(command);
+                      },
+                      [] {
+                          if (g_pMainDlg != nullptr && g_pMainDlg->m_composer.m_bNoRecall == 0)
+                              g_pMainDlg->m_composer.RecallNotice();
+                      }});
+    // Until the pop-up window exists, notices are printed as the headless mode prints them.
+    LineNotifier notifier(std::cout, m_language.GetResourceId(),
+                          [] { return g_pMainDlg != nullptr ? g_pMainDlg->m_composer.m_nNoticeType : 1; });
 
     CMainDlg dlg({m_language, socket, clock, pump, settings, router, interfaces, cpu, udpTable, sound, messageBox, tray,
-                  system, firewall, notices, [](int code) { std::exit(code); }},
+                  system, firewall, timers, notifier, HistoryPath(), [](int code) { std::exit(code); }},
                  m_bHideAtStart);
     g_pMainDlg = &dlg;
     QObject::connect(&dlg, &CMainDlg::ended, &app, [](int code) { QCoreApplication::exit(code); });
@@ -94,6 +128,63 @@ int CAlertApp::Run(int argc, char** argv) {
     dlg.OnInitDialog();
     dlg.show();
     return QApplication::exec();
+}
+
+int CAlertApp::RunHeadless(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName);
+    if (!instance.TryLock()) {
+        if (!m_bHideAtStart) instance.SendShow(5000);
+        return 0;
+    }
+    // No window to show; a second start with "show" still gets its answer.
+    instance.Listen([] {});
+
+    const SettingsFile settingsFile(ConfigHome() + "/torvane-alert/settings.ini");
+    const AutostartEntry autostart(ConfigHome() + "/autostart/Kivo.desktop");
+    const RegistrySettings settings(settingsFile, autostart, ExecutablePath());
+    RouterValues router;
+    settings.LoadRouterValues(router);
+
+    const int id = m_language.GetResourceId();
+    SystemClock clock;
+    QtUdpSocket socket;
+    QtMessageQueue queue;
+    QtMessagePump pump;
+    QtTimers timers;
+    NoTray tray;
+    NoSound sound;
+    StreamMessageBox messageBox(std::cerr, id);
+    AlertEngine* enginePtr = nullptr;
+    LineNotifier notifier(std::cout, id,
+                          [&enginePtr] { return enginePtr != nullptr ? enginePtr->m_composer.m_nNoticeType : 1; });
+    AlertEngine engine(
+        {m_language, socket, queue, pump, clock, timers, notifier, tray, sound, router, HistoryPath(),
+         [&] { m_language.ShowMessage(messageBox, "Warn_Title", "History_Write_Msg", "Warn_Title", ""); }});
+    enginePtr = &engine;
+    queue.SetHandler([&engine](WindowMessage message) {
+        if (message == WindowMessage::WM_SYSLOG_ARRIVED) engine.OnSyslogArrived();
+    });
+
+    engine.m_nPort = settings.LoadPortAndInterval(engine.m_nInterval);
+    PosixNetworkInterfaces interfaces;
+    PosixCpuId cpu;
+    ComputeHostIdentity(interfaces.ListAdapters(), cpu.FeatureWordEdx(), router.cpuTail, engine.m_receiver);
+    engine.m_historyLog.LoadHistory();
+    const SocketError error = engine.m_receiver.OpenSocket(static_cast<std::uint16_t>(engine.m_nPort));
+    const char* key = error == SocketError::AddressInUse   ? "Port_Msg"
+                      : error == SocketError::AccessDenied ? "Port_Denied_Msg"
+                      : error == SocketError::Other        ? "Port_Fail_Msg"
+                                                           : nullptr;
+    if (key != nullptr)
+        m_language.ShowMessage(messageBox, "Warn_Title", key, "Warn_Title", "");
+    else
+        std::cerr << "torvane-alert: listening on UDP " << engine.m_nPort << std::endl;
+
+    const auto quitter = QuitOnSignals();
+    const int code = QCoreApplication::exec();
+    std::cout.flush();
+    return code;
 }
 
 }  // namespace torvane

@@ -9,6 +9,9 @@ public:
     CAlertApp();
     // Runs the program; returns the process exit code.
     int Run(int argc, char** argv);
+    // The same receiver, parser, notices, history and answers without any window, tray or
+    // sound: each notice is one line on standard output, warnings go to standard error.
+    int RunHeadless(int argc, char** argv);
 
     LanguageTable m_language;
     int m_bHideAtStart = 1;
@@ -17,5 +20,7 @@ public:
 // Where the program's WAV files are: share/torvane-alert/sounds beside an installed
 // binary, or the sounds folder next to a built one.
 std::string SoundDirectory();
+// $XDG_DATA_HOME/torvane-alert/Nimbrel_HistoryLog.txt
+std::string HistoryPath();
 
 }  // namespace torvane

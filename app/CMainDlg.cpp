@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "CAboutDlg.h"
+#include "CHistoryDlg.h"
 #include "CSystemTray.h"
 #include "DialogUnits.h"
 #include "HostIdentity.h"
@@ -35,7 +36,9 @@ std::vector<std::string> ItemTexts(const QComboBox* list, int resourceId) {
 CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::WindowMinimizeButtonHint),
-      m_receiver({services.socket, m_queue, services.pump, services.clock}, *this, services.router, services.notices),
+      AlertEngine({services.language, services.socket, m_queue, services.pump, services.clock, services.timers,
+                   services.notifier, services.tray, services.sound, services.router, services.historyPath,
+                   [this] { Warn("History_Write_Msg"); }}),
       m_s(std::move(services)),
       m_bHideAtStart(hideAtStart) {
     setObjectName("CMainDlg");
@@ -131,13 +134,14 @@ void CMainDlg::OnInitDialog() {
     m_nPort = m_s.settings.LoadPortAndInterval(m_nInterval);
     InitSettingsControls();
     ComputeHostIdentity();
+    m_historyLog.LoadHistory();
     m_bHidden = 0;
     const int menu = m_s.language.GetResourceId() == kChineseResource ? kMenuChinese : kMenuEnglish;
     m_s.tray.CreateTrayIcon(Text("Main_Window_Title"), kIconMain, menu);
     m_s.tray.SetDefaultMenuItem(2, 1);
     WarnBindFailure(m_receiver.OpenSocket(static_cast<std::uint16_t>(m_nPort)));
     m_s.sound.Play("tada.wav");
-    m_nNoticeType = 1;
+    m_composer.m_nNoticeType = 1;
     if (m_bHideAtStart) Post(WindowMessage::WM_HIDE_TO_TRAY);
     m_nOsVersionCode = GetOsVersionCode(m_s.system);
     if ((m_nOsVersionCode & 0xFF) == kWindowsVistaCode && !m_s.firewall.SetFirewallRule(true)) m_s.exitProcess(1);

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "AlertReceiver.h"
+#include "AlertEngine.h"
 #include "FirewallRule.h"
 #include "LanguageTable.h"
 #include "RegistrySettings.h"
@@ -35,14 +35,21 @@ struct MainDlgServices {
     ITrayIcon& tray;
     ISystemVersion& system;
     FirewallRule& firewall;
-    INoticeSink& notices;
+    ITimers& timers;
+    INotifier& notifier;
+    std::string historyPath;
     // Ends the process at once (a netsh that cannot be started: exit code 1).
     std::function<void(int)> exitProcess;
 };
 
-// The main window: the settings panel and the hub that owns the intake. Closing it hides
-// it into the tray; only the tray menu's Exit ends the program.
-class CMainDlg : public QWidget, public TimeCheckSettings {
+// Holds the window's message queue, so that it exists before the engine that posts to it.
+struct MessageQueueHolder {
+    QtMessageQueue m_queue;
+};
+
+// The main window: the settings panel and the hub that owns the intake, the notices and
+// the history. Closing it hides it into the tray; only the tray menu's Exit ends the program.
+class CMainDlg : public QWidget, private MessageQueueHolder, public AlertEngine {
     Q_OBJECT
 public:
     CMainDlg(MainDlgServices services, int hideAtStart);
@@ -59,12 +66,7 @@ public:
     bool IsPortFree();
     void ComputeHostIdentity();
 
-    AlertReceiver m_receiver;
-    int m_bInQueueDrain = 0;
-    int m_nPort = kDefaultPort;
     int m_bHidden = 0;
-    int m_nNoticeType = 1;
-    int m_nInterval = kDefaultInterval;
     int m_nOsVersionCode = 0;
 
 signals:
@@ -84,7 +86,6 @@ private:
 
     MainDlgServices m_s;
     int m_bHideAtStart;
-    QtMessageQueue m_queue;
 
     QLineEdit* m_portEdit = nullptr;
     QComboBox* m_intervalList = nullptr;

@@ -91,6 +91,8 @@ GROUPS = [
         ("Port_Fail_Msg", "The UDP port could not be opened, please change another port.",
          "无法打开UDP端口，请改用其他端口."),
         ("Port_Range_Msg", "Please enter a UDP port from 1 to 65535.", "请输入 1 到 65535 之间的UDP端口."),
+        ("History_Write_Msg", "The history file cannot be written; new alerts are kept only until the program ends.",
+         "无法写入历史记录文件, 新的警告只保留到程序结束."),
     ]),
 ]
 

@@ -14,7 +14,8 @@
 #include "fakes/FakeClock.h"
 #include "fakes/FakeSystem.h"
 #include "fakes/FakeUdpSocket.h"
-#include "fakes/RecordingNotices.h"
+#include "fakes/RecordingNotifier.h"
+#include "platform/qt/QtTimers.h"
 #include "platform/posix/Files.h"
 #include "settings/TempDir.h"
 
@@ -29,10 +30,12 @@ struct Rig {
         if (!settingsText.empty()) WriteFileAtomically(file.Path(), settingsText);
     }
     void Start(int hideAtStart = 1) {
-        dlg = std::make_unique<CMainDlg>(
-            MainDlgServices{language, socket, clock, pump, settings, router, interfaces, cpu, udpTable, sound, box,
-                            tray, version, firewall, notices, [this](int code) { exitCodes.push_back(code); }},
-            hideAtStart);
+        dlg =
+            std::make_unique<CMainDlg>(MainDlgServices{language, socket, clock, pump, settings, router, interfaces, cpu,
+                                                       udpTable, sound, box, tray, version, firewall, timers, notifier,
+                                                       dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt",
+                                                       [this](int code) { exitCodes.push_back(code); }},
+                                       hideAtStart);
         dlg->OnInitDialog();
         dlg->show();
         QCoreApplication::processEvents();
@@ -65,7 +68,8 @@ struct Rig {
     FakeSystemVersion version;
     FakeProcessRunner runner;
     FirewallRule firewall{runner, "/usr/bin/torvane-alert"};
-    RecordingNotices notices;
+    QtTimers timers;
+    RecordingNotifier notifier;
     std::vector<int> exitCodes;
     std::unique_ptr<CMainDlg> dlg;
 };
@@ -319,6 +323,51 @@ private slots:
         QVERIFY(check.tokenOk);
         QCOMPARE(check.payload, std::string("C0A8010A001A2B3C"));
         QCOMPARE(rig.dlg->m_receiver.m_strCpuCode, std::string("FFFBEBBF01"));
+    }
+
+    void alertsBecomeNoticesHistoryLinesAndRecalls() {
+        Rig rig(211, "Port=6000\nInterval=10\n");
+        rig.Start();
+        const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
+        sim::AlertFields fields;
+        fields.name = "Slammer";
+        rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), fields)));
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.notifier.shown.size(), size_t(1));
+        QCOMPARE(rig.notifier.shown[0].title, std::string("AI/AV Alert Notice"));
+        QVERIFY(rig.notifier.shown[0].text.find("[\"Slammer\".]") != std::string::npos);
+        QCOMPARE(rig.tray.icon, kIconAlert);
+        QCOMPARE(rig.sound.played.back(), std::string("ding.wav"));
+        QCOMPARE(rig.dlg->m_historyLog.m_nHistoryCount, 1);
+        const std::string file =
+            ReadSmallFile(rig.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt").value_or("");
+        QVERIFY(file.find("][Slammer][H][") != std::string::npos);
+
+        rig.dlg->m_composer.RecallNotice();
+        QCOMPARE(rig.notifier.shown.size(), size_t(2));
+        QCOMPARE(rig.tray.icon, kIconMain);
+
+        Rig again(211, "Port=6000\nInterval=10\n");
+        WriteFileAtomically(again.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt", file);
+        again.Start();
+        QCOMPARE(again.dlg->m_historyLog.m_nHistoryCount, 1);
+    }
+
+    void historyWriteFailureWarnsOnce() {
+        Rig rig;
+        WriteFileAtomically(rig.dir.Path() + "/data", "a file where the data directory should be");
+        rig.Start();
+        const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
+        for (const char* name : {"one", "two"}) {
+            sim::AlertFields fields;
+            fields.name = name;
+            rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), fields)));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(rig.dlg->m_historyLog.m_nHistoryCount, 2);
+        QCOMPARE(rig.box.shown.size(), size_t(1));
+        QCOMPARE(rig.box.shown[0].text, rig.language.GetText("History_Write_Msg"));
+        QCOMPARE(rig.notifier.shown.size(), size_t(2));
     }
 
     void firewallRuleOnlyOnVistaAndExitEndsTheProgram() {

@@ -1,0 +1,19 @@
+#include "AlertEngine.h"
+
+namespace torvane {
+
+AlertEngine::AlertEngine(EngineServices s)
+    : m_historyLog(std::move(s.historyPath), std::move(s.onHistoryWriteFailure)),
+      // The composer keeps a reference to the receiver's state, which is built right after it.
+      m_composer({s.language, m_receiver, m_nInterval, s.clock, s.timers, s.notifier, s.tray, s.sound, m_historyLog}),
+      m_receiver({s.socket, s.poster, s.pump, s.clock}, *this, s.router, m_composer) {
+}
+
+void AlertEngine::OnSyslogArrived() {
+    if (m_bInQueueDrain) return;
+    m_bInQueueDrain = 1;
+    m_receiver.DrainPending();
+    m_bInQueueDrain = 0;
+}
+
+}  // namespace torvane

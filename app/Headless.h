@@ -1,0 +1,60 @@
+#pragma once
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "Notifier.h"
+#include "TrayIcon.h"
+#include "platform/MessageBox.h"
+#include "platform/System.h"
+
+namespace torvane {
+
+// Prints each notice that would pop up as one UTF-8 line:
+// "TYPE | TITLE | LINE 1 | LINE 2 ...". Nothing stays on screen, so nothing is "staying".
+class LineNotifier : public INotifier {
+public:
+    LineNotifier(std::ostream& out, int resourceId, std::function<int()> noticeType);
+
+    void SetStayTime(int) override {}
+    void ShowPopup(const std::string& title, const std::string& text) override;
+    void SetPopupText(const std::string&) override {}
+    bool IsStaying() const override { return false; }
+    void MarkLeaving() override {}
+    void LeaveNow(int) override {}
+
+private:
+    std::ostream& m_out;
+    int m_resourceId;
+    std::function<int()> m_noticeType;
+};
+
+// Warnings that would be message boxes, as "TITLE: TEXT" lines in UTF-8.
+class StreamMessageBox : public IMessageBox {
+public:
+    StreamMessageBox(std::ostream& out, int resourceId) : m_out(out), m_resourceId(resourceId) {}
+    void Show(const std::string& title, const std::string& text, MessageIcon icon) override;
+
+private:
+    std::ostream& m_out;
+    int m_resourceId;
+};
+
+// No tray and no sound without a desktop.
+class NoTray : public ITrayIcon {
+public:
+    int CreateTrayIcon(const std::string&, int, int) override { return 0; }
+    int SetDefaultMenuItem(int, int) override { return 0; }
+    int ChangeIcon(int) override { return 0; }
+    int ChangeTooltip(const std::string&) override { return 0; }
+    void EnableMenu(int) override {}
+    int AnimateToTray() override { return 0; }
+    int AnimateFromTray() override { return 0; }
+};
+
+class NoSound : public ISound {
+public:
+    void Play(const std::string&) override {}
+};
+
+}  // namespace torvane

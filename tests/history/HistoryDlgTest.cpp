@@ -1,0 +1,106 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "CHistoryDlg.h"
+#include "settings/TempDir.h"
+
+using namespace torvane;
+
+namespace {
+
+AlertRecord Named(const std::string& name, const std::string& severity = "H") {
+    AlertRecord r;
+    r.systemTime = "2009-05-14 07:41:48";
+    r.routerTime = "May 14 07:41:48";
+    r.sid = "1001";
+    r.attackType = "Worm";
+    r.name = name;
+    r.severity = severity;
+    r.source = "1.2.3.4:80";
+    r.destination = "5.6.7.8:9";
+    r.action = "Block";
+    return r;
+}
+
+QString Cell(const QTableWidget* list, int row, int column) {
+    const QTableWidgetItem* item = list->item(row, column);
+    return item != nullptr ? item->text() : QString();
+}
+
+}  // namespace
+
+class HistoryDlgTest : public QObject {
+    Q_OBJECT
+private slots:
+    void listsNewestFirstInNineColumns() {
+        test::TempDir dir;
+        HistoryLog log(dir.Path() + "/h.txt", nullptr);
+        log.AppendHistory(Named("first"));
+        log.AppendHistory(Named("second", ""));
+        log.AppendHistory(Named("Evil][Name"));
+        const LanguageTable language(211);
+        CHistoryDlg dlg(language, log, nullptr);
+        const QTableWidget* list = dlg.List();
+        QCOMPARE(dlg.windowTitle(), QString("History"));
+        QCOMPARE(list->columnCount(), 9);
+        QCOMPARE(list->horizontalHeaderItem(4)->text(), QString("Attack(Virus) Name"));
+        QCOMPARE(list->rowCount(), 3);
+        // A field holding "][" pushes the rest one column right; the last piece falls off.
+        QCOMPARE(Cell(list, 0, 4), QString("Evil"));
+        QCOMPARE(Cell(list, 0, 5), QString("Name"));
+        QCOMPARE(Cell(list, 0, 8), QString("5.6.7.8:9"));
+        QCOMPARE(Cell(list, 1, 4), QString("second"));
+        QCOMPARE(Cell(list, 1, 5), QString(""));
+        QCOMPARE(Cell(list, 1, 6), QString("1.2.3.4:80"));
+        QCOMPARE(Cell(list, 2, 4), QString("first"));
+        QCOMPARE(dlg.findChild<QLabel*>("static1248")->text(), QString("Current latest 100 records"));
+        QCOMPARE(dlg.findChild<QLabel*>("static1249")->text(), QString("History Logs: 3"));
+    }
+
+    void refreshPicksUpNewLinesAndEnterRefreshesInsteadOfClosing() {
+        test::TempDir dir;
+        HistoryLog log(dir.Path() + "/h.txt", nullptr);
+        for (int i = 1; i <= 100; ++i)
+            log.AppendHistory(Named("n" + std::to_string(i)));
+        const LanguageTable language(211);
+        CHistoryDlg dlg(language, log, nullptr);
+        dlg.show();
+        QCOMPARE(dlg.List()->rowCount(), 100);
+        QCOMPARE(Cell(dlg.List(), 0, 4), QString("n100"));
+        QCOMPARE(Cell(dlg.List(), 99, 4), QString("n1"));
+
+        log.AppendHistory(Named("n101"));
+        QTest::keyClick(&dlg, Qt::Key_Return);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.List()->rowCount(), 100);
+        QCOMPARE(Cell(dlg.List(), 0, 4), QString("n101"));
+        QCOMPARE(Cell(dlg.List(), 99, 4), QString("n2"));
+        QCOMPARE(dlg.findChild<QLabel*>("static1249")->text(), QString("History Logs: 100"));
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QVERIFY(!dlg.isVisible());
+    }
+
+    void columnWidthsFollowTheClientWidth() {
+        const std::vector<int> widths = HistoryColumnWidths(900);
+        QCOMPARE(widths, (std::vector<int>{130, 110, 55, 90, 130, 75, 110, 110, 70}));
+        int sum = 0;
+        for (int w : widths)
+            sum += w;
+        QCOMPARE(sum, 9 * 100 - 20);
+    }
+
+    void chineseHeadingsAndEmptyHistory() {
+        test::TempDir dir;
+        HistoryLog log(dir.Path() + "/h.txt", nullptr);
+        const LanguageTable language(212);
+        CHistoryDlg dlg(language, log, nullptr);
+        QCOMPARE(dlg.List()->rowCount(), 0);
+        QCOMPARE(dlg.findChild<QLabel*>("static1249")->text(), QString::fromUtf8("历史记录: 0"));
+        QCOMPARE(dlg.findChild<QPushButton*>("button1")->text(), QString::fromUtf8("刷新"));
+    }
+};
+
+QTEST_MAIN(HistoryDlgTest)
+#include "HistoryDlgTest.moc"
