@@ -5,23 +5,12 @@
 #include <vector>
 
 #include "LanguageTable.h"
+#include "fakes/FakeSystem.h"
 
 using namespace torvane;
 using namespace std::string_literals;
 
 namespace {
-
-class RecordingBox : public IMessageBox {
-public:
-    struct Shown {
-        std::string title, text;
-        MessageIcon icon;
-    };
-    std::vector<Shown> shown;
-    void Show(const std::string& title, const std::string& text, MessageIcon icon) override {
-        shown.push_back({title, text, icon});
-    }
-};
 
 std::string Gbk(const std::string& utf8) {
     iconv_t cd = iconv_open("GBK", "UTF-8");
@@ -90,7 +79,7 @@ TEST(LanguageLookup, FindsKeysWithoutCaseAndCutsAtTheFirstBracket) {
 
 TEST(LanguageLookup, ShowMessageFallsBackOnlyForEmptyValues) {
     LanguageTable t(211, "Warn_Title\t[Warning]\r\nPort_Msg\t[In use]\r\nEmptyT\t[]\r\nEmptyM\t[]\r\n");
-    RecordingBox box;
+    test::RecordingMessageBox box;
     t.ShowMessage(box, "Warn_Title", "Port_Msg", "Warn_Title", "");
     t.ShowMessage(box, "EmptyT", "EmptyM", "Default title", "Default text");
     t.ShowMessage(box, "Missing", "Missing", "x", "y");

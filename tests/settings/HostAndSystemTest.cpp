@@ -6,6 +6,7 @@
 #include "HostIdentity.h"
 #include "PortCheck.h"
 #include "SettingsPanel.h"
+#include "fakes/FakeSystem.h"
 #include "platform/posix/PosixHostInfo.h"
 #include "platform/posix/PosixUdpSocket.h"
 
@@ -60,25 +61,6 @@ TEST(HostIdentity, RealAdaptersGiveWellFormedTexts) {
     EXPECT_EQ(state.m_strCpuCode.size(), 10u);
 }
 
-class FakeVersion : public ISystemVersion {
-public:
-    explicit FakeVersion(std::optional<SystemVersion> v) : m_v(v) {}
-    std::optional<SystemVersion> Query() override { return m_v; }
-
-private:
-    std::optional<SystemVersion> m_v;
-};
-
-class FakeRunner : public IProcessRunner {
-public:
-    bool canStart = true;
-    std::vector<std::vector<std::string>> runs;
-    bool RunAndWait(const std::vector<std::string>& argv) override {
-        runs.push_back(argv);
-        return canStart;
-    }
-};
-
 TEST(Firewall, OnlyWindowsVistaReadsAsVista) {
     struct Case {
         std::optional<SystemVersion> version;
@@ -88,7 +70,8 @@ TEST(Firewall, OnlyWindowsVistaReadsAsVista) {
         {SystemVersion{1, 6, 0}, 0}, {std::nullopt, 0},
     };
     for (const auto& c : cases) {
-        FakeVersion v(c.version);
+        test::FakeSystemVersion v;
+        v.version = c.version;
         EXPECT_EQ(GetOsVersionCode(v), c.code);
     }
     PosixSystemVersion posix;
@@ -96,7 +79,7 @@ TEST(Firewall, OnlyWindowsVistaReadsAsVista) {
 }
 
 TEST(Firewall, BuildsTheNetshCommandsAsArgumentVectors) {
-    FakeRunner runner;
+    test::FakeProcessRunner runner;
     FirewallRule rule(runner, "/opt/my dir/torvane-alert");
     EXPECT_TRUE(rule.SetFirewallRule(true));
     EXPECT_TRUE(rule.SetFirewallRule(false));
@@ -118,14 +101,6 @@ TEST(ProcessRunner, StartsWithoutAShellAndReportsAMissingProgram) {
     EXPECT_FALSE(runner.RunAndWait({"true; touch /tmp/torvane-injected"}));
 }
 
-class FakeTable : public IUdpTable {
-public:
-    std::optional<std::vector<UdpEndpoint>> endpoints;
-    std::set<unsigned long> own;
-    std::optional<std::vector<UdpEndpoint>> Endpoints() override { return endpoints; }
-    std::set<unsigned long> OwnSocketInodes() override { return own; }
-};
-
 TEST(PortCheck, ParsesProcNetUdpAndIgnoresOwnSockets) {
     const char* table =
         "   sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode ref pointer "
@@ -140,7 +115,7 @@ TEST(PortCheck, ParsesProcNetUdpAndIgnoresOwnSockets) {
     EXPECT_EQ(endpoints[0].inode, 4242u);
     EXPECT_EQ(endpoints[1].localPort, 5506);
 
-    FakeTable fake;
+    test::FakeUdpTable fake;
     fake.endpoints = endpoints;
     EXPECT_FALSE(PortIsFreeOfOthers(fake, 514));
     fake.own = {4242};
