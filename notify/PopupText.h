@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "PopupRect.h"
+
+namespace torvane {
+
+enum class PopupFont {
+    F14,  // cell height 14, weight 600
+    F15,  // 15, weight 600, underlined: the title
+    F16,  // 16, weight 500
+    F12,  // 12, weight 500
+};
+
+struct TextPiece {
+    std::string text;  // bytes in the table's encoding
+    PopupFont font;
+    PopupRect rect;
+    bool operator==(const TextPiece&) const = default;
+};
+
+inline constexpr char kSenderText[] = "Torvane ZeravPro Router ";
+
+// The pieces the pop-up draws for a title and a notice text, in drawing order. Pieces after
+// the first of a line are pushed right by blanks counted in bytes of the text.
+std::vector<TextPiece> BuildPopupPieces(const std::string& title, const std::string& text);
+
+}  // namespace torvane

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include "NoticeComposer.h"
+#include "PopupText.h"
+#include "SkinRegion.h"
+#include "TaskbarNotifier.h"
+#include "fakes/FakeClock.h"
+#include "fakes/FakeEventLoop.h"
+
+using namespace torvane;
+using namespace torvane::test;
+
+namespace {
+
+struct Box {
+    int x, y, w, h;
+    bool operator==(const Box&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Box& b) {
+    return os << "(" << b.x << ", " << b.y << ", " << b.w << ", " << b.h << ")";
+}
+
+class RecordingWindow : public IPopupWindow {
+public:
+    bool shown = false;
+    Box box{0, 0, 0, 0};
+    int repaints = 0;
+    void ShowNoActivate() override { shown = true; }
+    void Hide() override { shown = false; }
+    void Place(int x, int y, int w, int h) override { box = {x, y, w, h}; }
+    void Repaint() override { ++repaints; }
+};
+
+class PopupTest : public ::testing::Test {
+protected:
+    void Tick(int ms) { loop.AdvanceMs(ms); }
+    // The 240 x 160 skin, timer resolution 10 ms, on a 1024 x 768 screen.
+    void SetUp() override { popup.SetUpSkin(240, 160); }
+
+    FakeClock clock;
+    FakeEventLoop loop{clock};
+    RecordingWindow window;
+    PopupRect taskbar{0, 738, 1024, 768};
+    TaskbarNotifier popup{window, loop, [this] { return taskbar; }, [] { return 1024; }};
+};
+
+TEST_F(PopupTest, BottomPanelSlidesUpStaysAndSlidesDownTickByTick) {
+    popup.ShowPopup("t", "x");
+    EXPECT_TRUE(window.shown);
+    EXPECT_EQ(popup.m_state, PopupState::Hidden) << "Appearing only from the first tick";
+    EXPECT_EQ(popup.m_nAppearInterval, 20);
+    EXPECT_EQ(popup.m_nAppearStep, 10);
+    EXPECT_EQ(popup.m_nHideStep, 16);
+    for (int tick = 1; tick <= 16; ++tick) {
+        Tick(20);
+        EXPECT_EQ(window.box, (Box{784, 738 - 10 * tick, 240, 10 * tick})) << "tick " << tick;
+        EXPECT_EQ(popup.m_state, PopupState::Appearing);
+    }
+    Tick(20);
+    EXPECT_EQ(popup.m_state, PopupState::Staying);
+    EXPECT_EQ(window.box, (Box{784, 578, 240, 160}));
+    Tick(5000);
+    EXPECT_EQ(popup.m_state, PopupState::Staying) << "reads Staying until the first leave tick";
+    for (int tick = 1; tick <= 10; ++tick) {
+        Tick(20);
+        EXPECT_EQ(window.box, (Box{784, 578 + 16 * tick, 240, 160 - 16 * tick})) << "leave tick " << tick;
+    }
+    EXPECT_TRUE(window.shown);
+    Tick(20);
+    EXPECT_FALSE(window.shown);
+    EXPECT_EQ(popup.m_state, PopupState::Hidden);
+    EXPECT_EQ(window.box, (Box{0, 0, 0, 0}));
+}
+
+TEST_F(PopupTest, EachPanelEdgeHasItsStartAndFullRectangles) {
+    struct Case {
+        const char* name;
+        PopupRect taskbar;
+        TaskbarEdge edge;
+        Box start, full;
+    } cases[] = {
+        {"left, 60 px", {0, 0, 60, 768}, TaskbarEdge::Left, {60, 608, 0, 160}, {60, 608, 240, 160}},
+        {"right", {964, 0, 1024, 768}, TaskbarEdge::Right, {964, 608, 0, 160}, {724, 608, 240, 160}},
+        {"top", {0, 0, 1024, 30}, TaskbarEdge::Top, {784, 30, 240, 0}, {784, 30, 240, 160}},
+        {"3 px off the left edge still spans",
+         {3, 738, 1022, 768},
+         TaskbarEdge::Bottom,
+         {782, 738, 240, 0},
+         {782, 578, 240, 160}},
+        {"5 px off does not", {5, 738, 1024, 768}, TaskbarEdge::Right, {5, 608, 0, 160}, {-235, 608, 240, 160}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        popup.HidePopup();
+        taskbar = c.taskbar;
+        popup.ShowPopup("t", "x");
+        EXPECT_EQ(popup.m_edge, c.edge);
+        EXPECT_EQ((Box{popup.m_x, popup.m_y, popup.m_width, popup.m_height}), c.start);
+        Tick(1000);
+        EXPECT_EQ(popup.m_state, PopupState::Staying);
+        EXPECT_EQ(window.box, c.full);
+    }
+}
+
+TEST_F(PopupTest, HoverHoldsTheStayAndLeavingRestartsIt) {
+    popup.ShowPopup("t", "x");
+    Tick(400);
+    ASSERT_EQ(popup.m_state, PopupState::Staying);
+    popup.OnMouseHover();
+    Tick(60000);
+    EXPECT_EQ(popup.m_state, PopupState::Staying);
+    popup.OnMouseLeave();
+    Tick(4990);
+    EXPECT_EQ(window.box.h, 160);
+    Tick(40);
+    EXPECT_LT(window.box.h, 160) << "the full stay time runs again after the pointer leaves";
+}
+
+TEST_F(PopupTest, ShowWhileLeavingJumpsBackAndHoverDoesNotHold) {
+    popup.ShowPopup("t", "first");
+    Tick(400 + 5000 + 60);
+    ASSERT_EQ(popup.m_state, PopupState::Leaving);
+    popup.ShowPopup("t2", "second");
+    EXPECT_EQ(window.box, (Box{784, 578, 240, 160}));
+    EXPECT_EQ(popup.m_strText, "second");
+    popup.OnMouseHover();
+    Tick(5000);
+    Tick(220);
+    EXPECT_FALSE(window.shown) << "state read Leaving, so hovering did not hold it";
+}
+
+TEST_F(PopupTest, ShowWhileAppearingContinuesTheSlide) {
+    popup.ShowPopup("t", "first");
+    Tick(100);
+    const Box during = window.box;
+    popup.ShowPopup("t", "second");
+    EXPECT_EQ(window.box, during);
+    Tick(20);
+    EXPECT_EQ(window.box.h, during.h + 10);
+    EXPECT_EQ(popup.m_strText, "second");
+}
+
+TEST_F(PopupTest, CloseBoxTakesItsLeftAndTopEdgesOnly) {
+    struct Case {
+        int x, y;
+        bool closes;
+    } cases[] = {{214, 7, true}, {231, 24, true}, {232, 25, false}, {213, 7, false}, {220, 6, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        popup.HidePopup();
+        popup.ShowPopup("t", "x");
+        Tick(400);
+        popup.OnLButtonUp(c.x, c.y);
+        EXPECT_EQ(popup.m_state, c.closes ? PopupState::Leaving : PopupState::Staying);
+    }
+}
+
+TEST_F(PopupTest, MarkLeavingLetsTheStayRunOut) {
+    popup.ShowPopup("t", "x");
+    Tick(400);
+    popup.MarkLeaving();
+    EXPECT_FALSE(popup.IsStaying());
+    Tick(4000);
+    EXPECT_EQ(window.box.h, 160);
+    Tick(1300);
+    EXPECT_FALSE(window.shown);
+}
+
+TEST(TaskbarRect, FromWorkAreaTrayIconOrNothing) {
+    const PopupRect screen{0, 0, 1024, 768};
+    struct Case {
+        const char* name;
+        PopupRect available;
+        std::optional<PopupRect> tray;
+        PopupRect taskbar;
+    } cases[] = {
+        {"icewm bottom panel", {0, 0, 1024, 742}, std::nullopt, {0, 742, 1024, 768}},
+        {"top panel", {0, 24, 1024, 768}, std::nullopt, {0, 0, 1024, 24}},
+        {"left panel", {48, 0, 1024, 768}, std::nullopt, {0, 0, 48, 768}},
+        {"right panel", {0, 0, 976, 768}, std::nullopt, {976, 0, 1024, 768}},
+        {"tray in the bottom right corner", screen, PopupRect{1000, 744, 1024, 768}, {0, 744, 1024, 768}},
+        {"tray at the top middle", screen, PopupRect{500, 0, 524, 24}, {0, 0, 1024, 24}},
+        {"tray on the left side", screen, PopupRect{0, 300, 24, 324}, {0, 0, 24, 768}},
+        {"tray not embedded yet", screen, PopupRect{0, 0, 0, 0}, {0, 768, 1024, 768}},
+        {"nothing at all", screen, std::nullopt, {0, 768, 1024, 768}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FindTaskbarRect(screen, c.available, c.tray), c.taskbar);
+    }
+}
+
+TEST(SkinRegion, RunsOfOpaquePixelsRowByRowFromTheBottom) {
+    auto bitmap = [](std::vector<std::string> rows) {
+        return [rows](int x, int y) -> std::uint32_t {
+            return rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == 'T' ? kSkinTransparent : 0xFBF364;
+        };
+    };
+    const auto runs = MakeRegionFromBitmap(4, 3, bitmap({"oooT", "ToTo", "oooo"}), kSkinTransparent);
+    EXPECT_EQ(runs, (std::vector<PopupRect>{{0, 2, 4, 3}, {1, 1, 2, 2}, {3, 1, 4, 2}, {0, 0, 3, 1}}));
+
+    // A 10 px transparent border all round leaves the inner rectangle.
+    auto framed = [](int x, int y) -> std::uint32_t {
+        return (x < 10 || y < 10 || x >= 30 || y >= 25) ? kSkinTransparent : 0x3C331F;
+    };
+    const auto inner = MakeRegionFromBitmap(40, 35, framed, kSkinTransparent);
+    ASSERT_EQ(inner.size(), 15u);
+    for (const PopupRect& r : inner) {
+        EXPECT_EQ(r.left, 10);
+        EXPECT_EQ(r.right, 30);
+    }
+    EXPECT_EQ(inner.front().top, 24);
+    EXPECT_EQ(inner.back().top, 10);
+    EXPECT_TRUE(MakeRegionFromBitmap(3, 1, bitmap({"TTT"}), kSkinTransparent).empty());
+}
+
+std::vector<std::string> Texts(const std::vector<TextPiece>& pieces) {
+    std::vector<std::string> texts;
+    for (const auto& p : pieces)
+        texts.push_back(p.text);
+    return texts;
+}
+
+std::string B(int n) {
+    return std::string(static_cast<std::size_t>(n), ' ');
+}
+
+TEST(PopupText, AttackLayoutMatchesTheWorkedPieces) {
+    const auto pieces = BuildPopupPieces("AI/AV Alert Notice",
+                                         "The host has been attacked by [\"Nimda.A\".]\r\n"
+                                         "has [blocked] the attack.\r\n"
+                                         "AI Attack Severity: High\r\n"
+                                         "Total number of threats detected: 3\r\n");
+    EXPECT_EQ(Texts(pieces), (std::vector<std::string>{
+                                 "The host has been attacked by ", B(44) + "\"Nimda.A\".", kSenderText, "has ",
+                                 B(6) + "blocked", B(26) + " the attack.", "AI Attack Severity:", B(27) + " High",
+                                 "Total number of threats detected:", B(37) + " 3", "AI/AV Alert Notice"}));
+    const std::vector<PopupFont> fonts{PopupFont::F16, PopupFont::F14, PopupFont::F14, PopupFont::F16,
+                                       PopupFont::F14, PopupFont::F16, PopupFont::F16, PopupFont::F14,
+                                       PopupFont::F12, PopupFont::F14, PopupFont::F15};
+    const std::vector<int> tops{30, 30, 60, 75, 75, 75, 95, 95, 130, 130, 7};
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pieces[i].font, fonts[i]);
+        EXPECT_EQ(pieces[i].rect.top, tops[i]);
+    }
+    EXPECT_EQ(pieces.back().rect, (PopupRect{25, 7, 200, 25}));
+}
+
+TEST(PopupText, InfectionAdviceLineIsDrawnWhole) {
+    const auto pieces = BuildPopupPieces("t",
+                                         "The host may be infected by [\"Evil[1]\".]\r\nhas [passed] the attack.\r\n"
+                                         "AI Attack Severity: Low\r\nPlease contact your system administrator.\r\n");
+    EXPECT_EQ(pieces[1].text, B(42) + "\"Evil1\".") << "brackets of the name are dropped";
+    ASSERT_EQ(pieces.size(), 10u);
+    EXPECT_EQ(pieces[8].text, "Please contact your system administrator.");
+    EXPECT_EQ(pieces[8].font, PopupFont::F12);
+}
+
+TEST(PopupText, BlockLayoutPushesTheCountAndTheRest) {
+    const std::string l0 = " detects your host may be under attack.";
+    auto lock = [&](const std::string& count) {
+        return BuildPopupPieces("Network Access Blocked",
+                                l0 + "\r\nPlease contact.\r\nLocked Time: " + count + "/300 (Sec)\r\n");
+    };
+    EXPECT_EQ(Texts(lock("1")),
+              (std::vector<std::string>{kSenderText, l0, "Please contact.", "Locked Time:", B(22) + "1",
+                                        B(36) + "/300 (Sec)", "Network Access Blocked"}));
+    const auto big = lock("123");
+    EXPECT_EQ(big[4].text.size(), 25u);
+    EXPECT_EQ(big[5].text, B(40) + "/300 (Sec)");
+    EXPECT_EQ(big[1].rect.top, 45);
+}
+
+TEST(PopupText, MessageEmptyAndChineseTexts) {
+    const auto message = BuildPopupPieces("", "[MORVESTAL]Call IT: [room 4/2]");
+    ASSERT_EQ(message.size(), 1u);
+    EXPECT_EQ(message[0].text, "Call IT: [room 4/2]");
+    EXPECT_EQ(message[0].font, PopupFont::F16);
+
+    const auto empty = BuildPopupPieces("", "");
+    EXPECT_EQ(empty[0].text, kSenderText);
+    for (std::size_t i = 1; i + 1 < empty.size(); ++i)
+        EXPECT_EQ(empty[i].text, "");
+
+    // GBK double bytes count 2: "封锁时间:" is 9 bytes, so 2 x (9 - 1) = 16 blanks.
+    const std::string label = "\xB7\xE2\xCB\xF8\xCA\xB1\xBC\xE4:";
+    const auto chinese = BuildPopupPieces("t", "a\r\nb\r\n" + label + " 7/300 (\xC3\xEB)\r\n");
+    EXPECT_EQ(chinese[3].text, label);
+    EXPECT_EQ(chinese[4].text, B(16) + "7");
+    EXPECT_EQ(chinese[5].text, B(2 * (17 - 5)) + "/300 (\xC3\xEB)");
+}
+
+}  // namespace
