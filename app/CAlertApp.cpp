@@ -11,6 +11,7 @@
 
 #include "CMainDlg.h"
 #include "CSystemTray.h"
+#include "CTaskbarNotifier.h"
 #include "Headless.h"
 #include "HostIdentity.h"
 #include "SingleInstance.h"
@@ -22,6 +23,12 @@
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtTimers.h"
 #include "platform/qt/QtUdpSocket.h"
+
+// The icons and the skin are compiled into the static GUI library; a static library's Qt
+// resources must be registered by hand, from the global namespace.
+void InitTorvaneResources() {
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace torvane {
 
@@ -80,6 +87,7 @@ int CAlertApp::Run(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    InitTorvaneResources();
 
     SingleInstance instance(RuntimeDir(), kLockName, kMeetingName);
     if (!instance.TryLock()) {
@@ -114,12 +122,14 @@ int CAlertApp::Run(int argc, char** argv) {
                           if (g_pMainDlg != nullptr && g_pMainDlg->m_composer.m_bNoRecall == 0)
                               g_pMainDlg->m_composer.RecallNotice();
                       }});
-    // Until the pop-up window exists, notices are printed as the headless mode prints them.
-    LineNotifier notifier(std::cout, m_language.GetResourceId(),
-                          [] { return g_pMainDlg != nullptr ? g_pMainDlg->m_composer.m_nNoticeType : 1; });
+    CTaskbarNotifier notifier(m_language.GetResourceId(), [&tray]() -> std::optional<QRect> {
+        if (tray.Icon() == nullptr) return std::nullopt;
+        return tray.Icon()->geometry();
+    });
 
     CMainDlg dlg({m_language, socket, clock, pump, settings, router, interfaces, cpu, udpTable, sound, messageBox, tray,
-                  system, firewall, timers, notifier, HistoryPath(), [](int code) { std::exit(code); }},
+                  system, firewall, timers, notifier, HistoryPath(), [&notifier] { notifier.SetUpSkin(); },
+                  [](int code) { std::exit(code); }},
                  m_bHideAtStart);
     g_pMainDlg = &dlg;
     QObject::connect(&dlg, &CMainDlg::ended, &app, [](int code) { QCoreApplication::exit(code); });

@@ -1,6 +1,9 @@
 #pragma once
 #include "LanguageTable.h"
 
+// Registers the program's built-in icons and skin with Qt.
+void InitTorvaneResources();
+
 namespace torvane {
 
 // The application: the language table, the single-instance rule and the main window's run.

@@ -142,6 +142,7 @@ void CMainDlg::OnInitDialog() {
     WarnBindFailure(m_receiver.OpenSocket(static_cast<std::uint16_t>(m_nPort)));
     m_s.sound.Play("tada.wav");
     m_composer.m_nNoticeType = 1;
+    if (m_s.createPopup) m_s.createPopup();
     if (m_bHideAtStart) Post(WindowMessage::WM_HIDE_TO_TRAY);
     m_nOsVersionCode = GetOsVersionCode(m_s.system);
     if ((m_nOsVersionCode & 0xFF) == kWindowsVistaCode && !m_s.firewall.SetFirewallRule(true)) m_s.exitProcess(1);

@@ -38,6 +38,8 @@ struct MainDlgServices {
     ITimers& timers;
     INotifier& notifier;
     std::string historyPath;
+    // Creates the pop-up window and loads its skin (initialisation step 13).
+    std::function<void()> createPopup;
     // Ends the process at once (a netsh that cannot be started: exit code 1).
     std::function<void(int)> exitProcess;
 };

@@ -30,12 +30,12 @@ struct Rig {
         if (!settingsText.empty()) WriteFileAtomically(file.Path(), settingsText);
     }
     void Start(int hideAtStart = 1) {
-        dlg =
-            std::make_unique<CMainDlg>(MainDlgServices{language, socket, clock, pump, settings, router, interfaces, cpu,
-                                                       udpTable, sound, box, tray, version, firewall, timers, notifier,
-                                                       dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt",
-                                                       [this](int code) { exitCodes.push_back(code); }},
-                                       hideAtStart);
+        dlg = std::make_unique<CMainDlg>(
+            MainDlgServices{language, socket, clock, pump, settings, router, interfaces, cpu, udpTable, sound, box,
+                            tray, version, firewall, timers, notifier,
+                            dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt", [this] { ++popupsCreated; },
+                            [this](int code) { exitCodes.push_back(code); }},
+            hideAtStart);
         dlg->OnInitDialog();
         dlg->show();
         QCoreApplication::processEvents();
@@ -71,6 +71,7 @@ struct Rig {
     QtTimers timers;
     RecordingNotifier notifier;
     std::vector<int> exitCodes;
+    int popupsCreated = 0;
     std::unique_ptr<CMainDlg> dlg;
 };
 
@@ -93,6 +94,7 @@ private slots:
         QCOMPARE(rig.Stored(), std::string("Port=514\nInterval=10\n"));
         QVERIFY(rig.box.shown.empty());
         QVERIFY2(rig.runner.runs.empty(), "no netsh outside Windows Vista");
+        QCOMPARE(rig.popupsCreated, 1);
     }
 
     void startedWithShowStaysVisible() {

@@ -1,0 +1,63 @@
+#pragma once
+#include <QImage>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "PopupText.h"
+#include "TaskbarNotifier.h"
+#include "platform/qt/QtTimers.h"
+
+namespace torvane {
+
+// The skinned pop-up window. It never takes the focus and stays above other windows; all
+// geometry and timing live in TaskbarNotifier, this class only shows, moves and paints.
+class CTaskbarNotifier : public QWidget, public INotifier, private IPopupWindow {
+public:
+    // trayIcon: the tray icon's screen rectangle, when there is one.
+    CTaskbarNotifier(int resourceId, std::function<std::optional<QRect>()> trayIcon);
+
+    // Loads the skin (bitmap 249) and cuts the window to it.
+    void SetUpSkin();
+
+    void SetStayTime(int milliseconds) override { m_core.SetStayTime(milliseconds); }
+    void ShowPopup(const std::string& title, const std::string& text) override { m_core.ShowPopup(title, text); }
+    void SetPopupText(const std::string& text) override { m_core.SetPopupText(text); }
+    bool IsStaying() const override { return m_core.IsStaying(); }
+    void MarkLeaving() override { m_core.MarkLeaving(); }
+    void LeaveNow(int intervalMs) override { m_core.LeaveNow(intervalMs); }
+
+    const TaskbarNotifier& Core() const { return m_core; }
+    TaskbarNotifier& Core() { return m_core; }
+    // Renders the pop-up at full skin size (for checks and screenshots).
+    QImage Render(const std::string& title, const std::string& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void ShowNoActivate() override;
+    void Hide() override;
+    void Place(int x, int y, int width, int height) override;
+    void Repaint() override { update(); }
+
+    void Paint(QPainter& painter, const std::string& title, const std::string& text, QSize size);
+    PopupRect TaskbarNow();
+
+    int m_resourceId;
+    std::function<std::optional<QRect>()> m_trayIcon;
+    QtTimers m_timers;
+    TaskbarNotifier m_core;
+    QImage m_skin;
+    QPoint m_origin;       // the screen's top left, added to screen-local coordinates
+    bool m_shown = false;  // shown as far as the notifier knows, even while 0 px high
+    double m_blankWidth = 4.0;
+};
+
+// Qt font of a pop-up font: pixel size 14, 15, 16 or 12; weight 600 or 500; F15 underlined.
+QFont PopupQFont(PopupFont font);
+
+}  // namespace torvane
