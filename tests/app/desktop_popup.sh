@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The real program under Xvfb with icewm as panel and tray host: an alert from the simulator
+# slides the skinned pop-up out above the panel and back, the tray icon changes, the tray's
+# right-click menu opens only while the window is hidden, and a left click recalls the notice.
+set -euo pipefail
+app=$1 sim=$2
+work=$(mktemp -d)
+pids=()
+xvfb=
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  [[ -n $xvfb ]] && { kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; }
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; grep -v ALSA "$work/app.log" | tail -20; exit 1; }
+
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+read -r -t 30 number <&3 || fail "Xvfb did not start"
+exec 3<&-
+export DISPLAY=:$number
+unset DBUS_SESSION_BUS_ADDRESS
+export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+export CANBERRA_DRIVER=null QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL= HOME=$work
+mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/torvane-alert"
+chmod 700 "$XDG_RUNTIME_DIR"
+icewm >"$work/icewm.log" 2>&1 &
+pids+=($!)
+port=$(python3 -c 'import socket;s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
+printf 'Port=%s\nInterval=10\n' "$port" >"$XDG_CONFIG_HOME/torvane-alert/settings.ini"
+
+wait_for() { local n=$1; shift; for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done; return 1; }
+panel_up() { xprop -root _NET_WORKAREA 2>/dev/null | grep -q ', 0, 1024, 7[0-9][0-9]'; }
+wait_for 100 panel_up || fail "icewm published no work area"
+
+"$app" >"$work/app.log" 2>&1 &
+pids+=($!)
+
+# Windows of the program with their geometry: "id width height x y mapped".
+windows() {
+  xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) .*("torvane-alert" "torvane-alert") *\([0-9]*\)x\([0-9]*\)+-\{0,1\}[0-9]*+-\{0,1\}[0-9]* *+\(-\{0,1\}[0-9]*\)+\(-\{0,1\}[0-9]*\).*/\1 \2 \3 \4 \5/p' |
+  while read -r id w h x y; do
+    state=$(xwininfo -id "$id" | sed -n 's/.*Map State: //p')
+    echo "$id $w $h $x $y $state"
+  done
+}
+tray_icon() { windows | awk '$2 <= 64 && $3 <= 64 && $2 > 8 && $6 == "IsViewable" {print $4, $5, $2, $3; exit}'; }
+popup() { windows | awk '$2 == 240 && $6 == "IsViewable" {print $4, $5, $3; exit}'; }
+menu_open() { windows | awk '$6 == "IsViewable" && $2 > 64 && $2 < 240 && $3 > 64 {found=1} END {exit !found}'; }
+colour_at() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | sed -n 's/.*#\([0-9A-F]\{6\}\).*/\1/p'; }
+# The tray icon's dominant saturated colour: red (alert icon), blue (main icon) or other.
+icon_colour() {
+  read -r ix iy iw ih <<<"$(tray_icon)"
+  import -window root -crop "${iw}x${ih}+$ix+$iy" -depth 8 txt:- |
+    sed -n 's/^[0-9]*,[0-9]*: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' |
+    awk '{r=$1; g=$2; b=$3; if (r > 150 && g < 100 && b < 100) red++; else if (b > 150 && r < 100) blue++}
+         END {print (red > 20 ? "red" : blue > 20 ? "blue" : "other")}'
+}
+has_tray() { [[ -n $(tray_icon) ]]; }
+has_popup() { [[ -n $(popup) ]]; }
+no_popup() { [[ -z $(popup) ]]; }
+popup_full() { [[ $(popup) == *" 160" ]]; }
+no_menu() { ! menu_open; }
+is_red() { [[ $1 == red ]]; }
+is_blue() { [[ $1 == blue ]]; }
+
+wait_for 100 has_tray || fail "no tray icon embedded"
+sleep 0.5
+is_blue "$(icon_colour)" || fail "main tray icon is not the blue one: $(icon_colour)"
+
+"$sim" --port "$port" attack --name Slammer >/dev/null
+wait_for 50 has_popup || fail "no pop-up appeared"
+# Fully out: 240 x 160 at the right, standing on the panel's top edge (the work area's bottom).
+wait_for 20 popup_full || fail "pop-up never fully out: $(popup)"
+read -r px py ph <<<"$(popup)"
+bottom=$(xprop -root _NET_WORKAREA | sed 's/.*, \([0-9]*\)$/\1/')
+[[ $px -eq 784 && $ph -eq 160 && $((py + ph)) -eq $bottom ]] || fail "pop-up at $px,$py h $ph; work area bottom $bottom"
+[[ $(colour_at $((px + 120)) $((py + 150))) != "000000" ]] || fail "pop-up shows no skin"
+is_red "$(icon_colour)" || fail "tray icon did not turn to the alert icon: $(icon_colour)"
+wait_for 80 no_popup || fail "pop-up did not slide back"
+
+# Hidden main window: the right-click menu opens (Escape closes it).
+read -r ix iy iw ih <<<"$(tray_icon)"
+xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 3
+wait_for 30 menu_open || fail "right click opened no menu while the window is hidden"
+xdotool key Escape
+wait_for 30 no_menu || fail "the menu did not close"
+
+# A left click recalls the notice as a plain one (main icon).
+xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 1
+wait_for 50 has_popup || fail "left click did not recall the notice"
+is_blue "$(icon_colour)" || fail "a recalled alert shows the main icon"
+
+# A double click sends Alert...: the window comes back, and then a right click shows no menu.
+xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click --repeat 2 --delay 80 1
+title="ZeravPro Alert Notice Setting"
+wait_for 50 xdotool search --onlyvisible --name "^$title\$" >/dev/null || fail "double click did not restore the window"
+sleep 0.3
+xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 3
+sleep 0.8
+menu_open && fail "right click opened the menu while the window is visible"
+echo ok
