@@ -1,0 +1,60 @@
+#include <QMenu>
+#include <QtTest>
+
+#include "CAlertApp.h"
+#include "CSystemTray.h"
+
+using namespace torvane;
+
+class SystemTrayTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InitTorvaneResources(); }
+
+    void menusCarryTheirItemsWithTheDefaultInBold() {
+        for (int menuId : {kMenuEnglish, kMenuChinese}) {
+            CSystemTray tray(menuId == kMenuChinese ? 212 : 211, {});
+            tray.CreateTrayIcon("ZeravPro Alert Notice Setting", kIconMain, menuId);
+            tray.SetDefaultMenuItem(2, 1);
+            const auto menu = tray.BuildMenu();
+            const auto actions = menu->actions();
+            QCOMPARE(actions.size(), 6);
+            QVERIFY(actions[1]->isSeparator());
+            QVERIFY(actions[4]->isSeparator());
+            const std::vector<int> ids{kCmdAbout, 0, kCmdAlert, kCmdHistory, 0, kCmdExit};
+            for (int i = 0; i < 6; ++i)
+                if (ids[static_cast<std::size_t>(i)] != 0)
+                    QCOMPARE(actions[i]->data().toInt(), ids[static_cast<std::size_t>(i)]);
+            QCOMPARE(actions[2]->text(), QString::fromUtf8(menuId == kMenuChinese ? "设定..." : "Alert..."));
+            QVERIFY(actions[2]->font().bold());
+            QVERIFY(!actions[0]->font().bold());
+        }
+    }
+
+    void clicksFollowTheirRules() {
+        std::vector<int> commands;
+        int recalls = 0;
+        CSystemTray tray(211, {[&](int c) { commands.push_back(c); }, [&] { ++recalls; }});
+        tray.CreateTrayIcon("tip", kIconMain, kMenuEnglish);
+        tray.SetDefaultMenuItem(2, 1);
+        QCOMPARE(tray.Icon()->toolTip(), QString("tip"));
+
+        tray.OnActivated(QSystemTrayIcon::Context);
+        QVERIFY(QApplication::activePopupWidget() == nullptr);  // window visible: no menu
+        tray.EnableMenu(1);
+        tray.OnActivated(QSystemTrayIcon::Context);
+        QVERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
+        QApplication::activePopupWidget()->close();
+
+        // A double click arrives as a left click first: recall, then the default command.
+        tray.OnActivated(QSystemTrayIcon::Trigger);
+        tray.OnActivated(QSystemTrayIcon::DoubleClick);
+        QCOMPARE(recalls, 1);
+        QCOMPARE(commands, std::vector<int>{kCmdAlert});
+        QCOMPARE(tray.AnimateToTray(), 0);
+        QCOMPARE(tray.ChangeIcon(kIconBlock), 1);
+    }
+};
+
+QTEST_MAIN(SystemTrayTest)
+#include "SystemTrayTest.moc"
