@@ -143,7 +143,7 @@ void TaskbarNotifier::LeaveNow(int intervalMs) {
     StartTimer(kTimerLeave, intervalMs);
 }
 
-void TaskbarNotifier::HidePopup() {
+void TaskbarNotifier::KillStateTimer() {
     switch (m_state) {
         case PopupState::Appearing:
             m_timers.KillTimer(kTimerAppear);
@@ -157,6 +157,10 @@ void TaskbarNotifier::HidePopup() {
         case PopupState::Hidden:
             break;
     }
+}
+
+void TaskbarNotifier::HidePopup() {
+    KillStateTimer();
     m_x = m_y = m_width = m_height = 0;
     m_window.Place(0, 0, 0, 0);
     m_window.Hide();
@@ -266,19 +270,7 @@ void TaskbarNotifier::OnMouseLeave() {
 
 void TaskbarNotifier::OnLButtonUp(int x, int y) {
     if (!m_rcCloseBox.Contains(x, y)) return;
-    switch (m_state) {
-        case PopupState::Appearing:
-            m_timers.KillTimer(kTimerAppear);
-            break;
-        case PopupState::Staying:
-            m_timers.KillTimer(kTimerStay);
-            break;
-        case PopupState::Leaving:
-            m_timers.KillTimer(kTimerLeave);
-            break;
-        case PopupState::Hidden:
-            break;
-    }
+    KillStateTimer();
     m_state = PopupState::Leaving;
     StartTimer(kTimerLeave, m_nHideInterval);
 }

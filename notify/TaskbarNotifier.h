@@ -81,6 +81,8 @@ public:
 
 private:
     void StartTimer(int id, int ms);
+    // Stops the timer that belongs to the current state (1, 2 or 3).
+    void KillStateTimer();
     void Apply() { m_window.Place(m_x, m_y, m_width, m_height); }
 
     IPopupWindow& m_window;

@@ -4,32 +4,22 @@
 # right-click menu opens only while the window is hidden, and a left click recalls the notice.
 set -euo pipefail
 app=$1 sim=$2
+source "$(dirname "$0")/../lib/session.sh"
 work=$(mktemp -d)
 pids=()
-xvfb=
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  [[ -n $xvfb ]] && { kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; }
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; grep -v ALSA "$work/app.log" | tail -20; exit 1; }
 
-exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-read -r -t 30 number <&3 || fail "Xvfb did not start"
-exec 3<&-
-export DISPLAY=:$number
-unset DBUS_SESSION_BUS_ADDRESS
-export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
-export CANBERRA_DRIVER=null QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL= HOME=$work
-mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/torvane-alert"
-chmod 700 "$XDG_RUNTIME_DIR"
+start_xvfb || fail "Xvfb did not start"
+user_session "$work"
+export QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=
 icewm >"$work/icewm.log" 2>&1 &
 pids+=($!)
-port=$(python3 -c 'import socket;s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
-printf 'Port=%s\nInterval=10\n' "$port" >"$XDG_CONFIG_HOME/torvane-alert/settings.ini"
 
 wait_for() { local n=$1; shift; for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done; return 1; }
 panel_up() { xprop -root _NET_WORKAREA 2>/dev/null | grep -q ', 0, 1024, 7[0-9][0-9]'; }

@@ -4,34 +4,21 @@
 # running program answers the simulator's queries.
 set -euo pipefail
 app=$1 sim=$2
+source "$(dirname "$0")/../lib/session.sh"
 title="ZeravPro Alert Notice Setting"
 work=$(mktemp -d)
 pids=()
-xvfb=
 cleanup() {
   for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
-  # TERM lets Xvfb remove its socket and lock file.
-  [[ -n $xvfb ]] && { kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; }
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; grep -v ALSA "$f" | tail -8; done; exit 1; }
 
-# A display of our own: Xvfb picks a free number and writes it to the pipe once it is ready.
-exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-read -r -t 30 number <&3 || fail "Xvfb did not start"
-exec 3<&-
-export DISPLAY=:$number
-
-export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
-mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/torvane-alert"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset DBUS_SESSION_BUS_ADDRESS
-export CANBERRA_DRIVER=null QT_QPA_PLATFORM=xcb
-port=$(python3 -c 'import socket;s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
-printf 'Port=%s\nInterval=10\n' "$port" >"$XDG_CONFIG_HOME/torvane-alert/settings.ini"
+start_xvfb || fail "Xvfb did not start"
+user_session "$work"
+export QT_QPA_PLATFORM=xcb
 
 visible() { xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; }
 exists() { xdotool search --name "^$title\$" >/dev/null 2>&1; }

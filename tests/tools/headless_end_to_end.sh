@@ -5,6 +5,7 @@
 # alerts, and the simulator must receive checked answers.
 set -euo pipefail
 app=$1 sim=$2
+source "$(dirname "$0")/../lib/session.sh"
 work=$(mktemp -d)
 pid=
 cleanup() {
@@ -14,13 +15,9 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$work/out"; echo "--- stderr"; cat "$work/err"; exit 1; }
 
-export XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
-mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/torvane-alert"
-chmod 700 "$XDG_RUNTIME_DIR"
+user_session "$work"
 unset DISPLAY WAYLAND_DISPLAY
 export LANG=C.UTF-8 LC_ALL= LC_MESSAGES=
-port=$(python3 -c 'import socket;s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
-printf 'Port=%s\nInterval=10\n' "$port" >"$XDG_CONFIG_HOME/torvane-alert/settings.ini"
 
 "$app" --headless >"$work/out" 2>"$work/err" &
 pid=$!

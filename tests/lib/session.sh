@@ -1,0 +1,35 @@
+# Sourced by the scripts that run the real program: a private user session for it.
+#
+# start_xvfb        an Xvfb of our own on a free display (Xvfb picks the number and reports it
+#                   once it accepts clients); exports DISPLAY and sets $xvfb to its pid
+# stop_xvfb         ends it with TERM, so it removes its socket and lock file
+# user_session DIR  points the XDG places at DIR, stores a free UDP port in the settings file
+#                   and sets $port to it
+
+start_xvfb() {
+  local number
+  exec 3<> <(:)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  read -r -t 30 number <&3 || return 1
+  exec 3<&-
+  export DISPLAY=:$number
+  unset DBUS_SESSION_BUS_ADDRESS
+}
+
+stop_xvfb() {
+  [[ -n ${xvfb:-} ]] || return 0
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  xvfb=
+}
+
+user_session() {
+  local dir=$1
+  export XDG_RUNTIME_DIR=$dir/run XDG_CONFIG_HOME=$dir/config XDG_DATA_HOME=$dir/data HOME=$dir
+  export CANBERRA_DRIVER=null
+  mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/torvane-alert"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  port=$(python3 -c 'import socket;s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
+  printf 'Port=%s\nInterval=10\n' "$port" >"$XDG_CONFIG_HOME/torvane-alert/settings.ini"
+}
