@@ -11,7 +11,7 @@ namespace torvane {
 namespace {
 // Datagrams read per readiness notification: the notifier fires again while more wait,
 // so other events are served between batches.
-constexpr int kReadsPerNotification = 64;
+constexpr int kReadsPerNotification = 1024;
 }  // namespace
 
 std::string FormatReceiveTime(const CivilTime& t) {
