@@ -118,11 +118,4 @@ void PosixUdpSocket::NotifyReadable() {
     if (m_onReadable) m_onReadable();
 }
 
-int PosixUdpSocket::ReceiveBufferBytes() const {
-    int size = 0;
-    socklen_t len = sizeof size;
-    if (m_fd < 0 || ::getsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &size, &len) != 0) return 0;
-    return size;
-}
-
 }  // namespace torvane

@@ -23,8 +23,6 @@ public:
     // The port actually bound (useful after binding port 0).
     std::uint16_t LocalPort() const;
     void NotifyReadable();
-    // Granted receive buffer in bytes.
-    int ReceiveBufferBytes() const;
 
 private:
     int m_fd = -1;
