@@ -9,7 +9,8 @@
 start_xvfb() {
   local number
   exec 3<> <(:)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  # -noreset: the server must not reset when its last client goes (a killed program).
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb=$!
   read -r -t 30 number <&3 || return 1
   exec 3<&-
