@@ -2,6 +2,20 @@
 
 namespace torvane {
 
+const char* BindFailureKey(SocketError error) {
+    switch (error) {
+        case SocketError::AddressInUse:
+            return "Port_Msg";
+        case SocketError::AccessDenied:
+            return "Port_Denied_Msg";
+        case SocketError::Other:
+            return "Port_Fail_Msg";
+        case SocketError::None:
+            break;
+    }
+    return nullptr;
+}
+
 AlertEngine::AlertEngine(EngineServices s)
     : m_historyLog(std::move(s.historyPath), std::move(s.onHistoryWriteFailure)),
       // The composer keeps a reference to the receiver's state, which is built right after it.

@@ -9,6 +9,9 @@
 
 namespace torvane {
 
+// The language key of the warning for a failed bind, or nullptr for no failure.
+const char* BindFailureKey(SocketError error);
+
 struct EngineServices {
     const LanguageTable& language;
     IUdpSocket& socket;

@@ -182,11 +182,7 @@ int CAlertApp::RunHeadless(int argc, char** argv) {
     ComputeHostIdentity(interfaces.ListAdapters(), cpu.FeatureWordEdx(), router.cpuTail, engine.m_receiver);
     engine.m_historyLog.LoadHistory();
     const SocketError error = engine.m_receiver.OpenSocket(static_cast<std::uint16_t>(engine.m_nPort));
-    const char* key = error == SocketError::AddressInUse   ? "Port_Msg"
-                      : error == SocketError::AccessDenied ? "Port_Denied_Msg"
-                      : error == SocketError::Other        ? "Port_Fail_Msg"
-                                                           : nullptr;
-    if (key != nullptr)
+    if (const char* key = BindFailureKey(error))
         m_language.ShowMessage(messageBox, "Warn_Title", key, "Warn_Title", "");
     else
         std::cerr << "torvane-alert: listening on UDP " << engine.m_nPort << std::endl;

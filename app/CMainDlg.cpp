@@ -113,19 +113,7 @@ void CMainDlg::Warn(const char* textKey) {
 }
 
 void CMainDlg::WarnBindFailure(SocketError error) {
-    switch (error) {
-        case SocketError::None:
-            return;
-        case SocketError::AddressInUse:
-            Warn("Port_Msg");
-            return;
-        case SocketError::AccessDenied:
-            Warn("Port_Denied_Msg");
-            return;
-        case SocketError::Other:
-            Warn("Port_Fail_Msg");
-            return;
-    }
+    if (const char* key = BindFailureKey(error)) Warn(key);
 }
 
 void CMainDlg::OnInitDialog() {

@@ -1,9 +1,6 @@
 #include "HistoryLog.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/posix/Files.h"
 
@@ -70,19 +67,7 @@ void HistoryLog::LoadHistory() {
 }
 
 bool HistoryLog::AppendToFile(const std::string& line) const {
-    if (!MakeDirectories(DirectoryOf(m_path))) return false;
-    const int fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const std::string bytes = line + "\r\n";
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    const bool ok = done == bytes.size();
-    return ::close(fd) == 0 && ok;
+    return AppendFile(m_path, line + "\r\n", 0600);
 }
 
 bool HistoryLog::RewriteFile() const {

@@ -14,6 +14,8 @@ std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t ma
 // Writes bytes to a temporary file beside path, flushes it to disk and renames it over path,
 // so a crash leaves either the old or the new file. Creates missing parent directories.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0600);
+// Appends bytes to the file (created with mode when missing, parent directories too).
+bool AppendFile(const std::string& path, std::string_view bytes, mode_t mode = 0600);
 bool FileExists(const std::string& path);
 // Removes the file; true also when there was none.
 bool RemoveFile(const std::string& path);
