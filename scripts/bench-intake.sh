@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Intake yardstick: floods the headless program and the plain C receiver (udp_sink decode)
+# with forged-token alert lines from udp_blast, in one loop, at several rates, several times.
+# Prints, per run: datagrams lost (the receiving socket's own kernel drop counter), CPU per
+# datagram, the program/C ratio, and the program's RSS after the flood.
+# usage: scripts/bench-intake.sh [ROUNDS=3] [COUNT=300000] [RATES="50000 200000 0"]
+#        (0 = the sender's full speed; needs a build in build/ and ../shared/bench)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+rounds=${1:-3}
+count=${2:-300000}
+rates=${3:-"50000 200000 0"}
+bench_src=${BENCH_SRC:-$root/../shared/bench}
+program=${PROGRAM:-$root/build/app/torvane-alert}
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+gcc -O2 -o "$work/udp_blast" "$bench_src/udp_blast.c"
+gcc -O2 -o "$work/udp_sink" "$bench_src/udp_sink.c" -lcrypto
+
+source tests/lib/session.sh
+clk=$(getconf CLK_TCK)
+
+# The socket's drop counter: last column of its row in /proc/net/udp or udp6 (dual stack).
+socket_drops() {
+  local hex
+  hex=$(printf '%04X' "$1")
+  awk -v p=":$hex" '$2 ~ p"$" {print $NF; found=1; exit} END {if (!found) print 0}' /proc/net/udp /proc/net/udp6
+}
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+
+# Waits until the program has used no CPU for half a second: the backlog is worked off.
+wait_idle() {
+  local last now
+  last=$(cpu_ticks "$1")
+  while :; do
+    sleep 0.5
+    now=$(cpu_ticks "$1")
+    [[ $now -eq $last ]] && return
+    last=$now
+  done
+}
+
+start_program() {
+  user_session "$work/session"
+  "$program" --headless >"$work/out" 2>"$work/err" &
+  pid=$!
+  for _ in $(seq 100); do grep -q listening "$work/err" && return; sleep 0.1; done
+  echo "the program did not start listening:" >&2
+  cat "$work/err" >&2
+  exit 1
+}
+
+printf '%-5s %-8s %-5s | %9s %8s %8s | %9s %8s | %6s\n' run rate round prog_lost prog_ns rss_MB c_lost c_ns ratio
+for round in $(seq "$rounds"); do
+  for rate in $rates; do
+    rm -rf "$work/session"
+    start_program
+    drops0=$(socket_drops "$port")
+    ticks0=$(cpu_ticks "$pid")
+    "$work/udp_blast" "$port" "$count" "$rate" 120 >"$work/blast" 2>&1
+    wait_idle "$pid"
+    drops=$(( $(socket_drops "$port") - drops0 ))
+    ticks=$(( $(cpu_ticks "$pid") - ticks0 ))
+    received=$(( count - drops ))
+    prog_ns=$(awk -v t="$ticks" -v c="$clk" -v n="$received" 'BEGIN {printf "%.0f", (n > 0) ? t * 1e9 / c / n : 0}')
+    rss=$(awk -v k="$(rss_kb "$pid")" 'BEGIN {printf "%.1f", k / 1024}')
+    kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
+
+    cport=$(python3 -c 'import socket;s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
+    "$work/udp_sink" decode "$cport" "$count" 8388608 1000 120 >"$work/sink" 2>&1 &
+    sink=$!
+    sleep 0.3
+    "$work/udp_blast" "$cport" "$count" "$rate" 120 >/dev/null 2>&1
+    wait "$sink" || true
+    c_lost=$(sed -n 's/.*kernel_drops=\([0-9-]*\).*/\1/p' "$work/sink" | head -1)
+    c_ns=$(sed -n 's/.*cpu_ns_per_dgram=\([0-9.]*\).*/\1/p' "$work/sink" | head -1)
+    ratio=$(awk -v a="$prog_ns" -v b="$c_ns" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}')
+    label=$rate; [[ $rate == 0 ]] && label=full
+    printf '%-5s %-8s %-5s | %9s %8s %8s | %9s %8s | %6s\n' "" "$label" "$round" \
+      "$(awk -v d="$drops" -v c="$count" 'BEGIN {printf "%d(%.1f%%)", d, 100 * d / c}')" "$prog_ns" "$rss" \
+      "$(awk -v d="${c_lost:-0}" -v c="$count" 'BEGIN {printf "%d(%.1f%%)", d, 100 * d / c}')" "${c_ns:-?}" "$ratio"
+  done
+done
