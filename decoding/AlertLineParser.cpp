@@ -87,7 +87,7 @@ void AlertLineParser::ParseAlertLine(SourceEntry& source, const SyslogDatagram& 
     const std::string timeCode = TagValue(work, "[p=");
     if (m_timeCheck.m_bTimeCheck) showFlag = ClockCheck(timeCode, now, nowUnix);
 
-    TokenCipher cipher;
+    TokenCipher& cipher = m_cipher;
     if (!cipher.Begin(m_router.tokenKey, m_router.tokenIv)) return;
     const CipherBlock expected = cipher.EncryptText(timeCode + m_router.tokenSuffix);
     work = DropFirst(work);

@@ -4,13 +4,15 @@
 #include "RouterValues.h"
 #include "SourceTable.h"
 #include "SyslogDatagram.h"
+#include "TokenCipher.h"
 #include "platform/Clock.h"
 
 namespace torvane {
 
 // Checks a router line (block gate, clock, token) and acts on its kind: answers a
 // command, shows an administrator message, ends a block, or cuts an AlertRecord.
-// Lines that fail a check are dropped silently. Keeps no state between lines.
+// Lines that fail a check are dropped silently. Keeps no state between lines: the cipher
+// keeps only its key schedule and restarts its chain for every line.
 class AlertLineParser {
 public:
     AlertLineParser(ReceiverState& state, const TimeCheckSettings& timeCheck, const RouterValues& router,
@@ -20,7 +22,7 @@ public:
 
 private:
     int ClockCheck(const std::string& timeCode, const CivilTime& now, std::int64_t nowUnix) const;
-    void AnswerCommand(const SourceEntry& source, std::string message, class TokenCipher& cipher, const CivilTime& now);
+    void AnswerCommand(const SourceEntry& source, std::string message, TokenCipher& cipher, const CivilTime& now);
     void CutAlert(SourceEntry& source, const SyslogDatagram& datagram, std::string work, int showFlag);
 
     ReceiverState& m_state;
@@ -29,6 +31,7 @@ private:
     const IClock& m_clock;
     IDatagramSender& m_sender;
     INoticeSink& m_notices;
+    TokenCipher m_cipher;
 };
 
 }  // namespace torvane

@@ -5,11 +5,23 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace torvane {
 
+namespace {
+// The cipher is looked up once per process: a fetch walks the provider tables.
+const EVP_CIPHER* Aes256Cbc() {
+    static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
+    return cipher;
+}
+}  // namespace
+
 struct TokenCipher::Context {
     EVP_CIPHER_CTX* ctx = nullptr;
+    // The key whose schedule ctx holds; a line with the same key only resets the IV.
+    std::string key;
+    bool keyed = false;
     bool ready = false;
 };
 
@@ -25,11 +37,21 @@ TokenCipher::~TokenCipher() {
 bool TokenCipher::Begin(std::string_view key, std::string_view iv) {
     m_ctx->ready = false;
     if (key.size() != 32 || iv.size() != 16) return false;
-    const auto* k = reinterpret_cast<const unsigned char*>(key.data());
     const auto* v = reinterpret_cast<const unsigned char*>(iv.data());
-    if (EVP_EncryptInit_ex(m_ctx->ctx, EVP_aes_256_cbc(), nullptr, k, v) != 1) return false;
-    // Whole blocks only: the chaining value must advance by exactly one block per call.
-    EVP_CIPHER_CTX_set_padding(m_ctx->ctx, 0);
+    if (m_ctx->keyed && m_ctx->key == key) {
+        // Same key: keep its schedule, restart the chain from the new IV.
+        if (EVP_EncryptInit_ex(m_ctx->ctx, nullptr, nullptr, nullptr, v) != 1) return false;
+    } else {
+        m_ctx->keyed = false;
+        const EVP_CIPHER* cipher = Aes256Cbc();
+        if (cipher == nullptr) return false;
+        const auto* k = reinterpret_cast<const unsigned char*>(key.data());
+        if (EVP_EncryptInit_ex(m_ctx->ctx, cipher, nullptr, k, v) != 1) return false;
+        // Whole blocks only: the chaining value must advance by exactly one block per call.
+        EVP_CIPHER_CTX_set_padding(m_ctx->ctx, 0);
+        m_ctx->key.assign(key);
+        m_ctx->keyed = true;
+    }
     m_ctx->ready = true;
     return true;
 }
@@ -48,6 +70,7 @@ CipherBlock TokenCipher::EncryptBlock(const CipherBlock& plain) {
         produced != static_cast<int>(out.size())) {
         // Cannot happen for AES with a valid key; an all-zero block matches no token.
         m_ctx->ready = false;
+        m_ctx->keyed = false;
         return CipherBlock{};
     }
     return out;

@@ -68,11 +68,20 @@ bool SyslogSocket::ReceiveOne() {
     }
 
     if (!DecodeSyslogHeader(text, length, *record)) return true;
-    record->receiveTime = FormatReceiveTime(m_clock.ToLocal(m_clock.NowUnix()));
+    record->receiveTime = ReceiveTimeText();
     m_pending.push_back(std::move(record));
     m_bPending = 1;
     m_poster.Post(WindowMessage::WM_SYSLOG_ARRIVED);
     return true;
+}
+
+const std::string& SyslogSocket::ReceiveTimeText() {
+    const std::int64_t now = m_clock.NowUnix();
+    if (now != m_timeTextSecond) {
+        m_timeText = FormatReceiveTime(m_clock.ToLocal(now));
+        m_timeTextSecond = now;
+    }
+    return m_timeText;
 }
 
 bool SyslogSocket::TakeNext(std::unique_ptr<SyslogDatagram>& out, std::int64_t waitMs) {

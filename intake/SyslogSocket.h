@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <climits>
 #include <deque>
 #include <memory>
 
@@ -35,11 +36,15 @@ public:
 private:
     // Reads one datagram; false when nothing more is waiting.
     bool ReceiveOne();
+    // The local receive time as text, converted once per wall-clock second.
+    const std::string& ReceiveTimeText();
 
     IUdpSocket& m_socket;
     IMessagePoster& m_poster;
     IMessagePump& m_pump;
     const IClock& m_clock;
+    std::int64_t m_timeTextSecond = INT64_MIN;
+    std::string m_timeText;
 };
 
 // Local time as "%Y-%m-%d %H:%M:%S".

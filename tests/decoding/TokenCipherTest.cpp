@@ -40,6 +40,40 @@ TEST(TokenCipher, MatchesNistCbcAes256Vectors) {
     }
 }
 
+// One cipher serves many lines: each Begin restarts the chain exactly as a fresh cipher
+// would, whether the key stays, changes, or a refused Begin came in between.
+TEST(TokenCipher, ReusedCipherRestartsEachLineLikeAFreshOne) {
+    const std::string nistKey = Bytes("603DEB1015CA71BE2B73AEF0857D77811F352C073B6108D72D9810A30914DFF4");
+    const std::string nistIv = Bytes("000102030405060708090A0B0C0D0E0F");
+    const std::string otherKey(32, 'k'), otherIv(16, 'v');
+    struct Line {
+        const std::string* key;
+        const std::string* iv;
+        bool refusedFirst;
+    } lines[] = {
+        {&nistKey, &nistIv, false},   {&nistKey, &otherIv, false}, {&nistKey, &nistIv, false},
+        {&otherKey, &nistIv, false},  {&nistKey, &nistIv, true},   {&otherKey, &otherIv, false},
+        {&otherKey, &otherIv, false}, {&nistKey, &nistIv, false},
+    };
+    const std::string texts[] = {Bytes("6BC1BEE22E409F96E93D7E117393172A"), "second block", "third"};
+    TokenCipher reused;
+    int n = 0;
+    for (const Line& line : lines) {
+        SCOPED_TRACE(n++);
+        if (line.refusedFirst) {
+            EXPECT_FALSE(reused.Begin(*line.key, "short"));
+            EXPECT_EQ(reused.EncryptText("x"), CipherBlock{});
+        }
+        TokenCipher fresh;
+        ASSERT_TRUE(reused.Begin(*line.key, *line.iv));
+        ASSERT_TRUE(fresh.Begin(*line.key, *line.iv));
+        for (const std::string& text : texts)
+            EXPECT_EQ(Hex(reused.EncryptText(text)), Hex(fresh.EncryptText(text)));
+    }
+    ASSERT_TRUE(reused.Begin(nistKey, nistIv));
+    EXPECT_EQ(Hex(reused.EncryptText(texts[0])), "F58C4C04D6E5F1BA779EABFB5F7BFBD6");
+}
+
 TEST(TokenCipher, TextBecomesItsFirstSixteenBytesZeroPadded) {
     const std::string key(32, 'k'), iv(16, 'v');
     auto first = [&](std::string_view text) {
