@@ -50,6 +50,7 @@ const char kUsage[] =
     "  --clock-offset S    router clock offset in seconds, negative = behind (0)\n"
     "  --facility N        syslog facility (16)\n"
     "  --count N           send N datagrams (1)\n"
+    "  --distinct          number the signatures of the N alerts SID, SID+1, ...\n"
     "  --rate N            datagrams per second, 0 = as fast as possible (10)\n"
     "  --wait MS           how long to wait for answers (2000)\n"
     "  --print             write the datagram to stdout instead of sending it\n"
@@ -63,7 +64,7 @@ struct Options {
     sim::AlertFields fields;
     std::string relayAddress;
     int relayPort = 0;
-    bool wrongToken = false, print = false;
+    bool wrongToken = false, print = false, distinct = false;
     long clockOffset = 0;
     int facility = 16, count = 1, rate = 10, waitMs = 2000;
 };
@@ -128,6 +129,8 @@ Options ParseArgs(int argc, char** argv) {
             o.clockOffset = ToInt(next(), "--clock-offset");
         else if (arg == "--facility")
             o.facility = ToInt(next(), "--facility");
+        else if (arg == "--distinct")
+            o.distinct = true;
         else if (arg == "--count")
             o.count = ToInt(next(), "--count");
         else if (arg == "--rate")
@@ -149,6 +152,7 @@ Options ParseArgs(int argc, char** argv) {
     if (wantsValue) o.value = words[1];
     if (o.port < 1 || o.port > 65535) Fail("--port must lie in 1..65535");
     if (o.count < 1) Fail("--count must be at least 1");
+    if (o.distinct) ToInt(o.fields.sid, "--sid");
     if (o.fields.direction != "W2L" && o.fields.direction != "L2W") Fail("--direction is W2L or L2W");
     return o;
 }
@@ -222,7 +226,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> queries;
     for (int i = 0; i < o.count; ++i) {
         const CivilTime routerTime = clock.ToLocal(clock.NowUnix() + o.clockOffset);
-        const std::string line = BuildLine(o, values, routerTime);
+        Options one = o;
+        if (o.distinct) one.fields.sid = std::to_string(ToInt(o.fields.sid, "--sid") + i);
+        const std::string line = BuildLine(one, values, routerTime);
         std::string datagram = sim::SyslogText(o.facility, routerTime, line);
         if (!o.relayAddress.empty()) datagram = sim::RelayPrefix(o.relayAddress, o.relayPort) + datagram;
         if (o.print) {

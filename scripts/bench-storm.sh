@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Alert storm: COUNT distinct genuine W2L alerts (signatures 100000, 100001, ...) sent by the
+# router simulator as fast as it can, into a history that already holds 100 lines; first into
+# the headless program, then into the desktop program under Xvfb with icewm as panel and tray.
+# Prints per run: alerts/s from the first datagram sent to the last alert handled, notices
+# (headless), kernel drops on the program's socket, RSS afterwards, and whether the history
+# file is whole (100 CR LF lines of 9 fields, the newest 100 signatures in order).
+# usage: scripts/bench-storm.sh [COUNT=20000] [ROUNDS=1] [MODES="headless desktop"]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+count=${1:-20000}
+rounds=${2:-1}
+modes=${3:-"headless desktop"}
+program=${PROGRAM:-$root/build/app/torvane-alert}
+sim=${SIM:-$root/build/tools/torvane-routersim}
+source tests/lib/session.sh
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  stop_xvfb
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+first_sid=100000
+last_sid=$((first_sid + count - 1))
+now() { date +%s.%N; }
+rss_mb() { awk '/^VmRSS:/ {printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
+socket_drops() {
+  local hex
+  hex=$(printf '%04X' "$1")
+  awk -v p=":$hex" '$2 ~ p"$" {print $NF; found=1; exit} END {if (!found) print 0}' /proc/net/udp /proc/net/udp6
+}
+
+# A full history from an earlier day: 100 lines the storm must push out one by one.
+fill_history() {
+  local dir=$XDG_DATA_HOME/torvane-alert
+  mkdir -p "$dir"
+  for i in $(seq 100); do
+    printf '2026-01-01 00:00:00][Jan  1 00:00:00][%d][Worm][Old.%d][H][198.51.100.1:1][192.168.1.10:445][Block\r\n' \
+      "$i" "$i"
+  done >"$dir/Nimbrel_HistoryLog.txt"
+}
+history_file() { echo "$XDG_DATA_HOME/torvane-alert/Nimbrel_HistoryLog.txt"; }
+last_history_sid() { tail -n 1 "$(history_file)" 2>/dev/null | awk -F '\\]\\[' '{print $3}'; }
+
+# "whole" when the file has exactly the newest 100 signatures in order, each line complete.
+history_verdict() {
+  awk -F '\\]\\[' -v first=$((last_sid - 99)) '
+    { if ($0 !~ /\r$/ || NF != 9 || $3 != first + NR - 1) bad++ }
+    END { print (NR == 100 && !bad) ? "whole" : "BROKEN(" NR " lines, " bad + 0 " bad)" }' "$(history_file)"
+}
+
+# Waits until the newest signature is in the history, or nothing moved for 10 s.
+wait_done() {
+  local last="" same=0 n
+  while :; do
+    n=$(last_history_sid)
+    [[ $n == "$last_sid" ]] && return 0
+    if [[ $n == "$last" ]]; then
+      same=$((same + 1))
+      [[ $same -ge 200 ]] && return 1
+    else
+      same=0
+      last=$n
+    fi
+    sleep 0.05
+  done
+}
+
+printf '%-8s %-5s | %9s %8s %9s %7s %8s | %s\n' mode round alerts/s seconds notices drops rss_MB history
+for round in $(seq "$rounds"); do
+  for mode in $modes; do
+    rm -rf "$work/s"
+    user_session "$work/s"
+    fill_history
+    if [[ $mode == desktop ]]; then
+      start_xvfb || { echo "Xvfb did not start" >&2; exit 1; }
+      export QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=
+      icewm >"$work/icewm.log" 2>&1 &
+      pids+=($!)
+      sleep 1
+      "$program" >"$work/out" 2>"$work/err" &
+      app=$!
+      sleep 2
+    else
+      "$program" --headless >"$work/out" 2>"$work/err" &
+      app=$!
+      for _ in $(seq 100); do grep -q listening "$work/err" && break; sleep 0.1; done
+    fi
+    pids+=($app)
+    drops0=$(socket_drops "$port")
+    start=$(now)
+    "$sim" --port "$port" --rate 0 --count "$count" --distinct --sid "$first_sid" attack
+    if wait_done; then end=$(now); else end=; fi
+    drops=$(($(socket_drops "$port") - drops0))
+    notices=$(grep -c '^2 |' "$work/out" || true)
+    [[ $mode == desktop ]] && notices=-
+    rss=$(rss_mb "$app")
+    verdict=$(history_verdict)
+    if [[ -n $end ]]; then
+      secs=$(awk -v s="$start" -v e="$end" 'BEGIN {printf "%.2f", e - s}')
+      rate=$(awk -v s="$secs" -v c="$count" 'BEGIN {printf "%.0f", c / s}')
+    else
+      secs=stalled rate=-
+    fi
+    printf '%-8s %-5s | %9s %8s %9s %7s %8s | %s\n' "$mode" "$round" "$rate" "$secs" "$notices" "$drops" "$rss" "$verdict"
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    if [[ $mode == desktop ]]; then
+      kill "${pids[-2]}" 2>/dev/null || true
+      stop_xvfb
+    fi
+    pids=()
+  done
+done
