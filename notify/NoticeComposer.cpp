@@ -42,7 +42,8 @@ void NoticeComposer::ComposeNotice(AlertRecord record, int show) {
 void NoticeComposer::ShowNotice(const std::string& title, const std::string& body, int type) {
     m_s.notifier.SetStayTime(5000);
     SetNoticeType(type);
-    if (type == 2 && m_s.receiver.m_bSoundOn) m_s.sound.Play("ding.wav");
+    // In a storm the alert sound plays to its end instead of restarting with every notice.
+    if (type == 2 && m_s.receiver.m_bSoundOn && !m_s.sound.IsPlaying("ding.wav")) m_s.sound.Play("ding.wav");
     if (type != 2 && type != 3) m_s.notifier.SetStayTime(10000);
     m_s.notifier.ShowPopup(title, body);
     if (type == 2 || type == 3) m_bNoRecall = 0;
@@ -50,7 +51,10 @@ void NoticeComposer::ShowNotice(const std::string& title, const std::string& bod
 
 void NoticeComposer::SetNoticeType(int type) {
     m_nNoticeType = type;
-    m_s.tray.ChangeIcon(type == 2 ? kIconAlert : type == 3 ? kIconBlock : kIconMain);
+    const int icon = type == 2 ? kIconAlert : type == 3 ? kIconBlock : kIconMain;
+    // The composer is the icon's only writer: setting the same icon again only costs the tray host.
+    if (icon == m_nTrayIcon) return;
+    if (m_s.tray.ChangeIcon(icon) != 0) m_nTrayIcon = icon;
 }
 
 void NoticeComposer::OnBlockCountdownTick() {

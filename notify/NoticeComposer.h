@@ -67,6 +67,7 @@ private:
     std::string L(const std::string& key) const { return m_s.language.GetText(key); }
 
     Services m_s;
+    int m_nTrayIcon = -1;  // the icon last set on the tray, -1 before the first
 };
 
 }  // namespace torvane

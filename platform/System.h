@@ -44,6 +44,11 @@ public:
 
     // name: a file name within the program's sound directory, e.g. "tada.wav".
     virtual void Play(const std::string& name) = 0;
+    // Whether the named sound, started by Play, is still being heard.
+    virtual bool IsPlaying(const std::string& name) const {
+        (void)name;
+        return false;
+    }
 };
 
 }  // namespace torvane

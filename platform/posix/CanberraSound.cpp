@@ -18,10 +18,21 @@ void CanberraSound::Play(const std::string& name) {
     if (m_context == nullptr) return;
     const std::string path = m_directory + "/" + name;
     // Like PlaySound without SND_NODEFAULT: a missing file plays the theme's default sound.
+    const std::uint32_t id = IdOf(name);
     if (FileExists(path))
-        ca_context_play(m_context, 0, CA_PROP_MEDIA_FILENAME, path.c_str(), nullptr);
+        ca_context_play(m_context, id, CA_PROP_MEDIA_FILENAME, path.c_str(), nullptr);
     else
-        ca_context_play(m_context, 0, CA_PROP_EVENT_ID, "bell", nullptr);
+        ca_context_play(m_context, id, CA_PROP_EVENT_ID, "bell", nullptr);
+}
+
+bool CanberraSound::IsPlaying(const std::string& name) const {
+    if (m_context == nullptr) return false;
+    int playing = 0;
+    return ca_context_playing(m_context, IdOf(name), &playing) == CA_SUCCESS && playing != 0;
+}
+
+std::uint32_t CanberraSound::IdOf(const std::string& name) const {
+    return m_ids.try_emplace(name, static_cast<std::uint32_t>(m_ids.size() + 1)).first->second;
 }
 
 }  // namespace torvane

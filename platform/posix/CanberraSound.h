@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include "platform/System.h"
@@ -15,8 +17,13 @@ public:
     ~CanberraSound() override;
 
     void Play(const std::string& name) override;
+    bool IsPlaying(const std::string& name) const override;
 
 private:
+    // Each sound name plays under an id of its own, so it can be asked about.
+    std::uint32_t IdOf(const std::string& name) const;
+
+    mutable std::map<std::string, std::uint32_t> m_ids;
     std::string m_directory;
     ca_context* m_context = nullptr;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,9 @@ public:
 class RecordingSound : public ISound {
 public:
     std::vector<std::string> played;
+    std::set<std::string> playing;  // what the test says is still being heard
     void Play(const std::string& name) override { played.push_back(name); }
+    bool IsPlaying(const std::string& name) const override { return playing.count(name) != 0; }
 };
 
 class RecordingMessageBox : public IMessageBox {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "NoticeComposer.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeEventLoop.h"
@@ -154,6 +156,28 @@ TEST_F(ComposerTest, NoticeKindsChooseStayIconAndSound) {
     composer.ComposeNotice(Alert("BLK", "W2L"), 1);
     EXPECT_EQ(notifier.shown.back().stayMs, 5000);
     EXPECT_EQ(sound.played.size(), 1u) << "block notices are silent";
+}
+
+// A storm of alerts: every one is shown, the icon is set once, and the sound plays once
+// for as long as it is heard; a notice after the sound ended plays it again.
+TEST_F(ComposerTest, StormSetsTheIconOnceAndLetsTheSoundPlayOut) {
+    for (int i = 0; i < 50; ++i) {
+        composer.ComposeNotice(Alert("ATK", "W2L", "Storm." + std::to_string(i)), 1);
+        sound.playing = {"ding.wav"};
+    }
+    EXPECT_EQ(notifier.shown.size(), 50u);
+    EXPECT_NE(notifier.shown.back().text.find("Storm.49"), std::string::npos) << "the newest notice is shown";
+    EXPECT_EQ(std::count(tray.calls.begin(), tray.calls.end(), "ChangeIcon " + std::to_string(kIconAlert)), 1);
+    EXPECT_EQ(sound.played.size(), 1u);
+
+    sound.playing.clear();
+    composer.ComposeNotice(Alert("ATK", "W2L", "After"), 1);
+    EXPECT_EQ(sound.played.size(), 2u);
+    composer.ShowNotice("", "[MORVESTAL]m", 1);
+    EXPECT_EQ(tray.icon, kIconMain);
+    composer.ComposeNotice(Alert("ATK", "W2L", "Again"), 1);
+    EXPECT_EQ(tray.icon, kIconAlert) << "a change of icon is always made";
+    EXPECT_EQ(tray.calls.size(), 3u);
 }
 
 TEST_F(ComposerTest, BlockCountdownRefreshesTenSecondsThenRunsUnseenTo300) {
