@@ -3,21 +3,33 @@
 # with forged-token alert lines from udp_blast, in one loop, at several rates, several times.
 # Prints, per run: datagrams lost (the receiving socket's own kernel drop counter), CPU per
 # datagram, the program/C ratio, and the program's RSS after the flood.
+# Then, once per mode (headless, and the desktop program under Xvfb + icewm): idle RSS, a flood of
+# FLOOD datagrams at full speed, RSS once the backlog is worked off, and how long a genuine alert
+# sent right after the flood takes to be handled (its notice line headless, its history line
+# with windows).
 # usage: scripts/bench-intake.sh [ROUNDS=3] [COUNT=300000] [RATES="50000 200000 0"]
-#        (0 = the sender's full speed; needs a build in build/ and ../shared/bench)
+#                                [FLOOD=1000000] [FLOOD_MODES="headless desktop"]
+#        (rate 0 = the sender's full speed; FLOOD=0 skips the flood; needs a build in build/
+#        and ../shared/bench)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 rounds=${1:-3}
 count=${2:-300000}
 rates=${3:-"50000 200000 0"}
+flood=${4:-1000000}
+flood_modes=${5:-"headless desktop"}
+sim=${SIM:-$root/build/tools/torvane-routersim}
 bench_src=${BENCH_SRC:-$root/../shared/bench}
 program=${PROGRAM:-$root/build/app/torvane-alert}
 
 work=$(mktemp -d)
 pid=
+wm=
 cleanup() {
   [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  [[ -n $wm ]] && kill "$wm" 2>/dev/null
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -89,4 +101,56 @@ for round in $(seq "$rounds"); do
       "$(awk -v d="$drops" -v c="$count" 'BEGIN {printf "%d(%.1f%%)", d, 100 * d / c}')" "$prog_ns" "$rss" \
       "$(awk -v d="${c_lost:-0}" -v c="$count" 'BEGIN {printf "%d(%.1f%%)", d, 100 * d / c}')" "${c_ns:-?}" "$ratio"
   done
+done
+
+[[ $flood -gt 0 ]] || exit 0
+echo
+printf '%-8s | %8s %10s %12s %8s | %s\n' mode idle_MB flood_lost after_MB alert_ms "alert handled"
+for mode in $flood_modes; do
+  rm -rf "$work/session"
+  if [[ $mode == desktop ]]; then
+    user_session "$work/session"
+    start_xvfb || { echo "Xvfb did not start" >&2; exit 1; }
+    export QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=
+    icewm >"$work/icewm.log" 2>&1 &
+    wm=$!
+    sleep 1
+    "$program" >"$work/out" 2>"$work/err" &
+    pid=$!
+    sleep 3
+  else
+    start_program
+    sleep 1
+  fi
+  idle=$(awk -v k="$(rss_kb "$pid")" 'BEGIN {printf "%.1f", k / 1024}')
+  drops0=$(socket_drops "$port")
+  "$work/udp_blast" "$port" "$flood" 0 120 >"$work/blast" 2>&1
+  # The genuine alert right behind the flood; handled when its line appears.
+  history=$XDG_DATA_HOME/torvane-alert/Nimbrel_HistoryLog.txt
+  sent=$(date +%s%N)
+  "$sim" --port "$port" --rate 0 --sid 424242 attack
+  handled=
+  for _ in $(seq 12000); do
+    if [[ $mode == desktop ]]; then
+      grep -q '\]\[424242\]\[' "$history" 2>/dev/null && handled=$(date +%s%N) && break
+    else
+      grep -q '^2 |' "$work/out" && handled=$(date +%s%N) && break
+    fi
+    sleep 0.005
+  done
+  wait_idle "$pid"
+  lost=$(( $(socket_drops "$port") - drops0 ))
+  after=$(awk -v k="$(rss_kb "$pid")" 'BEGIN {printf "%.1f", k / 1024}')
+  if [[ -n $handled ]]; then
+    ms=$(( (handled - sent) / 1000000 )) verdict=yes
+  else
+    ms=- verdict="NO (not within 60 s)"
+  fi
+  printf '%-8s | %8s %10s %12s %8s | %s\n' "$mode" "$idle" \
+    "$(awk -v d="$lost" -v c="$flood" 'BEGIN {printf "%.1f%%", 100 * d / c}')" "$after" "$ms" "$verdict"
+  kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
+  if [[ $mode == desktop ]]; then
+    kill "$wm" 2>/dev/null || true; wm=
+    stop_xvfb
+  fi
 done
