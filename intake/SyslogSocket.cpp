@@ -21,12 +21,36 @@ std::string FormatReceiveTime(const CivilTime& t) {
     return buffer;
 }
 
-SyslogSocket::SyslogSocket(IUdpSocket& socket, IMessagePoster& poster, IMessagePump& pump, const IClock& clock)
-    : m_socket(socket), m_poster(poster), m_pump(pump), m_clock(clock) {
+SyslogSocket::SyslogSocket(IUdpSocket& socket, IMessagePoster& poster, IMessagePump& pump, const IClock& clock,
+                           IntakeCounters& counters)
+    : m_socket(socket), m_poster(poster), m_pump(pump), m_clock(clock), m_counters(counters) {
 }
 
 SocketError SyslogSocket::Open(std::uint16_t port) {
-    return m_socket.Open(port, [this] { OnReceive(); });
+    m_kernelDropsBefore = m_counters.droppedKernel;
+    const SocketError error = m_socket.Open(port, [this] { OnReceive(); });
+    m_listen = ListenState{};
+    m_listen.port = port;
+    m_listen.listening = error == SocketError::None;
+    switch (error) {
+        case SocketError::None:
+            break;
+        case SocketError::AddressInUse:
+            m_listen.failure = ListenFailure::InUse;
+            break;
+        case SocketError::AccessDenied:
+            m_listen.failure = ListenFailure::NeedsPrivileges;
+            break;
+        case SocketError::Other:
+            m_listen.failure = ListenFailure::Refused;
+            break;
+    }
+    if (m_listen.listening) {
+        const SocketInfo info = m_socket.Info();
+        m_listen.receiveBufferBytes = info.receiveBufferBytes;
+        m_listen.dualStack = info.dualStack;
+    }
+    return error;
 }
 
 void SyslogSocket::Close() {
@@ -43,9 +67,20 @@ bool SyslogSocket::ReceiveOne() {
     std::array<unsigned char, kMaxDatagram> buffer{};
     const ReceiveResult result = m_socket.Receive(buffer.data(), buffer.size());
     if (result.status == ReceiveStatus::WouldBlock) return false;
-    if (result.status != ReceiveStatus::Ok || result.size == 0) return true;  // dropped
+    if (result.kernelDrops) m_counters.droppedKernel = m_kernelDropsBefore + *result.kernelDrops;
+    if (result.status == ReceiveStatus::Error) return true;
+    ++m_counters.received;
+    if (result.status == ReceiveStatus::Truncated) {
+        ++m_counters.rejectedOversize;
+        return true;
+    }
+    if (result.size == 0) {
+        ++m_counters.rejectedMalformed;
+        return true;
+    }
 
     auto record = std::make_unique<SyslogDatagram>();
+    record->peerAddress = result.senderAddress;
     record->sourceAddress = result.senderAddress;
     record->sourcePort = result.senderPort;
     record->relayed = 0;
@@ -55,6 +90,7 @@ bool SyslogSocket::ReceiveOne() {
     RelaySource relay;
     switch (ParseRelayPrefix(buffer.data(), result.size, relay)) {
         case RelayResult::Malformed:
+            ++m_counters.rejectedMalformed;
             return true;
         case RelayResult::Relayed:
             record->relayed = 1;
@@ -67,7 +103,10 @@ bool SyslogSocket::ReceiveOne() {
             break;
     }
 
-    if (!DecodeSyslogHeader(text, length, *record)) return true;
+    if (!DecodeSyslogHeader(text, length, *record)) {
+        ++m_counters.rejectedMalformed;
+        return true;
+    }
     record->receiveTime = FormatReceiveTime(m_clock.ToLocal(m_clock.NowUnix()));
     m_pending.push_back(std::move(record));
     m_bPending = 1;

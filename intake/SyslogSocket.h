@@ -3,6 +3,7 @@
 #include <deque>
 #include <memory>
 
+#include "IntakeCounters.h"
 #include "NoticeSink.h"
 #include "SyslogDatagram.h"
 #include "platform/Clock.h"
@@ -15,10 +16,13 @@ namespace torvane {
 // announced with one WM_SYSLOG_ARRIVED; the main window's handler drains the queue.
 class SyslogSocket : public IDatagramSender {
 public:
-    SyslogSocket(IUdpSocket& socket, IMessagePoster& poster, IMessagePump& pump, const IClock& clock);
+    SyslogSocket(IUdpSocket& socket, IMessagePoster& poster, IMessagePump& pump, const IClock& clock,
+                 IntakeCounters& counters);
 
-    // Closes, then binds the port on every local IPv4 address.
+    // Closes, then binds the port on every local address.
     SocketError Open(std::uint16_t port);
+    // Whether and where it listens, as the last Open left it.
+    const ListenState& Listen() const { return m_listen; }
     void Close();
 
     // Reads what is waiting (the socket's readiness notification).
@@ -40,6 +44,10 @@ private:
     IMessagePoster& m_poster;
     IMessagePump& m_pump;
     const IClock& m_clock;
+    IntakeCounters& m_counters;
+    ListenState m_listen;
+    // Kernel drops counted on sockets closed before this one.
+    std::uint64_t m_kernelDropsBefore = 0;
 };
 
 // Local time as "%Y-%m-%d %H:%M:%S".

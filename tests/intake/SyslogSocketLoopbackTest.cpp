@@ -39,7 +39,8 @@ protected:
     FakeEventLoop loop{clock};
     PosixUdpSocket real;
     PosixUdpSocket peer;
-    SyslogSocket syslog{real, loop, loop, clock};
+    IntakeCounters counters;
+    SyslogSocket syslog{real, loop, loop, clock, counters};
     std::uint16_t port = 0;
 };
 
