@@ -26,6 +26,8 @@ struct EngineServices {
     std::string historyPath;
     // Runs once per run when the history file cannot be written.
     std::function<void()> onHistoryWriteFailure;
+    // Runs once per run, for the first signed line from a sender outside RouterAddresses.
+    std::function<void(const std::string& address)> onForeignSender;
 };
 
 // What runs with or without windows: the intake, the notice composer and the history,
@@ -36,6 +38,11 @@ public:
 
     // The WM_SYSLOG_ARRIVED handler: drains the queue unless a drain is already running.
     void OnSyslogArrived();
+    // The answer to `torvane-alert status`: "name: value" lines.
+    std::string StatusText() const;
+    // One line for the tray tooltip and the settings window, in the table's encoding:
+    // where it listens (or why not) and when the last alert came.
+    std::string StatusLine() const;
 
     int m_bInQueueDrain = 0;
     int m_nPort = kDefaultPort;
@@ -43,6 +50,15 @@ public:
     HistoryLog m_historyLog;
     NoticeComposer m_composer;
     AlertReceiver m_receiver;
+
+private:
+    const LanguageTable& m_language;
+    const IClock& m_clock;
 };
+
+// The status line from its parts; lastAlert empty for none yet.
+std::string StatusLine(const LanguageTable& language, const ListenState& listen, const std::string& lastAlert);
+// The local time of the last accepted notice as "%Y-%m-%d %H:%M:%S", or "" for none.
+std::string LastAlertText(const IClock& clock, std::int64_t lastAlertUnix);
 
 }  // namespace torvane

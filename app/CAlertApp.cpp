@@ -1,6 +1,7 @@
 #include "CAlertApp.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QSocketNotifier>
 #include <csignal>
 #include <fcntl.h>
@@ -10,6 +11,8 @@
 #include <unistd.h>
 
 #include "CMainDlg.h"
+#include "DBusNotifier.h"
+#include "NoticeStyleChoice.h"
 #include "CSystemTray.h"
 #include "CTaskbarNotifier.h"
 #include "Headless.h"
@@ -82,6 +85,7 @@ CAlertApp::CAlertApp()
 }
 
 int CAlertApp::Run(int argc, char** argv) {
+    if (CommandLineAsksForStatus(argc, argv)) return RunStatus(argc, argv);
     if (CommandLineAsksToShow(argc, argv)) m_bHideAtStart = 0;
     if (HasWord(argc, argv, "--headless")) return RunHeadless(argc, argv);
 
@@ -122,17 +126,44 @@ int CAlertApp::Run(int argc, char** argv) {
                           if (g_pMainDlg != nullptr && g_pMainDlg->m_composer.m_bNoRecall == 0)
                               g_pMainDlg->m_composer.RecallNotice();
                       }});
-    CTaskbarNotifier notifier(m_language.GetResourceId(), [&tray]() -> std::optional<QRect> {
+    CTaskbarNotifier popup(m_language.GetResourceId(), [&tray]() -> std::optional<QRect> {
         if (tray.Icon() == nullptr) return std::nullopt;
         return tray.Icon()->geometry();
     });
+    DBusNotifier desktop(QDBusConnection::sessionBus(),
+                         {m_language.GetResourceId(),
+                          [] { return g_pMainDlg != nullptr ? g_pMainDlg->m_composer.m_nNoticeType : 1; },
+                          [](int type) {
+                              const int icon = type == 2 ? kIconAlert : type == 3 ? kIconBlock : kIconMain;
+                              return ResourceIcon(icon).pixmap(48, 48).toImage();
+                          },
+                          [] {
+                              if (g_pMainDlg != nullptr && g_pMainDlg->m_composer.m_bNoRecall == 0)
+                                  g_pMainDlg->m_composer.RecallNotice();
+                          },
+                          [&clock] { return static_cast<qint64>(clock.MonotonicMs()); }},
+                         popup);
+    SwitchingNotifier notifier(popup);
+    NoticeStyle style = NoticeStyle::Popup;
+    notifier.SetChooser([&]() -> INotifier* {
+        const bool trayHost = QSystemTrayIcon::isSystemTrayAvailable();
+        const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+                             qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+        const bool wanted = style == NoticeStyle::Desktop || !trayHost || wayland;
+        // Ask the bus only when the service would be used.
+        const bool service = wanted && (desktop.Available() || desktop.Probe());
+        return UseDesktopNotifications(style == NoticeStyle::Desktop, trayHost, wayland, service)
+                   ? static_cast<INotifier*>(&desktop)
+                   : static_cast<INotifier*>(&popup);
+    });
 
     CMainDlg dlg({m_language, socket, clock, pump, settings, router, interfaces, cpu, udpTable, sound, messageBox, tray,
-                  system, firewall, timers, notifier, HistoryPath(), [&notifier] { notifier.SetUpSkin(); },
-                  [](int code) { std::exit(code); }},
+                  system, firewall, timers, notifier, HistoryPath(), [&popup] { popup.SetUpSkin(); },
+                  [](int code) { std::exit(code); }, [&style](NoticeStyle chosen) { style = chosen; }},
                  m_bHideAtStart);
     g_pMainDlg = &dlg;
     QObject::connect(&dlg, &CMainDlg::ended, &app, [](int code) { QCoreApplication::exit(code); });
+    instance.SetStatusProvider([&dlg] { return dlg.StatusText(); });
     instance.Listen([&dlg] { dlg.OnWindowMessage(WindowMessage::WM_SHOW_MAIN); });
 
     dlg.OnInitDialog();
@@ -148,6 +179,10 @@ int CAlertApp::RunHeadless(int argc, char** argv) {
         return 0;
     }
     // No window to show; a second start with "show" still gets its answer.
+    AlertEngine* statusEngine = nullptr;
+    instance.SetStatusProvider([&statusEngine] {
+        return statusEngine != nullptr ? statusEngine->StatusText() : std::string("listening: no\n");
+    });
     instance.Listen([] {});
 
     const SettingsFile settingsFile(ConfigHome() + "/torvane-alert/settings.ini");
@@ -170,13 +205,20 @@ int CAlertApp::RunHeadless(int argc, char** argv) {
                           [&enginePtr] { return enginePtr != nullptr ? enginePtr->m_composer.m_nNoticeType : 1; });
     AlertEngine engine(
         {m_language, socket, queue, pump, clock, timers, notifier, tray, sound, router, HistoryPath(),
-         [&] { m_language.ShowMessage(messageBox, "Warn_Title", "History_Write_Msg", "Warn_Title", ""); }});
+         [&] { m_language.ShowMessage(messageBox, "Warn_Title", "History_Write_Msg", "Warn_Title", ""); },
+         [&](const std::string& address) {
+             std::string text = m_language.GetText("Pin_Foreign_Msg");
+             if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, address);
+             messageBox.Show(m_language.GetText("Warn_Title"), text, MessageIcon::Exclamation);
+         }});
     enginePtr = &engine;
+    statusEngine = &engine;
     queue.SetHandler([&engine](WindowMessage message) {
         if (message == WindowMessage::WM_SYSLOG_ARRIVED) engine.OnSyslogArrived();
     });
 
     engine.m_nPort = settings.LoadPortAndInterval(engine.m_nInterval);
+    engine.m_receiver.m_routerPin = ParseRouterAddresses(settings.LoadRouterAddresses());
     PosixNetworkInterfaces interfaces;
     PosixCpuId cpu;
     ComputeHostIdentity(interfaces.ListAdapters(), cpu.FeatureWordEdx(), router.cpuTail, engine.m_receiver);
@@ -191,6 +233,22 @@ int CAlertApp::RunHeadless(int argc, char** argv) {
     const int code = QCoreApplication::exec();
     std::cout.flush();
     return code;
+}
+
+int CAlertApp::RunStatus(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName);
+    if (instance.TryLock()) {
+        std::cerr << "torvane-alert: no instance is running" << std::endl;
+        return 1;
+    }
+    const auto status = instance.QueryStatus(5000);
+    if (!status || status->empty()) {
+        std::cerr << "torvane-alert: the running instance does not answer" << std::endl;
+        return 1;
+    }
+    std::cout << *status << std::flush;
+    return 0;
 }
 
 }  // namespace torvane

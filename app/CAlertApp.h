@@ -15,6 +15,8 @@ public:
     // The same receiver, parser, notices, history and answers without any window, tray or
     // sound: each notice is one line on standard output, warnings go to standard error.
     int RunHeadless(int argc, char** argv);
+    // `torvane-alert status`: prints the running instance's status; 1 when none runs.
+    int RunStatus(int argc, char** argv);
 
     LanguageTable m_language;
     int m_bHideAtStart = 1;

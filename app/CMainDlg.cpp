@@ -10,11 +10,13 @@
 #include <QPushButton>
 
 #include "CAboutDlg.h"
+#include "CAdvancedDlg.h"
 #include "CHistoryDlg.h"
 #include "CSystemTray.h"
 #include "DialogUnits.h"
 #include "HostIdentity.h"
 #include "PortCheck.h"
+#include "RouterPin.h"
 #include "SettingsPanel.h"
 #include "platform/qt/TableText.h"
 
@@ -38,14 +40,15 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
                            Qt::WindowMinimizeButtonHint),
       AlertEngine({services.language, services.socket, m_queue, services.pump, services.clock, services.timers,
                    services.notifier, services.tray, services.sound, services.router, services.historyPath,
-                   [this] { Warn("History_Write_Msg"); }}),
+                   [this] { Warn("History_Write_Msg"); },
+                   [this](const std::string& address) { WarnForeignSender(address); }}),
       m_s(std::move(services)),
       m_bHideAtStart(hideAtStart) {
     setObjectName("CMainDlg");
     m_queue.SetHandler([this](WindowMessage message) { OnWindowMessage(message); });
 
     const DialogUnits du(font());
-    setFixedSize(du.Size(268, 150));
+    setFixedSize(du.Size(268, 162));
     auto label = [&](const char* name, QRect rect) {
         auto* l = new QLabel(this);
         l->setObjectName(name);
@@ -87,9 +90,15 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
     auto* cancel = new QPushButton(this);
     cancel->setObjectName("button1240");
     cancel->setGeometry(du.Rect(218, 132, 41, 14));
+    auto* advanced = new QPushButton(this);
+    advanced->setObjectName("buttonAdvanced");
+    advanced->setGeometry(du.Rect(27, 132, 60, 14));
+    m_statusLabel = label("labelStatus", du.Rect(27, 150, 232, 8));
     // Neither button is a default button: Enter must not act.
     setup->setAutoDefault(false);
     cancel->setAutoDefault(false);
+    advanced->setAutoDefault(false);
+    connect(advanced, &QPushButton::clicked, this, [this] { OnCommand(kCmdAdvanced); });
 
     connect(setup, &QPushButton::clicked, this, [this] { OnCommand(1028); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCommand(1240); });
@@ -116,6 +125,30 @@ void CMainDlg::WarnBindFailure(SocketError error) {
     if (const char* key = BindFailureKey(error)) Warn(key);
 }
 
+void CMainDlg::WarnForeignSender(const std::string& address) {
+    std::string text = Text("Pin_Foreign_Msg");
+    const auto at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, address);
+    m_s.messageBox.Show(Text("Warn_Title"), text, MessageIcon::Exclamation);
+}
+
+void CMainDlg::RefreshStatusLine() {
+    const std::string line = StatusLine();
+    m_statusLabel->setText(FromTableText(line, m_s.language.GetResourceId()));
+    m_s.tray.ChangeTooltip(Text("Main_Window_Title") + "\n" + line);
+}
+
+void CMainDlg::ShowAdvanced() {
+    CAdvancedDlg dialog(m_s.language, {m_s.settings.LoadRouterAddresses(), m_s.settings.LoadNoticeStyle()},
+                        [this](const char* key) { Warn(key); }, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const CAdvancedDlg::Values& values = dialog.Result();
+    m_s.settings.SaveRouterAddresses(values.routerAddresses);
+    m_s.settings.SaveNoticeStyle(values.noticeStyle);
+    m_receiver.m_routerPin = ParseRouterAddresses(values.routerAddresses);
+    if (m_s.applyNoticeStyle) m_s.applyNoticeStyle(values.noticeStyle);
+}
+
 void CMainDlg::OnInitDialog() {
     // There is no system menu to extend on Linux desktops.
     setWindowIcon(ResourceIcon(kIconMain));
@@ -127,7 +160,11 @@ void CMainDlg::OnInitDialog() {
     const int menu = m_s.language.GetResourceId() == kChineseResource ? kMenuChinese : kMenuEnglish;
     m_s.tray.CreateTrayIcon(Text("Main_Window_Title"), kIconMain, menu);
     m_s.tray.SetDefaultMenuItem(2, 1);
-    WarnBindFailure(m_receiver.OpenSocket(static_cast<std::uint16_t>(m_nPort)));
+    m_receiver.m_routerPin = ParseRouterAddresses(m_s.settings.LoadRouterAddresses());
+    if (m_s.applyNoticeStyle) m_s.applyNoticeStyle(m_s.settings.LoadNoticeStyle());
+    const SocketError bind = m_receiver.OpenSocket(static_cast<std::uint16_t>(m_nPort));
+    RefreshStatusLine();
+    WarnBindFailure(bind);
     m_s.sound.Play("tada.wav");
     m_composer.m_nNoticeType = 1;
     if (m_s.createPopup) m_s.createPopup();
@@ -175,6 +212,7 @@ void CMainDlg::InitSettingsControls() {
     m_soundBox->setChecked(true);
     findChild<QPushButton*>("button1240")->setText(QText("BTN_Cancel"));
     findChild<QPushButton*>("button1028")->setText(QText("BTN_OK"));
+    findChild<QPushButton*>("buttonAdvanced")->setText(QText("BTN_Advanced"));
 }
 
 void CMainDlg::ApplySettings() {
@@ -194,6 +232,7 @@ void CMainDlg::ApplySettings() {
     if (port != m_nPort) {
         m_nPort = static_cast<int>(port);
         bind = m_receiver.m_socket.Open(static_cast<std::uint16_t>(m_nPort));
+        RefreshStatusLine();
     }
 
     const int selected = m_intervalList->currentIndex();
@@ -238,7 +277,7 @@ void CMainDlg::HideToTray() {
     hide();
     m_bHidden = 1;
     m_s.tray.EnableMenu(1);
-    m_s.tray.ChangeTooltip(Text("Main_Window_Title"));
+    RefreshStatusLine();
 }
 
 void CMainDlg::RestoreFromTray() {
@@ -257,6 +296,7 @@ void CMainDlg::OnWindowMessage(WindowMessage message) {
             m_bInQueueDrain = 1;
             m_receiver.DrainPending();
             m_bInQueueDrain = 0;
+            RefreshStatusLine();
             return;
         case WindowMessage::WM_HIDE_TO_TRAY:
             HideToTray();
@@ -293,6 +333,9 @@ void CMainDlg::OnCommand(int id) {
             return;
         case 1240:
             RevertSettings();
+            return;
+        case kCmdAdvanced:
+            ShowAdvanced();
             return;
         case 1239:
             m_bTimeCheck = m_timeCheckBox->isChecked() ? 1 : 0;

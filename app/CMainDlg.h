@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -42,7 +43,11 @@ struct MainDlgServices {
     std::function<void()> createPopup;
     // Ends the process at once (a netsh that cannot be started: exit code 1).
     std::function<void(int)> exitProcess;
+    // Applies the notice style (pop-up or the desktop's notification service).
+    std::function<void(NoticeStyle)> applyNoticeStyle;
 };
+
+inline constexpr int kCmdAdvanced = 1250;
 
 // Holds the window's message queue, so that it exists before the engine that posts to it.
 struct MessageQueueHolder {
@@ -67,6 +72,9 @@ public:
     void RevertSettings();
     bool IsPortFree();
     void ComputeHostIdentity();
+    // Puts the status line into the settings window and under the tray icon's tooltip.
+    void RefreshStatusLine();
+    void ShowAdvanced();
 
     int m_bHidden = 0;
     int m_nOsVersionCode = 0;
@@ -84,6 +92,7 @@ private:
     QString QText(const char* key) const;
     void Warn(const char* textKey);
     void WarnBindFailure(SocketError error);
+    void WarnForeignSender(const std::string& address);
     void Post(WindowMessage message) { m_queue.Post(message); }
 
     MainDlgServices m_s;
@@ -97,6 +106,7 @@ private:
     QCheckBox* m_blockBox = nullptr;
     QCheckBox* m_alertBox = nullptr;
     QCheckBox* m_soundBox = nullptr;
+    QLabel* m_statusLabel = nullptr;
 };
 
 extern CMainDlg* g_pMainDlg;

@@ -9,6 +9,8 @@ namespace {
 constexpr const char* kPort = "Port";
 constexpr const char* kInterval = "Interval";
 constexpr const char* kLaunch = "Launch on Startup";
+constexpr const char* kRouterAddresses = "RouterAddresses";
+constexpr const char* kNoticeStyle = "NoticeStyle";
 
 bool AllDigits(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -78,6 +80,26 @@ void RegistrySettings::LoadRouterValues(RouterValues& router) const {
     take("TokenSuffix", router.tokenSuffix, 4, true);
     take("PortFiller", router.portFiller, 4, true);
     take("CpuTail", router.cpuTail, 2, true);
+}
+
+std::string RegistrySettings::LoadRouterAddresses() const {
+    const auto values = m_file.Open();
+    if (!values) return std::string();
+    return SettingsFile::Find(*values, kRouterAddresses).value_or(std::string());
+}
+
+void RegistrySettings::SaveRouterAddresses(const std::string& addresses) const {
+    m_file.Set({{kRouterAddresses, addresses}});
+}
+
+NoticeStyle RegistrySettings::LoadNoticeStyle() const {
+    const auto values = m_file.Open();
+    if (!values) return NoticeStyle::Popup;
+    return SettingsFile::Find(*values, kNoticeStyle) == "desktop" ? NoticeStyle::Desktop : NoticeStyle::Popup;
+}
+
+void RegistrySettings::SaveNoticeStyle(NoticeStyle style) const {
+    m_file.Set({{kNoticeStyle, style == NoticeStyle::Desktop ? "desktop" : "popup"}});
 }
 
 }  // namespace torvane

@@ -10,6 +10,9 @@ namespace torvane {
 inline constexpr int kDefaultPort = 514;
 inline constexpr int kDefaultInterval = 10;
 
+// How notices reach the user: the skinned pop-up, or the desktop's notification service.
+enum class NoticeStyle { Popup, Desktop };
+
 // The stored settings: port, interval and autostart, plus the router values the program
 // reads but never writes. Failures are silent; the program then runs on its built-in values.
 class RegistrySettings {
@@ -25,6 +28,12 @@ public:
     void SetAutostart(bool on) const;
     // Fills the router values from the file; a missing or malformed value keeps its default.
     void LoadRouterValues(RouterValues& values) const;
+    // RouterAddresses as stored ("" when missing: signed lines from any sender).
+    std::string LoadRouterAddresses() const;
+    void SaveRouterAddresses(const std::string& addresses) const;
+    // NoticeStyle: "desktop" or "popup"; missing or anything else is the pop-up.
+    NoticeStyle LoadNoticeStyle() const;
+    void SaveNoticeStyle(NoticeStyle style) const;
 
 private:
     const SettingsFile& m_file;

@@ -93,6 +93,25 @@ GROUPS = [
         ("Port_Range_Msg", "Please enter a UDP port from 1 to 65535.", "请输入 1 到 65535 之间的UDP端口."),
         ("History_Write_Msg", "The history file cannot be written; new alerts are kept only until the program ends.",
          "无法写入历史记录文件, 新的警告只保留到程序结束."),
+        ("STA_Listening", "Listening on UDP", "正在监听 UDP"),
+        ("STA_NotListening", "Not listening on UDP", "未监听 UDP"),
+        ("STA_InUse", "the port is used by another program", "端口已被其他程序占用"),
+        ("STA_NeedsPrivileges", "the port needs privileges", "该端口需要特权"),
+        ("STA_Refused", "the port was refused", "端口被拒绝"),
+        ("STA_LastAlert", "last alert:", "最近警告:"),
+        ("STA_NoAlert", "none yet", "暂无"),
+        ("Pin_Foreign_Msg", "A signed router line came from %s, which is not one of the router addresses set "
+                            "under Advanced. It was ignored, as are all such lines until the program ends.",
+         "收到来自 %s 的路由器签名消息, 该地址不在高级设置的路由器地址中. 已忽略; 程序结束前此类消息都会被忽略."),
+        ("Router_Addr_Msg", "Please enter the router addresses as IPv4 addresses separated by commas, for "
+                            "example 192.168.1.1, or leave the field empty.",
+         "请输入以逗号分隔的 IPv4 路由器地址, 例如 192.168.1.1, 或留空."),
+        ("BTN_Advanced", "Advanced...", "高级..."),
+        ("ADV_Title", "Advanced", "高级设置"),
+        ("STR_Routers", "Router addresses (empty: any sender)", "路由器地址 (留空: 任何发送者)"),
+        ("STR_NoticeStyle", "Notice style", "通知方式"),
+        ("OPT_Popup", "Pop-up window", "弹出窗口"),
+        ("OPT_Desktop", "Desktop notifications", "桌面通知"),
     ]),
 ]
 

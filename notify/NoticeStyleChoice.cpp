@@ -1,0 +1,10 @@
+#include "NoticeStyleChoice.h"
+
+namespace torvane {
+
+bool UseDesktopNotifications(bool desktopChosen, bool trayHost, bool wayland, bool serviceAvailable) {
+    if (!serviceAvailable) return false;
+    return desktopChosen || !trayHost || wayland;
+}
+
+}  // namespace torvane
