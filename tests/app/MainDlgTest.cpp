@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "CAboutDlg.h"
+#include "CAdvancedDlg.h"
 #include "CMainDlg.h"
 #include "RouterLines.h"
 #include "fakes/FakeClock.h"
@@ -34,7 +35,8 @@ struct Rig {
             MainDlgServices{language, socket, clock, pump, settings, router, interfaces, cpu, udpTable, sound, box,
                             tray, version, firewall, timers, notifier,
                             dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt", [this] { ++popupsCreated; },
-                            [this](int code) { exitCodes.push_back(code); }},
+                            [this](int code) { exitCodes.push_back(code); },
+                            [this](NoticeStyle style) { styles.push_back(style); }},
             hideAtStart);
         dlg->OnInitDialog();
         dlg->show();
@@ -71,6 +73,7 @@ struct Rig {
     QtTimers timers;
     RecordingNotifier notifier;
     std::vector<int> exitCodes;
+    std::vector<NoticeStyle> styles;
     int popupsCreated = 0;
     std::unique_ptr<CMainDlg> dlg;
 };
@@ -88,7 +91,8 @@ private slots:
         QVERIFY(!rig.dlg->isVisible());
         QCOMPARE(rig.tray.menuId, kMenuEnglish);
         QCOMPARE(rig.tray.menuEnabled, 1);
-        QCOMPARE(rig.tray.tooltip, std::string("ZeravPro Alert Notice Setting"));
+        // The title, and under it where the program listens.
+        QCOMPARE(rig.tray.tooltip, std::string("ZeravPro Alert Notice Setting\nListening on UDP 514; last alert: none yet"));
         QCOMPARE(rig.sound.played, std::vector<std::string>{"tada.wav"});
         QCOMPARE(rig.dlg->windowTitle(), QString("ZeravPro Alert Notice Setting"));
         QCOMPARE(rig.Stored(), std::string("Port=514\nInterval=10\n"));
@@ -408,6 +412,94 @@ private slots:
         rig.dlg->OnCommand(kCmdAbout);
         QVERIFY(checked);
         QCOMPARE(rig.sound.played.back(), std::string("menu-command.wav"));
+    }
+
+    void statusLineShowsWhereItListensInWindowAndTooltip() {
+        Rig rig(211, "Port=6000\nInterval=10\n");
+        rig.Start(0);
+        QCOMPARE(rig.Child<QLabel>("labelStatus")->text(), QString("Listening on UDP 6000; last alert: none yet"));
+        QCOMPARE(rig.tray.tooltip,
+                 std::string("ZeravPro Alert Notice Setting\nListening on UDP 6000; last alert: none yet"));
+
+        // A port that cannot be opened is visible at a glance.
+        rig.socket.openResult = SocketError::AddressInUse;
+        rig.Child<QLineEdit>("edit1241")->setText("6001");
+        rig.Click("button1028");
+        QCOMPARE(rig.Child<QLabel>("labelStatus")->text(),
+                 QString("Not listening on UDP 6001: the port is used by another program"));
+        QVERIFY(rig.tray.tooltip.find("Not listening on UDP 6001") != std::string::npos);
+
+        rig.socket.openResult = SocketError::None;
+        rig.Child<QLineEdit>("edit1241")->setText("6002");
+        rig.Click("button1028");
+        const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
+        rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), {})));
+        QTRY_VERIFY(rig.Child<QLabel>("labelStatus")->text().startsWith("Listening on UDP 6002; last alert: 20"));
+    }
+
+    void advancedBoxStoresRouterAddressesAndNoticeStyle_data() {
+        QTest::addColumn<int>("resourceId");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("English") << 211 << "Advanced";
+        QTest::newRow("Chinese") << 212 << QString::fromUtf8("高级设置");
+    }
+    void advancedBoxStoresRouterAddressesAndNoticeStyle() {
+        QFETCH(int, resourceId);
+        QFETCH(QString, title);
+        Rig rig(resourceId, "Port=6000\nInterval=10\nNoticeStyle=desktop\n");
+        rig.Start(0);
+        QCOMPARE(rig.styles, std::vector<NoticeStyle>{NoticeStyle::Desktop});
+        QVERIFY(!rig.Child<QPushButton>("buttonAdvanced")->text().isEmpty());
+        QVERIFY(!rig.dlg->m_receiver.m_routerPin.IsSet());
+
+        int round = 0;
+        std::function<void()> fill = [&] {
+            auto* box = dynamic_cast<CAdvancedDlg*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            QCOMPARE(box->windowTitle(), title);
+            auto* routers = box->findChild<QLineEdit*>("editRouters");
+            QCOMPARE(routers->text(), QString());
+            QCOMPARE(box->findChild<QComboBox*>("comboNoticeStyle")->currentIndex(), 1);
+            // A list that is not IPv4 addresses is refused and the box stays open.
+            routers->setText("192.168.1.1, router.lan");
+            box->findChild<QPushButton*>("buttonOK")->click();
+            QCOMPARE(rig.box.shown.size(), std::size_t{1});
+            QVERIFY(box->isVisible());
+            routers->setText(" 192.168.1.1 ,10.0.0.1 ");
+            box->findChild<QComboBox*>("comboNoticeStyle")->setCurrentIndex(0);
+            ++round;
+            box->findChild<QPushButton*>("buttonOK")->click();
+        };
+        QTimer::singleShot(0, fill);
+        rig.Click("buttonAdvanced");
+        QCOMPARE(round, 1);
+        QVERIFY(rig.Stored().find("RouterAddresses=192.168.1.1, 10.0.0.1\n") != std::string::npos);
+        QVERIFY(rig.Stored().find("NoticeStyle=popup\n") != std::string::npos);
+        QVERIFY(rig.Stored().find("Port=6000\n") != std::string::npos);
+        QCOMPARE(rig.styles.back(), NoticeStyle::Popup);
+        QCOMPARE(rig.dlg->m_receiver.m_routerPin.addresses, (std::vector<std::string>{"192.168.1.1", "10.0.0.1"}));
+
+        // Pinned now: a signed alert from another sender is ignored with one warning naming it.
+        const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
+        const std::string alert = sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), {}));
+        // One at a time: a drain that finds the queue empty waits on the test's frozen clock.
+        rig.socket.Arrive(alert, "192.168.1.66");
+        QTRY_COMPARE(rig.box.shown.size(), std::size_t{2});
+        rig.socket.Arrive(alert, "192.168.1.67");
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.box.shown.size(), std::size_t{2});
+        QVERIFY(rig.box.shown[1].text.find("192.168.1.66") != std::string::npos);
+        QVERIFY(rig.notifier.shown.empty());
+
+        // Cancel changes nothing.
+        QTimer::singleShot(0, [&] {
+            auto* box = dynamic_cast<CAdvancedDlg*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            box->findChild<QLineEdit*>("editRouters")->setText("");
+            box->findChild<QPushButton*>("buttonCancel")->click();
+        });
+        rig.Click("buttonAdvanced");
+        QVERIFY(rig.dlg->m_receiver.m_routerPin.IsSet());
     }
 };
 
