@@ -113,12 +113,12 @@ QFont PopupQFont(PopupFont font) {
     return f;
 }
 
-CTaskbarNotifier::CTaskbarNotifier(int resourceId, std::function<std::optional<QRect>()> trayIcon)
+CTaskbarNotifier::CTaskbarNotifier(int resourceId, std::function<std::optional<QRect>()> trayIcon, ITimers* timers)
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       m_resourceId(resourceId),
       m_trayIcon(std::move(trayIcon)),
       m_core(
-          *this, m_timers, [this] { return TaskbarNow(); },
+          *this, timers != nullptr ? *timers : m_timers, [this] { return TaskbarNow(); },
           [this] {
               const QScreen* screen = QGuiApplication::primaryScreen();
               return screen != nullptr ? screen->geometry().width() : 0;
@@ -217,6 +217,12 @@ QImage CTaskbarNotifier::Render(const std::string& title, const std::string& tex
 }
 
 void CTaskbarNotifier::enterEvent(QEnterEvent*) {
+    m_core.OnMouseHover();
+}
+
+// Each move re-arms hover: a pointer that arrived during the slide in, or that rests on the
+// pop-up when a new notice restarts its stay, holds it from its next move on.
+void CTaskbarNotifier::mouseMoveEvent(QMouseEvent*) {
     m_core.OnMouseHover();
 }
 

@@ -14,8 +14,9 @@ namespace torvane {
 // geometry and timing live in TaskbarNotifier, this class only shows, moves and paints.
 class CTaskbarNotifier : public QWidget, public INotifier, private IPopupWindow {
 public:
-    // trayIcon: the tray icon's screen rectangle, when there is one.
-    CTaskbarNotifier(int resourceId, std::function<std::optional<QRect>()> trayIcon);
+    // trayIcon: the tray icon's screen rectangle, when there is one. timers: the slide and
+    // stay timers (not owned; Qt's timers when none is given).
+    CTaskbarNotifier(int resourceId, std::function<std::optional<QRect>()> trayIcon, ITimers* timers = nullptr);
 
     // Loads the skin (bitmap 249) and cuts the window to it.
     void SetUpSkin();
@@ -38,6 +39,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

@@ -3,6 +3,7 @@
 
 #include "CAlertApp.h"
 #include "CTaskbarNotifier.h"
+#include "fakes/FakeEventLoop.h"
 
 using namespace torvane;
 
@@ -66,6 +67,52 @@ private slots:
         QVERIFY(popup.windowFlags() & Qt::WindowDoesNotAcceptFocus);
         QVERIFY(popup.testAttribute(Qt::WA_ShowWithoutActivating));
         QCOMPARE(popup.mask().boundingRect(), QRect(0, 0, 240, 160));
+    }
+
+    // Every move over the pop-up holds it, not only the enter event: a pointer that came in
+    // during the slide, or that rested there when a new notice restarted the stay.
+    void movingPointerHoldsThePopup() {
+        struct Case {
+            const char* name;
+            bool enterWhileSliding;
+        } cases[] = {{"pointer arrives while sliding in", true}, {"new notice while the pointer rests", false}};
+        for (const auto& c : cases) {
+            FakeClock clock;
+            FakeEventLoop loop(clock);
+            CTaskbarNotifier popup(211, [] { return std::nullopt; }, &loop);
+            popup.SetUpSkin();
+            popup.ShowPopup("AI/AV Alert Notice", kAttack);
+            auto move = [&] {
+                QMouseEvent event(QEvent::MouseMove, QPointF(100, 80), QPointF(100, 80), Qt::NoButton, Qt::NoButton,
+                                  Qt::NoModifier);
+                QCoreApplication::sendEvent(&popup, &event);
+            };
+            auto enter = [&] {
+                QEnterEvent event(QPointF(100, 80), QPointF(100, 80), QPointF(100, 80));
+                QCoreApplication::sendEvent(&popup, &event);
+            };
+            if (c.enterWhileSliding) {
+                loop.AdvanceMs(100);
+                QCOMPARE(popup.Core().m_state, PopupState::Appearing);
+                enter();
+                loop.AdvanceMs(400);
+                QVERIFY2(popup.Core().IsStaying(), c.name);
+            } else {
+                loop.AdvanceMs(500);
+                enter();
+                popup.ShowPopup("AI/AV Alert Notice", kAttack);
+            }
+            move();
+            loop.AdvanceMs(60000);
+            QVERIFY2(popup.Core().IsStaying(), c.name);
+
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(&popup, &leave);
+            loop.AdvanceMs(4900);
+            QVERIFY2(popup.Core().IsStaying(), c.name);
+            loop.AdvanceMs(1000);
+            QVERIFY2(popup.Core().m_state == PopupState::Hidden, c.name);
+        }
     }
 };
 
