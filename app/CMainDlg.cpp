@@ -44,7 +44,8 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
     setObjectName("CMainDlg");
     m_queue.SetHandler([this](WindowMessage message) { OnWindowMessage(message); });
 
-    const DialogUnits du(font());
+    setFont(DialogFont());
+    const DialogUnits du(font(), m_s.language.GetResourceId() == kChineseResource);
     setFixedSize(du.Size(268, 150));
     auto label = [&](const char* name, QRect rect) {
         auto* l = new QLabel(this);

@@ -8,6 +8,7 @@
 #include <QtTest>
 #include <memory>
 
+#include <QMessageBox>
 #include <QTableWidget>
 #include <QUdpSocket>
 
@@ -20,6 +21,7 @@
 #include "fakes/FakeUdpSocket.h"
 #include "fakes/RecordingNotifier.h"
 #include "platform/qt/QtTimers.h"
+#include "platform/qt/QtTranslations.h"
 #include "platform/qt/QtUdpSocket.h"
 #include "platform/posix/Files.h"
 #include "settings/TempDir.h"
@@ -456,6 +458,36 @@ private slots:
         });
         rig.dlg->OnCommand(kCmdHistory);
         QVERIFY2(checked, "the History window ran");
+    }
+
+    // The template's rectangles hold every text of the panel, and the window keeps the
+    // template's width in both languages.
+    void settingsTextsFitTheirRectangles() {
+        for (int id : {211, 212}) {
+            Rig rig(id);
+            rig.Start(0);
+            const QString language = QString::number(id);
+            QVERIFY2(rig.dlg->width() >= 380 && rig.dlg->width() <= 430,
+                     qPrintable(language + " width " + QString::number(rig.dlg->width())));
+            for (const QLabel* label : rig.dlg->findChildren<QLabel*>())
+                QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width() &&
+                             label->fontMetrics().height() <= label->height() + 1,
+                         qPrintable(language + " cut: " + label->text()));
+            for (const QCheckBox* box : rig.dlg->findChildren<QCheckBox*>())
+                QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(language + " cut: " + box->text()));
+            for (const QPushButton* button : rig.dlg->findChildren<QPushButton*>())
+                QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) + 8 <= button->width(),
+                         qPrintable(language + " cut: " + button->text()));
+        }
+    }
+
+    void qtOwnTextsFollowTheChineseTable() {
+        QCOMPARE(InstallQtTranslations(211), nullptr);
+        const auto translator = InstallQtTranslations(212);
+        QVERIFY2(translator != nullptr, "qtbase_zh_CN.qm is installed (qt6-translations-l10n)");
+        QMessageBox box(QMessageBox::Warning, "t", "x", QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString::fromUtf8("取消"));
+        QCoreApplication::removeTranslator(translator.get());
     }
 
     void aboutShowsItsTextsAndSoundsAfterClosing() {
