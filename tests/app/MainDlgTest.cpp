@@ -185,14 +185,21 @@ private slots:
         QCOMPARE(again.socket.openedPort, 5514);
     }
 
-    void setupWithTheSamePortDoesNotReopenTheSocket() {
+    void setupWithTheSamePortLeavesAnOpenSocketAlone() {
         Rig rig(211, "Port=6000\nInterval=10\n");
-        rig.socket.openResult = SocketError::AddressInUse;
         rig.Start(0);
-        rig.box.shown.clear();
         rig.socket.openedPort = 0;
         rig.Click("button1028");
         QCOMPARE(rig.socket.openedPort, 0);
+        QCOMPARE(rig.dlg->m_bHidden, 1);
+
+        // One that failed to open is tried again.
+        Rig failed(211, "Port=6000\nInterval=10\n");
+        failed.socket.openResult = SocketError::AddressInUse;
+        failed.Start(0);
+        failed.socket.openedPort = 0;
+        failed.Click("button1028");
+        QCOMPARE(failed.socket.openedPort, 6000);
     }
 
     void setupKeepsAnUnmatchedIntervalAndStoresAPrefixMatch() {

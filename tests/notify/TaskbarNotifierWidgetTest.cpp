@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QPainter>
 #include <QtTest>
 
 #include "CAlertApp.h"
@@ -10,6 +11,7 @@
 #include "platform/qt/TableText.h"
 
 using namespace torvane;
+using namespace torvane::test;
 
 namespace {
 
@@ -111,7 +113,7 @@ private slots:
 
         const QImage image = popup.Render("AI/AV Alert Notice", kAttack);
         QCOMPARE(image.size(), QSize(240, 160));
-        QCOMPARE(QColor(image.pixel(120, 110)).rgb() & 0xFFFFFF, QColor(251, 243, 100).rgb() & 0xFFFFFF);
+        QCOMPARE(QColor(image.pixel(233, 100)).rgb() & 0xFFFFFF, QColor(251, 243, 100).rgb() & 0xFFFFFF);  // right of the text
         QCOMPARE(QColor(image.pixel(0, 0)).rgb() & 0xFFFFFF, 0xFFFFFFu);  // outside the rounded corner
         QCOMPARE(QColor(image.pixel(120, 1)).rgb() & 0xFFFFFF, QColor(60, 51, 31).rgb() & 0xFFFFFF);
         const QRgb text = qRgb(208, 64, 64);
