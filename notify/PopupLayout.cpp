@@ -81,8 +81,9 @@ public:
              double blankWidth)
         : m_band(band), m_pieces(pieces), m_measure(measure), m_doubleByte(doubleByteText), m_blankWidth(blankWidth) {}
 
-    // Lays the band out with every cell stepped down by `step` (never below minCell).
-    void Run(int step, int minCell) {
+    // Lays the band out with the last piece's cell stepped down by lastStep and the others'
+    // by otherStep (never below minCell).
+    void Run(int lastStep, int otherStep, int minCell) {
         m_segments.clear();
         m_heights.assign(1, 0);
         const int width = m_band.rect.Width();
@@ -91,6 +92,7 @@ public:
         for (std::size_t index : m_band.pieces) {
             const TextPiece& piece = m_pieces[index];
             const int nominal = NominalCell(piece.font);
+            const int step = index == m_band.pieces.back() ? lastStep : otherStep;
             const int cell = nominal > minCell ? std::max(minCell, nominal - step) : nominal;
             const std::size_t blanks = std::min(piece.text.find_first_not_of(' '), piece.text.size());
             const std::vector<Word> words = Words(piece.text.substr(blanks), m_doubleByte);
@@ -101,9 +103,17 @@ public:
             auto fits = [&](const std::string& text) {
                 return segment.x + m_measure.Width(text, piece.font, cell) <= width;
             };
-            // Blanks are a wish: where they push the first word off the row, it follows
-            // what stands before it instead.
-            if (!fits(words.front().text)) segment.x = std::min(segment.x, after);
+            // Blanks are a wish: where they push the piece off the row, it follows what stands
+            // before it instead.
+            std::string whole = piece.text.substr(blanks);
+            while (whole.back() == ' ')
+                whole.pop_back();
+            const int fallback = rowHasText ? after : 0;
+            if (fallback < segment.x && !fits(whole)) {
+                const int wished = segment.x;
+                segment.x = fallback;
+                if (!fits(whole) && fits(words.front().text)) segment.x = wished;
+            }
             auto newRow = [&] {
                 if (!segment.text.empty()) Push(segment);
                 if (!segment.text.empty() || rowHasText) m_heights.push_back(0);
@@ -139,11 +149,22 @@ public:
 
     bool Fits() const { return Total(m_heights.size()) <= m_band.bottom - m_band.rect.top; }
 
+    // Whether cutting keeps a row of every piece.
+    bool CutKeepsEveryPiece() const {
+        const std::size_t kept = RowsThatFit();
+        for (std::size_t index : m_band.pieces) {
+            if (std::none_of(m_segments.begin(), m_segments.end(), [&](const Segment& s) {
+                    return s.piece == index && s.row < static_cast<int>(kept);
+                }) &&
+                std::any_of(m_segments.begin(), m_segments.end(), [&](const Segment& s) { return s.piece == index; }))
+                return false;
+        }
+        return true;
+    }
+
     // Keeps the rows that fit; the last of them ends with an ellipsis.
     void Cut() {
-        std::size_t kept = 0;
-        while (kept < m_heights.size() && Total(kept + 1) <= m_band.bottom - m_band.rect.top)
-            ++kept;
+        const std::size_t kept = RowsThatFit();
         std::erase_if(m_segments, [&](const Segment& s) { return s.row >= static_cast<int>(kept); });
         if (kept == 0 || m_segments.empty()) return;
         Segment& last = m_segments.back();
@@ -180,6 +201,12 @@ public:
 
 private:
     int Row() const { return static_cast<int>(m_heights.size()) - 1; }
+    std::size_t RowsThatFit() const {
+        std::size_t kept = 0;
+        while (kept < m_heights.size() && Total(kept + 1) <= m_band.bottom - m_band.rect.top)
+            ++kept;
+        return kept;
+    }
     int Total(std::size_t rows) const {
         int total = 0;
         for (std::size_t r = 0; r < rows; ++r)
@@ -234,11 +261,15 @@ std::vector<DrawnRow> LayOutPopup(const std::vector<TextPiece>& pieces, const IT
     std::vector<DrawnRow> rows;
     for (const Band& band : bands) {
         BandFlow flow(band, pieces, measure, doubleByteText, blankWidth);
-        int step = 0;
-        flow.Run(step, minCell);
-        while (!flow.Fits() && step < 16 - minCell) {
-            flow.Run(++step, minCell);
-        }
+        // The last piece (the one that runs on) steps down first; the others only when
+        // cutting would hide a piece altogether.
+        const int steps = NominalCell(PopupFont::F16) - minCell;
+        int last = 0;
+        flow.Run(last, 0, minCell);
+        while (!flow.Fits() && last < steps)
+            flow.Run(++last, 0, minCell);
+        for (int other = 1; !flow.Fits() && !flow.CutKeepsEveryPiece() && other <= steps; ++other)
+            flow.Run(last, other, minCell);
         if (!flow.Fits()) flow.Cut();
         flow.Emit(rows);
     }

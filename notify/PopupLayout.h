@@ -37,10 +37,11 @@ struct DrawnRow {
 // starting no further left than its leading blanks (blankWidth pixels each) say, wrapping
 // at word ends (and between double-byte characters); a piece never starts left of the end
 // of the one before it on the same row. A rectangle's rows end where the next rectangle
-// below that holds text begins. When the rows do not fit, the rectangle's cells step down a
-// pixel at a time to minCell; what still does not fit ends with "..." on its last whole row.
+// below that holds text begins. When the rows do not fit, the last piece's cell steps down a
+// pixel at a time to minCell (the others too where a piece would not show at all); what
+// still does not fit ends with "..." on its last whole row.
 std::vector<DrawnRow> LayOutPopup(const std::vector<TextPiece>& pieces, const ITextMeasure& measure,
-                                  bool doubleByteText, double blankWidth, int minCell = 9);
+                                  bool doubleByteText, double blankWidth, int minCell = 10);
 
 // Nominal cell height of a pop-up font: 14, 15, 16 or 12.
 int NominalCell(PopupFont font);

@@ -83,3 +83,13 @@ TEST(PopupLayoutTest, DoubleByteTextBreaksBetweenCharacters) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(Texts(rows), (std::vector<std::string>{text.substr(0, 10), text.substr(10)}));
 }
+
+TEST(PopupLayoutTest, ThePieceThatRunsOnStepsDownBeforeTheOnesBeforeIt) {
+    const HalfCellMeasure measure;
+    const auto rows = LayOutPopup(
+        {{"Lead:", PopupFont::F16, kBox}, {"  nnnn nnnn nnnn nnnn nnnn", PopupFont::F14, kBox}}, measure, false, 4);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].cell, 16);
+    EXPECT_EQ(rows[1].cell, 12) << "three rows of 16 + 12 + 12 fill the 40 px";
+    EXPECT_EQ(rows.back().box.bottom, 40);
+}
