@@ -22,7 +22,8 @@ bool IsLeadByte(unsigned char c, bool doubleByteText) {
 std::vector<std::string> Characters(const std::string& text, bool doubleByteText) {
     std::vector<std::string> chars;
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = IsLeadByte(static_cast<unsigned char>(text[i]), doubleByteText) && i + 1 < text.size() ? 2 : 1;
+        const std::size_t n =
+            IsLeadByte(static_cast<unsigned char>(text[i]), doubleByteText) && i + 1 < text.size() ? 2 : 1;
         chars.push_back(text.substr(i, n));
         i += n;
     }
@@ -153,9 +154,8 @@ public:
     bool CutKeepsEveryPiece() const {
         const std::size_t kept = RowsThatFit();
         for (std::size_t index : m_band.pieces) {
-            if (std::none_of(m_segments.begin(), m_segments.end(), [&](const Segment& s) {
-                    return s.piece == index && s.row < static_cast<int>(kept);
-                }) &&
+            if (std::none_of(m_segments.begin(), m_segments.end(),
+                             [&](const Segment& s) { return s.piece == index && s.row < static_cast<int>(kept); }) &&
                 std::any_of(m_segments.begin(), m_segments.end(), [&](const Segment& s) { return s.piece == index; }))
                 return false;
         }

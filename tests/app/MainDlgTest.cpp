@@ -39,10 +39,9 @@ struct Rig {
     void Start(int hideAtStart = 1) {
         dlg = std::make_unique<CMainDlg>(
             MainDlgServices{language, realSocket != nullptr ? *realSocket : static_cast<IUdpSocket&>(socket), clock,
-                            pump, settings, router, interfaces, cpu, udpTable, sound, box,
-                            tray, version, firewall, timers, notifier,
-                            dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt", [this] { ++popupsCreated; },
-                            [this](int code) { exitCodes.push_back(code); }},
+                            pump, settings, router, interfaces, cpu, udpTable, sound, box, tray, version, firewall,
+                            timers, notifier, dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt",
+                            [this] { ++popupsCreated; }, [this](int code) { exitCodes.push_back(code); }},
             hideAtStart);
         dlg->OnInitDialog();
         dlg->show();

@@ -29,15 +29,15 @@ std::vector<std::string> Texts(const std::vector<DrawnRow>& rows) {
 TEST(PopupLayoutTest, BlanksPlaceAPieceButNeverOverThePieceBefore) {
     const HalfCellMeasure measure;
     // "Label:" ends at 48 px; the count's 2 blanks would put it at 8 px, over the label.
-    const auto rows = LayOutPopup({{"Label:", PopupFont::F16, kBox}, {"  12", PopupFont::F16, kBox}}, measure, false, 4);
+    const auto rows =
+        LayOutPopup({{"Label:", PopupFont::F16, kBox}, {"  12", PopupFont::F16, kBox}}, measure, false, 4);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].box.left, 48 + 8) << "one blank after the label";
     EXPECT_EQ(rows[1].box.top, 0);
 
-    // Blanks that push the first word off the row: it follows the label on the same row.
-    const auto pushed =
-        LayOutPopup({{"Ab:", PopupFont::F16, kBox}, {std::string(15, ' ') + "xyz", PopupFont::F16, kBox}}, measure,
-                    false, 4);
+    // Blanks that push the piece off the row: it follows the label on the same row.
+    const auto pushed = LayOutPopup(
+        {{"Ab:", PopupFont::F16, kBox}, {std::string(15, ' ') + "xyz", PopupFont::F16, kBox}}, measure, false, 4);
     ASSERT_EQ(pushed.size(), 2u);
     EXPECT_EQ(pushed[1].box.left, 24 + 8);
     EXPECT_EQ(pushed[1].box.top, 0);

@@ -113,7 +113,8 @@ private slots:
 
         const QImage image = popup.Render("AI/AV Alert Notice", kAttack);
         QCOMPARE(image.size(), QSize(240, 160));
-        QCOMPARE(QColor(image.pixel(233, 100)).rgb() & 0xFFFFFF, QColor(251, 243, 100).rgb() & 0xFFFFFF);  // right of the text
+        // the panel right of the text rectangles
+        QCOMPARE(QColor(image.pixel(233, 100)).rgb() & 0xFFFFFF, QColor(251, 243, 100).rgb() & 0xFFFFFF);
         QCOMPARE(QColor(image.pixel(0, 0)).rgb() & 0xFFFFFF, 0xFFFFFFu);  // outside the rounded corner
         QCOMPARE(QColor(image.pixel(120, 1)).rgb() & 0xFFFFFF, QColor(60, 51, 31).rgb() & 0xFFFFFF);
         const QRgb text = qRgb(208, 64, 64);
@@ -163,8 +164,7 @@ private slots:
         if (kind.startsWith("block ")) n = c.Block(kind.mid(6).toInt());
         if (kind == "message short") n = {"", "[MORVESTAL]Please call IT on 42"};
         if (kind == "message long")
-            n = {"", "[MORVESTAL]" + std::string(40, 'x') + " " +
-                         std::string(12, ' ') +
+            n = {"", "[MORVESTAL]" + std::string(40, 'x') + " " + std::string(12, ' ') +
                          "The router will restart tonight at 22:00 for a firmware update; save your work, close "
                          "every program and log off before then. Questions: [help desk] a/b, ext. 4711: ask for "
                          "the network team. This notice repeats until the restart has been done by the staff."};
@@ -210,7 +210,8 @@ private slots:
     void emphasisedPiecesAreHeavierInBothLanguages() {
         for (int id : {211, 212}) {
             const QString sample = id == 211 ? QStringLiteral("High") : QStringLiteral("\u9AD8\u4E2D");
-            QVERIFY2(Ink(PopupQFont(PopupFont::F14, 16, id), sample) > Ink(PopupQFont(PopupFont::F16, 16, id), sample) * 1.15,
+            QVERIFY2(Ink(PopupQFont(PopupFont::F14, 16, id), sample) >
+                         Ink(PopupQFont(PopupFont::F16, 16, id), sample) * 1.15,
                      qPrintable(QString::number(id)));
         }
     }
@@ -225,7 +226,8 @@ private slots:
         for (const auto& c : cases) {
             FakeClock clock;
             FakeEventLoop loop(clock);
-            CTaskbarNotifier popup(211, [] { return std::nullopt; }, &loop);
+            CTaskbarNotifier popup(
+                211, [] { return std::nullopt; }, &loop);
             popup.SetUpSkin();
             popup.ShowPopup("AI/AV Alert Notice", kAttack);
             auto move = [&] {
