@@ -18,7 +18,8 @@ CAdvancedDlg::CAdvancedDlg(const LanguageTable& language, Values values, std::fu
     auto text = [&](const char* key) { return FromTableText(language.GetText(key), id); };
     setObjectName("CAdvancedDlg");
     setWindowTitle(text("ADV_Title"));
-    const DialogUnits du(font());
+    setFont(DialogFont());
+    const DialogUnits du(font(), id == kChineseResource);
     setFixedSize(du.Size(268, 72));
 
     auto* routersLabel = new QLabel(text("STR_Routers"), this);

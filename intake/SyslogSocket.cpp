@@ -29,6 +29,7 @@ SyslogSocket::SyslogSocket(IUdpSocket& socket, IMessagePoster& poster, IMessageP
 SocketError SyslogSocket::Open(std::uint16_t port) {
     m_kernelDropsBefore = m_counters.droppedKernel;
     const SocketError error = m_socket.Open(port, [this] { OnReceive(); });
+    m_bOpen = error == SocketError::None;
     m_listen = ListenState{};
     m_listen.port = port;
     m_listen.listening = error == SocketError::None;
@@ -55,6 +56,8 @@ SocketError SyslogSocket::Open(std::uint16_t port) {
 
 void SyslogSocket::Close() {
     m_socket.Close();
+    m_bOpen = false;
+    m_listen.listening = false;
 }
 
 void SyslogSocket::OnReceive() {

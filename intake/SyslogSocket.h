@@ -24,6 +24,8 @@ public:
     // Whether and where it listens, as the last Open left it.
     const ListenState& Listen() const { return m_listen; }
     void Close();
+    // True while a port is bound: after an Open that succeeded and before Close.
+    bool IsOpen() const { return m_bOpen; }
 
     // Reads what is waiting (the socket's readiness notification).
     void OnReceive();
@@ -48,6 +50,7 @@ private:
     ListenState m_listen;
     // Kernel drops counted on sockets closed before this one.
     std::uint64_t m_kernelDropsBefore = 0;
+    bool m_bOpen = false;
 };
 
 // Local time as "%Y-%m-%d %H:%M:%S".
