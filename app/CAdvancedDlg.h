@@ -20,8 +20,7 @@ public:
         NoticeStyle noticeStyle = NoticeStyle::Popup;
     };
     // warn shows the warning of a text key; the caller applies the values after accept.
-    CAdvancedDlg(const LanguageTable& language, Values values, std::function<void(const char*)> warn,
-                 QWidget* parent);
+    CAdvancedDlg(const LanguageTable& language, Values values, std::function<void(const char*)> warn, QWidget* parent);
 
     // The values as accepted (the addresses normalised to "a, b").
     const Values& Result() const { return m_values; }

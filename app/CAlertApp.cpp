@@ -132,19 +132,19 @@ int CAlertApp::Run(int argc, char** argv) {
         if (tray.Icon() == nullptr) return std::nullopt;
         return tray.Icon()->geometry();
     });
-    DBusNotifier desktop(QDBusConnection::sessionBus(),
-                         {m_language.GetResourceId(),
-                          [] { return g_pMainDlg != nullptr ? g_pMainDlg->m_composer.m_nNoticeType : 1; },
-                          [](int type) {
-                              const int icon = type == 2 ? kIconAlert : type == 3 ? kIconBlock : kIconMain;
-                              return ResourceIcon(icon).pixmap(48, 48).toImage();
-                          },
-                          [] {
-                              if (g_pMainDlg != nullptr && g_pMainDlg->m_composer.m_bNoRecall == 0)
-                                  g_pMainDlg->m_composer.RecallNotice();
-                          },
-                          [&clock] { return static_cast<qint64>(clock.MonotonicMs()); }},
-                         popup);
+    DBusNotifier desktop(
+        QDBusConnection::sessionBus(),
+        {m_language.GetResourceId(), [] { return g_pMainDlg != nullptr ? g_pMainDlg->m_composer.m_nNoticeType : 1; },
+         [](int type) {
+             const int icon = type == 2 ? kIconAlert : type == 3 ? kIconBlock : kIconMain;
+             return ResourceIcon(icon).pixmap(48, 48).toImage();
+         },
+         [] {
+             if (g_pMainDlg != nullptr && g_pMainDlg->m_composer.m_bNoRecall == 0)
+                 g_pMainDlg->m_composer.RecallNotice();
+         },
+         [&clock] { return static_cast<qint64>(clock.MonotonicMs()); }},
+        popup);
     SwitchingNotifier notifier(popup);
     NoticeStyle style = NoticeStyle::Popup;
     notifier.SetChooser([&]() -> INotifier* {
@@ -159,9 +159,26 @@ int CAlertApp::Run(int argc, char** argv) {
                    : static_cast<INotifier*>(&popup);
     });
 
-    CMainDlg dlg({m_language, socket, clock, pump, settings, router, interfaces, cpu, udpTable, sound, messageBox, tray,
-                  system, firewall, timers, notifier, HistoryPath(), [&popup] { popup.SetUpSkin(); },
-                  [](int code) { std::exit(code); }, [&style](NoticeStyle chosen) { style = chosen; }},
+    CMainDlg dlg({m_language,
+                  socket,
+                  clock,
+                  pump,
+                  settings,
+                  router,
+                  interfaces,
+                  cpu,
+                  udpTable,
+                  sound,
+                  messageBox,
+                  tray,
+                  system,
+                  firewall,
+                  timers,
+                  notifier,
+                  HistoryPath(),
+                  [&popup] { popup.SetUpSkin(); },
+                  [](int code) { std::exit(code); },
+                  [&style](NoticeStyle chosen) { style = chosen; }},
                  m_bHideAtStart);
     g_pMainDlg = &dlg;
     QObject::connect(&dlg, &CMainDlg::ended, &app, [](int code) { QCoreApplication::exit(code); });

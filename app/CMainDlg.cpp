@@ -140,8 +140,9 @@ void CMainDlg::RefreshStatusLine() {
 }
 
 void CMainDlg::ShowAdvanced() {
-    CAdvancedDlg dialog(m_s.language, {m_s.settings.LoadRouterAddresses(), m_s.settings.LoadNoticeStyle()},
-                        [this](const char* key) { Warn(key); }, this);
+    CAdvancedDlg dialog(
+        m_s.language, {m_s.settings.LoadRouterAddresses(), m_s.settings.LoadNoticeStyle()},
+        [this](const char* key) { Warn(key); }, this);
     if (dialog.exec() != QDialog::Accepted) return;
     const CAdvancedDlg::Values& values = dialog.Result();
     m_s.settings.SaveRouterAddresses(values.routerAddresses);

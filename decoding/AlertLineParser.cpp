@@ -90,8 +90,7 @@ void AlertLineParser::ParseAlertLine(SourceEntry& source, const SyslogDatagram& 
         if (!m_state.m_bForeignSenderWarned) {
             m_state.m_bForeignSenderWarned = 1;
             // Name the address that is not pinned: the relay-named one when the peer is.
-            const std::string& foreign =
-                SenderAllowed(m_state.m_routerPin, peer, peer) ? datagram.sourceAddress : peer;
+            const std::string& foreign = SenderAllowed(m_state.m_routerPin, peer, peer) ? datagram.sourceAddress : peer;
             if (m_warnForeign) m_warnForeign(foreign);
         }
         return;

@@ -15,14 +15,14 @@ struct IntakeCounters {
     std::uint64_t answered = 0;  // answers sent to router commands
 
     // Lines rejected, by cause.
-    std::uint64_t rejectedNoAlert = 0;    // facility 16 without "[Alert]"
-    std::uint64_t rejectedToken = 0;      // the token does not match the time code
-    std::uint64_t rejectedClock = 0;      // the clock check withheld the notice (filed, not shown)
-    std::uint64_t rejectedBlocked = 0;    // dropped while a block is in force
-    std::uint64_t rejectedFacility = 0;   // another syslog facility than local0
-    std::uint64_t rejectedMalformed = 0;  // no syslog header, or a broken relay prefix
-    std::uint64_t rejectedOversize = 0;   // longer than 1500 bytes
-    std::uint64_t rejectedSender = 0;     // a signed line from a sender that is not a pinned router
+    std::uint64_t rejectedNoAlert = 0;      // facility 16 without "[Alert]"
+    std::uint64_t rejectedToken = 0;        // the token does not match the time code
+    std::uint64_t rejectedClock = 0;        // the clock check withheld the notice (filed, not shown)
+    std::uint64_t rejectedBlocked = 0;      // dropped while a block is in force
+    std::uint64_t rejectedFacility = 0;     // another syslog facility than local0
+    std::uint64_t rejectedMalformed = 0;    // no syslog header, or a broken relay prefix
+    std::uint64_t rejectedOversize = 0;     // longer than 1500 bytes
+    std::uint64_t rejectedSender = 0;       // a signed line from a sender that is not a pinned router
     std::uint64_t rejectedSwitchedOff = 0;  // an alert of a kind whose notices the user switched off
 
     // Datagrams lost before they could be read.
@@ -39,7 +39,7 @@ struct ListenState {
     int port = 0;
     bool listening = false;
     ListenFailure failure = ListenFailure::None;
-    bool dualStack = false;     // IPv6 and IPv4 on one socket
+    bool dualStack = false;      // IPv6 and IPv4 on one socket
     int receiveBufferBytes = 0;  // what the kernel granted, 0 when unknown
 };
 

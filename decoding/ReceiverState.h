@@ -17,8 +17,8 @@ struct ReceiverState {
     int m_bRunAtStartup = 1;
     int m_bBlocked = 0;  // while set, only unblock lines are acted on
     int m_nThreatCount = 0;
-    RouterPin m_routerPin;            // empty: signed lines from any sender
-    int m_bForeignSenderWarned = 0;   // the one warning per run about a foreign sender was given
+    RouterPin m_routerPin;           // empty: signed lines from any sender
+    int m_bForeignSenderWarned = 0;  // the one warning per run about a foreign sender was given
     IntakeCounters m_counters;
 };
 

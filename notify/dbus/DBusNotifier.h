@@ -17,11 +17,11 @@ class DBusNotifier : public QObject, public INotifier {
     Q_OBJECT
 public:
     struct Options {
-        int resourceId;                           // the language table's encoding of texts
-        std::function<int()> noticeType;          // 1 plain, 2 AI/AV alert, 3 access block
-        std::function<QImage(int type)> icon;     // the notice's icon picture
-        std::function<void()> onClick;            // the default action: recall, as a tray click
-        std::function<qint64()> monotonicMs;      // for the stay time
+        int resourceId;                        // the language table's encoding of texts
+        std::function<int()> noticeType;       // 1 plain, 2 AI/AV alert, 3 access block
+        std::function<QImage(int type)> icon;  // the notice's icon picture
+        std::function<void()> onClick;         // the default action: recall, as a tray click
+        std::function<qint64()> monotonicMs;   // for the stay time
     };
 
     DBusNotifier(QDBusConnection bus, Options options, INotifier& fallback);

@@ -73,7 +73,8 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
         std::function<void(EngineTest&)> run;
         std::map<std::string, std::string> expected;  // every counter not named here stays 0
     } cases[] = {
-        {"accepted alert", [](EngineTest& t) { t.socket.Arrive(t.Alert("A")); },
+        {"accepted alert",
+         [](EngineTest& t) { t.socket.Arrive(t.Alert("A")); },
          {{"received", "1"}, {"accepted", "1"}, {"shown", "1"}}},
         {"repeat swallowed",
          [](EngineTest& t) {
@@ -81,11 +82,14 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
              t.socket.Arrive(t.Alert("A"));
          },
          {{"received", "2"}, {"accepted", "2"}, {"shown", "1"}, {"repeats", "1"}}},
-        {"query answered", [](EngineTest& t) { t.socket.Arrive(t.Syslog(sim::IdentityQuery(t.Head()))); },
+        {"query answered",
+         [](EngineTest& t) { t.socket.Arrive(t.Syslog(sim::IdentityQuery(t.Head()))); },
          {{"received", "1"}, {"accepted", "1"}, {"answered", "1"}}},
-        {"no [Alert] tag", [](EngineTest& t) { t.socket.Arrive(t.Syslog("just a syslog line")); },
+        {"no [Alert] tag",
+         [](EngineTest& t) { t.socket.Arrive(t.Syslog("just a syslog line")); },
          {{"received", "1"}, {"rejected_no_alert", "1"}}},
-        {"bad token", [](EngineTest& t) { t.socket.Arrive(t.Syslog(sim::AlertLine(t.Head(0, true), {}))); },
+        {"bad token",
+         [](EngineTest& t) { t.socket.Arrive(t.Syslog(sim::AlertLine(t.Head(0, true), {}))); },
          {{"received", "1"}, {"rejected_token", "1"}}},
         {"clock check",
          [](EngineTest& t) {
@@ -99,13 +103,17 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
              t.socket.Arrive(t.Alert("A"));
          },
          {{"received", "2"}, {"accepted", "1"}, {"shown", "1"}, {"rejected_blocked", "1"}}},
-        {"other facility", [](EngineTest& t) { t.socket.Arrive(t.Syslog(sim::AlertLine(t.Head(), {}), 3)); },
+        {"other facility",
+         [](EngineTest& t) { t.socket.Arrive(t.Syslog(sim::AlertLine(t.Head(), {}), 3)); },
          {{"received", "1"}, {"rejected_facility", "1"}}},
-        {"malformed header", [](EngineTest& t) { t.socket.Arrive("no angle brackets here"); },
+        {"malformed header",
+         [](EngineTest& t) { t.socket.Arrive("no angle brackets here"); },
          {{"received", "1"}, {"rejected_malformed", "1"}}},
-        {"malformed relay prefix", [](EngineTest& t) { t.socket.Arrive("[RIP=10.1.1.1]" + t.Alert("A")); },
+        {"malformed relay prefix",
+         [](EngineTest& t) { t.socket.Arrive("[RIP=10.1.1.1]" + t.Alert("A")); },
          {{"received", "1"}, {"rejected_malformed", "1"}}},
-        {"oversize", [](EngineTest& t) { t.socket.Arrive(t.Alert("A") + std::string(1500, 'x')); },
+        {"oversize",
+         [](EngineTest& t) { t.socket.Arrive(t.Alert("A") + std::string(1500, 'x')); },
          {{"received", "1"}, {"rejected_oversize", "1"}}},
         {"sender not pinned",
          [](EngineTest& t) {
@@ -126,10 +134,22 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
          },
          {{"received", "1"}, {"accepted", "1"}, {"shown", "1"}, {"dropped_kernel", "7"}}},
     };
-    const char* counters[] = {"received",          "accepted",          "shown",           "repeats",
-                              "answered",          "rejected_no_alert", "rejected_token",  "rejected_clock",
-                              "rejected_blocked",  "rejected_facility", "rejected_malformed", "rejected_oversize",
-                              "rejected_sender",   "rejected_switched_off", "dropped_kernel", "dropped_queue_full"};
+    const char* counters[] = {"received",
+                              "accepted",
+                              "shown",
+                              "repeats",
+                              "answered",
+                              "rejected_no_alert",
+                              "rejected_token",
+                              "rejected_clock",
+                              "rejected_blocked",
+                              "rejected_facility",
+                              "rejected_malformed",
+                              "rejected_oversize",
+                              "rejected_sender",
+                              "rejected_switched_off",
+                              "dropped_kernel",
+                              "dropped_queue_full"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EngineTest& t = *this;

@@ -39,10 +39,25 @@ struct Rig {
     }
     void Start(int hideAtStart = 1) {
         dlg = std::make_unique<CMainDlg>(
-            MainDlgServices{language, realSocket != nullptr ? *realSocket : static_cast<IUdpSocket&>(socket), clock,
-                            pump, settings, router, interfaces, cpu, udpTable, sound, box, tray, version, firewall,
-                            timers, notifier, dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt",
-                            [this] { ++popupsCreated; }, [this](int code) { exitCodes.push_back(code); },
+            MainDlgServices{language,
+                            realSocket != nullptr ? *realSocket : static_cast<IUdpSocket&>(socket),
+                            clock,
+                            pump,
+                            settings,
+                            router,
+                            interfaces,
+                            cpu,
+                            udpTable,
+                            sound,
+                            box,
+                            tray,
+                            version,
+                            firewall,
+                            timers,
+                            notifier,
+                            dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt",
+                            [this] { ++popupsCreated; },
+                            [this](int code) { exitCodes.push_back(code); },
                             [this](NoticeStyle style) { styles.push_back(style); }},
             hideAtStart);
         dlg->OnInitDialog();
@@ -100,7 +115,8 @@ private slots:
         QCOMPARE(rig.tray.menuId, kMenuEnglish);
         QCOMPARE(rig.tray.menuEnabled, 1);
         // The title, and under it where the program listens.
-        QCOMPARE(rig.tray.tooltip, std::string("ZeravPro Alert Notice Setting\nListening on UDP 514; last alert: none yet"));
+        QCOMPARE(rig.tray.tooltip,
+                 std::string("ZeravPro Alert Notice Setting\nListening on UDP 514; last alert: none yet"));
         QCOMPARE(rig.sound.played, std::vector<std::string>{"tada.wav"});
         QCOMPARE(rig.dlg->windowTitle(), QString("ZeravPro Alert Notice Setting"));
         QCOMPARE(rig.Stored(), std::string("Port=514\nInterval=10\n"));

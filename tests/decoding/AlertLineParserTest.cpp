@@ -356,9 +356,17 @@ TEST(UnicastAddressTest, AnswersGoToUnicastSendersOfBothFamilies) {
         const char* address;
         bool unicast;
     } cases[] = {
-        {"192.168.1.1", true}, {"255.255.255.255", false}, {"224.0.0.1", false}, {"::1", true},
-        {"fe80::1%eth0", true}, {"2001:db8::5", true},    {"::", false},         {"ff02::1", false},
-        {"::ffff:10.0.0.1", true}, {"::ffff:224.0.0.1", false}, {"not an address", false},
+        {"192.168.1.1", true},
+        {"255.255.255.255", false},
+        {"224.0.0.1", false},
+        {"::1", true},
+        {"fe80::1%eth0", true},
+        {"2001:db8::5", true},
+        {"::", false},
+        {"ff02::1", false},
+        {"::ffff:10.0.0.1", true},
+        {"::ffff:224.0.0.1", false},
+        {"not an address", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);

@@ -87,8 +87,8 @@ private:
         if (at < 0) return QString();
         const qsizetype start = at + 1 + key.size();
         // Values run to the next " name=" of the known fields.
-        static const QStringList names = {"id", "replaces", "app", "icon", "summary", "body",
-                                          "actions", "urgency", "image", "expire"};
+        static const QStringList names = {"id",   "replaces", "app",     "icon",  "summary",
+                                          "body", "actions",  "urgency", "image", "expire"};
         qsizetype end = line.size();
         for (const QString& other : names) {
             const qsizetype next = line.indexOf(QLatin1Char(' ') + other + QLatin1Char('='), start);
@@ -143,10 +143,12 @@ private slots:
         QTest::addColumn<QString>("capabilities");
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("actions");
-        QTest::newRow("plain text service") << "body" << "The host has been attacked by [\"Slammer\".]" << "";
-        QTest::newRow("markup and actions")
-            << "body,body-markup,actions" << "The host has been attacked by [&quot;Slammer&quot;.]"
-            << "default|AI/AV Alert Notice";
+        QTest::newRow("plain text service") << "body"
+                                            << "The host has been attacked by [\"Slammer\".]"
+                                            << "";
+        QTest::newRow("markup and actions") << "body,body-markup,actions"
+                                            << "The host has been attacked by [&quot;Slammer&quot;.]"
+                                            << "default|AI/AV Alert Notice";
     }
     void sendsTitleTextIconUrgencyAndHonoursMarkup() {
         QFETCH(QString, capabilities);
