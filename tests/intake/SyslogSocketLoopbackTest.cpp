@@ -177,3 +177,36 @@ TEST_F(DualStackTest, IPv4SendersStillReadAsPlainIPv4) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PosixUdpSocketTest, KernelDropsComeWithTheNextRead) {
+    PosixUdpSocket receiver, sender;
+    ASSERT_EQ(receiver.OpenOn("127.0.0.1", 0, nullptr), SocketError::None);
+    ASSERT_EQ(sender.OpenOn("127.0.0.1", 0, nullptr), SocketError::None);
+    ASSERT_GT(receiver.Info().receiveBufferBytes, 0);
+    // More than any receive buffer holds, sent before anything is read.
+    const std::string bytes(1400, 'x');
+    const int buffered = receiver.Info().receiveBufferBytes;
+    int count = 0;
+    for (int i = 0; i < buffered / 1000 + 2000; ++i)
+        if (sender.SendTo(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), receiver.LocalPort(),
+                          "127.0.0.1"))
+            ++count;
+    unsigned char buffer[1500];
+    int read = 0;
+    while (receiver.Receive(buffer, sizeof buffer).status == ReceiveStatus::Ok)
+        ++read;
+    ASSERT_LT(read, count) << "nothing was dropped";
+    // The kernel stamps the count on datagrams queued after the drops: the next one.
+    sender.SendTo(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), receiver.LocalPort(),
+                  "127.0.0.1");
+    pollfd pfd{receiver.Fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&pfd, 1, 2000), 1);
+    const ReceiveResult next = receiver.Receive(buffer, sizeof buffer);
+    ASSERT_EQ(next.status, ReceiveStatus::Ok);
+    ASSERT_TRUE(next.kernelDrops.has_value()) << "SO_RXQ_OVFL is not reported";
+    EXPECT_EQ(*next.kernelDrops, static_cast<std::uint32_t>(count - read));
+}
+
+}  // namespace
