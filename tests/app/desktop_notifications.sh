@@ -2,7 +2,8 @@
 # The real program under Xvfb with no tray host: its notices go to the desktop's
 # notification service (a fake of ours on a private session bus that this script starts),
 # a click on the notification recalls the notice, and `status` answers from the window
-# program too.
+# program too. Then with icewm as tray host: the pop-up again, unless the notice style
+# setting asks for the service.
 set -euo pipefail
 app=$1 sim=$2 service=$3
 source "$(dirname "$0")/../lib/session.sh"
@@ -56,4 +57,34 @@ again=$(grep '^Notify ' "$work/service.log" | sed -n 2p)
 
 "$app" status >"$work/status.log" || fail "status"
 grep -qx 'shown: 1' "$work/status.log" || fail "status: $(cat "$work/status.log")"
+
+kill "${pids[-1]}"
+wait "${pids[-1]}" 2>/dev/null || true
+icewm >"$work/icewm.log" 2>&1 &
+pids+=($!)
+panel_up() { xprop -root _NET_WORKAREA 2>/dev/null | grep -q ', 0, 1024, 7[0-9][0-9]'; }
+wait_for panel_up || fail "icewm published no work area"
+notices() { grep -c '^Notify ' "$work/service.log" || true; }
+for style in popup desktop; do
+  sed -i '/^NoticeStyle=/d' "$XDG_CONFIG_HOME/torvane-alert/settings.ini"
+  echo "NoticeStyle=$style" >>"$XDG_CONFIG_HOME/torvane-alert/settings.ini"
+  before=$(notices)
+  "$app" >"$work/app-$style.log" 2>&1 &
+  pids+=($!)
+  wait_for listening || fail "the program ($style) does not report that it listens"
+  sleep 1  # the tray icon is embedded
+  "$sim" --port "$port" attack --name "Style$style" >/dev/null
+  if [[ $style == desktop ]]; then
+    more() { [[ $(notices) -gt $before ]]; }
+    wait_for more || fail "NoticeStyle=desktop with a tray host sent no notification"
+    grep -q "StyleDesktop\|Styledesktop" "$work/service.log" || fail "the notification is not the alert"
+  else
+    "$app" status >"$work/status.log"
+    shown() { "$app" status | grep -qx 'shown: 1'; }
+    wait_for shown || fail "the alert was not shown"
+    [[ $(notices) -eq $before ]] || fail "with a tray host the pop-up must be used, not the service"
+  fi
+  kill "${pids[-1]}"
+  wait "${pids[-1]}" 2>/dev/null || true
+done
 echo ok
