@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "AutostartEntry.h"
 #include "RegistrySettings.h"
 #include "TempDir.h"
@@ -138,6 +140,47 @@ TEST(AutostartQuoting, FollowsTheDesktopEntryRules) {
         EXPECT_EQ(QuoteExecArgument(c.path).value_or("<none>"), c.exec);
     }
     EXPECT_FALSE(QuoteExecArgument("/p/new\nline").has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// Files written before RouterAddresses and NoticeStyle existed read as today's behaviour,
+// and the new values are stored beside the old ones without disturbing them.
+TEST_F(SettingsTest, RouterAddressesAndNoticeStyleDefaultToTodaysBehaviour) {
+    struct Case {
+        const char* file;  // nullptr: no file
+        const char* routers;
+        NoticeStyle style;
+    } cases[] = {
+        {nullptr, "", NoticeStyle::Popup},
+        {"Port=514\nInterval=10\n", "", NoticeStyle::Popup},
+        {"Port=514\nRouterAddresses=192.168.1.1, 10.0.0.1\nNoticeStyle=desktop\n", "192.168.1.1, 10.0.0.1",
+         NoticeStyle::Desktop},
+        {"NoticeStyle=Desktop\n", "", NoticeStyle::Popup},
+        {"NoticeStyle=\nRouterAddresses=\n", "", NoticeStyle::Popup},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file != nullptr ? c.file : "no file");
+        std::remove(file.Path().c_str());
+        if (c.file != nullptr) {
+            ASSERT_TRUE(WriteFileAtomically(file.Path(), c.file));
+        }
+        EXPECT_EQ(settings.LoadRouterAddresses(), c.routers);
+        EXPECT_EQ(settings.LoadNoticeStyle(), c.style);
+    }
+
+    ASSERT_TRUE(WriteFileAtomically(file.Path(), "; mine\nPort=6000\nInterval=30\n"));
+    settings.SaveRouterAddresses("192.168.1.1");
+    settings.SaveNoticeStyle(NoticeStyle::Desktop);
+    int interval = 0;
+    EXPECT_EQ(settings.LoadPortAndInterval(interval), 6000);
+    EXPECT_EQ(interval, 30);
+    EXPECT_EQ(settings.LoadRouterAddresses(), "192.168.1.1");
+    EXPECT_EQ(settings.LoadNoticeStyle(), NoticeStyle::Desktop);
+    settings.SaveNoticeStyle(NoticeStyle::Popup);
+    EXPECT_EQ(settings.LoadNoticeStyle(), NoticeStyle::Popup);
 }
 
 }  // namespace
