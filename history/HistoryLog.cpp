@@ -47,6 +47,7 @@ HistoryLog::HistoryLog(std::string path, std::function<void()> onWriteFailure, s
 void HistoryLog::LoadHistory() {
     m_nHistoryCount = 0;
     m_history.fill(std::string());
+    m_bFileBeyondList = false;
     // The program holds the single-instance lock, so no other rewrite is under way.
     m_files.RemoveStaleTemporaries(m_path);
     OpenResult opened = OpenResult::Failed;
@@ -93,6 +94,9 @@ void HistoryLog::LoadHistory() {
     // a line cut by the read limit or a read error is dropped.
     if (atEnd)
         finish();
+    // Stopped by the read limit before 100 lines: lines appended behind the unread rest would
+    // never be loaded again, so the next append writes the file from the list instead.
+    m_bFileBeyondList = !atEnd && !failed && m_nHistoryCount < kHistoryLines;
     if (failed && m_onReadFailure) m_onReadFailure();
 }
 
@@ -128,7 +132,8 @@ void HistoryLog::AppendHistory(const AlertRecord& record) {
     bool written;
     if (m_nHistoryCount < kHistoryLines) {
         m_history[static_cast<std::size_t>(m_nHistoryCount++)] = line;
-        written = AppendToFile(line);
+        written = m_bFileBeyondList ? RewriteFile() : AppendToFile(line);
+        if (written) m_bFileBeyondList = false;
     } else {
         for (int i = 0; i < kHistoryLines - 1; ++i)
             m_history[static_cast<std::size_t>(i)] = std::move(m_history[static_cast<std::size_t>(i + 1)]);

@@ -41,7 +41,8 @@ public:
     // Adds the line to the list, then appends it to the file (or, with the list full,
     // replaces the file atomically with the 100 lines). The list is updated even when the
     // file cannot be written. An append that fails part way is cut back off the file, and a
-    // last line without its line end is ended first, so lines never run together.
+    // last line without its line end is ended first, so lines never run together. After a load
+    // that stopped at the read limit, the first append writes the file from the list.
     void AppendHistory(const AlertRecord& record) override;
 
     std::array<std::string, kHistoryLines> m_history{};
@@ -57,6 +58,7 @@ private:
     std::function<void()> m_onWriteFailure;
     std::function<void()> m_onReadFailure;
     bool m_warned = false;
+    bool m_bFileBeyondList = false;
 };
 
 }  // namespace torvane

@@ -66,7 +66,7 @@ FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes) {
     FileRead result;
     const int fd = OpenRegularFile(path, false);
     if (fd < 0) {
-        result.status = errno == ENOENT ? ReadStatus::Missing : ReadStatus::Unreadable;
+        result.status = errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Unreadable;
         return result;
     }
     result.status = ReadStatus::Read;
