@@ -69,7 +69,8 @@ void HistoryLog::LoadHistory() {
     std::uint64_t offset = 0;
     bool atEnd = false, failed = false;
     while (m_nHistoryCount < kHistoryLines && offset < kHistoryLoadMax) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, kHistoryLoadMax - offset));
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, kHistoryLoadMax - offset));
         const long n = file->ReadAt(offset, buffer, want);
         if (n < 0) {
             failed = true;
@@ -92,8 +93,7 @@ void HistoryLog::LoadHistory() {
     }
     // A last line without its line end is a record, but only when the file really ends there:
     // a line cut by the read limit or a read error is dropped.
-    if (atEnd)
-        finish();
+    if (atEnd) finish();
     // Stopped by the read limit before 100 lines: lines appended behind the unread rest would
     // never be loaded again, so the next append writes the file from the list instead.
     m_bFileBeyondList = !atEnd && !failed && m_nHistoryCount < kHistoryLines;

@@ -51,7 +51,9 @@ std::unique_ptr<IOpenFile> PosixFileStore::Open(const std::string& path, OpenMod
     }
     const int fd = OpenRegularFile(path, writable);
     if (fd < 0) {
-        result = errno == ENOENT || errno == ENOTDIR ? OpenResult::Missing : errno == EINVAL ? OpenResult::NotRegular : OpenResult::Failed;
+        result = errno == ENOENT || errno == ENOTDIR ? OpenResult::Missing
+                 : errno == EINVAL                   ? OpenResult::NotRegular
+                                                     : OpenResult::Failed;
         return nullptr;
     }
     result = OpenResult::Opened;

@@ -55,8 +55,9 @@ struct Rig {
     SettingsFile file{dir.Path() + "/torvane-alert/settings.ini"};
     AutostartEntry autostart{dir.Path() + "/autostart/Kivo.desktop"};
     // Warns as the program does: through the language table into the message box.
-    RegistrySettings settings{file, autostart, "/usr/bin/torvane-alert",
-                              [this](const char* key) { language.ShowMessage(box, "Warn_Title", key, "Warn_Title", ""); }};
+    RegistrySettings settings{file, autostart, "/usr/bin/torvane-alert", [this](const char* key) {
+                                  language.ShowMessage(box, "Warn_Title", key, "Warn_Title", "");
+                              }};
     RouterValues router;
     FakeClock clock;
     QtMessagePump pump;

@@ -9,8 +9,8 @@ namespace torvane::test {
 // only part of its bytes (a full disk), a truncate that fails. Counts the bytes read.
 class FailingFileStore : public IFileStore {
 public:
-    long long failReadsFrom = -1;   // offset from which reads fail; -1: never
-    long long appendOnly = -1;      // bytes an append writes before failing; -1: all
+    long long failReadsFrom = -1;  // offset from which reads fail; -1: never
+    long long appendOnly = -1;     // bytes an append writes before failing; -1: all
     bool failTruncate = false;
     long long bytesRead = 0;
 

@@ -19,7 +19,8 @@ std::string g_workDir;
 // One private directory per run, removed at exit.
 const std::string& WorkPath() {
     static const std::string path = [] {
-        std::string dir = (::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/fuzz-settings-XXXXXX");
+        std::string dir =
+            (::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/fuzz-settings-XXXXXX");
         if (::mkdtemp(dir.data()) == nullptr) std::abort();
         g_workDir = dir;
         std::atexit([] { std::system(("rm -rf '" + g_workDir + "'").c_str()); });

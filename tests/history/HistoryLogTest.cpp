@@ -130,15 +130,19 @@ TEST_F(HistoryTest, HistoryFileKinds) {
         {"last line without CR LF", Text, one + "\r\n" + two, -1, {one, two}, 0, "\r\n"},
         {"LF only", Text, one + "\n" + two + "\n", -1, {one, two}, 0, ""},
         {"CR only", Text, one + "\r" + two + "\r", -1, {one, two}, 0, "\r\n"},
-        {"append cut short by a full disk", Text, one + "\r\n2009-05-14 07:4", -1, {one, "2009-05-14 07:4"}, 0,
-         "\r\n"},
+        {"append cut short by a full disk", Text, one + "\r\n2009-05-14 07:4", -1, {one, "2009-05-14 07:4"}, 0, "\r\n"},
         {"2 GiB without a line end: replaced at the first append", Sparse2GiB, "", -1, {}, 0, ""},
         {"link to /dev/zero", DevZero, "", -1, {}, 1, nullptr},
         {"link to /dev/full", DevFull, "", -1, {}, 1, nullptr},
         {"a FIFO", Fifo, "", -1, {}, 1, nullptr},
         {"a directory", Directory, "", -1, {}, 1, nullptr},
-        {"read error in the second line", Text, one + "\r\n" + two + "\r\n" + one + "\r\n",
-         static_cast<long long>(one.size() + 2 + 5), {one}, 1, nullptr},
+        {"read error in the second line",
+         Text,
+         one + "\r\n" + two + "\r\n" + one + "\r\n",
+         static_cast<long long>(one.size() + 2 + 5),
+         {one},
+         1,
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,8 +246,9 @@ TEST_F(HistoryTest, LoadRemovesTemporaryFilesOfInterruptedRewrites) {
     std::string name, names;
     while (listing >> name)
         names += name + " ";
-    EXPECT_EQ(names, "Nimbrel_HistoryLog.txt Nimbrel_HistoryLog.txt.tmp-abc Nimbrel_HistoryLog.txt.tmp-zzzzzz "
-                     "settings.ini.tmp-a1B2c3 ");
+    EXPECT_EQ(names,
+              "Nimbrel_HistoryLog.txt Nimbrel_HistoryLog.txt.tmp-abc Nimbrel_HistoryLog.txt.tmp-zzzzzz "
+              "settings.ini.tmp-a1B2c3 ");
 }
 
 TEST_F(HistoryTest, FieldHoldingBracketsIsWrittenUnchanged) {

@@ -92,8 +92,8 @@ TEST_F(SettingsTest, SettingsFileKinds) {
         {"a link loop", LinkLoop, "", 514, 10, false},
         {"blanks around names and =", Text, "  Port = 15534 \n\tInterval\t=\t30\t\n", 15534, 30, true},
         {"comments are no values", Text, "# Port=1\n  ; Interval=0\nPort=2000\n", 2000, 0, true},
-        {"sections: a name counts at its first line", Text, "[General]\nPort=3000\nInterval=60\n[x]\nPort=4000\n",
-         3000, 60, true},
+        {"sections: a name counts at its first line", Text, "[General]\nPort=3000\nInterval=60\n[x]\nPort=4000\n", 3000,
+         60, true},
         {"negative interval", Text, "Interval=-5\n", 514, 10, true},
         {"interval that reads as -1 in 32 bits", Text, "Interval=4294967295\n", 514, 10, true},
         {"interval over a day", Text, "Interval=86401\n", 514, 10, true},
@@ -157,30 +157,32 @@ TEST_F(SettingsTest, SettingsFileKinds) {
 }
 
 TEST_F(SettingsTest, RewriteKeepsEveryLineItDoesNotChange) {
-    const std::string handMade = "# my router sends here\n"
-                                 "[General]\r\n"
-                                 "  Port = 15534  \r\n"
-                                 "\n"
-                                 "Colour=blue\n"
-                                 "; Interval=150\n"
-                                 "not a setting\n"
-                                 "TokenKey=0123456789abcdef0123456789ABCDEF";
+    const std::string handMade =
+        "# my router sends here\n"
+        "[General]\r\n"
+        "  Port = 15534  \r\n"
+        "\n"
+        "Colour=blue\n"
+        "; Interval=150\n"
+        "not a setting\n"
+        "TokenKey=0123456789abcdef0123456789ABCDEF";
     ASSERT_TRUE(WriteFileAtomically(file.Path(), handMade));
     int interval = -1;
     EXPECT_EQ(settings.LoadPortAndInterval(interval), 15534);
     EXPECT_EQ(interval, 0);
     EXPECT_TRUE(settings.SavePortAndInterval(5514, 30));
     settings.SetAutostart(false);
-    EXPECT_EQ(SettingsText(), "# my router sends here\n"
-                              "[General]\r\n"
-                              "Port=5514\r\n"
-                              "\n"
-                              "Colour=blue\n"
-                              "; Interval=150\n"
-                              "not a setting\n"
-                              "TokenKey=0123456789abcdef0123456789ABCDEF\n"
-                              "Interval=30\n"
-                              "Launch on Startup=0\n");
+    EXPECT_EQ(SettingsText(),
+              "# my router sends here\n"
+              "[General]\r\n"
+              "Port=5514\r\n"
+              "\n"
+              "Colour=blue\n"
+              "; Interval=150\n"
+              "not a setting\n"
+              "TokenKey=0123456789abcdef0123456789ABCDEF\n"
+              "Interval=30\n"
+              "Launch on Startup=0\n");
     EXPECT_FALSE(SettingsFile::Edit("", {{"Port", "1\n[x]"}}).has_value()) << "no value may add a line";
     EXPECT_FALSE(SettingsFile::Edit("", {{"A=B", "1"}}).has_value());
     EXPECT_TRUE(warnings.empty());
