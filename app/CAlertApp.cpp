@@ -23,6 +23,7 @@
 #include "platform/posix/XdgPaths.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtTimers.h"
+#include "platform/qt/QtTranslations.h"
 #include "platform/qt/QtUdpSocket.h"
 
 // The icons and the skin are compiled into the static GUI library; a static library's Qt
@@ -106,6 +107,7 @@ int CAlertApp::Run(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     InitTorvaneResources();
+    const auto qtTexts = InstallQtTranslations(m_language.GetResourceId());
 
     SingleInstance instance(RuntimeDir(), kLockName, kMeetingName, PrivateRuntimeDir);
     if (const auto ended = SecondOrRefused(instance, m_bHideAtStart)) return *ended;
