@@ -26,6 +26,8 @@ struct EngineServices {
     std::string historyPath;
     // Runs once per run when the history file cannot be written.
     std::function<void()> onHistoryWriteFailure;
+    // Runs when the history file is there but cannot be read at start.
+    std::function<void()> onHistoryReadFailure;
     // Runs once per run, for the first signed line from a sender outside RouterAddresses.
     std::function<void(const std::string& address)> onForeignSender;
 };

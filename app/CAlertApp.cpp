@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <unistd.h>
 
 #include "CMainDlg.h"
@@ -67,6 +68,23 @@ std::unique_ptr<QSocketNotifier> QuitOnSignals() {
     return notifier;
 }
 
+// Ends a start that must not run: a second instance (after asking the first to show its
+// window when "show" was given) with 0, a start that could take no lock at all with 1.
+std::optional<int> SecondOrRefused(SingleInstance& instance, int hideAtStart) {
+    switch (instance.TryLock()) {
+        case InstanceLock::First:
+            return std::nullopt;
+        case InstanceLock::Second:
+            if (!hideAtStart) instance.SendShow(5000);
+            return 0;
+        case InstanceLock::Refused:
+            break;
+    }
+    std::cerr << "torvane-alert: no single-instance lock can be taken (" << instance.Reason()
+              << "); not starting, or a second instance could run." << std::endl;
+    return 1;
+}
+
 }  // namespace
 
 std::string HistoryPath() {
@@ -95,16 +113,16 @@ int CAlertApp::Run(int argc, char** argv) {
     InitTorvaneResources();
     const auto qtTexts = InstallQtTranslations(m_language.GetResourceId());
 
-    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName);
-    if (!instance.TryLock()) {
-        if (!m_bHideAtStart) instance.SendShow(5000);
-        return 0;
-    }
+    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName, PrivateRuntimeDir);
+    if (const auto ended = SecondOrRefused(instance, m_bHideAtStart)) return *ended;
 
     const std::string exe = ExecutablePath();
+    QtMessageBox messageBox(m_language.GetResourceId());
     const SettingsFile settingsFile(ConfigHome() + "/torvane-alert/settings.ini");
     const AutostartEntry autostart(ConfigHome() + "/autostart/Kivo.desktop");
-    const RegistrySettings settings(settingsFile, autostart, exe);
+    const RegistrySettings settings(settingsFile, autostart, exe, [&](const char* key) {
+        m_language.ShowMessage(messageBox, "Warn_Title", key, "Warn_Title", "");
+    });
     RouterValues router;
     settings.LoadRouterValues(router);
 
@@ -116,7 +134,6 @@ int CAlertApp::Run(int argc, char** argv) {
     PosixCpuId cpu;
     ProcUdpTable udpTable;
     CanberraSound sound(SoundDirectory());
-    QtMessageBox messageBox(m_language.GetResourceId());
     PosixSystemVersion system;
     PosixProcessRunner runner;
     FirewallRule firewall(runner, exe);
@@ -192,11 +209,8 @@ int CAlertApp::Run(int argc, char** argv) {
 
 int CAlertApp::RunHeadless(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName);
-    if (!instance.TryLock()) {
-        if (!m_bHideAtStart) instance.SendShow(5000);
-        return 0;
-    }
+    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName, PrivateRuntimeDir);
+    if (const auto ended = SecondOrRefused(instance, m_bHideAtStart)) return *ended;
     // No window to show; a second start with "show" still gets its answer.
     AlertEngine* statusEngine = nullptr;
     instance.SetStatusProvider([&statusEngine] {
@@ -204,13 +218,16 @@ int CAlertApp::RunHeadless(int argc, char** argv) {
     });
     instance.Listen([] {});
 
+    const int id = m_language.GetResourceId();
+    StreamMessageBox messageBox(std::cerr, id);
     const SettingsFile settingsFile(ConfigHome() + "/torvane-alert/settings.ini");
     const AutostartEntry autostart(ConfigHome() + "/autostart/Kivo.desktop");
-    const RegistrySettings settings(settingsFile, autostart, ExecutablePath());
+    const RegistrySettings settings(settingsFile, autostart, ExecutablePath(), [&](const char* key) {
+        m_language.ShowMessage(messageBox, "Warn_Title", key, "Warn_Title", "");
+    });
     RouterValues router;
     settings.LoadRouterValues(router);
 
-    const int id = m_language.GetResourceId();
     SystemClock clock;
     QtUdpSocket socket;
     QtMessageQueue queue;
@@ -218,13 +235,13 @@ int CAlertApp::RunHeadless(int argc, char** argv) {
     QtTimers timers;
     NoTray tray;
     NoSound sound;
-    StreamMessageBox messageBox(std::cerr, id);
     AlertEngine* enginePtr = nullptr;
     LineNotifier notifier(std::cout, id,
                           [&enginePtr] { return enginePtr != nullptr ? enginePtr->m_composer.m_nNoticeType : 1; });
     AlertEngine engine(
         {m_language, socket, queue, pump, clock, timers, notifier, tray, sound, router, HistoryPath(),
          [&] { m_language.ShowMessage(messageBox, "Warn_Title", "History_Write_Msg", "Warn_Title", ""); },
+         [&] { m_language.ShowMessage(messageBox, "Warn_Title", "Fail_to_readfile", "Warn_Title", ""); },
          [&](const std::string& address) {
              std::string text = m_language.GetText("Pin_Foreign_Msg");
              if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, address);
@@ -256,10 +273,17 @@ int CAlertApp::RunHeadless(int argc, char** argv) {
 
 int CAlertApp::RunStatus(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName);
-    if (instance.TryLock()) {
-        std::cerr << "torvane-alert: no instance is running" << std::endl;
-        return 1;
+    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName, PrivateRuntimeDir);
+    switch (instance.TryLock()) {
+        case InstanceLock::First:
+            std::cerr << "torvane-alert: no instance is running" << std::endl;
+            return 1;
+        case InstanceLock::Refused:
+            std::cerr << "torvane-alert: no single-instance lock can be looked at (" << instance.Reason() << ")"
+                      << std::endl;
+            return 1;
+        case InstanceLock::Second:
+            break;
     }
     const auto status = instance.QueryStatus(5000);
     if (!status || status->empty()) {

@@ -40,7 +40,7 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
                            Qt::WindowMinimizeButtonHint),
       AlertEngine({services.language, services.socket, m_queue, services.pump, services.clock, services.timers,
                    services.notifier, services.tray, services.sound, services.router, services.historyPath,
-                   [this] { Warn("History_Write_Msg"); },
+                   [this] { Warn("History_Write_Msg"); }, [this] { Warn("Fail_to_readfile"); },
                    [this](const std::string& address) { WarnForeignSender(address); }}),
       m_s(std::move(services)),
       m_bHideAtStart(hideAtStart) {
@@ -145,8 +145,8 @@ void CMainDlg::ShowAdvanced() {
         [this](const char* key) { Warn(key); }, this);
     if (dialog.exec() != QDialog::Accepted) return;
     const CAdvancedDlg::Values& values = dialog.Result();
-    m_s.settings.SaveRouterAddresses(values.routerAddresses);
-    m_s.settings.SaveNoticeStyle(values.noticeStyle);
+    // Applied even when the file cannot take them: they then last until the program ends.
+    m_s.settings.SaveAdvanced(values.routerAddresses, values.noticeStyle);
     m_receiver.m_routerPin = ParseRouterAddresses(values.routerAddresses);
     if (m_s.applyNoticeStyle) m_s.applyNoticeStyle(values.noticeStyle);
 }

@@ -22,5 +22,5 @@ log=$(mktemp)
 count=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")
 
 FUZZ_RUNS=${FUZZ_RUNS:-20000} scripts/fuzz.sh
-# ctest stopped the script on any failure; the fuzzers count as three more tests.
-echo "tests: $((count + 3)) passed, 0 failed"
+# ctest stopped the script on any failure; the fuzzers count as six more tests.
+echo "tests: $((count + 6)) passed, 0 failed"

@@ -63,7 +63,7 @@ public:
     RouterValues router;
     std::vector<std::string> foreignWarnings;
     AlertEngine engine{{language, socket, loop, loop, clock, loop, notifier, tray, sound, router,
-                        dir.Path() + "/history.txt", [] {},
+                        dir.Path() + "/history.txt", [] {}, [] {},
                         [this](const std::string& address) { foreignWarnings.push_back(address); }}};
 };
 
