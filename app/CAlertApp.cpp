@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QSystemTrayIcon>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
@@ -10,12 +11,15 @@
 #include <unistd.h>
 
 #include "CMainDlg.h"
+#include "CommandLine.h"
 #include "CSystemTray.h"
 #include "CTaskbarNotifier.h"
 #include "Headless.h"
 #include "HostIdentity.h"
+#include "SettingsPanel.h"
 #include "SingleInstance.h"
 #include "platform/posix/CanberraSound.h"
+#include "platform/posix/DisplayProbe.h"
 #include "platform/posix/Files.h"
 #include "platform/posix/PosixHostInfo.h"
 #include "platform/posix/SystemClock.h"
@@ -37,10 +41,12 @@ namespace {
 constexpr char kLockName[] = "TorvaneAlert";
 constexpr char kMeetingName[] = "ZeravPro Alert Notice Setting";
 
-bool HasWord(int argc, char** argv, const char* word) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], word) == 0) return true;
-    return false;
+constexpr char kTryHelp[] = "Try 'torvane-alert --help' for more information.";
+
+// A port on the command line is all digits; its range is the settings panel's rule.
+long CommandLinePort(const std::string& text) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return ParsePortText(text);
 }
 
 // SIGINT and SIGTERM end the event loop through a pipe, so the handler does nothing unsafe.
@@ -82,18 +88,54 @@ CAlertApp::CAlertApp()
 }
 
 int CAlertApp::Run(int argc, char** argv) {
-    if (CommandLineAsksToShow(argc, argv)) m_bHideAtStart = 0;
-    if (HasWord(argc, argv, "--headless")) return RunHeadless(argc, argv);
+    const CommandLine line = ParseCommandLine(argc, argv);
+    switch (line.action) {
+        case CommandLine::Action::Help:
+        case CommandLine::Action::Version:
+            std::cout << line.message << std::endl;
+            return 0;
+        case CommandLine::Action::UsageError:
+            std::cerr << line.message << '\n' << kTryHelp << std::endl;
+            return kUsageExitStatus;
+        case CommandLine::Action::Run:
+            break;
+    }
+    if (line.show) m_bHideAtStart = 0;
+    if (line.portText) {
+        const long port = CommandLinePort(*line.portText);
+        if (!IsValidPort(port)) {
+            std::cerr << "torvane-alert: --port " << *line.portText << ": "
+                      << TableTextToUtf8(m_language.GetText("Port_Range_Msg"), m_language.GetResourceId()) << '\n'
+                      << kTryHelp << std::endl;
+            return kUsageExitStatus;
+        }
+        m_nPortOverride = static_cast<int>(port);
+    }
+    if (!line.headless) {
+        const std::string problem = FindDisplayProblem(CurrentDisplayEnvironment());
+        if (!problem.empty()) {
+            std::cerr << "torvane-alert: " << problem
+                      << "; start it with --headless to receive alerts without windows" << std::endl;
+            return 1;
+        }
+    }
 
+    // The lock comes before anything that needs a display: a second start ends quietly.
+    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName);
+    if (!instance.TryLock()) {
+        if (!m_bHideAtStart) {
+            QCoreApplication app(argc, argv);
+            instance.SendShow(5000);
+        }
+        return 0;
+    }
+    return line.headless ? RunHeadless(argc, argv, instance) : RunWindows(argc, argv, instance);
+}
+
+int CAlertApp::RunWindows(int argc, char** argv, SingleInstance& instance) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     InitTorvaneResources();
-
-    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName);
-    if (!instance.TryLock()) {
-        if (!m_bHideAtStart) instance.SendShow(5000);
-        return 0;
-    }
 
     const std::string exe = ExecutablePath();
     const SettingsFile settingsFile(ConfigHome() + "/torvane-alert/settings.ini");
@@ -131,6 +173,8 @@ int CAlertApp::Run(int argc, char** argv) {
                   system, firewall, timers, notifier, HistoryPath(), [&notifier] { notifier.SetUpSkin(); },
                   [](int code) { std::exit(code); }},
                  m_bHideAtStart);
+    dlg.m_nPortOverride = m_nPortOverride;
+    dlg.SetTrayProbe([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
     g_pMainDlg = &dlg;
     QObject::connect(&dlg, &CMainDlg::ended, &app, [](int code) { QCoreApplication::exit(code); });
     instance.Listen([&dlg] { dlg.OnWindowMessage(WindowMessage::WM_SHOW_MAIN); });
@@ -140,13 +184,8 @@ int CAlertApp::Run(int argc, char** argv) {
     return QApplication::exec();
 }
 
-int CAlertApp::RunHeadless(int argc, char** argv) {
+int CAlertApp::RunHeadless(int argc, char** argv, SingleInstance& instance) {
     QCoreApplication app(argc, argv);
-    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName);
-    if (!instance.TryLock()) {
-        if (!m_bHideAtStart) instance.SendShow(5000);
-        return 0;
-    }
     // No window to show; a second start with "show" still gets its answer.
     instance.Listen([] {});
 
@@ -177,12 +216,13 @@ int CAlertApp::RunHeadless(int argc, char** argv) {
     });
 
     engine.m_nPort = settings.LoadPortAndInterval(engine.m_nInterval);
+    if (m_nPortOverride != 0) engine.m_nPort = m_nPortOverride;
     PosixNetworkInterfaces interfaces;
     PosixCpuId cpu;
     ComputeHostIdentity(interfaces.ListAdapters(), cpu.FeatureWordEdx(), router.cpuTail, engine.m_receiver);
     engine.m_historyLog.LoadHistory();
     const SocketError error = engine.m_receiver.OpenSocket(static_cast<std::uint16_t>(engine.m_nPort));
-    if (const char* key = BindFailureKey(error))
+    if (const char* key = BindFailureKey(error, WarningPlace::Headless))
         m_language.ShowMessage(messageBox, "Warn_Title", key, "Warn_Title", "");
     else
         std::cerr << "torvane-alert: listening on UDP " << engine.m_nPort << std::endl;

@@ -5,7 +5,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cstring>
 
 namespace torvane {
 
@@ -13,14 +12,6 @@ namespace {
 constexpr char kShowRequest[] = "WM_SHOW_MAIN\n";
 constexpr char kShowDone[] = "done\n";
 }  // namespace
-
-bool CommandLineAsksToShow(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '/' || argv[i][0] == '-') continue;
-        return std::strcmp(argv[i], "show") == 0;
-    }
-    return false;
-}
 
 SingleInstance::SingleInstance(std::string runtimeDir, std::string lockName, std::string meetingName)
     : m_runtimeDir(std::move(runtimeDir)), m_lockName(std::move(lockName)), m_meetingName(std::move(meetingName)) {

@@ -33,7 +33,4 @@ private:
     std::function<void()> m_onShow;
 };
 
-// The word "show" as the first parameter that is not a switch ('/' or '-').
-bool CommandLineAsksToShow(int argc, char** argv);
-
 }  // namespace torvane
