@@ -111,16 +111,8 @@ int CAlertApp::Run(int argc, char** argv) {
         }
         m_nPortOverride = static_cast<int>(port);
     }
-    if (!line.headless) {
-        const std::string problem = FindDisplayProblem(CurrentDisplayEnvironment());
-        if (!problem.empty()) {
-            std::cerr << "torvane-alert: " << problem
-                      << "; start it with --headless to receive alerts without windows" << std::endl;
-            return 1;
-        }
-    }
-
-    // The lock comes before anything that needs a display: a second start ends quietly.
+    // The lock comes before anything that needs a display: a second start ends quietly,
+    // with or without one.
     SingleInstance instance(RuntimeDir(), kLockName, kMeetingName);
     if (!instance.TryLock()) {
         if (!m_bHideAtStart) {
@@ -128,6 +120,14 @@ int CAlertApp::Run(int argc, char** argv) {
             instance.SendShow(5000);
         }
         return 0;
+    }
+    if (!line.headless) {
+        const std::string problem = FindDisplayProblem(CurrentDisplayEnvironment());
+        if (!problem.empty()) {
+            std::cerr << "torvane-alert: " << problem
+                      << "; start it with --headless to receive alerts without windows" << std::endl;
+            return 1;
+        }
     }
     return line.headless ? RunHeadless(argc, argv, instance) : RunWindows(argc, argv, instance);
 }
