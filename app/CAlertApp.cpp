@@ -151,7 +151,7 @@ int CAlertApp::RunWindows(int argc, char** argv, SingleInstance& instance) {
     PosixNetworkInterfaces interfaces;
     PosixCpuId cpu;
     ProcUdpTable udpTable;
-    CanberraSound sound(SoundDirectory());
+    CanberraSound sound(SoundDirectory(), &std::cerr);
     QtMessageBox messageBox(m_language.GetResourceId());
     PosixSystemVersion system;
     PosixProcessRunner runner;

@@ -35,6 +35,7 @@ std::optional<std::string> DesktopEntryText(std::string_view executablePath) {
            "Exec=" +
            *exec +
            "\n"
+           "Icon=torvane-alert\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }

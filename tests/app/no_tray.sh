@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The real program on a bare X server without any tray host: its window stays shown with
 # the no-tray line, closing does not hide it, and its Exit button ends it cleanly. Then a
-# tray host that comes up later gets the icon, and closing hides into the tray again.
+# tray host that comes up later gets the icon, and closing hides into the tray again. The
+# first run has no sound card either: no ALSA noise, at most one line of our own.
 set -euo pipefail
 app=$1
 source "$(dirname "$0")/../lib/session.sh"
@@ -40,8 +41,9 @@ click_at() {
   xdotool mousemove "$x" "$y" click 1
 }
 
-# Started as autostart does (no "show"), without a tray host.
-"$app" >"$work/app.log" 2>&1 &
+# Started as autostart does (no "show"), without a tray host, through ALSA to a card that
+# does not exist.
+CANBERRA_DRIVER=alsa ALSA_CARD=torvane-no-card "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 pids+=($app_pid)
 wait_for 100 has_window || fail "no window"
@@ -57,6 +59,8 @@ for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app_pid" 2>/dev/null && fail "Exit did not end the program"
 wait "$app_pid" || status=$?
 [[ $status -eq 0 ]] || fail "exit status $status"
+grep -q ALSA "$work/app.log" && fail "ALSA noise on stderr"
+[[ $(grep -c 'sounds cannot be played' "$work/app.log") -le 1 ]] || fail "the sound failure was said more than once"
 
 # A tray host that appears later: the icon shows and closing hides into the tray again.
 "$app" >"$work/app.log" 2>&1 &
