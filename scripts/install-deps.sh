@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages torvane-alert needs to build, run and test.
 # Usage: scripts/install-deps.sh [run|package|test]   (default: test, which holds them all)
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what the tests need, builds with warnings as errors, runs every test, checks
 # formatting, runs each fuzzer briefly and builds the benchmarks.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvane-routersim: stands in for the security router. Sends signed syslog alert lines
 // of every kind to a workstation and prints the answers to its queries.
 #include <poll.h>

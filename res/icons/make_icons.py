@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the program's three icons as PNG files, in the sizes panels and title bars use.
 
 icon210: the main icon, a blue shield with a white check mark.

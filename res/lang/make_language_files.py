@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the two built-in language files from the table below.
 
 211.txt: English, ASCII.  212.txt: simplified Chinese, GBK (code page 936).

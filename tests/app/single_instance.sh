@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two real processes under Xvfb: a second start ends at once, "show" brings the first
 # instance's window back, a killed first instance does not block the next start, and the
 # running program answers the simulator's queries.
