@@ -26,16 +26,17 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "security router alerts in the tray")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "security router alerts in the tray
- Torvane Alert is the tray companion of a security router. It listens on UDP
- for the router's syslog datagrams, checks the router's signed alert lines and
- turns each attack, virus or network-block alert into a notice: a pop-up that
- slides out of the panel, a tray icon that changes colour and a sound. It keeps
- the last 100 alerts in a history, answers the router's identity queries and
- also runs headless, printing each notice as a line.
- .
- The package also holds torvane-routersim, which plays the router to try the
- program or check a set-up.")
+# CPack puts the summary on the synopsis line and indents each line below; an empty line
+# becomes the paragraph mark.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Torvane Alert is the tray companion of a security router. It listens on UDP
+for the router's syslog datagrams, checks the router's signed alert lines and
+turns each attack, virus or network-block alert into a notice: a pop-up that
+slides out of the panel, a tray icon that changes colour and a sound. It keeps
+the last 100 alerts in a history, answers the router's identity queries and
+also runs headless, printing each notice as a line.
+
+The package also holds torvane-routersim, which plays the router to try the
+program or check a set-up.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${TORVANE_DEBIAN_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION net)

@@ -18,5 +18,5 @@ rm -f build-package/torvane-alert_*.deb
 deb=$(ls build-package/torvane-alert_*.deb)
 
 # lintian: no errors allowed; the warnings that remain are printed.
-lintian --fail-on error --no-tag-display-limit "$deb" | tee build-package/lintian.log >&2
+lintian --fail-on error --tag-display-limit 0 "$deb" | tee build-package/lintian.log >&2
 echo "$deb"
