@@ -27,6 +27,7 @@
 #include "platform/posix/XdgPaths.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtTimers.h"
+#include "platform/qt/QtTranslations.h"
 #include "platform/qt/QtUdpSocket.h"
 
 // The icons and the skin are compiled into the static GUI library; a static library's Qt
@@ -137,6 +138,7 @@ int CAlertApp::RunWindows(int argc, char** argv, SingleInstance& instance) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     InitTorvaneResources();
+    const auto qtTexts = InstallQtTranslations(m_language.GetResourceId());
 
     const std::string exe = ExecutablePath();
     const SettingsFile settingsFile(ConfigHome() + "/torvane-alert/settings.ini");

@@ -46,7 +46,8 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
     setObjectName("CMainDlg");
     m_queue.SetHandler([this](WindowMessage message) { OnWindowMessage(message); });
 
-    const DialogUnits du(font());
+    setFont(DialogFont());
+    const DialogUnits du(font(), m_s.language.GetResourceId() == kChineseResource);
     setFixedSize(du.Size(268, 150));
     auto label = [&](const char* name, QRect rect) {
         auto* l = new QLabel(this);
@@ -210,8 +211,10 @@ void CMainDlg::ApplySettings() {
     m_receiver.m_bSoundOn = m_soundBox->isChecked() ? 1 : 0;
     m_receiver.m_bRunAtStartup = m_runBox->isChecked() ? 1 : 0;
 
+    // A port that failed to open is tried again even when the number stays: OK must never
+    // hide the window while nothing listens.
     SocketError bind = SocketError::None;
-    if (port != m_nPort) {
+    if (port != m_nPort || !m_receiver.m_socket.IsOpen()) {
         m_nPort = static_cast<int>(port);
         bind = m_receiver.m_socket.Open(static_cast<std::uint16_t>(m_nPort));
     }
@@ -230,8 +233,9 @@ void CMainDlg::ApplySettings() {
     m_s.settings.SetAutostart(m_receiver.m_bRunAtStartup != 0);
 
     if (!IsPortFree()) return;
-    // Another process does not hold the port, yet binding may still have failed.
-    if (bind != SocketError::None && bind != SocketError::AddressInUse) {
+    // No other process holds the port, yet binding may still have failed (this process
+    // holds it elsewhere, or the port is privileged).
+    if (bind != SocketError::None) {
         WarnBindFailure(bind);
         return;
     }
@@ -346,6 +350,13 @@ void CMainDlg::OnCommand(int id) {
         case kCmdAlert:
             RestoreFromTray();
             return;
+        case kCmdHistory: {
+            // Modal and owned by this window; it reads the live history, so alerts that
+            // arrive while it is open show at its next refresh.
+            CHistoryDlg history(m_s.language, m_historyLog, this);
+            history.exec();
+            return;
+        }
         case kCmdExit:
             if ((m_nOsVersionCode & 0xFF) == kWindowsVistaCode && !m_s.firewall.SetFirewallRule(false)) {
                 m_s.exitProcess(1);

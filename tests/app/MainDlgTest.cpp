@@ -10,7 +10,12 @@
 #include <functional>
 #include <memory>
 
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QUdpSocket>
+
 #include "CAboutDlg.h"
+#include "CHistoryDlg.h"
 #include "CMainDlg.h"
 #include "RouterLines.h"
 #include "fakes/FakeClock.h"
@@ -18,6 +23,8 @@
 #include "fakes/FakeUdpSocket.h"
 #include "fakes/RecordingNotifier.h"
 #include "platform/qt/QtTimers.h"
+#include "platform/qt/QtTranslations.h"
+#include "platform/qt/QtUdpSocket.h"
 #include "platform/posix/Files.h"
 #include "settings/TempDir.h"
 
@@ -33,10 +40,10 @@ struct Rig {
     }
     void Start(int hideAtStart = 1, int portForThisRun = 0, std::function<bool()> trayProbe = nullptr) {
         dlg = std::make_unique<CMainDlg>(
-            MainDlgServices{language, socket, clock, pump, settings, router, interfaces, cpu, udpTable, sound, box,
-                            tray, version, firewall, timers, notifier,
-                            dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt", [this] { ++popupsCreated; },
-                            [this](int code) { exitCodes.push_back(code); }},
+            MainDlgServices{language, realSocket != nullptr ? *realSocket : static_cast<IUdpSocket&>(socket), clock,
+                            pump, settings, router, interfaces, cpu, udpTable, sound, box, tray, version, firewall,
+                            timers, notifier, dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt",
+                            [this] { ++popupsCreated; }, [this](int code) { exitCodes.push_back(code); }},
             hideAtStart);
         dlg->m_nPortOverride = portForThisRun;
         if (trayProbe) dlg->SetTrayProbe(std::move(trayProbe));
@@ -63,6 +70,7 @@ struct Rig {
     FakeClock clock;
     QtMessagePump pump;
     FakeUdpSocket socket;
+    IUdpSocket* realSocket = nullptr;  // used instead of the fake when set
     FakeInterfaces interfaces;
     FakeCpu cpu;
     FakeUdpTable udpTable;
@@ -222,14 +230,21 @@ private slots:
         QCOMPARE(again.socket.openedPort, 5514);
     }
 
-    void setupWithTheSamePortDoesNotReopenTheSocket() {
+    void setupWithTheSamePortLeavesAnOpenSocketAlone() {
         Rig rig(211, "Port=6000\nInterval=10\n");
-        rig.socket.openResult = SocketError::AddressInUse;
         rig.Start(0);
-        rig.box.shown.clear();
         rig.socket.openedPort = 0;
         rig.Click("button1028");
         QCOMPARE(rig.socket.openedPort, 0);
+        QCOMPARE(rig.dlg->m_bHidden, 1);
+
+        // One that failed to open is tried again.
+        Rig failed(211, "Port=6000\nInterval=10\n");
+        failed.socket.openResult = SocketError::AddressInUse;
+        failed.Start(0);
+        failed.socket.openedPort = 0;
+        failed.Click("button1028");
+        QCOMPARE(failed.socket.openedPort, 6000);
     }
 
     void setupKeepsAnUnmatchedIntervalAndStoresAPrefixMatch() {
@@ -436,6 +451,95 @@ private slots:
         broken.runner.canStart = false;
         broken.Start();
         QCOMPARE(broken.exitCodes, std::vector<int>{1});
+    }
+
+    void okReopensAPortThatFailedToOpen() {
+        QUdpSocket holder;
+        QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0));
+        const quint16 port = holder.localPort();
+        Rig rig(211, "Port=" + std::to_string(port) + "\nInterval=10\n");
+        QtUdpSocket real;
+        rig.realSocket = &real;
+        rig.Start(0);
+        QCOMPARE(rig.box.shown.size(), size_t(1));
+        QCOMPARE(rig.box.shown[0].text, rig.language.GetText("Port_Msg"));
+
+        // Still held: OK tries again, warns again and keeps the window up.
+        rig.Click("button1028");
+        QCOMPARE(rig.box.shown.size(), size_t(2));
+        QCOMPARE(rig.box.shown[1].text, rig.language.GetText("Port_Msg"));
+        QVERIFY(rig.dlg->isVisible());
+
+        holder.close();
+        rig.Click("button1028");
+        QCOMPARE(rig.box.shown.size(), size_t(2));
+        QCOMPARE(rig.dlg->m_bHidden, 1);
+        QUdpSocket late;
+        QVERIFY2(!late.bind(QHostAddress::AnyIPv4, port), "the program listens on the freed port now");
+
+        // Open: the same port again leaves the socket alone.
+        rig.dlg->RestoreFromTray();
+        rig.Click("button1028");
+        QCOMPARE(rig.box.shown.size(), size_t(2));
+        QCOMPARE(rig.dlg->m_bHidden, 1);
+    }
+
+    void historyCommandOpensTheHistoryWindowOnTheLiveHistory() {
+        Rig rig;
+        WriteFileAtomically(rig.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt",
+                            "2026-12-15 09:00:00][2026-12-15 08:59:58][1001][Worm][Slammer][H][10.0.0.9][10.0.0.2]"
+                            "[Block\r\n");
+        rig.Start();
+        const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
+        sim::AlertFields fields;
+        fields.name = "Blaster";
+        rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), fields)));
+        QCoreApplication::processEvents();
+
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            auto* history = dynamic_cast<CHistoryDlg*>(QApplication::activeModalWidget());
+            QVERIFY(history != nullptr);
+            QCOMPARE(history->parentWidget(), rig.dlg.get());
+            QCOMPARE(history->windowTitle(), QString("History"));
+            QCOMPARE(history->List()->rowCount(), 2);
+            QCOMPARE(history->List()->item(0, 4)->text(), QString("Blaster"));
+            QCOMPARE(history->List()->item(1, 4)->text(), QString("Slammer"));
+            checked = true;
+            history->reject();
+        });
+        rig.dlg->OnCommand(kCmdHistory);
+        QVERIFY2(checked, "the History window ran");
+    }
+
+    // The template's rectangles hold every text of the panel, and the window keeps the
+    // template's width in both languages.
+    void settingsTextsFitTheirRectangles() {
+        for (int id : {211, 212}) {
+            Rig rig(id);
+            rig.Start(0);
+            const QString language = QString::number(id);
+            QVERIFY2(rig.dlg->width() >= 380 && rig.dlg->width() <= 430,
+                     qPrintable(language + " width " + QString::number(rig.dlg->width())));
+            for (const QLabel* label : rig.dlg->findChildren<QLabel*>())
+                QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width() &&
+                             label->fontMetrics().height() <= label->height() + 1,
+                         qPrintable(language + " cut: " + label->text()));
+            for (const QCheckBox* box : rig.dlg->findChildren<QCheckBox*>())
+                QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(language + " cut: " + box->text()));
+            for (const QPushButton* button : rig.dlg->findChildren<QPushButton*>())
+                QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) + 8 <= button->width(),
+                         qPrintable(language + " cut: " + button->text()));
+        }
+    }
+
+    void qtOwnTextsFollowTheChineseTable() {
+        QCOMPARE(InstallQtTranslations(211), nullptr);
+        const auto translator = InstallQtTranslations(212);
+        QVERIFY2(translator != nullptr, "qtbase_zh_CN.qm is installed (qt6-translations-l10n)");
+        QMessageBox box(QMessageBox::Warning, "t", "x", QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString::fromUtf8("取消"));
+        QCoreApplication::removeTranslator(translator.get());
     }
 
     void aboutShowsItsTextsAndSoundsAfterClosing() {

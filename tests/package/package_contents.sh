@@ -20,7 +20,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Version) == "$version"-* ]] || fail "Version: $(field Version)"
 [[ $(field Section) == net ]] || fail "Section: $(field Section)"
 depends=$(field Depends)
-for dep in libqt6widgets6 libcanberra0 libssl3 fonts-liberation2 fonts-wqy-microhei; do
+for dep in libqt6widgets6 libcanberra0 libssl3 "fonts-liberation," fonts-liberation2 fonts-wqy-microhei; do
   [[ $depends == *"$dep"* ]] || fail "Depends lacks $dep: $depends"
 done
 [[ -n $(field Description) ]] || fail "no Description"
