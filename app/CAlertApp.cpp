@@ -126,8 +126,8 @@ int CAlertApp::Run(int argc, char** argv) {
     if (!line.headless) {
         const std::string problem = FindDisplayProblem(CurrentDisplayEnvironment());
         if (!problem.empty()) {
-            std::cerr << "torvane-alert: " << problem
-                      << "; start it with --headless to receive alerts without windows" << std::endl;
+            std::cerr << "torvane-alert: " << problem << "; start it with --headless to receive alerts without windows"
+                      << std::endl;
             return 1;
         }
     }

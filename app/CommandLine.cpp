@@ -25,8 +25,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     const QCommandLineOption port("port", "Listen on UDP <port> (1-65535) for this run only; the stored port stays.",
                                   "port");
     parser.addOptions({help, version, headless, port});
-    parser.addPositionalArgument("show", "Keep the settings window open; a second start with it shows the running "
-                                         "instance's window.",
+    parser.addPositionalArgument("show",
+                                 "Keep the settings window open; a second start with it shows the running "
+                                 "instance's window.",
                                  "[show]");
 
     QStringList args;

@@ -63,8 +63,8 @@ std::string FindDisplayProblem(const DisplayEnvironment& env) {
     const std::string& qpa = env.qpaPlatform;
     if (!qpa.empty() && !StartsWith(qpa, "xcb") && !StartsWith(qpa, "wayland")) return "";
     if (!env.waylandDisplay.empty() && !StartsWith(qpa, "xcb")) {
-        const std::string path = env.waylandDisplay[0] == '/' ? env.waylandDisplay
-                                                              : env.runtimeDir + "/" + env.waylandDisplay;
+        const std::string path =
+            env.waylandDisplay[0] == '/' ? env.waylandDisplay : env.runtimeDir + "/" + env.waylandDisplay;
         if (CanConnect(path)) return "";
     }
     if (!env.display.empty() && !StartsWith(qpa, "wayland")) {
