@@ -7,7 +7,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <unistd.h>
 

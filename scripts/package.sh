@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 umask 022
 scripts/install-deps.sh package
 
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 export CPPFLAGS="$(dpkg-buildflags --get CPPFLAGS)"
 export CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $CPPFLAGS"
 export LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
