@@ -12,7 +12,9 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 export CPPFLAGS="$(dpkg-buildflags --get CPPFLAGS)"
 export CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $CPPFLAGS"
 export LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
-cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVANE_BUILD_TESTS=OFF >/dev/null
+# Given on every run: CMake reads CXXFLAGS and LDFLAGS only into a new cache.
+cmake -S . -B build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVANE_BUILD_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS="$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" >/dev/null
 cmake --build build-package -j "$(nproc)"
 rm -f build-package/torvane-alert_*.deb
 (cd build-package && cpack -G DEB >/dev/null)
