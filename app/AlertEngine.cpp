@@ -19,7 +19,7 @@ const char* BindFailureKey(SocketError error, WarningPlace place) {
 }
 
 AlertEngine::AlertEngine(EngineServices s)
-    : m_historyLog(std::move(s.historyPath), std::move(s.onHistoryWriteFailure)),
+    : m_historyLog(std::move(s.historyPath), std::move(s.onHistoryWriteFailure), std::move(s.onHistoryReadFailure)),
       // The composer keeps a reference to the receiver's state, which is built right after it.
       m_composer({s.language, m_receiver, m_nInterval, s.clock, s.timers, s.notifier, s.tray, s.sound, m_historyLog}),
       m_receiver({s.socket, s.poster, s.pump, s.clock}, *this, s.router, m_composer) {

@@ -31,6 +31,8 @@ struct EngineServices {
     std::string historyPath;
     // Runs once per run when the history file cannot be written.
     std::function<void()> onHistoryWriteFailure;
+    // Runs when the history file is there but cannot be read at start.
+    std::function<void()> onHistoryReadFailure;
 };
 
 // What runs with or without windows: the intake, the notice composer and the history,

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <unistd.h>
 
 #include "CMainDlg.h"
@@ -70,6 +71,27 @@ std::unique_ptr<QSocketNotifier> QuitOnSignals() {
     return notifier;
 }
 
+// Ends a start that must not run: a second instance (after asking the first to show its
+// window when "show" was given) with 0, a start that could take no lock at all with 1.
+// Runs before any application object exists; the show request needs only the core one.
+std::optional<int> SecondOrRefused(SingleInstance& instance, int hideAtStart, int argc, char** argv) {
+    switch (instance.TryLock()) {
+        case InstanceLock::First:
+            return std::nullopt;
+        case InstanceLock::Second:
+            if (!hideAtStart) {
+                QCoreApplication app(argc, argv);
+                instance.SendShow(5000);
+            }
+            return 0;
+        case InstanceLock::Refused:
+            break;
+    }
+    std::cerr << "torvane-alert: no single-instance lock can be taken (" << instance.Reason()
+              << "); not starting, or a second instance could run." << std::endl;
+    return 1;
+}
+
 }  // namespace
 
 std::string HistoryPath() {
@@ -114,14 +136,8 @@ int CAlertApp::Run(int argc, char** argv) {
     }
     // The lock comes before anything that needs a display: a second start ends quietly,
     // with or without one.
-    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName);
-    if (!instance.TryLock()) {
-        if (!m_bHideAtStart) {
-            QCoreApplication app(argc, argv);
-            instance.SendShow(5000);
-        }
-        return 0;
-    }
+    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName, PrivateRuntimeDir);
+    if (const auto ended = SecondOrRefused(instance, m_bHideAtStart, argc, argv)) return *ended;
     if (!line.headless) {
         const std::string problem = FindDisplayProblem(CurrentDisplayEnvironment());
         if (!problem.empty()) {
@@ -140,9 +156,12 @@ int CAlertApp::RunWindows(int argc, char** argv, SingleInstance& instance) {
     const auto qtTexts = InstallQtTranslations(m_language.GetResourceId());
 
     const std::string exe = ExecutablePath();
+    QtMessageBox messageBox(m_language.GetResourceId());
     const SettingsFile settingsFile(ConfigHome() + "/torvane-alert/settings.ini");
     const AutostartEntry autostart(ConfigHome() + "/autostart/Kivo.desktop");
-    const RegistrySettings settings(settingsFile, autostart, exe);
+    const RegistrySettings settings(settingsFile, autostart, exe, [&](const char* key) {
+        m_language.ShowMessage(messageBox, "Warn_Title", key, "Warn_Title", "");
+    });
     RouterValues router;
     settings.LoadRouterValues(router);
 
@@ -154,7 +173,6 @@ int CAlertApp::RunWindows(int argc, char** argv, SingleInstance& instance) {
     PosixCpuId cpu;
     ProcUdpTable udpTable;
     CanberraSound sound(SoundDirectory(), &std::cerr);
-    QtMessageBox messageBox(m_language.GetResourceId());
     PosixSystemVersion system;
     PosixProcessRunner runner;
     FirewallRule firewall(runner, exe);
@@ -191,13 +209,16 @@ int CAlertApp::RunHeadless(int argc, char** argv, SingleInstance& instance) {
     // No window to show; a second start with "show" still gets its answer.
     instance.Listen([] {});
 
+    const int id = m_language.GetResourceId();
+    StreamMessageBox messageBox(std::cerr, id);
     const SettingsFile settingsFile(ConfigHome() + "/torvane-alert/settings.ini");
     const AutostartEntry autostart(ConfigHome() + "/autostart/Kivo.desktop");
-    const RegistrySettings settings(settingsFile, autostart, ExecutablePath());
+    const RegistrySettings settings(settingsFile, autostart, ExecutablePath(), [&](const char* key) {
+        m_language.ShowMessage(messageBox, "Warn_Title", key, "Warn_Title", "");
+    });
     RouterValues router;
     settings.LoadRouterValues(router);
 
-    const int id = m_language.GetResourceId();
     SystemClock clock;
     QtUdpSocket socket;
     QtMessageQueue queue;
@@ -205,13 +226,13 @@ int CAlertApp::RunHeadless(int argc, char** argv, SingleInstance& instance) {
     QtTimers timers;
     NoTray tray;
     NoSound sound;
-    StreamMessageBox messageBox(std::cerr, id);
     AlertEngine* enginePtr = nullptr;
     LineNotifier notifier(std::cout, id,
                           [&enginePtr] { return enginePtr != nullptr ? enginePtr->m_composer.m_nNoticeType : 1; });
     AlertEngine engine(
         {m_language, socket, queue, pump, clock, timers, notifier, tray, sound, router, HistoryPath(),
-         [&] { m_language.ShowMessage(messageBox, "Warn_Title", "History_Write_Msg", "Warn_Title", ""); }});
+         [&] { m_language.ShowMessage(messageBox, "Warn_Title", "History_Write_Msg", "Warn_Title", ""); },
+         [&] { m_language.ShowMessage(messageBox, "Warn_Title", "Fail_to_readfile", "Warn_Title", ""); }});
     enginePtr = &engine;
     queue.SetHandler([&engine](WindowMessage message) {
         if (message == WindowMessage::WM_SYSLOG_ARRIVED) engine.OnSyslogArrived();

@@ -40,7 +40,7 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
                            Qt::WindowMinimizeButtonHint),
       AlertEngine({services.language, services.socket, m_queue, services.pump, services.clock, services.timers,
                    services.notifier, services.tray, services.sound, services.router, services.historyPath,
-                   [this] { Warn("History_Write_Msg"); }}),
+                   [this] { Warn("History_Write_Msg"); }, [this] { Warn("Fail_to_readfile"); }}),
       m_s(std::move(services)),
       m_bHideAtStart(hideAtStart) {
     setObjectName("CMainDlg");

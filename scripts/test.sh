@@ -29,5 +29,5 @@ if [[ -z $count || $count -eq 0 ]]; then
 fi
 
 FUZZ_RUNS=${FUZZ_RUNS:-20000} scripts/fuzz.sh
-# ctest stopped the script on any failure; the fuzzers count as three more tests.
-echo "tests: $((count + 3)) passed, 0 failed"
+# ctest stopped the script on any failure; the fuzzers count as six more tests.
+echo "tests: $((count + 6)) passed, 0 failed"

@@ -65,7 +65,10 @@ struct Rig {
     LanguageTable language;
     SettingsFile file{dir.Path() + "/torvane-alert/settings.ini"};
     AutostartEntry autostart{dir.Path() + "/autostart/Kivo.desktop"};
-    RegistrySettings settings{file, autostart, "/usr/bin/torvane-alert"};
+    // Warns as the program does: through the language table into the message box.
+    RegistrySettings settings{file, autostart, "/usr/bin/torvane-alert", [this](const char* key) {
+                                  language.ShowMessage(box, "Warn_Title", key, "Warn_Title", "");
+                              }};
     RouterValues router;
     FakeClock clock;
     QtMessagePump pump;
@@ -414,6 +417,26 @@ private slots:
         WriteFileAtomically(again.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt", file);
         again.Start();
         QCOMPARE(again.dlg->m_historyLog.m_nHistoryCount, 1);
+    }
+
+    void unreadableFilesAreSaidOnceAndNeverWrittenOver() {
+        Rig rig;
+        const std::string big = "Port=6000\n#" + std::string(70000, 'x') + "\n";
+        WriteFileAtomically(rig.file.Path(), big);
+        MakeDirectories(rig.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt");
+        rig.Start(0);
+        QCOMPARE(rig.dlg->m_nPort, 514);
+        QCOMPARE(rig.dlg->m_nInterval, 10);
+        QCOMPARE(rig.box.shown.size(), size_t(2));
+        QCOMPARE(rig.box.shown[0].text, rig.language.GetText("Settings_Read_Msg"));
+        QCOMPARE(rig.box.shown[1].text, rig.language.GetText("Fail_to_readfile"));
+        rig.Child<QLineEdit>("edit1241")->setText("5514");
+        rig.Click("button1028");
+        QCOMPARE(rig.box.shown.size(), size_t(3));
+        QCOMPARE(rig.box.shown[2].text, rig.language.GetText("Settings_Keep_Msg"));
+        QCOMPARE(rig.dlg->m_nPort, 5514);
+        QCOMPARE(ReadSmallFile(rig.file.Path(), 1 << 20).value_or(""), big);
+        QVERIFY(!rig.autostart.Exists());
     }
 
     void historyWriteFailureWarnsOnce() {
