@@ -53,6 +53,19 @@ DISPLAY=:31999 row 1 "torvane-alert: cannot open display :31999; start it with -
 grep -q "Try 'torvane-alert --help'" <(timeout 10 "$app" --bogus 2>&1) || fail "no hint to --help"
 [[ $("$sim" --version) == "torvane-routersim $version" ]] || fail "routersim --version: $("$sim" --version)"
 
+# A port that another program holds: the headless warning names --port as the way out.
+python3 -c 'import socket,sys,time;s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);s.bind(("0.0.0.0",int(sys.argv[1])));print("bound",flush=True);time.sleep(30)' \
+  "$run_port" >"$work/holder" &
+holder=$!
+for _ in $(seq 100); do [[ -s $work/holder ]] && break; sleep 0.05; done
+status=0
+timeout 3 "$app" --headless --port "$run_port" >/dev/null 2>"$work/busy" || status=$?
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+[[ $status -eq 124 ]] || fail "a port in use ended the headless program (status $status)"
+[[ $(head -n 1 "$work/busy") == "Warning: The UDP port has been used; start again with --port and another port." ]] ||
+  fail "headless port-in-use warning: '$(head -n 1 "$work/busy")'"
+
 # --port N --headless listens on N for this run; the settings file keeps its port.
 "$app" --port "$run_port" --headless >"$work/notices" 2>"$work/err" &
 pid=$!
