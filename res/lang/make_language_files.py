@@ -92,6 +92,14 @@ GROUPS = [
         ("Port_Fail_Msg", "The UDP port could not be opened, please change another port.",
          "无法打开UDP端口，请改用其他端口."),
         ("Port_Range_Msg", "Please enter a UDP port from 1 to 65535.", "请输入 1 到 65535 之间的UDP端口."),
+        ("History_Write_Msg", "The history file cannot be written; new alerts are kept only until the program ends.",
+         "无法写入历史记录文件, 新的警告只保留到程序结束."),
+        ("Settings_Read_Msg", "The settings file cannot be read; the program runs on its built-in values and "
+                              "leaves the file as it is.",
+         "无法读取设置文件, 程序使用内置设置运行, 不修改该文件."),
+        ("Settings_Keep_Msg", "The settings file cannot be read, so it is not replaced; the new settings last "
+                              "only until the program ends.",
+         "无法读取设置文件, 因此不会覆盖它; 新设置只保留到程序结束."),
         ("Port_Headless_Msg", "The UDP port has been used; start again with --port and another port.",
          "UDP端口已用，请用 --port 指定其他端口重新启动."),
         ("Port_Denied_Headless_Msg", "This user may not listen on UDP ports below 1024. Start again with --port "
@@ -104,14 +112,6 @@ GROUPS = [
          "无法打开UDP端口，请用 --port 指定其他端口重新启动."),
         ("No_Tray_Msg", "No system tray: closing minimises.", "没有系统托盘: 关闭即最小化."),
         ("BTN_Exit", "Exit", "退出"),
-        ("History_Write_Msg", "The history file cannot be written; new alerts are kept only until the program ends.",
-         "无法写入历史记录文件, 新的警告只保留到程序结束."),
-        ("Settings_Read_Msg", "The settings file cannot be read; the program runs on its built-in values and "
-                              "leaves the file as it is.",
-         "无法读取设置文件, 程序使用内置设置运行, 不修改该文件."),
-        ("Settings_Keep_Msg", "The settings file cannot be read, so it is not replaced; the new settings last "
-                              "only until the program ends.",
-         "无法读取设置文件, 因此不会覆盖它; 新设置只保留到程序结束."),
     ]),
 ]
 

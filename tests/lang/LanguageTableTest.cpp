@@ -107,6 +107,7 @@ TEST(BuiltInLanguageFiles, HoldTheSameKeysInTheSameOrder) {
     EXPECT_EQ(keys[58], "Fail_to_readfile");
     EXPECT_EQ(keys[59], "Port_Denied_Msg");
     EXPECT_EQ(keys[63], "Settings_Read_Msg");
+    EXPECT_EQ(keys[65], "Port_Headless_Msg");
 }
 
 TEST(BuiltInLanguageFiles, AreCrLfFilesInTheirEncodings) {
