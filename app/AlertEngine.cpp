@@ -1,15 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AlertEngine.h"
 
 namespace torvane {
 
-const char* BindFailureKey(SocketError error) {
+const char* BindFailureKey(SocketError error, WarningPlace place) {
+    const bool window = place == WarningPlace::Window;
     switch (error) {
         case SocketError::AddressInUse:
-            return "Port_Msg";
+            return window ? "Port_Msg" : "Port_Headless_Msg";
         case SocketError::AccessDenied:
-            return "Port_Denied_Msg";
+            return window ? "Port_Denied_Msg" : "Port_Denied_Headless_Msg";
         case SocketError::Other:
-            return "Port_Fail_Msg";
+            return window ? "Port_Fail_Msg" : "Port_Fail_Headless_Msg";
         case SocketError::None:
             break;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <functional>
 #include <string>
@@ -9,8 +10,12 @@
 
 namespace torvane {
 
+// Where a bind warning is read, which decides the way out it names: the settings panel of
+// the window, or --port on the next start.
+enum class WarningPlace { Window, Headless };
+
 // The language key of the warning for a failed bind, or nullptr for no failure.
-const char* BindFailureKey(SocketError error);
+const char* BindFailureKey(SocketError error, WarningPlace place);
 
 struct EngineServices {
     const LanguageTable& language;

@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "CAlertApp.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QSocketNotifier>
+#include <QSystemTrayIcon>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <optional>
 #include <unistd.h>
@@ -14,12 +15,16 @@
 #include "CMainDlg.h"
 #include "DBusNotifier.h"
 #include "NoticeStyleChoice.h"
+#include "CommandLine.h"
 #include "CSystemTray.h"
 #include "CTaskbarNotifier.h"
 #include "Headless.h"
 #include "HostIdentity.h"
+#include "RouterPin.h"
+#include "SettingsPanel.h"
 #include "SingleInstance.h"
 #include "platform/posix/CanberraSound.h"
+#include "platform/posix/DisplayProbe.h"
 #include "platform/posix/Files.h"
 #include "platform/posix/PosixHostInfo.h"
 #include "platform/posix/SystemClock.h"
@@ -42,10 +47,12 @@ namespace {
 constexpr char kLockName[] = "TorvaneAlert";
 constexpr char kMeetingName[] = "ZeravPro Alert Notice Setting";
 
-bool HasWord(int argc, char** argv, const char* word) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], word) == 0) return true;
-    return false;
+constexpr char kTryHelp[] = "Try 'torvane-alert --help' for more information.";
+
+// A port on the command line is all digits; its range is the settings panel's rule.
+long CommandLinePort(const std::string& text) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return ParsePortText(text);
 }
 
 // SIGINT and SIGTERM end the event loop through a pipe, so the handler does nothing unsafe.
@@ -70,12 +77,16 @@ std::unique_ptr<QSocketNotifier> QuitOnSignals() {
 
 // Ends a start that must not run: a second instance (after asking the first to show its
 // window when "show" was given) with 0, a start that could take no lock at all with 1.
-std::optional<int> SecondOrRefused(SingleInstance& instance, int hideAtStart) {
+// Runs before any application object exists; the show request needs only the core one.
+std::optional<int> SecondOrRefused(SingleInstance& instance, int hideAtStart, int argc, char** argv) {
     switch (instance.TryLock()) {
         case InstanceLock::First:
             return std::nullopt;
         case InstanceLock::Second:
-            if (!hideAtStart) instance.SendShow(5000);
+            if (!hideAtStart) {
+                QCoreApplication app(argc, argv);
+                instance.SendShow(5000);
+            }
             return 0;
         case InstanceLock::Refused:
             break;
@@ -104,17 +115,50 @@ CAlertApp::CAlertApp()
 }
 
 int CAlertApp::Run(int argc, char** argv) {
-    if (CommandLineAsksForStatus(argc, argv)) return RunStatus(argc, argv);
-    if (CommandLineAsksToShow(argc, argv)) m_bHideAtStart = 0;
-    if (HasWord(argc, argv, "--headless")) return RunHeadless(argc, argv);
+    const CommandLine line = ParseCommandLine(argc, argv);
+    switch (line.action) {
+        case CommandLine::Action::Help:
+        case CommandLine::Action::Version:
+            std::cout << line.message << std::endl;
+            return 0;
+        case CommandLine::Action::UsageError:
+            std::cerr << line.message << '\n' << kTryHelp << std::endl;
+            return kUsageExitStatus;
+        case CommandLine::Action::Run:
+            break;
+    }
+    if (line.status) return RunStatus(argc, argv);
+    if (line.show) m_bHideAtStart = 0;
+    if (line.portText) {
+        const long port = CommandLinePort(*line.portText);
+        if (!IsValidPort(port)) {
+            std::cerr << "torvane-alert: --port " << *line.portText << ": "
+                      << TableTextToUtf8(m_language.GetText("Port_Range_Msg"), m_language.GetResourceId()) << '\n'
+                      << kTryHelp << std::endl;
+            return kUsageExitStatus;
+        }
+        m_nPortOverride = static_cast<int>(port);
+    }
+    // The lock comes before anything that needs a display: a second start ends quietly,
+    // with or without one.
+    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName, PrivateRuntimeDir);
+    if (const auto ended = SecondOrRefused(instance, m_bHideAtStart, argc, argv)) return *ended;
+    if (!line.headless) {
+        const std::string problem = FindDisplayProblem(CurrentDisplayEnvironment());
+        if (!problem.empty()) {
+            std::cerr << "torvane-alert: " << problem << "; start it with --headless to receive alerts without windows"
+                      << std::endl;
+            return 1;
+        }
+    }
+    return line.headless ? RunHeadless(argc, argv, instance) : RunWindows(argc, argv, instance);
+}
 
+int CAlertApp::RunWindows(int argc, char** argv, SingleInstance& instance) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     InitTorvaneResources();
     const auto qtTexts = InstallQtTranslations(m_language.GetResourceId());
-
-    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName, PrivateRuntimeDir);
-    if (const auto ended = SecondOrRefused(instance, m_bHideAtStart)) return *ended;
 
     const std::string exe = ExecutablePath();
     QtMessageBox messageBox(m_language.GetResourceId());
@@ -133,7 +177,7 @@ int CAlertApp::Run(int argc, char** argv) {
     PosixNetworkInterfaces interfaces;
     PosixCpuId cpu;
     ProcUdpTable udpTable;
-    CanberraSound sound(SoundDirectory());
+    CanberraSound sound(SoundDirectory(), &std::cerr);
     PosixSystemVersion system;
     PosixProcessRunner runner;
     FirewallRule firewall(runner, exe);
@@ -197,6 +241,8 @@ int CAlertApp::Run(int argc, char** argv) {
                   [](int code) { std::exit(code); },
                   [&style](NoticeStyle chosen) { style = chosen; }},
                  m_bHideAtStart);
+    dlg.m_nPortOverride = m_nPortOverride;
+    dlg.SetTrayProbe([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
     g_pMainDlg = &dlg;
     QObject::connect(&dlg, &CMainDlg::ended, &app, [](int code) { QCoreApplication::exit(code); });
     instance.SetStatusProvider([&dlg] { return dlg.StatusText(); });
@@ -207,10 +253,8 @@ int CAlertApp::Run(int argc, char** argv) {
     return QApplication::exec();
 }
 
-int CAlertApp::RunHeadless(int argc, char** argv) {
+int CAlertApp::RunHeadless(int argc, char** argv, SingleInstance& instance) {
     QCoreApplication app(argc, argv);
-    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName, PrivateRuntimeDir);
-    if (const auto ended = SecondOrRefused(instance, m_bHideAtStart)) return *ended;
     // No window to show; a second start with "show" still gets its answer.
     AlertEngine* statusEngine = nullptr;
     instance.SetStatusProvider([&statusEngine] {
@@ -254,13 +298,14 @@ int CAlertApp::RunHeadless(int argc, char** argv) {
     });
 
     engine.m_nPort = settings.LoadPortAndInterval(engine.m_nInterval);
+    if (m_nPortOverride != 0) engine.m_nPort = m_nPortOverride;
     engine.m_receiver.m_routerPin = ParseRouterAddresses(settings.LoadRouterAddresses());
     PosixNetworkInterfaces interfaces;
     PosixCpuId cpu;
     ComputeHostIdentity(interfaces.ListAdapters(), cpu.FeatureWordEdx(), router.cpuTail, engine.m_receiver);
     engine.m_historyLog.LoadHistory();
     const SocketError error = engine.m_receiver.OpenSocket(static_cast<std::uint16_t>(engine.m_nPort));
-    if (const char* key = BindFailureKey(error))
+    if (const char* key = BindFailureKey(error, WarningPlace::Headless))
         m_language.ShowMessage(messageBox, "Warn_Title", key, "Warn_Title", "");
     else
         std::cerr << "torvane-alert: listening on UDP " << engine.m_nPort << std::endl;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "CMainDlg.h"
 
 #include <QCheckBox>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "CAboutDlg.h"
 #include "CAdvancedDlg.h"
@@ -49,7 +51,7 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
 
     setFont(DialogFont());
     const DialogUnits du(font(), m_s.language.GetResourceId() == kChineseResource);
-    setFixedSize(du.Size(268, 162));
+    setFixedSize(du.Size(268, 172));
     auto label = [&](const char* name, QRect rect) {
         auto* l = new QLabel(this);
         l->setObjectName(name);
@@ -101,6 +103,18 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
     advanced->setAutoDefault(false);
     connect(advanced, &QPushButton::clicked, this, [this] { OnCommand(kCmdAdvanced); });
 
+    // Only without a tray host: the tray menu's Exit is out of reach then.
+    m_noTrayLine = label("labelNoTray", du.Rect(27, 160, 232, 10));
+    m_exitButton = new QPushButton(this);
+    m_exitButton->setObjectName("buttonExit");
+    m_exitButton->setGeometry(du.Rect(132, 132, 40, 14));
+    m_exitButton->setAutoDefault(false);
+    m_noTrayLine->hide();
+    m_exitButton->hide();
+    m_trayTimer = new QTimer(this);
+    connect(m_trayTimer, &QTimer::timeout, this, [this] { CheckTray(); });
+
+    connect(m_exitButton, &QPushButton::clicked, this, [this] { OnCommand(kCmdExit); });
     connect(setup, &QPushButton::clicked, this, [this] { OnCommand(1028); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCommand(1240); });
     connect(m_timeCheckBox, &QCheckBox::clicked, this, [this] { OnCommand(1239); });
@@ -123,7 +137,7 @@ void CMainDlg::Warn(const char* textKey) {
 }
 
 void CMainDlg::WarnBindFailure(SocketError error) {
-    if (const char* key = BindFailureKey(error)) Warn(key);
+    if (const char* key = BindFailureKey(error, WarningPlace::Window)) Warn(key);
 }
 
 void CMainDlg::WarnForeignSender(const std::string& address) {
@@ -155,6 +169,7 @@ void CMainDlg::OnInitDialog() {
     // There is no system menu to extend on Linux desktops.
     setWindowIcon(ResourceIcon(kIconMain));
     m_nPort = m_s.settings.LoadPortAndInterval(m_nInterval);
+    if (m_nPortOverride != 0) m_nPort = m_nPortOverride;
     InitSettingsControls();
     ComputeHostIdentity();
     m_historyLog.LoadHistory();
@@ -171,6 +186,11 @@ void CMainDlg::OnInitDialog() {
     m_composer.m_nNoticeType = 1;
     if (m_s.createPopup) m_s.createPopup();
     if (m_bHideAtStart) Post(WindowMessage::WM_HIDE_TO_TRAY);
+    if (m_trayProbe) {
+        // A tray host that starts with the session may answer a moment after us.
+        m_nTrayWaits = 8;
+        m_trayTimer->start(250);
+    }
     m_nOsVersionCode = GetOsVersionCode(m_s.system);
     if ((m_nOsVersionCode & 0xFF) == kWindowsVistaCode && !m_s.firewall.SetFirewallRule(true)) m_s.exitProcess(1);
 }
@@ -277,7 +297,52 @@ bool CMainDlg::IsPortFree() {
     return false;
 }
 
+void CMainDlg::SetTrayProbe(std::function<bool()> probe) {
+    m_trayProbe = std::move(probe);
+}
+
+void CMainDlg::CheckTray() {
+    if (TrayAvailable()) {
+        m_nTrayWaits = 0;
+        m_trayTimer->setInterval(1000);
+        if (m_bNoTray) SetNoTray(0);
+        if (m_bHidePending) {
+            m_bHidePending = 0;
+            HideToTray();
+        }
+        return;
+    }
+    if (m_nTrayWaits > 0 && --m_nTrayWaits > 0) return;
+    m_trayTimer->setInterval(1000);
+    if (!m_bNoTray) SetNoTray(1);
+}
+
+void CMainDlg::SetNoTray(int noTray) {
+    m_bNoTray = noTray;
+    m_bHidePending = 0;
+    m_noTrayLine->setText(noTray ? QText("No_Tray_Msg") : QString());
+    m_exitButton->setText(QText("BTN_Exit"));
+    m_noTrayLine->setVisible(noTray != 0);
+    m_exitButton->setVisible(noTray != 0);
+    // The tray host went away while we were hidden in it: come back.
+    if (noTray && m_bHidden) {
+        show();
+        m_s.tray.EnableMenu(0);
+        m_bHidden = 0;
+    }
+}
+
 void CMainDlg::HideToTray() {
+    if (m_bNoTray) {
+        // Nowhere to hide: the taskbar keeps the window within reach.
+        showMinimized();
+        return;
+    }
+    if (m_nTrayWaits > 0 && !TrayAvailable()) {
+        // Still waiting to learn whether a tray host is there.
+        m_bHidePending = 1;
+        return;
+    }
     m_s.tray.AnimateToTray();
     hide();
     m_bHidden = 1;

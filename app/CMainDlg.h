@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <QWidget>
 #include <functional>
@@ -17,6 +18,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace torvane {
 
@@ -76,8 +78,16 @@ public:
     void RefreshStatusLine();
     void ShowAdvanced();
 
+    // Tells whether a tray host shows our icon; without one (or before it is set) the
+    // window never hides where nobody could bring it back.
+    void SetTrayProbe(std::function<bool()> probe);
+
     int m_bHidden = 0;
     int m_nOsVersionCode = 0;
+    // A port given for this run only (0: the stored one); the panel shows it.
+    int m_nPortOverride = 0;
+    // 1 while no tray host is there: the window stays shown, closing minimises.
+    int m_bNoTray = 0;
 
 signals:
     // The program is to end with this exit code.
@@ -94,6 +104,9 @@ private:
     void WarnBindFailure(SocketError error);
     void WarnForeignSender(const std::string& address);
     void Post(WindowMessage message) { m_queue.Post(message); }
+    bool TrayAvailable() const { return !m_trayProbe || m_trayProbe(); }
+    void CheckTray();
+    void SetNoTray(int noTray);
 
     MainDlgServices m_s;
     int m_bHideAtStart;
@@ -107,6 +120,15 @@ private:
     QCheckBox* m_alertBox = nullptr;
     QCheckBox* m_soundBox = nullptr;
     QLabel* m_statusLabel = nullptr;
+    QLabel* m_noTrayLine = nullptr;
+    QPushButton* m_exitButton = nullptr;
+
+    std::function<bool()> m_trayProbe;
+    QTimer* m_trayTimer = nullptr;
+    // Checks left before a missing tray host counts as absent at start.
+    int m_nTrayWaits = 0;
+    // A hide into the tray waits for the tray host's answer.
+    int m_bHidePending = 0;
 };
 
 extern CMainDlg* g_pMainDlg;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "SingleInstance.h"
 
 #include <QLocalSocket>
@@ -6,31 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace torvane {
 
 namespace {
 constexpr char kShowRequest[] = "WM_SHOW_MAIN\n";
-constexpr char kShowDone[] = "done\n";
 constexpr char kStatusRequest[] = "STATUS\n";
-
-const char* FirstWord(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '/' || argv[i][0] == '-') continue;
-        return argv[i];
-    }
-    return "";
-}
+constexpr char kShowDone[] = "done\n";
 }  // namespace
-
-bool CommandLineAsksToShow(int argc, char** argv) {
-    return std::strcmp(FirstWord(argc, argv), "show") == 0;
-}
-
-bool CommandLineAsksForStatus(int argc, char** argv) {
-    return std::strcmp(FirstWord(argc, argv), "status") == 0;
-}
 
 SingleInstance::SingleInstance(std::string runtimeDir, std::string lockName, std::string meetingName,
                                std::function<std::string()> fallbackDir)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <QLocalServer>
 #include <functional>
@@ -50,10 +51,5 @@ private:
     std::function<void()> m_onShow;
     std::function<std::string()> m_status;
 };
-
-// The word "show" as the first parameter that is not a switch ('/' or '-').
-bool CommandLineAsksToShow(int argc, char** argv);
-// The word "status" there: print the running instance's status and end.
-bool CommandLineAsksForStatus(int argc, char** argv);
 
 }  // namespace torvane

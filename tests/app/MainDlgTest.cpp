@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -6,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 #include <QMessageBox>
@@ -37,7 +39,7 @@ struct Rig {
     explicit Rig(int resourceId = 211, const std::string& settingsText = "") : language(resourceId) {
         if (!settingsText.empty()) WriteFileAtomically(file.Path(), settingsText);
     }
-    void Start(int hideAtStart = 1) {
+    void Start(int hideAtStart = 1, int portForThisRun = 0, std::function<bool()> trayProbe = nullptr) {
         dlg = std::make_unique<CMainDlg>(
             MainDlgServices{language,
                             realSocket != nullptr ? *realSocket : static_cast<IUdpSocket&>(socket),
@@ -60,6 +62,8 @@ struct Rig {
                             [this](int code) { exitCodes.push_back(code); },
                             [this](NoticeStyle style) { styles.push_back(style); }},
             hideAtStart);
+        dlg->m_nPortOverride = portForThisRun;
+        if (trayProbe) dlg->SetTrayProbe(std::move(trayProbe));
         dlg->OnInitDialog();
         dlg->show();
         QCoreApplication::processEvents();
@@ -126,6 +130,48 @@ private slots:
         QVERIFY(rig.box.shown.empty());
         QVERIFY2(rig.runner.runs.empty(), "no netsh outside Windows Vista");
         QCOMPARE(rig.popupsCreated, 1);
+    }
+
+    void portForThisRunIsUsedButNotStored() {
+        Rig rig(211, "Port=6000\nInterval=30\n");
+        rig.Start(1, 7000);
+        QCOMPARE(rig.socket.openedPort, 7000);
+        QCOMPARE(rig.Child<QLineEdit>("edit1241")->text(), QString("7000"));
+        QCOMPARE(rig.Stored(), std::string("Port=6000\nInterval=30\n"));
+    }
+
+    void withoutATrayHostTheWindowStaysAndClosingMinimises() {
+        bool trayUp = false;
+        Rig rig;
+        rig.Start(1, 0, [&trayUp] { return trayUp; });
+        // The hide at start waits for the tray host's answer, then gives up hiding.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.dlg->m_bNoTray, 1, 5000);
+        QVERIFY(rig.dlg->isVisible());
+        QCOMPARE(rig.dlg->m_bHidden, 0);
+        QVERIFY(rig.Child<QLabel>("labelNoTray")->isVisible());
+        QCOMPARE(rig.Child<QLabel>("labelNoTray")->text(), QString("No system tray: closing minimises."));
+        rig.dlg->close();
+        QCoreApplication::processEvents();
+        QVERIFY2(rig.dlg->isVisible(), "closing without a tray must not hide the window");
+        QCOMPARE(rig.dlg->m_bHidden, 0);
+
+        // A tray host comes up: the line and the Exit button go, closing hides into the tray.
+        trayUp = true;
+        QTRY_COMPARE_WITH_TIMEOUT(rig.dlg->m_bNoTray, 0, 3000);
+        QVERIFY(!rig.Child<QPushButton>("buttonExit")->isVisible());
+        rig.dlg->close();
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.dlg->m_bHidden, 1);
+        QVERIFY(!rig.dlg->isVisible());
+
+        // It goes away again while we are hidden in it: the window comes back.
+        trayUp = false;
+        QTRY_COMPARE_WITH_TIMEOUT(rig.dlg->m_bNoTray, 1, 3000);
+        QVERIFY(rig.dlg->isVisible());
+        QCOMPARE(rig.dlg->m_bHidden, 0);
+        QSignalSpy ended(rig.dlg.get(), &CMainDlg::ended);
+        rig.Click("buttonExit");
+        QCOMPARE(ended.count(), 1);
     }
 
     void startedWithShowStaysVisible() {

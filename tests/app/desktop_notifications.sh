@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program under Xvfb with no tray host: its notices go to the desktop's
 # notification service (a fake of ours on a private session bus that this script starts),
 # a click on the notification recalls the notice, and `status` answers from the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small org.freedesktop.Notifications service for tests. It offers the capabilities
 // given as its argument (comma-separated), prints one line per call it receives on
 // standard output, and on standard input takes "click ID" (emits ActionInvoked with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -202,6 +203,8 @@ TEST_F(SettingsTest, AutostartEntryFollowsTheSwitch) {
     const std::string entry = ReadSmallFile(autostart.Path()).value_or("");
     EXPECT_NE(entry.find("\nExec=\"/opt/torvane alert/bin/torvane-alert\"\n"), std::string::npos) << entry;
     EXPECT_EQ(entry.find("show"), std::string::npos) << "autostart starts hidden";
+    // The icon theme name that the installation puts under share/icons/hicolor.
+    EXPECT_NE(entry.find("\nIcon=torvane-alert\n"), std::string::npos) << entry;
     EXPECT_EQ(settings.LoadLaunchOnStartup(), 1);
 
     RegistrySettings moved{file, autostart, "/usr/local/bin/torvane-alert"};

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The headless program in temp XDG dirs on a free port, played by the router simulator:
 # every kind of line, a forged token, a block with its unblock, another facility, queries,
 # an alert over IPv6. stdout must hold exactly the expected notices, the history file exactly
