@@ -1,15 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AlertEngine.h"
 
 namespace torvane {
 
-const char* BindFailureKey(SocketError error) {
+const char* BindFailureKey(SocketError error, WarningPlace place) {
+    const bool window = place == WarningPlace::Window;
     switch (error) {
         case SocketError::AddressInUse:
-            return "Port_Msg";
+            return window ? "Port_Msg" : "Port_Headless_Msg";
         case SocketError::AccessDenied:
-            return "Port_Denied_Msg";
+            return window ? "Port_Denied_Msg" : "Port_Denied_Headless_Msg";
         case SocketError::Other:
-            return "Port_Fail_Msg";
+            return window ? "Port_Fail_Msg" : "Port_Fail_Headless_Msg";
         case SocketError::None:
             break;
     }
@@ -17,10 +19,40 @@ const char* BindFailureKey(SocketError error) {
 }
 
 AlertEngine::AlertEngine(EngineServices s)
-    : m_historyLog(std::move(s.historyPath), std::move(s.onHistoryWriteFailure)),
+    : m_historyLog(std::move(s.historyPath), std::move(s.onHistoryWriteFailure), std::move(s.onHistoryReadFailure)),
       // The composer keeps a reference to the receiver's state, which is built right after it.
       m_composer({s.language, m_receiver, m_nInterval, s.clock, s.timers, s.notifier, s.tray, s.sound, m_historyLog}),
-      m_receiver({s.socket, s.poster, s.pump, s.clock}, *this, s.router, m_composer) {
+      m_receiver({s.socket, s.poster, s.pump, s.clock}, *this, s.router, m_composer),
+      m_language(s.language),
+      m_clock(s.clock) {
+    m_receiver.SetForeignSenderWarning(std::move(s.onForeignSender));
+}
+
+std::string LastAlertText(const IClock& clock, std::int64_t lastAlertUnix) {
+    if (lastAlertUnix == 0) return std::string();
+    return FormatReceiveTime(clock.ToLocal(lastAlertUnix));
+}
+
+std::string StatusLine(const LanguageTable& language, const ListenState& listen, const std::string& lastAlert) {
+    const std::string port = std::to_string(listen.port);
+    if (!listen.listening) {
+        const char* reason = listen.failure == ListenFailure::InUse             ? "STA_InUse"
+                             : listen.failure == ListenFailure::NeedsPrivileges ? "STA_NeedsPrivileges"
+                                                                                : "STA_Refused";
+        return language.GetText("STA_NotListening") + " " + port + ": " + language.GetText(reason);
+    }
+    return language.GetText("STA_Listening") + " " + port + "; " + language.GetText("STA_LastAlert") + " " +
+           (lastAlert.empty() ? language.GetText("STA_NoAlert") : lastAlert);
+}
+
+std::string AlertEngine::StatusText() const {
+    const std::string last = LastAlertText(m_clock, m_receiver.m_counters.lastAlertUnix);
+    return FormatStatus(m_receiver.m_socket.Listen(), m_receiver.m_counters, last.empty() ? "none" : last);
+}
+
+std::string AlertEngine::StatusLine() const {
+    return torvane::StatusLine(m_language, m_receiver.m_socket.Listen(),
+                               LastAlertText(m_clock, m_receiver.m_counters.lastAlertUnix));
 }
 
 void AlertEngine::OnSyslogArrived() {

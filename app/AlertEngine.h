@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <functional>
 #include <string>
@@ -9,8 +10,12 @@
 
 namespace torvane {
 
+// Where a bind warning is read, which decides the way out it names: the settings panel of
+// the window, or --port on the next start.
+enum class WarningPlace { Window, Headless };
+
 // The language key of the warning for a failed bind, or nullptr for no failure.
-const char* BindFailureKey(SocketError error);
+const char* BindFailureKey(SocketError error, WarningPlace place);
 
 struct EngineServices {
     const LanguageTable& language;
@@ -26,6 +31,10 @@ struct EngineServices {
     std::string historyPath;
     // Runs once per run when the history file cannot be written.
     std::function<void()> onHistoryWriteFailure;
+    // Runs when the history file is there but cannot be read at start.
+    std::function<void()> onHistoryReadFailure;
+    // Runs once per run, for the first signed line from a sender outside RouterAddresses.
+    std::function<void(const std::string& address)> onForeignSender;
 };
 
 // What runs with or without windows: the intake, the notice composer and the history,
@@ -36,6 +45,11 @@ public:
 
     // The WM_SYSLOG_ARRIVED handler: drains the queue unless a drain is already running.
     void OnSyslogArrived();
+    // The answer to `torvane-alert status`: "name: value" lines.
+    std::string StatusText() const;
+    // One line for the tray tooltip and the settings window, in the table's encoding:
+    // where it listens (or why not) and when the last alert came.
+    std::string StatusLine() const;
 
     int m_bInQueueDrain = 0;
     int m_nPort = kDefaultPort;
@@ -43,6 +57,15 @@ public:
     HistoryLog m_historyLog;
     NoticeComposer m_composer;
     AlertReceiver m_receiver;
+
+private:
+    const LanguageTable& m_language;
+    const IClock& m_clock;
 };
+
+// The status line from its parts; lastAlert empty for none yet.
+std::string StatusLine(const LanguageTable& language, const ListenState& listen, const std::string& lastAlert);
+// The local time of the last accepted notice as "%Y-%m-%d %H:%M:%S", or "" for none.
+std::string LastAlertText(const IClock& clock, std::int64_t lastAlertUnix);
 
 }  // namespace torvane

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "CAboutDlg.h"
 
 #include <QLabel>
@@ -14,7 +15,8 @@ CAboutDlg::CAboutDlg(const LanguageTable& language, QWidget* parent) : QDialog(p
     auto text = [&](const char* key) { return FromTableText(language.GetText(key), id); };
     setObjectName("CAboutDlg");
     setWindowTitle(text("About_Title"));
-    const DialogUnits du(font());
+    setFont(DialogFont());
+    const DialogUnits du(font(), language.GetResourceId() == kChineseResource);
     setFixedSize(du.Size(235, 65));
 
     auto* icon = new QLabel(this);

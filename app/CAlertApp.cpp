@@ -1,27 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "CAlertApp.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QSocketNotifier>
+#include <QSystemTrayIcon>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
+#include <optional>
 #include <unistd.h>
 
 #include "CMainDlg.h"
+#include "DBusNotifier.h"
+#include "NoticeStyleChoice.h"
+#include "CommandLine.h"
 #include "CSystemTray.h"
 #include "CTaskbarNotifier.h"
 #include "Headless.h"
 #include "HostIdentity.h"
+#include "RouterPin.h"
+#include "SettingsPanel.h"
 #include "SingleInstance.h"
 #include "platform/posix/CanberraSound.h"
+#include "platform/posix/DisplayProbe.h"
 #include "platform/posix/Files.h"
 #include "platform/posix/PosixHostInfo.h"
 #include "platform/posix/SystemClock.h"
 #include "platform/posix/XdgPaths.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtTimers.h"
+#include "platform/qt/QtTranslations.h"
 #include "platform/qt/QtUdpSocket.h"
 
 // The icons and the skin are compiled into the static GUI library; a static library's Qt
@@ -37,10 +47,12 @@ namespace {
 constexpr char kLockName[] = "TorvaneAlert";
 constexpr char kMeetingName[] = "ZeravPro Alert Notice Setting";
 
-bool HasWord(int argc, char** argv, const char* word) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], word) == 0) return true;
-    return false;
+constexpr char kTryHelp[] = "Try 'torvane-alert --help' for more information.";
+
+// A port on the command line is all digits; its range is the settings panel's rule.
+long CommandLinePort(const std::string& text) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return ParsePortText(text);
 }
 
 // SIGINT and SIGTERM end the event loop through a pipe, so the handler does nothing unsafe.
@@ -63,6 +75,27 @@ std::unique_ptr<QSocketNotifier> QuitOnSignals() {
     return notifier;
 }
 
+// Ends a start that must not run: a second instance (after asking the first to show its
+// window when "show" was given) with 0, a start that could take no lock at all with 1.
+// Runs before any application object exists; the show request needs only the core one.
+std::optional<int> SecondOrRefused(SingleInstance& instance, int hideAtStart, int argc, char** argv) {
+    switch (instance.TryLock()) {
+        case InstanceLock::First:
+            return std::nullopt;
+        case InstanceLock::Second:
+            if (!hideAtStart) {
+                QCoreApplication app(argc, argv);
+                instance.SendShow(5000);
+            }
+            return 0;
+        case InstanceLock::Refused:
+            break;
+    }
+    std::cerr << "torvane-alert: no single-instance lock can be taken (" << instance.Reason()
+              << "); not starting, or a second instance could run." << std::endl;
+    return 1;
+}
+
 }  // namespace
 
 std::string HistoryPath() {
@@ -82,23 +115,58 @@ CAlertApp::CAlertApp()
 }
 
 int CAlertApp::Run(int argc, char** argv) {
-    if (CommandLineAsksToShow(argc, argv)) m_bHideAtStart = 0;
-    if (HasWord(argc, argv, "--headless")) return RunHeadless(argc, argv);
+    const CommandLine line = ParseCommandLine(argc, argv);
+    switch (line.action) {
+        case CommandLine::Action::Help:
+        case CommandLine::Action::Version:
+            std::cout << line.message << std::endl;
+            return 0;
+        case CommandLine::Action::UsageError:
+            std::cerr << line.message << '\n' << kTryHelp << std::endl;
+            return kUsageExitStatus;
+        case CommandLine::Action::Run:
+            break;
+    }
+    if (line.status) return RunStatus(argc, argv);
+    if (line.show) m_bHideAtStart = 0;
+    if (line.portText) {
+        const long port = CommandLinePort(*line.portText);
+        if (!IsValidPort(port)) {
+            std::cerr << "torvane-alert: --port " << *line.portText << ": "
+                      << TableTextToUtf8(m_language.GetText("Port_Range_Msg"), m_language.GetResourceId()) << '\n'
+                      << kTryHelp << std::endl;
+            return kUsageExitStatus;
+        }
+        m_nPortOverride = static_cast<int>(port);
+    }
+    // The lock comes before anything that needs a display: a second start ends quietly,
+    // with or without one.
+    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName, PrivateRuntimeDir);
+    if (const auto ended = SecondOrRefused(instance, m_bHideAtStart, argc, argv)) return *ended;
+    if (!line.headless) {
+        const std::string problem = FindDisplayProblem(CurrentDisplayEnvironment());
+        if (!problem.empty()) {
+            std::cerr << "torvane-alert: " << problem << "; start it with --headless to receive alerts without windows"
+                      << std::endl;
+            return 1;
+        }
+    }
+    return line.headless ? RunHeadless(argc, argv, instance) : RunWindows(argc, argv, instance);
+}
 
+int CAlertApp::RunWindows(int argc, char** argv, SingleInstance& instance) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     InitTorvaneResources();
-
-    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName);
-    if (!instance.TryLock()) {
-        if (!m_bHideAtStart) instance.SendShow(5000);
-        return 0;
-    }
+    const auto qtTexts = InstallQtTranslations(m_language.GetResourceId());
 
     const std::string exe = ExecutablePath();
+    QtMessageBox messageBox(m_language.GetResourceId());
     const SettingsFile settingsFile(ConfigHome() + "/torvane-alert/settings.ini");
     const AutostartEntry autostart(ConfigHome() + "/autostart/Kivo.desktop");
-    const RegistrySettings settings(settingsFile, autostart, exe);
+    const RegistrySettings settings(settingsFile, autostart, exe, [&](const char* key) {
+        m_language.ShowMessage(messageBox, "Warn_Title", key, "Warn_Title", "");
+    });
     RouterValues router;
     settings.LoadRouterValues(router);
 
@@ -109,8 +177,7 @@ int CAlertApp::Run(int argc, char** argv) {
     PosixNetworkInterfaces interfaces;
     PosixCpuId cpu;
     ProcUdpTable udpTable;
-    CanberraSound sound(SoundDirectory());
-    QtMessageBox messageBox(m_language.GetResourceId());
+    CanberraSound sound(SoundDirectory(), &std::cerr);
     PosixSystemVersion system;
     PosixProcessRunner runner;
     FirewallRule firewall(runner, exe);
@@ -122,17 +189,63 @@ int CAlertApp::Run(int argc, char** argv) {
                           if (g_pMainDlg != nullptr && g_pMainDlg->m_composer.m_bNoRecall == 0)
                               g_pMainDlg->m_composer.RecallNotice();
                       }});
-    CTaskbarNotifier notifier(m_language.GetResourceId(), [&tray]() -> std::optional<QRect> {
+    CTaskbarNotifier popup(m_language.GetResourceId(), [&tray]() -> std::optional<QRect> {
         if (tray.Icon() == nullptr) return std::nullopt;
         return tray.Icon()->geometry();
     });
+    DBusNotifier desktop(
+        QDBusConnection::sessionBus(),
+        {m_language.GetResourceId(), [] { return g_pMainDlg != nullptr ? g_pMainDlg->m_composer.m_nNoticeType : 1; },
+         [](int type) {
+             const int icon = type == 2 ? kIconAlert : type == 3 ? kIconBlock : kIconMain;
+             return ResourceIcon(icon).pixmap(48, 48).toImage();
+         },
+         [] {
+             if (g_pMainDlg != nullptr && g_pMainDlg->m_composer.m_bNoRecall == 0)
+                 g_pMainDlg->m_composer.RecallNotice();
+         },
+         [&clock] { return static_cast<qint64>(clock.MonotonicMs()); }},
+        popup);
+    SwitchingNotifier notifier(popup);
+    NoticeStyle style = NoticeStyle::Popup;
+    notifier.SetChooser([&]() -> INotifier* {
+        const bool trayHost = QSystemTrayIcon::isSystemTrayAvailable();
+        const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+                             qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+        const bool wanted = style == NoticeStyle::Desktop || !trayHost || wayland;
+        // Ask the bus only when the service would be used.
+        const bool service = wanted && (desktop.Available() || desktop.Probe());
+        return UseDesktopNotifications(style == NoticeStyle::Desktop, trayHost, wayland, service)
+                   ? static_cast<INotifier*>(&desktop)
+                   : static_cast<INotifier*>(&popup);
+    });
 
-    CMainDlg dlg({m_language, socket, clock, pump, settings, router, interfaces, cpu, udpTable, sound, messageBox, tray,
-                  system, firewall, timers, notifier, HistoryPath(), [&notifier] { notifier.SetUpSkin(); },
-                  [](int code) { std::exit(code); }},
+    CMainDlg dlg({m_language,
+                  socket,
+                  clock,
+                  pump,
+                  settings,
+                  router,
+                  interfaces,
+                  cpu,
+                  udpTable,
+                  sound,
+                  messageBox,
+                  tray,
+                  system,
+                  firewall,
+                  timers,
+                  notifier,
+                  HistoryPath(),
+                  [&popup] { popup.SetUpSkin(); },
+                  [](int code) { std::exit(code); },
+                  [&style](NoticeStyle chosen) { style = chosen; }},
                  m_bHideAtStart);
+    dlg.m_nPortOverride = m_nPortOverride;
+    dlg.SetTrayProbe([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
     g_pMainDlg = &dlg;
     QObject::connect(&dlg, &CMainDlg::ended, &app, [](int code) { QCoreApplication::exit(code); });
+    instance.SetStatusProvider([&dlg] { return dlg.StatusText(); });
     instance.Listen([&dlg] { dlg.OnWindowMessage(WindowMessage::WM_SHOW_MAIN); });
 
     dlg.OnInitDialog();
@@ -140,23 +253,25 @@ int CAlertApp::Run(int argc, char** argv) {
     return QApplication::exec();
 }
 
-int CAlertApp::RunHeadless(int argc, char** argv) {
+int CAlertApp::RunHeadless(int argc, char** argv, SingleInstance& instance) {
     QCoreApplication app(argc, argv);
-    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName);
-    if (!instance.TryLock()) {
-        if (!m_bHideAtStart) instance.SendShow(5000);
-        return 0;
-    }
     // No window to show; a second start with "show" still gets its answer.
+    AlertEngine* statusEngine = nullptr;
+    instance.SetStatusProvider([&statusEngine] {
+        return statusEngine != nullptr ? statusEngine->StatusText() : std::string("listening: no\n");
+    });
     instance.Listen([] {});
 
+    const int id = m_language.GetResourceId();
+    StreamMessageBox messageBox(std::cerr, id);
     const SettingsFile settingsFile(ConfigHome() + "/torvane-alert/settings.ini");
     const AutostartEntry autostart(ConfigHome() + "/autostart/Kivo.desktop");
-    const RegistrySettings settings(settingsFile, autostart, ExecutablePath());
+    const RegistrySettings settings(settingsFile, autostart, ExecutablePath(), [&](const char* key) {
+        m_language.ShowMessage(messageBox, "Warn_Title", key, "Warn_Title", "");
+    });
     RouterValues router;
     settings.LoadRouterValues(router);
 
-    const int id = m_language.GetResourceId();
     SystemClock clock;
     QtUdpSocket socket;
     QtMessageQueue queue;
@@ -164,25 +279,33 @@ int CAlertApp::RunHeadless(int argc, char** argv) {
     QtTimers timers;
     NoTray tray;
     NoSound sound;
-    StreamMessageBox messageBox(std::cerr, id);
     AlertEngine* enginePtr = nullptr;
     LineNotifier notifier(std::cout, id,
                           [&enginePtr] { return enginePtr != nullptr ? enginePtr->m_composer.m_nNoticeType : 1; });
     AlertEngine engine(
         {m_language, socket, queue, pump, clock, timers, notifier, tray, sound, router, HistoryPath(),
-         [&] { m_language.ShowMessage(messageBox, "Warn_Title", "History_Write_Msg", "Warn_Title", ""); }});
+         [&] { m_language.ShowMessage(messageBox, "Warn_Title", "History_Write_Msg", "Warn_Title", ""); },
+         [&] { m_language.ShowMessage(messageBox, "Warn_Title", "Fail_to_readfile", "Warn_Title", ""); },
+         [&](const std::string& address) {
+             std::string text = m_language.GetText("Pin_Foreign_Msg");
+             if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, address);
+             messageBox.Show(m_language.GetText("Warn_Title"), text, MessageIcon::Exclamation);
+         }});
     enginePtr = &engine;
+    statusEngine = &engine;
     queue.SetHandler([&engine](WindowMessage message) {
         if (message == WindowMessage::WM_SYSLOG_ARRIVED) engine.OnSyslogArrived();
     });
 
     engine.m_nPort = settings.LoadPortAndInterval(engine.m_nInterval);
+    if (m_nPortOverride != 0) engine.m_nPort = m_nPortOverride;
+    engine.m_receiver.m_routerPin = ParseRouterAddresses(settings.LoadRouterAddresses());
     PosixNetworkInterfaces interfaces;
     PosixCpuId cpu;
     ComputeHostIdentity(interfaces.ListAdapters(), cpu.FeatureWordEdx(), router.cpuTail, engine.m_receiver);
     engine.m_historyLog.LoadHistory();
     const SocketError error = engine.m_receiver.OpenSocket(static_cast<std::uint16_t>(engine.m_nPort));
-    if (const char* key = BindFailureKey(error))
+    if (const char* key = BindFailureKey(error, WarningPlace::Headless))
         m_language.ShowMessage(messageBox, "Warn_Title", key, "Warn_Title", "");
     else
         std::cerr << "torvane-alert: listening on UDP " << engine.m_nPort << std::endl;
@@ -191,6 +314,29 @@ int CAlertApp::RunHeadless(int argc, char** argv) {
     const int code = QCoreApplication::exec();
     std::cout.flush();
     return code;
+}
+
+int CAlertApp::RunStatus(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName, PrivateRuntimeDir);
+    switch (instance.TryLock()) {
+        case InstanceLock::First:
+            std::cerr << "torvane-alert: no instance is running" << std::endl;
+            return 1;
+        case InstanceLock::Refused:
+            std::cerr << "torvane-alert: no single-instance lock can be looked at (" << instance.Reason() << ")"
+                      << std::endl;
+            return 1;
+        case InstanceLock::Second:
+            break;
+    }
+    const auto status = instance.QueryStatus(5000);
+    if (!status || status->empty()) {
+        std::cerr << "torvane-alert: the running instance does not answer" << std::endl;
+        return 1;
+    }
+    std::cout << *status << std::flush;
+    return 0;
 }
 
 }  // namespace torvane

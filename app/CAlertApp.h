@@ -1,5 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "LanguageTable.h"
+
+namespace torvane {
+class SingleInstance;
+}
 
 // Registers the program's built-in icons and skin with Qt.
 void InitTorvaneResources();
@@ -10,14 +15,23 @@ namespace torvane {
 class CAlertApp {
 public:
     CAlertApp();
-    // Runs the program; returns the process exit code.
+    // Runs the program; returns the process exit code: 0, 1 when it cannot run (no display
+    // without --headless), 2 for a command line it refuses.
     int Run(int argc, char** argv);
-    // The same receiver, parser, notices, history and answers without any window, tray or
-    // sound: each notice is one line on standard output, warnings go to standard error.
-    int RunHeadless(int argc, char** argv);
 
     LanguageTable m_language;
     int m_bHideAtStart = 1;
+    // --port for this run only; 0 when the stored port is used.
+    int m_nPortOverride = 0;
+
+private:
+    // The first instance, holding the lock: the settings window and the tray.
+    int RunWindows(int argc, char** argv, SingleInstance& instance);
+    // The same receiver, parser, notices, history and answers without any window, tray or
+    // sound: each notice is one line on standard output, warnings go to standard error.
+    int RunHeadless(int argc, char** argv, SingleInstance& instance);
+    // `torvane-alert status`: prints the running instance's status; 1 when none runs.
+    int RunStatus(int argc, char** argv);
 };
 
 // Where the program's WAV files are: share/torvane-alert/sounds beside an installed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "CMainDlg.h"
 
 #include <QCheckBox>
@@ -8,13 +9,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "CAboutDlg.h"
+#include "CAdvancedDlg.h"
 #include "CHistoryDlg.h"
 #include "CSystemTray.h"
 #include "DialogUnits.h"
 #include "HostIdentity.h"
 #include "PortCheck.h"
+#include "RouterPin.h"
 #include "SettingsPanel.h"
 #include "platform/qt/TableText.h"
 
@@ -38,14 +42,16 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
                            Qt::WindowMinimizeButtonHint),
       AlertEngine({services.language, services.socket, m_queue, services.pump, services.clock, services.timers,
                    services.notifier, services.tray, services.sound, services.router, services.historyPath,
-                   [this] { Warn("History_Write_Msg"); }}),
+                   [this] { Warn("History_Write_Msg"); }, [this] { Warn("Fail_to_readfile"); },
+                   [this](const std::string& address) { WarnForeignSender(address); }}),
       m_s(std::move(services)),
       m_bHideAtStart(hideAtStart) {
     setObjectName("CMainDlg");
     m_queue.SetHandler([this](WindowMessage message) { OnWindowMessage(message); });
 
-    const DialogUnits du(font());
-    setFixedSize(du.Size(268, 150));
+    setFont(DialogFont());
+    const DialogUnits du(font(), m_s.language.GetResourceId() == kChineseResource);
+    setFixedSize(du.Size(268, 172));
     auto label = [&](const char* name, QRect rect) {
         auto* l = new QLabel(this);
         l->setObjectName(name);
@@ -87,10 +93,28 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
     auto* cancel = new QPushButton(this);
     cancel->setObjectName("button1240");
     cancel->setGeometry(du.Rect(218, 132, 41, 14));
+    auto* advanced = new QPushButton(this);
+    advanced->setObjectName("buttonAdvanced");
+    advanced->setGeometry(du.Rect(27, 132, 60, 14));
+    m_statusLabel = label("labelStatus", du.Rect(27, 150, 232, 8));
     // Neither button is a default button: Enter must not act.
     setup->setAutoDefault(false);
     cancel->setAutoDefault(false);
+    advanced->setAutoDefault(false);
+    connect(advanced, &QPushButton::clicked, this, [this] { OnCommand(kCmdAdvanced); });
 
+    // Only without a tray host: the tray menu's Exit is out of reach then.
+    m_noTrayLine = label("labelNoTray", du.Rect(27, 160, 232, 10));
+    m_exitButton = new QPushButton(this);
+    m_exitButton->setObjectName("buttonExit");
+    m_exitButton->setGeometry(du.Rect(132, 132, 40, 14));
+    m_exitButton->setAutoDefault(false);
+    m_noTrayLine->hide();
+    m_exitButton->hide();
+    m_trayTimer = new QTimer(this);
+    connect(m_trayTimer, &QTimer::timeout, this, [this] { CheckTray(); });
+
+    connect(m_exitButton, &QPushButton::clicked, this, [this] { OnCommand(kCmdExit); });
     connect(setup, &QPushButton::clicked, this, [this] { OnCommand(1028); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCommand(1240); });
     connect(m_timeCheckBox, &QCheckBox::clicked, this, [this] { OnCommand(1239); });
@@ -113,13 +137,39 @@ void CMainDlg::Warn(const char* textKey) {
 }
 
 void CMainDlg::WarnBindFailure(SocketError error) {
-    if (const char* key = BindFailureKey(error)) Warn(key);
+    if (const char* key = BindFailureKey(error, WarningPlace::Window)) Warn(key);
+}
+
+void CMainDlg::WarnForeignSender(const std::string& address) {
+    std::string text = Text("Pin_Foreign_Msg");
+    const auto at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, address);
+    m_s.messageBox.Show(Text("Warn_Title"), text, MessageIcon::Exclamation);
+}
+
+void CMainDlg::RefreshStatusLine() {
+    const std::string line = StatusLine();
+    m_statusLabel->setText(FromTableText(line, m_s.language.GetResourceId()));
+    m_s.tray.ChangeTooltip(Text("Main_Window_Title") + "\n" + line);
+}
+
+void CMainDlg::ShowAdvanced() {
+    CAdvancedDlg dialog(
+        m_s.language, {m_s.settings.LoadRouterAddresses(), m_s.settings.LoadNoticeStyle()},
+        [this](const char* key) { Warn(key); }, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const CAdvancedDlg::Values& values = dialog.Result();
+    // Applied even when the file cannot take them: they then last until the program ends.
+    m_s.settings.SaveAdvanced(values.routerAddresses, values.noticeStyle);
+    m_receiver.m_routerPin = ParseRouterAddresses(values.routerAddresses);
+    if (m_s.applyNoticeStyle) m_s.applyNoticeStyle(values.noticeStyle);
 }
 
 void CMainDlg::OnInitDialog() {
     // There is no system menu to extend on Linux desktops.
     setWindowIcon(ResourceIcon(kIconMain));
     m_nPort = m_s.settings.LoadPortAndInterval(m_nInterval);
+    if (m_nPortOverride != 0) m_nPort = m_nPortOverride;
     InitSettingsControls();
     ComputeHostIdentity();
     m_historyLog.LoadHistory();
@@ -127,11 +177,20 @@ void CMainDlg::OnInitDialog() {
     const int menu = m_s.language.GetResourceId() == kChineseResource ? kMenuChinese : kMenuEnglish;
     m_s.tray.CreateTrayIcon(Text("Main_Window_Title"), kIconMain, menu);
     m_s.tray.SetDefaultMenuItem(2, 1);
-    WarnBindFailure(m_receiver.OpenSocket(static_cast<std::uint16_t>(m_nPort)));
+    m_receiver.m_routerPin = ParseRouterAddresses(m_s.settings.LoadRouterAddresses());
+    if (m_s.applyNoticeStyle) m_s.applyNoticeStyle(m_s.settings.LoadNoticeStyle());
+    const SocketError bind = m_receiver.OpenSocket(static_cast<std::uint16_t>(m_nPort));
+    RefreshStatusLine();
+    WarnBindFailure(bind);
     m_s.sound.Play("tada.wav");
     m_composer.m_nNoticeType = 1;
     if (m_s.createPopup) m_s.createPopup();
     if (m_bHideAtStart) Post(WindowMessage::WM_HIDE_TO_TRAY);
+    if (m_trayProbe) {
+        // A tray host that starts with the session may answer a moment after us.
+        m_nTrayWaits = 8;
+        m_trayTimer->start(250);
+    }
     m_nOsVersionCode = GetOsVersionCode(m_s.system);
     if ((m_nOsVersionCode & 0xFF) == kWindowsVistaCode && !m_s.firewall.SetFirewallRule(true)) m_s.exitProcess(1);
 }
@@ -175,6 +234,7 @@ void CMainDlg::InitSettingsControls() {
     m_soundBox->setChecked(true);
     findChild<QPushButton*>("button1240")->setText(QText("BTN_Cancel"));
     findChild<QPushButton*>("button1028")->setText(QText("BTN_OK"));
+    findChild<QPushButton*>("buttonAdvanced")->setText(QText("BTN_Advanced"));
 }
 
 void CMainDlg::ApplySettings() {
@@ -190,10 +250,13 @@ void CMainDlg::ApplySettings() {
     m_receiver.m_bSoundOn = m_soundBox->isChecked() ? 1 : 0;
     m_receiver.m_bRunAtStartup = m_runBox->isChecked() ? 1 : 0;
 
+    // A port that failed to open is tried again even when the number stays: OK must never
+    // hide the window while nothing listens.
     SocketError bind = SocketError::None;
-    if (port != m_nPort) {
+    if (port != m_nPort || !m_receiver.m_socket.IsOpen()) {
         m_nPort = static_cast<int>(port);
         bind = m_receiver.m_socket.Open(static_cast<std::uint16_t>(m_nPort));
+        RefreshStatusLine();
     }
 
     const int selected = m_intervalList->currentIndex();
@@ -210,8 +273,9 @@ void CMainDlg::ApplySettings() {
     m_s.settings.SetAutostart(m_receiver.m_bRunAtStartup != 0);
 
     if (!IsPortFree()) return;
-    // Another process does not hold the port, yet binding may still have failed.
-    if (bind != SocketError::None && bind != SocketError::AddressInUse) {
+    // No other process holds the port, yet binding may still have failed (this process
+    // holds it elsewhere, or the port is privileged).
+    if (bind != SocketError::None) {
         WarnBindFailure(bind);
         return;
     }
@@ -233,12 +297,57 @@ bool CMainDlg::IsPortFree() {
     return false;
 }
 
+void CMainDlg::SetTrayProbe(std::function<bool()> probe) {
+    m_trayProbe = std::move(probe);
+}
+
+void CMainDlg::CheckTray() {
+    if (TrayAvailable()) {
+        m_nTrayWaits = 0;
+        m_trayTimer->setInterval(1000);
+        if (m_bNoTray) SetNoTray(0);
+        if (m_bHidePending) {
+            m_bHidePending = 0;
+            HideToTray();
+        }
+        return;
+    }
+    if (m_nTrayWaits > 0 && --m_nTrayWaits > 0) return;
+    m_trayTimer->setInterval(1000);
+    if (!m_bNoTray) SetNoTray(1);
+}
+
+void CMainDlg::SetNoTray(int noTray) {
+    m_bNoTray = noTray;
+    m_bHidePending = 0;
+    m_noTrayLine->setText(noTray ? QText("No_Tray_Msg") : QString());
+    m_exitButton->setText(QText("BTN_Exit"));
+    m_noTrayLine->setVisible(noTray != 0);
+    m_exitButton->setVisible(noTray != 0);
+    // The tray host went away while we were hidden in it: come back.
+    if (noTray && m_bHidden) {
+        show();
+        m_s.tray.EnableMenu(0);
+        m_bHidden = 0;
+    }
+}
+
 void CMainDlg::HideToTray() {
+    if (m_bNoTray) {
+        // Nowhere to hide: the taskbar keeps the window within reach.
+        showMinimized();
+        return;
+    }
+    if (m_nTrayWaits > 0 && !TrayAvailable()) {
+        // Still waiting to learn whether a tray host is there.
+        m_bHidePending = 1;
+        return;
+    }
     m_s.tray.AnimateToTray();
     hide();
     m_bHidden = 1;
     m_s.tray.EnableMenu(1);
-    m_s.tray.ChangeTooltip(Text("Main_Window_Title"));
+    RefreshStatusLine();
 }
 
 void CMainDlg::RestoreFromTray() {
@@ -257,6 +366,7 @@ void CMainDlg::OnWindowMessage(WindowMessage message) {
             m_bInQueueDrain = 1;
             m_receiver.DrainPending();
             m_bInQueueDrain = 0;
+            RefreshStatusLine();
             return;
         case WindowMessage::WM_HIDE_TO_TRAY:
             HideToTray();
@@ -281,6 +391,13 @@ void CMainDlg::OnCommand(int id) {
         case kCmdAlert:
             RestoreFromTray();
             return;
+        case kCmdHistory: {
+            // Modal and owned by this window; it reads the live history, so alerts that
+            // arrive while it is open show at its next refresh.
+            CHistoryDlg history(m_s.language, m_historyLog, this);
+            history.exec();
+            return;
+        }
         case kCmdExit:
             if ((m_nOsVersionCode & 0xFF) == kWindowsVistaCode && !m_s.firewall.SetFirewallRule(false)) {
                 m_s.exitProcess(1);
@@ -293,6 +410,9 @@ void CMainDlg::OnCommand(int id) {
             return;
         case 1240:
             RevertSettings();
+            return;
+        case kCmdAdvanced:
+            ShowAdvanced();
             return;
         case 1239:
             m_bTimeCheck = m_timeCheckBox->isChecked() ? 1 : 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AlertReceiver.h"
 
 #include "TextCut.h"
@@ -11,7 +12,7 @@ constexpr std::int32_t kRouterFacility = 16;  // local0
 
 AlertReceiver::AlertReceiver(Platform platform, const TimeCheckSettings& timeCheck, const RouterValues& router,
                              INoticeSink& notices)
-    : m_socket(platform.socket, platform.poster, platform.pump, platform.clock),
+    : m_socket(platform.socket, platform.poster, platform.pump, platform.clock, m_counters),
       m_parser(*this, timeCheck, router, platform.clock, m_socket, notices) {
 }
 
@@ -31,6 +32,7 @@ void AlertReceiver::DrainPending() {
             continue;
         }
 
+        if (datagram.facility != kRouterFacility) ++m_counters.rejectedFacility;
         const SourceLookup lookup = m_sources.FindSource(datagram.sourceAddress);
         if (lookup.found) {
             SourceEntry& slot = m_sources[lookup.index];

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Intake yardstick: floods the headless program and the plain C receiver (udp_sink decode)
 # with forged-token alert lines from udp_blast, in one loop, at several rates, several times.
 # Prints, per run: datagrams lost (the receiving socket's own kernel drop counter), CPU per

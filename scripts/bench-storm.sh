@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Alert storm: COUNT distinct genuine W2L alerts (signatures 100000, 100001, ...) sent by the
 # router simulator as fast as it can, into a history that already holds 100 lines; first into
 # the headless program, then into the desktop program under Xvfb with icewm as panel and tray.

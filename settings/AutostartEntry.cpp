@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AutostartEntry.h"
 
 #include "platform/posix/Files.h"
@@ -35,6 +36,7 @@ std::optional<std::string> DesktopEntryText(std::string_view executablePath) {
            "Exec=" +
            *exec +
            "\n"
+           "Icon=torvane-alert\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }

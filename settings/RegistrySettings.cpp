@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "RegistrySettings.h"
 
 #include <algorithm>
+
+#include "platform/posix/Files.h"
 
 namespace torvane {
 
@@ -9,6 +12,8 @@ namespace {
 constexpr const char* kPort = "Port";
 constexpr const char* kInterval = "Interval";
 constexpr const char* kLaunch = "Launch on Startup";
+constexpr const char* kRouterAddresses = "RouterAddresses";
+constexpr const char* kNoticeStyle = "NoticeStyle";
 
 bool AllDigits(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -21,38 +26,72 @@ bool Printable(const std::string& text) {
 }  // namespace
 
 RegistrySettings::RegistrySettings(const SettingsFile& file, const AutostartEntry& autostart,
-                                   std::string executablePath)
-    : m_file(file), m_autostart(autostart), m_executablePath(std::move(executablePath)) {
+                                   std::string executablePath, Warn warn)
+    : m_file(file), m_autostart(autostart), m_executablePath(std::move(executablePath)), m_warn(std::move(warn)) {
+}
+
+void RegistrySettings::WarnUnreadableOnce() const {
+    if (m_warnedUnreadable) return;
+    m_warnedUnreadable = true;
+    if (m_warn) m_warn("Settings_Read_Msg");
 }
 
 int RegistrySettings::LoadPortAndInterval(int& interval) const {
-    const auto values = m_file.Open();
-    if (!values) {
-        // Store the interval with the port, or the next start would read it as 0 (no filter).
-        m_file.Set({{kPort, std::to_string(kDefaultPort)}, {kInterval, std::to_string(kDefaultInterval)}});
-        return kDefaultPort;
+    RemoveStaleTemporaries(m_file.Path());
+    SettingValues values;
+    switch (m_file.Read(values)) {
+        case SettingsFile::State::Missing:
+            // Store the interval with the port, or the next start would read it as 0 (no filter).
+            m_file.Set({{kPort, std::to_string(kDefaultPort)}, {kInterval, std::to_string(kDefaultInterval)}});
+            return kDefaultPort;
+        case SettingsFile::State::Unreadable:
+            // The user's values are still in there: run on the built-in ones, write nothing.
+            WarnUnreadableOnce();
+            return kDefaultPort;
+        case SettingsFile::State::Read:
+            break;
     }
-    interval = static_cast<int>(SettingsFile::FindNumber(*values, kInterval).value_or(0));
-    const long port = SettingsFile::FindNumber(*values, kPort).value_or(kDefaultPort);
+    if (SettingsFile::Find(values, kInterval)) {
+        const long stored = SettingsFile::FindNumber(values, kInterval).value_or(-1);
+        interval = (stored >= 0 && stored <= kIntervalMax) ? static_cast<int>(stored) : kDefaultInterval;
+    } else {
+        interval = 0;
+    }
+    const long port = SettingsFile::FindNumber(values, kPort).value_or(kDefaultPort);
     // A port no socket can bind (edited by hand) falls back to the default.
     return (port >= 1 && port <= 65535) ? static_cast<int>(port) : kDefaultPort;
 }
 
 int RegistrySettings::LoadLaunchOnStartup() const {
-    const auto values = m_file.Open();
-    if (!values) {
-        m_file.Set({{kLaunch, "1"}});
-        return 1;
+    SettingValues values;
+    switch (m_file.Read(values)) {
+        case SettingsFile::State::Missing:
+            m_file.Set({{kLaunch, "1"}});
+            return 1;
+        case SettingsFile::State::Unreadable:
+            WarnUnreadableOnce();
+            return 1;
+        case SettingsFile::State::Read:
+            break;
     }
-    return SettingsFile::FindNumber(*values, kLaunch).value_or(1) != 0 ? 1 : 0;
+    return SettingsFile::FindNumber(values, kLaunch).value_or(1) != 0 ? 1 : 0;
 }
 
-void RegistrySettings::SavePortAndInterval(int port, int interval) const {
-    m_file.Set({{kPort, std::to_string(port)}, {kInterval, std::to_string(interval)}});
+bool RegistrySettings::SavePortAndInterval(int port, int interval) const {
+    SettingValues values;
+    if (m_file.Read(values) == SettingsFile::State::Unreadable) {
+        if (m_warn) m_warn("Settings_Keep_Msg");
+        return false;
+    }
+    return m_file.Set({{kPort, std::to_string(port)}, {kInterval, std::to_string(interval)}});
 }
 
 void RegistrySettings::SetAutostart(bool on) const {
-    if (!m_file.Open()) {
+    SettingValues values;
+    const SettingsFile::State state = m_file.Read(values);
+    // Refused with the port and interval already; the entry follows the stored switch.
+    if (state == SettingsFile::State::Unreadable) return;
+    if (state == SettingsFile::State::Missing) {
         m_file.Set({{kLaunch, "0"}});
         return;
     }
@@ -78,6 +117,28 @@ void RegistrySettings::LoadRouterValues(RouterValues& router) const {
     take("TokenSuffix", router.tokenSuffix, 4, true);
     take("PortFiller", router.portFiller, 4, true);
     take("CpuTail", router.cpuTail, 2, true);
+}
+
+std::string RegistrySettings::LoadRouterAddresses() const {
+    const auto values = m_file.Open();
+    if (!values) return std::string();
+    return SettingsFile::Find(*values, kRouterAddresses).value_or(std::string());
+}
+
+NoticeStyle RegistrySettings::LoadNoticeStyle() const {
+    const auto values = m_file.Open();
+    if (!values) return NoticeStyle::Popup;
+    return SettingsFile::Find(*values, kNoticeStyle) == "desktop" ? NoticeStyle::Desktop : NoticeStyle::Popup;
+}
+
+bool RegistrySettings::SaveAdvanced(const std::string& routerAddresses, NoticeStyle style) const {
+    SettingValues values;
+    if (m_file.Read(values) == SettingsFile::State::Unreadable) {
+        if (m_warn) m_warn("Settings_Keep_Msg");
+        return false;
+    }
+    return m_file.Set(
+        {{kRouterAddresses, routerAddresses}, {kNoticeStyle, style == NoticeStyle::Desktop ? "desktop" : "popup"}});
 }
 
 }  // namespace torvane

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <functional>
+#include <memory>
 
 #include "platform/UdpSocket.h"
 
@@ -9,15 +11,18 @@ namespace torvane {
 // itself: whoever owns the event loop watches Fd() and calls NotifyReadable().
 class PosixUdpSocket : public IUdpSocket {
 public:
-    PosixUdpSocket() = default;
+    PosixUdpSocket();
     ~PosixUdpSocket() override;
 
     SocketError Open(std::uint16_t port, std::function<void()> onReadable) override;
     void Close() override;
     ReceiveResult Receive(unsigned char* buffer, std::size_t capacity) override;
     bool SendTo(const unsigned char* data, std::size_t size, std::uint16_t port, const std::string& address) override;
+    std::size_t ReceiveBatch(ReceiveSlot* batch, std::size_t count) override;
+    SocketInfo Info() const override;
 
-    // Binds a specific local address instead of every one (tools and tests).
+    // Binds a specific local address (dotted IPv4 or IPv6 text) instead of every one
+    // (tools and tests).
     SocketError OpenOn(const std::string& localAddress, std::uint16_t port, std::function<void()> onReadable);
     int Fd() const { return m_fd; }
     // The port actually bound (useful after binding port 0).
@@ -26,7 +31,12 @@ public:
 
 private:
     int m_fd = -1;
+    int m_family = 0;
+    int m_lastErrno = 0;
     std::function<void()> m_onReadable;
+    // Reused by ReceiveBatch: message headers, sender addresses and control space per slot.
+    struct BatchSpace;
+    std::unique_ptr<BatchSpace> m_batch;
 };
 
 }  // namespace torvane

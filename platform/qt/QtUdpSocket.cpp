@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "QtUdpSocket.h"
 
 namespace torvane {
@@ -18,6 +19,14 @@ void QtUdpSocket::Close() {
 
 ReceiveResult QtUdpSocket::Receive(unsigned char* buffer, std::size_t capacity) {
     return m_socket.Receive(buffer, capacity);
+}
+
+std::size_t QtUdpSocket::ReceiveBatch(ReceiveSlot* batch, std::size_t count) {
+    return m_socket.ReceiveBatch(batch, count);
+}
+
+void QtUdpSocket::PauseReading(bool paused) {
+    if (m_notifier) m_notifier->setEnabled(!paused);
 }
 
 bool QtUdpSocket::SendTo(const unsigned char* data, std::size_t size, std::uint16_t port, const std::string& address) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <QSocketNotifier>
 #include <memory>
@@ -12,7 +13,10 @@ public:
     SocketError Open(std::uint16_t port, std::function<void()> onReadable) override;
     void Close() override;
     ReceiveResult Receive(unsigned char* buffer, std::size_t capacity) override;
+    std::size_t ReceiveBatch(ReceiveSlot* batch, std::size_t count) override;
+    void PauseReading(bool paused) override;
     bool SendTo(const unsigned char* data, std::size_t size, std::uint16_t port, const std::string& address) override;
+    SocketInfo Info() const override { return m_socket.Info(); }
 
     std::uint16_t LocalPort() const { return m_socket.LocalPort(); }
 

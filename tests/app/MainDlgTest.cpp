@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -6,9 +7,16 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QUdpSocket>
+
 #include "CAboutDlg.h"
+#include "CAdvancedDlg.h"
+#include "CHistoryDlg.h"
 #include "CMainDlg.h"
 #include "RouterLines.h"
 #include "fakes/FakeClock.h"
@@ -16,6 +24,8 @@
 #include "fakes/FakeUdpSocket.h"
 #include "fakes/RecordingNotifier.h"
 #include "platform/qt/QtTimers.h"
+#include "platform/qt/QtTranslations.h"
+#include "platform/qt/QtUdpSocket.h"
 #include "platform/posix/Files.h"
 #include "settings/TempDir.h"
 
@@ -29,13 +39,31 @@ struct Rig {
     explicit Rig(int resourceId = 211, const std::string& settingsText = "") : language(resourceId) {
         if (!settingsText.empty()) WriteFileAtomically(file.Path(), settingsText);
     }
-    void Start(int hideAtStart = 1) {
+    void Start(int hideAtStart = 1, int portForThisRun = 0, std::function<bool()> trayProbe = nullptr) {
         dlg = std::make_unique<CMainDlg>(
-            MainDlgServices{language, socket, clock, pump, settings, router, interfaces, cpu, udpTable, sound, box,
-                            tray, version, firewall, timers, notifier,
-                            dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt", [this] { ++popupsCreated; },
-                            [this](int code) { exitCodes.push_back(code); }},
+            MainDlgServices{language,
+                            realSocket != nullptr ? *realSocket : static_cast<IUdpSocket&>(socket),
+                            clock,
+                            pump,
+                            settings,
+                            router,
+                            interfaces,
+                            cpu,
+                            udpTable,
+                            sound,
+                            box,
+                            tray,
+                            version,
+                            firewall,
+                            timers,
+                            notifier,
+                            dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt",
+                            [this] { ++popupsCreated; },
+                            [this](int code) { exitCodes.push_back(code); },
+                            [this](NoticeStyle style) { styles.push_back(style); }},
             hideAtStart);
+        dlg->m_nPortOverride = portForThisRun;
+        if (trayProbe) dlg->SetTrayProbe(std::move(trayProbe));
         dlg->OnInitDialog();
         dlg->show();
         QCoreApplication::processEvents();
@@ -54,11 +82,15 @@ struct Rig {
     LanguageTable language;
     SettingsFile file{dir.Path() + "/torvane-alert/settings.ini"};
     AutostartEntry autostart{dir.Path() + "/autostart/Kivo.desktop"};
-    RegistrySettings settings{file, autostart, "/usr/bin/torvane-alert"};
+    // Warns as the program does: through the language table into the message box.
+    RegistrySettings settings{file, autostart, "/usr/bin/torvane-alert", [this](const char* key) {
+                                  language.ShowMessage(box, "Warn_Title", key, "Warn_Title", "");
+                              }};
     RouterValues router;
     FakeClock clock;
     QtMessagePump pump;
     FakeUdpSocket socket;
+    IUdpSocket* realSocket = nullptr;  // used instead of the fake when set
     FakeInterfaces interfaces;
     FakeCpu cpu;
     FakeUdpTable udpTable;
@@ -71,6 +103,7 @@ struct Rig {
     QtTimers timers;
     RecordingNotifier notifier;
     std::vector<int> exitCodes;
+    std::vector<NoticeStyle> styles;
     int popupsCreated = 0;
     std::unique_ptr<CMainDlg> dlg;
 };
@@ -88,13 +121,57 @@ private slots:
         QVERIFY(!rig.dlg->isVisible());
         QCOMPARE(rig.tray.menuId, kMenuEnglish);
         QCOMPARE(rig.tray.menuEnabled, 1);
-        QCOMPARE(rig.tray.tooltip, std::string("ZeravPro Alert Notice Setting"));
+        // The title, and under it where the program listens.
+        QCOMPARE(rig.tray.tooltip,
+                 std::string("ZeravPro Alert Notice Setting\nListening on UDP 514; last alert: none yet"));
         QCOMPARE(rig.sound.played, std::vector<std::string>{"tada.wav"});
         QCOMPARE(rig.dlg->windowTitle(), QString("ZeravPro Alert Notice Setting"));
         QCOMPARE(rig.Stored(), std::string("Port=514\nInterval=10\n"));
         QVERIFY(rig.box.shown.empty());
         QVERIFY2(rig.runner.runs.empty(), "no netsh outside Windows Vista");
         QCOMPARE(rig.popupsCreated, 1);
+    }
+
+    void portForThisRunIsUsedButNotStored() {
+        Rig rig(211, "Port=6000\nInterval=30\n");
+        rig.Start(1, 7000);
+        QCOMPARE(rig.socket.openedPort, 7000);
+        QCOMPARE(rig.Child<QLineEdit>("edit1241")->text(), QString("7000"));
+        QCOMPARE(rig.Stored(), std::string("Port=6000\nInterval=30\n"));
+    }
+
+    void withoutATrayHostTheWindowStaysAndClosingMinimises() {
+        bool trayUp = false;
+        Rig rig;
+        rig.Start(1, 0, [&trayUp] { return trayUp; });
+        // The hide at start waits for the tray host's answer, then gives up hiding.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.dlg->m_bNoTray, 1, 5000);
+        QVERIFY(rig.dlg->isVisible());
+        QCOMPARE(rig.dlg->m_bHidden, 0);
+        QVERIFY(rig.Child<QLabel>("labelNoTray")->isVisible());
+        QCOMPARE(rig.Child<QLabel>("labelNoTray")->text(), QString("No system tray: closing minimises."));
+        rig.dlg->close();
+        QCoreApplication::processEvents();
+        QVERIFY2(rig.dlg->isVisible(), "closing without a tray must not hide the window");
+        QCOMPARE(rig.dlg->m_bHidden, 0);
+
+        // A tray host comes up: the line and the Exit button go, closing hides into the tray.
+        trayUp = true;
+        QTRY_COMPARE_WITH_TIMEOUT(rig.dlg->m_bNoTray, 0, 3000);
+        QVERIFY(!rig.Child<QPushButton>("buttonExit")->isVisible());
+        rig.dlg->close();
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.dlg->m_bHidden, 1);
+        QVERIFY(!rig.dlg->isVisible());
+
+        // It goes away again while we are hidden in it: the window comes back.
+        trayUp = false;
+        QTRY_COMPARE_WITH_TIMEOUT(rig.dlg->m_bNoTray, 1, 3000);
+        QVERIFY(rig.dlg->isVisible());
+        QCOMPARE(rig.dlg->m_bHidden, 0);
+        QSignalSpy ended(rig.dlg.get(), &CMainDlg::ended);
+        rig.Click("buttonExit");
+        QCOMPARE(ended.count(), 1);
     }
 
     void startedWithShowStaysVisible() {
@@ -176,14 +253,21 @@ private slots:
         QCOMPARE(again.socket.openedPort, 5514);
     }
 
-    void setupWithTheSamePortDoesNotReopenTheSocket() {
+    void setupWithTheSamePortLeavesAnOpenSocketAlone() {
         Rig rig(211, "Port=6000\nInterval=10\n");
-        rig.socket.openResult = SocketError::AddressInUse;
         rig.Start(0);
-        rig.box.shown.clear();
         rig.socket.openedPort = 0;
         rig.Click("button1028");
         QCOMPARE(rig.socket.openedPort, 0);
+        QCOMPARE(rig.dlg->m_bHidden, 1);
+
+        // One that failed to open is tried again.
+        Rig failed(211, "Port=6000\nInterval=10\n");
+        failed.socket.openResult = SocketError::AddressInUse;
+        failed.Start(0);
+        failed.socket.openedPort = 0;
+        failed.Click("button1028");
+        QCOMPARE(failed.socket.openedPort, 6000);
     }
 
     void setupKeepsAnUnmatchedIntervalAndStoresAPrefixMatch() {
@@ -355,6 +439,26 @@ private slots:
         QCOMPARE(again.dlg->m_historyLog.m_nHistoryCount, 1);
     }
 
+    void unreadableFilesAreSaidOnceAndNeverWrittenOver() {
+        Rig rig;
+        const std::string big = "Port=6000\n#" + std::string(70000, 'x') + "\n";
+        WriteFileAtomically(rig.file.Path(), big);
+        MakeDirectories(rig.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt");
+        rig.Start(0);
+        QCOMPARE(rig.dlg->m_nPort, 514);
+        QCOMPARE(rig.dlg->m_nInterval, 10);
+        QCOMPARE(rig.box.shown.size(), size_t(2));
+        QCOMPARE(rig.box.shown[0].text, rig.language.GetText("Settings_Read_Msg"));
+        QCOMPARE(rig.box.shown[1].text, rig.language.GetText("Fail_to_readfile"));
+        rig.Child<QLineEdit>("edit1241")->setText("5514");
+        rig.Click("button1028");
+        QCOMPARE(rig.box.shown.size(), size_t(3));
+        QCOMPARE(rig.box.shown[2].text, rig.language.GetText("Settings_Keep_Msg"));
+        QCOMPARE(rig.dlg->m_nPort, 5514);
+        QCOMPARE(ReadSmallFile(rig.file.Path(), 1 << 20).value_or(""), big);
+        QVERIFY(!rig.autostart.Exists());
+    }
+
     void historyWriteFailureWarnsOnce() {
         Rig rig;
         WriteFileAtomically(rig.dir.Path() + "/data", "a file where the data directory should be");
@@ -392,6 +496,95 @@ private slots:
         QCOMPARE(broken.exitCodes, std::vector<int>{1});
     }
 
+    void okReopensAPortThatFailedToOpen() {
+        QUdpSocket holder;
+        QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0));
+        const quint16 port = holder.localPort();
+        Rig rig(211, "Port=" + std::to_string(port) + "\nInterval=10\n");
+        QtUdpSocket real;
+        rig.realSocket = &real;
+        rig.Start(0);
+        QCOMPARE(rig.box.shown.size(), size_t(1));
+        QCOMPARE(rig.box.shown[0].text, rig.language.GetText("Port_Msg"));
+
+        // Still held: OK tries again, warns again and keeps the window up.
+        rig.Click("button1028");
+        QCOMPARE(rig.box.shown.size(), size_t(2));
+        QCOMPARE(rig.box.shown[1].text, rig.language.GetText("Port_Msg"));
+        QVERIFY(rig.dlg->isVisible());
+
+        holder.close();
+        rig.Click("button1028");
+        QCOMPARE(rig.box.shown.size(), size_t(2));
+        QCOMPARE(rig.dlg->m_bHidden, 1);
+        QUdpSocket late;
+        QVERIFY2(!late.bind(QHostAddress::AnyIPv4, port), "the program listens on the freed port now");
+
+        // Open: the same port again leaves the socket alone.
+        rig.dlg->RestoreFromTray();
+        rig.Click("button1028");
+        QCOMPARE(rig.box.shown.size(), size_t(2));
+        QCOMPARE(rig.dlg->m_bHidden, 1);
+    }
+
+    void historyCommandOpensTheHistoryWindowOnTheLiveHistory() {
+        Rig rig;
+        WriteFileAtomically(rig.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt",
+                            "2026-12-15 09:00:00][2026-12-15 08:59:58][1001][Worm][Slammer][H][10.0.0.9][10.0.0.2]"
+                            "[Block\r\n");
+        rig.Start();
+        const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
+        sim::AlertFields fields;
+        fields.name = "Blaster";
+        rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), fields)));
+        QCoreApplication::processEvents();
+
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            auto* history = dynamic_cast<CHistoryDlg*>(QApplication::activeModalWidget());
+            QVERIFY(history != nullptr);
+            QCOMPARE(history->parentWidget(), rig.dlg.get());
+            QCOMPARE(history->windowTitle(), QString("History"));
+            QCOMPARE(history->List()->rowCount(), 2);
+            QCOMPARE(history->List()->item(0, 4)->text(), QString("Blaster"));
+            QCOMPARE(history->List()->item(1, 4)->text(), QString("Slammer"));
+            checked = true;
+            history->reject();
+        });
+        rig.dlg->OnCommand(kCmdHistory);
+        QVERIFY2(checked, "the History window ran");
+    }
+
+    // The template's rectangles hold every text of the panel, and the window keeps the
+    // template's width in both languages.
+    void settingsTextsFitTheirRectangles() {
+        for (int id : {211, 212}) {
+            Rig rig(id);
+            rig.Start(0);
+            const QString language = QString::number(id);
+            QVERIFY2(rig.dlg->width() >= 380 && rig.dlg->width() <= 430,
+                     qPrintable(language + " width " + QString::number(rig.dlg->width())));
+            for (const QLabel* label : rig.dlg->findChildren<QLabel*>())
+                QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width() &&
+                             label->fontMetrics().height() <= label->height() + 1,
+                         qPrintable(language + " cut: " + label->text()));
+            for (const QCheckBox* box : rig.dlg->findChildren<QCheckBox*>())
+                QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(language + " cut: " + box->text()));
+            for (const QPushButton* button : rig.dlg->findChildren<QPushButton*>())
+                QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) + 8 <= button->width(),
+                         qPrintable(language + " cut: " + button->text()));
+        }
+    }
+
+    void qtOwnTextsFollowTheChineseTable() {
+        QCOMPARE(InstallQtTranslations(211), nullptr);
+        const auto translator = InstallQtTranslations(212);
+        QVERIFY2(translator != nullptr, "qtbase_zh_CN.qm is installed (qt6-translations-l10n)");
+        QMessageBox box(QMessageBox::Warning, "t", "x", QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString::fromUtf8("取消"));
+        QCoreApplication::removeTranslator(translator.get());
+    }
+
     void aboutShowsItsTextsAndSoundsAfterClosing() {
         Rig rig;
         rig.Start(0);
@@ -408,6 +601,94 @@ private slots:
         rig.dlg->OnCommand(kCmdAbout);
         QVERIFY(checked);
         QCOMPARE(rig.sound.played.back(), std::string("menu-command.wav"));
+    }
+
+    void statusLineShowsWhereItListensInWindowAndTooltip() {
+        Rig rig(211, "Port=6000\nInterval=10\n");
+        rig.Start(0);
+        QCOMPARE(rig.Child<QLabel>("labelStatus")->text(), QString("Listening on UDP 6000; last alert: none yet"));
+        QCOMPARE(rig.tray.tooltip,
+                 std::string("ZeravPro Alert Notice Setting\nListening on UDP 6000; last alert: none yet"));
+
+        // A port that cannot be opened is visible at a glance.
+        rig.socket.openResult = SocketError::AddressInUse;
+        rig.Child<QLineEdit>("edit1241")->setText("6001");
+        rig.Click("button1028");
+        QCOMPARE(rig.Child<QLabel>("labelStatus")->text(),
+                 QString("Not listening on UDP 6001: the port is used by another program"));
+        QVERIFY(rig.tray.tooltip.find("Not listening on UDP 6001") != std::string::npos);
+
+        rig.socket.openResult = SocketError::None;
+        rig.Child<QLineEdit>("edit1241")->setText("6002");
+        rig.Click("button1028");
+        const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
+        rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), {})));
+        QTRY_VERIFY(rig.Child<QLabel>("labelStatus")->text().startsWith("Listening on UDP 6002; last alert: 20"));
+    }
+
+    void advancedBoxStoresRouterAddressesAndNoticeStyle_data() {
+        QTest::addColumn<int>("resourceId");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("English") << 211 << "Advanced";
+        QTest::newRow("Chinese") << 212 << QString::fromUtf8("高级设置");
+    }
+    void advancedBoxStoresRouterAddressesAndNoticeStyle() {
+        QFETCH(int, resourceId);
+        QFETCH(QString, title);
+        Rig rig(resourceId, "Port=6000\nInterval=10\nNoticeStyle=desktop\n");
+        rig.Start(0);
+        QCOMPARE(rig.styles, std::vector<NoticeStyle>{NoticeStyle::Desktop});
+        QVERIFY(!rig.Child<QPushButton>("buttonAdvanced")->text().isEmpty());
+        QVERIFY(!rig.dlg->m_receiver.m_routerPin.IsSet());
+
+        int round = 0;
+        std::function<void()> fill = [&] {
+            auto* box = dynamic_cast<CAdvancedDlg*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            QCOMPARE(box->windowTitle(), title);
+            auto* routers = box->findChild<QLineEdit*>("editRouters");
+            QCOMPARE(routers->text(), QString());
+            QCOMPARE(box->findChild<QComboBox*>("comboNoticeStyle")->currentIndex(), 1);
+            // A list that is not IPv4 addresses is refused and the box stays open.
+            routers->setText("192.168.1.1, router.lan");
+            box->findChild<QPushButton*>("buttonOK")->click();
+            QCOMPARE(rig.box.shown.size(), std::size_t{1});
+            QVERIFY(box->isVisible());
+            routers->setText(" 192.168.1.1 ,10.0.0.1 ");
+            box->findChild<QComboBox*>("comboNoticeStyle")->setCurrentIndex(0);
+            ++round;
+            box->findChild<QPushButton*>("buttonOK")->click();
+        };
+        QTimer::singleShot(0, fill);
+        rig.Click("buttonAdvanced");
+        QCOMPARE(round, 1);
+        QVERIFY(rig.Stored().find("RouterAddresses=192.168.1.1, 10.0.0.1\n") != std::string::npos);
+        QVERIFY(rig.Stored().find("NoticeStyle=popup\n") != std::string::npos);
+        QVERIFY(rig.Stored().find("Port=6000\n") != std::string::npos);
+        QCOMPARE(rig.styles.back(), NoticeStyle::Popup);
+        QCOMPARE(rig.dlg->m_receiver.m_routerPin.addresses, (std::vector<std::string>{"192.168.1.1", "10.0.0.1"}));
+
+        // Pinned now: a signed alert from another sender is ignored with one warning naming it.
+        const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
+        const std::string alert = sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), {}));
+        // One at a time: a drain that finds the queue empty waits on the test's frozen clock.
+        rig.socket.Arrive(alert, "192.168.1.66");
+        QTRY_COMPARE(rig.box.shown.size(), std::size_t{2});
+        rig.socket.Arrive(alert, "192.168.1.67");
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.box.shown.size(), std::size_t{2});
+        QVERIFY(rig.box.shown[1].text.find("192.168.1.66") != std::string::npos);
+        QVERIFY(rig.notifier.shown.empty());
+
+        // Cancel changes nothing.
+        QTimer::singleShot(0, [&] {
+            auto* box = dynamic_cast<CAdvancedDlg*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            box->findChild<QLineEdit*>("editRouters")->setText("");
+            box->findChild<QPushButton*>("buttonCancel")->click();
+        });
+        rig.Click("buttonAdvanced");
+        QVERIFY(rig.dlg->m_receiver.m_routerPin.IsSet());
     }
 };
 
