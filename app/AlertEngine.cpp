@@ -58,7 +58,10 @@ std::string AlertEngine::StatusLine() const {
 void AlertEngine::OnSyslogArrived() {
     if (m_bInQueueDrain) return;
     m_bInQueueDrain = 1;
-    m_receiver.DrainPending();
+    // The alerts of each slice of the drain reach the history file in one write.
+    m_historyLog.BeginGroup();
+    m_receiver.DrainPending([this] { m_historyLog.CommitGroup(); });
+    m_historyLog.EndGroup();
     m_bInQueueDrain = 0;
 }
 

@@ -49,6 +49,8 @@ void HistoryLog::LoadHistory() {
     m_nHistoryCount = 0;
     m_history.fill(std::string());
     m_bFileBeyondList = false;
+    m_unwritten.clear();
+    m_bRewriteDue = false;
     // The program holds the single-instance lock, so no other rewrite is under way.
     m_files.RemoveStaleTemporaries(m_path);
     OpenResult opened = OpenResult::Failed;
@@ -101,7 +103,7 @@ void HistoryLog::LoadHistory() {
     if (failed && m_onReadFailure) m_onReadFailure();
 }
 
-bool HistoryLog::AppendToFile(const std::string& line) const {
+bool HistoryLog::AppendToFile(const std::string& lines) const {
     OpenResult opened = OpenResult::Failed;
     const auto file = m_files.Open(m_path, OpenMode::AppendOrCreate, opened);
     if (!file) return false;
@@ -114,7 +116,7 @@ bool HistoryLog::AppendToFile(const std::string& line) const {
         if (file->ReadAt(static_cast<std::uint64_t>(size - 1), &last, 1) != 1) return false;
         if (last != '\n') bytes = "\r\n";
     }
-    bytes += line + "\r\n";
+    bytes += lines;
     if (file->Append(bytes)) return true;
     // Half a line would merge with the next one: take it back off.
     file->Truncate(static_cast<std::uint64_t>(size));
@@ -129,22 +131,43 @@ bool HistoryLog::RewriteFile() const {
 }
 
 void HistoryLog::AppendHistory(const AlertRecord& record) {
-    const std::string line = HistoryLine(record);
-    bool written;
+    std::string line = HistoryLine(record);
     if (m_nHistoryCount < kHistoryLines) {
-        m_history[static_cast<std::size_t>(m_nHistoryCount++)] = line;
-        written = m_bFileBeyondList ? RewriteFile() : AppendToFile(line);
-        if (written) m_bFileBeyondList = false;
+        // After a load that stopped at the read limit the file is written from the list.
+        if (m_bFileBeyondList)
+            m_bRewriteDue = true;
+        else
+            m_unwritten += line + "\r\n";
+        m_history[static_cast<std::size_t>(m_nHistoryCount++)] = std::move(line);
     } else {
         for (int i = 0; i < kHistoryLines - 1; ++i)
             m_history[static_cast<std::size_t>(i)] = std::move(m_history[static_cast<std::size_t>(i + 1)]);
-        m_history[kHistoryLines - 1] = line;
-        written = RewriteFile();
+        m_history[kHistoryLines - 1] = std::move(line);
+        m_bRewriteDue = true;
+    }
+    if (!m_bGrouping) CommitGroup();
+}
+
+void HistoryLog::CommitGroup() {
+    if (!m_bRewriteDue && m_unwritten.empty()) return;
+    // A rewrite holds every line of the list, the unwritten ones too.
+    const bool written = m_bRewriteDue ? RewriteFile() : AppendToFile(m_unwritten);
+    if (written) {
+        m_unwritten.clear();
+        m_bRewriteDue = false;
+        m_bFileBeyondList = false;
+    } else if (m_bRewriteDue) {
+        m_unwritten.clear();
     }
     if (!written && !m_warned) {
         m_warned = true;
         if (m_onWriteFailure) m_onWriteFailure();
     }
+}
+
+void HistoryLog::EndGroup() {
+    CommitGroup();
+    m_bGrouping = false;
 }
 
 }  // namespace torvane

@@ -44,14 +44,26 @@ public:
     // file cannot be written. An append that fails part way is cut back off the file, and a
     // last line without its line end is ended first, so lines never run together. After a load
     // that stopped at the read limit, the first append writes the file from the list.
+    // Outside a group the file is written at once; see BeginGroup.
     void AppendHistory(const AlertRecord& record) override;
+
+    // Group commit for a burst of alerts: from BeginGroup on, appended lines go to the list at
+    // once and to the file together at each CommitGroup (one append while the list has room,
+    // one atomic rewrite once lines were pushed out). The file then reads exactly as one-by-one
+    // appends would have left it, and a crash loses at most the lines since the last commit.
+    // Lines whose write failed are written with the next commit. EndGroup commits and returns
+    // to writing each line at once.
+    void BeginGroup() { m_bGrouping = true; }
+    void CommitGroup();
+    void EndGroup();
 
     std::array<std::string, kHistoryLines> m_history{};
     int m_nHistoryCount = 0;
     const std::string& Path() const { return m_path; }
 
 private:
-    bool AppendToFile(const std::string& line) const;
+    // Appends whole CR LF-ended lines; a failed append is taken back off the file.
+    bool AppendToFile(const std::string& lines) const;
     bool RewriteFile() const;
 
     std::string m_path;
@@ -59,6 +71,9 @@ private:
     std::function<void()> m_onWriteFailure;
     std::function<void()> m_onReadFailure;
     bool m_warned = false;
+    bool m_bGrouping = false;
+    std::string m_unwritten;     // CR LF-ended lines for the next append
+    bool m_bRewriteDue = false;  // the next write replaces the file with the list
     bool m_bFileBeyondList = false;
 };
 

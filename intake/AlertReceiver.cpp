@@ -8,48 +8,60 @@ namespace torvane {
 namespace {
 constexpr std::int64_t kTakeWaitMs = 50;
 constexpr std::int32_t kRouterFacility = 16;  // local0
+// Datagrams between two looks at the clock: a slice is far longer than one datagram.
+constexpr int kClockEvery = 8;
 }  // namespace
 
 AlertReceiver::AlertReceiver(Platform platform, const TimeCheckSettings& timeCheck, const RouterValues& router,
                              INoticeSink& notices)
     : m_socket(platform.socket, platform.poster, platform.pump, platform.clock, m_counters),
+      m_clock(platform.clock),
       m_parser(*this, timeCheck, router, platform.clock, m_socket, notices) {
 }
 
-void AlertReceiver::DrainPending() {
+void AlertReceiver::DrainPending(const std::function<void()>& endOfBatch) {
+    if (!m_socket.WaitForPending(kTakeWaitMs)) return;
+    std::int64_t sliceStart = m_clock.MonotonicMs();
+    int sinceClock = 0;
     for (;;) {
-        std::unique_ptr<SyslogDatagram> taken;
-        if (!m_socket.TakeNext(taken, kTakeWaitMs)) return;
-        SyslogDatagram datagram = std::move(*taken);
-        taken.reset();
+        Handle(m_socket.Front());
+        m_socket.PopFront();
+        const bool more = m_socket.m_bPending != 0;
+        if (more && ++sinceClock < kClockEvery) continue;
+        sinceClock = 0;
+        if (more && m_clock.MonotonicMs() - sliceStart < kSliceMs) continue;
+        if (endOfBatch) endOfBatch();
+        // What arrived meanwhile joins this drain; a queue still empty after the turn ends it.
+        m_socket.TurnEventLoop();
+        if (!m_socket.m_bPending) break;
+        sliceStart = m_clock.MonotonicMs();
+    }
+    m_socket.ReleaseFloodMemory();
+}
 
-        const int prefix = Find(datagram.routerTime, "syslog: ");
-        if (prefix >= 0) datagram.routerTime = Mid(datagram.routerTime, 8);
+void AlertReceiver::Handle(SyslogDatagram& datagram) {
+    const int prefix = Find(datagram.routerTime, "syslog: ");
+    if (prefix >= 0) datagram.routerTime = Mid(datagram.routerTime, 8);
 
-        // A datagram without a sender cannot be filed or answered.
-        if (datagram.sourceAddress.empty()) {
-            if (!m_socket.m_bPending) return;
-            continue;
-        }
+    // A datagram without a sender cannot be filed or answered.
+    if (datagram.sourceAddress.empty()) return;
 
-        if (datagram.facility != kRouterFacility) ++m_counters.rejectedFacility;
-        const SourceLookup lookup = m_sources.FindSource(datagram.sourceAddress);
-        if (lookup.found) {
+    if (datagram.facility != kRouterFacility) ++m_counters.rejectedFacility;
+    const SourceLookup lookup = m_sources.FindSource(datagram.sourceAddress);
+    if (lookup.found) {
+        SourceEntry& slot = m_sources[lookup.index];
+        slot.relayed = datagram.relayed;
+        if (datagram.facility == kRouterFacility) m_parser.ParseAlertLine(slot, datagram);
+    } else {
+        // With every slot taken the line is still parsed, in an entry that is not kept.
+        SourceEntry entry;
+        entry.relayed = datagram.relayed;
+        if (datagram.facility == kRouterFacility) m_parser.ParseAlertLine(entry, datagram);
+        if (lookup.index >= 0) {
             SourceEntry& slot = m_sources[lookup.index];
+            slot.key = datagram.sourceAddress;
             slot.relayed = datagram.relayed;
-            if (datagram.facility == kRouterFacility) m_parser.ParseAlertLine(slot, datagram);
-        } else {
-            // With every slot taken the line is still parsed, in an entry that is not kept.
-            SourceEntry entry;
-            entry.relayed = datagram.relayed;
-            if (datagram.facility == kRouterFacility) m_parser.ParseAlertLine(entry, datagram);
-            if (lookup.index >= 0) {
-                SourceEntry& slot = m_sources[lookup.index];
-                slot.key = datagram.sourceAddress;
-                slot.relayed = datagram.relayed;
-            }
         }
-        if (!m_socket.m_bPending) return;
     }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "AlertLineParser.h"
 #include "ReceiverState.h"
@@ -30,13 +31,21 @@ public:
         m_parser.SetForeignSenderWarning(std::move(warn));
     }
     // Takes every queued datagram in arrival order, files it under its sender and parses
-    // the lines of facility 16. Call only when no drain is running.
-    void DrainPending();
+    // the lines of facility 16. Works in slices of about kSliceMs: after each, endOfBatch runs
+    // (the history's group commit) and the event loop turns once, so windows, timers and the
+    // socket are served in a flood without a turn per datagram. Call only when no drain is
+    // running.
+    void DrainPending(const std::function<void()>& endOfBatch = nullptr);
+
+    static constexpr std::int64_t kSliceMs = 2;
 
     SyslogSocket m_socket;
     SourceTable m_sources;
 
 private:
+    void Handle(SyslogDatagram& datagram);
+
+    const IClock& m_clock;
     AlertLineParser m_parser;
 };
 

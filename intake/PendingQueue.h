@@ -24,6 +24,8 @@ public:
     void push() { ++m_size; }
     // The oldest datagram; it stays in place until pop_front(). Not when empty.
     SyslogDatagram& front() { return m_slots[m_head]; }
+    // The i-th oldest datagram. Only below size().
+    SyslogDatagram& operator[](std::size_t i) { return m_slots[(m_head + i) % m_slots.size()]; }
     void pop_front() {
         m_head = (m_head + 1) % m_slots.size();
         --m_size;

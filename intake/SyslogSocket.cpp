@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SyslogSocket.h"
 
-#include <array>
+#include <malloc.h>
+
 #include <cstdio>
 
 #include "RouterProtocol.h"
@@ -10,9 +11,11 @@
 namespace torvane {
 
 namespace {
-// Datagrams read per readiness notification: the notifier fires again while more wait,
-// so other events are served between batches.
-constexpr int kReadsPerNotification = 1024;
+// Batches read per readiness notification: the notifier fires again while more wait, so
+// other events are served between these rounds.
+constexpr int kReadsPerNotification = 16;
+// A drain that found at least this many datagrams queued followed a flood worth cleaning up.
+constexpr std::size_t kFloodDepth = 256;
 }  // namespace
 
 std::string FormatReceiveTime(const CivilTime& t) {
@@ -24,13 +27,24 @@ std::string FormatReceiveTime(const CivilTime& t) {
 
 SyslogSocket::SyslogSocket(IUdpSocket& socket, IMessagePoster& poster, IMessagePump& pump, const IClock& clock,
                            IntakeCounters& counters)
-    : m_socket(socket), m_poster(poster), m_pump(pump), m_clock(clock), m_counters(counters) {
+    : m_socket(socket),
+      m_poster(poster),
+      m_pump(pump),
+      m_clock(clock),
+      m_counters(counters),
+      m_buffers(kReadBatch * kMaxDatagram),
+      m_batch(kReadBatch) {
+    for (std::size_t i = 0; i < kReadBatch; ++i) {
+        m_batch[i].buffer = m_buffers.data() + i * kMaxDatagram;
+        m_batch[i].capacity = kMaxDatagram;
+    }
 }
 
 SocketError SyslogSocket::Open(std::uint16_t port) {
     m_kernelDropsBefore = m_counters.droppedKernel;
     const SocketError error = m_socket.Open(port, [this] { OnReceive(); });
     m_bOpen = error == SocketError::None;
+    m_bReadingPaused = false;
     m_listen = ListenState{};
     m_listen.port = port;
     m_listen.listening = error == SocketError::None;
@@ -58,48 +72,63 @@ SocketError SyslogSocket::Open(std::uint16_t port) {
 void SyslogSocket::Close() {
     m_socket.Close();
     m_bOpen = false;
+    m_bReadingPaused = false;
     m_listen.listening = false;
 }
 
 void SyslogSocket::OnReceive() {
-    for (int i = 0; i < kReadsPerNotification; ++i)
-        if (!ReceiveOne()) break;
+    m_bResumed = false;
+    for (int round = 0; round < kReadsPerNotification; ++round) {
+        const std::size_t room = m_pending.capacity() - m_pending.size();
+        if (room == 0) {
+            PauseReading(true);
+            return;
+        }
+        const std::size_t asked = room < kReadBatch ? room : kReadBatch;
+        const std::size_t read = m_socket.ReceiveBatch(m_batch.data(), asked);
+        const bool wasEmpty = m_pending.empty();
+        for (std::size_t i = 0; i < read; ++i)
+            if (Queue(m_batch[i])) m_pending.push();
+        if (m_pending.size() > m_deepest) m_deepest = m_pending.size();
+        if (!m_pending.empty()) m_bPending = 1;
+        // The drain takes the whole queue: one message when it turns non-empty is enough.
+        if (wasEmpty && !m_pending.empty()) m_poster.Post(WindowMessage::WM_SYSLOG_ARRIVED);
+        if (read < asked) return;
+    }
 }
 
-bool SyslogSocket::ReceiveOne() {
-    // A longer datagram comes back as Truncated and is dropped; 1500 bytes are taken whole.
-    std::array<unsigned char, kMaxDatagram> buffer{};
-    const ReceiveResult result = m_socket.Receive(buffer.data(), buffer.size());
-    if (result.status == ReceiveStatus::WouldBlock) return false;
+bool SyslogSocket::Queue(const ReceiveSlot& slot) {
+    const ReceiveResult& result = slot.result;
     if (result.kernelDrops) m_counters.droppedKernel = m_kernelDropsBefore + *result.kernelDrops;
-    if (result.status == ReceiveStatus::Error) return true;
+    if (result.status == ReceiveStatus::Error) return false;
     ++m_counters.received;
+    // A longer datagram comes back as Truncated and is dropped; 1500 bytes are taken whole.
     if (result.status == ReceiveStatus::Truncated) {
         ++m_counters.rejectedOversize;
-        return true;
+        return false;
     }
     if (result.size == 0) {
         ++m_counters.rejectedMalformed;
-        return true;
+        return false;
     }
 
-    auto record = std::make_unique<SyslogDatagram>();
-    record->peerAddress = result.senderAddress;
-    record->sourceAddress = result.senderAddress;
-    record->sourcePort = result.senderPort;
-    record->relayed = 0;
+    SyslogDatagram& record = m_pending.next();
+    record.peerAddress = result.senderAddress;
+    record.sourceAddress = result.senderAddress;
+    record.sourcePort = result.senderPort;
+    record.relayed = 0;
 
-    const unsigned char* text = buffer.data();
+    const unsigned char* text = slot.buffer;
     std::size_t length = result.size;
     RelaySource relay;
-    switch (ParseRelayPrefix(buffer.data(), result.size, relay)) {
+    switch (ParseRelayPrefix(slot.buffer, result.size, relay)) {
         case RelayResult::Malformed:
             ++m_counters.rejectedMalformed;
-            return true;
+            return false;
         case RelayResult::Relayed:
-            record->relayed = 1;
-            record->sourceAddress = relay.address;
-            record->sourcePort = relay.port;
+            record.relayed = 1;
+            record.sourceAddress = relay.address;
+            record.sourcePort = relay.port;
             text += relay.textStart;
             length -= relay.textStart;
             break;
@@ -107,15 +136,39 @@ bool SyslogSocket::ReceiveOne() {
             break;
     }
 
-    if (!DecodeSyslogHeader(text, length, *record)) {
+    if (!DecodeSyslogHeader(text, length, record)) {
         ++m_counters.rejectedMalformed;
-        return true;
+        return false;
     }
-    record->receiveTime = ReceiveTimeText();
-    m_pending.push_back(std::move(record));
-    m_bPending = 1;
-    m_poster.Post(WindowMessage::WM_SYSLOG_ARRIVED);
+    record.receiveTime = ReceiveTimeText();
     return true;
+}
+
+void SyslogSocket::PauseReading(bool paused) {
+    if (paused == m_bReadingPaused) return;
+    m_bReadingPaused = paused;
+    m_socket.PauseReading(paused);
+    if (!paused) m_bResumed = true;
+}
+
+void SyslogSocket::PopFront() {
+    m_pending.pop_front();
+    if (m_pending.empty()) m_bPending = 0;
+    if (m_bReadingPaused && m_pending.capacity() - m_pending.size() >= kReadBatch) PauseReading(false);
+}
+
+void SyslogSocket::TurnEventLoop() {
+    // A notification that was off while data waited may not fire again at once: read now.
+    if (m_bResumed && m_bOpen) OnReceive();
+    m_pump.DispatchWaiting();
+}
+
+void SyslogSocket::ReleaseFloodMemory() {
+    if (m_deepest < kFloodDepth) return;
+    m_deepest = m_pending.size();
+    m_pending.release_unused();
+    // The allocator keeps the freed pages of a flood's records; give them back to the system.
+    ::malloc_trim(0);
 }
 
 const std::string& SyslogSocket::ReceiveTimeText() {
@@ -127,19 +180,12 @@ const std::string& SyslogSocket::ReceiveTimeText() {
     return m_timeText;
 }
 
-bool SyslogSocket::TakeNext(std::unique_ptr<SyslogDatagram>& out, std::int64_t waitMs) {
+bool SyslogSocket::WaitForPending(std::int64_t waitMs) {
     const std::int64_t start = m_clock.MonotonicMs();
     for (;;) {
-        bool taken = false;
-        if (m_bPending) {
-            out = std::move(m_pending.front());
-            m_pending.pop_front();
-            if (m_pending.empty()) m_bPending = 0;
-            taken = true;
-        }
+        if (m_bPending) return true;
         const bool dispatched = m_pump.DispatchWaiting();
-        if (taken) return true;
-        if (m_bPending) continue;
+        if (m_bPending) return true;
         const std::int64_t left = waitMs - (m_clock.MonotonicMs() - start);
         if (left <= 0) return false;
         // Sleep in the event loop instead of spinning until something happens.

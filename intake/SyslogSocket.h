@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include <cstdint>
 #include <climits>
-#include <deque>
-#include <memory>
+#include <cstdint>
+#include <vector>
 
 #include "IntakeCounters.h"
 #include "NoticeSink.h"
+#include "PendingQueue.h"
 #include "SyslogDatagram.h"
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
@@ -14,10 +14,16 @@
 
 namespace torvane {
 
-// The syslog UDP socket with its pending queue. Every datagram taken in is queued and
-// announced with one WM_SYSLOG_ARRIVED; the main window's handler drains the queue.
+// The syslog UDP socket with its pending queue. A WM_SYSLOG_ARRIVED is posted when the queue
+// turns non-empty; the main window's handler drains the queue. The queue holds at most
+// kQueueCapacity datagrams: while it is full the socket is not read, so the kernel's bounded
+// buffer takes the overflow (and counts what it drops) and memory stays flat.
 class SyslogSocket : public IDatagramSender {
 public:
+    static constexpr std::size_t kQueueCapacity = 2048;
+    // Datagrams asked of the socket per read.
+    static constexpr std::size_t kReadBatch = 64;
+
     SyslogSocket(IUdpSocket& socket, IMessagePoster& poster, IMessagePump& pump, const IClock& clock,
                  IntakeCounters& counters);
 
@@ -29,20 +35,33 @@ public:
     // True while a port is bound: after an Open that succeeded and before Close.
     bool IsOpen() const { return m_bOpen; }
 
-    // Reads what is waiting (the socket's readiness notification).
+    // Reads what is waiting (the socket's readiness notification), until nothing more waits
+    // or the queue is full; a full queue pauses the notification until the drain makes room.
     void OnReceive();
-    // Takes the oldest queued datagram, turning the event loop for up to waitMs while
-    // the queue is empty. Returns false when none arrived in time.
-    bool TakeNext(std::unique_ptr<SyslogDatagram>& out, std::int64_t waitMs);
+    // Turns the event loop for up to waitMs while the queue is empty. Returns whether a
+    // datagram is queued.
+    bool WaitForPending(std::int64_t waitMs);
+    // The oldest queued datagram, filled in place; valid until PopFront. Only while m_bPending.
+    SyslogDatagram& Front() { return m_pending.front(); }
+    // Removes the oldest datagram; room for a batch in a paused queue resumes reading.
+    void PopFront();
+    // Lets the event loop handle what is waiting (the socket, timers, windows); after a pause
+    // the socket is read at once.
+    void TurnEventLoop();
+    // After a drain: a queue that ran deep gives the memory its records grew back.
+    void ReleaseFloodMemory();
+    bool ReadingPaused() const { return m_bReadingPaused; }
 
     bool SendTo(const unsigned char* data, std::size_t size, unsigned short port, const std::string& address) override;
 
     int m_bPending = 0;
-    std::deque<std::unique_ptr<SyslogDatagram>> m_pending;
+    PendingQueue m_pending{kQueueCapacity};
 
 private:
-    // Reads one datagram; false when nothing more is waiting.
-    bool ReceiveOne();
+    // Counts one read datagram and decodes it into the queue's next record; false when it
+    // is dropped.
+    bool Queue(const ReceiveSlot& slot);
+    void PauseReading(bool paused);
     // The local receive time as text, converted once per wall-clock second.
     const std::string& ReceiveTimeText();
 
@@ -55,6 +74,11 @@ private:
     // Kernel drops counted on sockets closed before this one.
     std::uint64_t m_kernelDropsBefore = 0;
     bool m_bOpen = false;
+    bool m_bReadingPaused = false;
+    bool m_bResumed = false;    // reading was resumed and the socket not read since
+    std::size_t m_deepest = 0;  // the most datagrams queued since the last release
+    std::vector<unsigned char> m_buffers;
+    std::vector<ReceiveSlot> m_batch;
     std::int64_t m_timeTextSecond = INT64_MIN;
     std::string m_timeText;
 };

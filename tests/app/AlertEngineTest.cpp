@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -215,6 +216,80 @@ TEST_F(EngineTest, ForeignSenderWarnsOncePerRunNamingTheAddress) {
     ASSERT_EQ(notifier.shown.size(), 1u);
     EXPECT_NE(notifier.shown[0].text.find("\"C\""), std::string::npos);
     EXPECT_EQ(Status()["rejected_sender"], "2");
+}
+
+// A flood through the engine on a socket that keeps signalling while datagrams wait: the
+// queue never holds more than its cap, reading stops while it is full and resumes, every
+// datagram becomes a notice or is counted as dropped, and the order is kept.
+TEST_F(EngineTest, BurstBeyondTheQueueIsReadAsRoomAppearsAndNothingIsLostUncounted) {
+    const std::size_t cap = SyslogSocket::kQueueCapacity;
+    const int alerts = static_cast<int>(3 * cap) + 100;
+    int junk = 0, oversize = 0;
+    for (int i = 0; i < alerts; ++i) {
+        socket.incoming.push_back({ReceiveStatus::Ok, Alert("n" + std::to_string(i)), "10.0.0.1", 514});
+        if (i % 500 == 7) {
+            socket.incoming.push_back({ReceiveStatus::Ok, "no header", "10.0.0.1", 514});
+            ++junk;
+        }
+        if (i % 700 == 3) {
+            socket.incoming.push_back({ReceiveStatus::Truncated, "", "", 0});
+            ++oversize;
+        }
+    }
+    // Virtual time passes with each notice, so the drain works in slices; between slices the
+    // socket signals again (a level-triggered notification) unless reading is paused.
+    std::size_t deepest = 0;
+    int turnsWhilePaused = 0;
+    notifier.onShow = [&] {
+        deepest = std::max(deepest, engine.m_receiver.m_socket.m_pending.size());
+        clock.AdvanceMs(1);
+    };
+    std::function<void()> signal = [&] {
+        if (socket.paused) ++turnsWhilePaused;
+        if (!socket.incoming.empty()) {
+            if (!socket.paused) socket.Readable();
+            loop.ScheduleAt(clock.MonotonicMs() + 1, signal);
+        }
+    };
+    socket.Readable();
+    socket.Readable();
+    socket.Readable();
+    EXPECT_TRUE(socket.paused) << "a full queue stops the reading";
+    EXPECT_EQ(engine.m_receiver.m_socket.m_pending.size(), cap);
+    EXPECT_EQ(loop.posted.size(), 1u) << "one WM_SYSLOG_ARRIVED when the queue turned non-empty";
+    loop.ScheduleAt(clock.MonotonicMs() + 1, signal);
+    loop.RunUntilIdle();
+    while (!socket.incoming.empty() || engine.m_receiver.m_socket.m_bPending)
+        loop.AdvanceMs(1);
+
+    EXPECT_LE(deepest, cap);
+    EXPECT_GT(turnsWhilePaused, 0) << "the flood outran the drain at least once";
+    EXPECT_FALSE(socket.paused) << "reading resumed";
+    EXPECT_EQ(socket.receivesWhilePaused, 0);
+    ASSERT_EQ(notifier.shown.size(), static_cast<std::size_t>(alerts));
+    for (int i = 0; i < alerts; i += 97) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(notifier.shown[static_cast<std::size_t>(i)].text.find("\"n" + std::to_string(i) + "\""),
+                  std::string::npos)
+            << "in arrival order";
+    }
+    const IntakeCounters& counted = engine.m_receiver.m_counters;
+    EXPECT_EQ(counted.received, static_cast<std::uint64_t>(alerts + junk + oversize));
+    EXPECT_EQ(counted.rejectedMalformed, static_cast<std::uint64_t>(junk));
+    EXPECT_EQ(counted.rejectedOversize, static_cast<std::uint64_t>(oversize));
+    EXPECT_EQ(counted.droppedQueueFull, 0u) << "a full queue leaves datagrams to the kernel";
+    // The history was written in groups and reads as the newest 100 alerts, whole.
+    std::vector<std::string> expected;
+    for (int i = alerts - 100; i < alerts; ++i)
+        expected.push_back("n" + std::to_string(i));
+    std::vector<std::string> names;
+    for (int i = 0; i < engine.m_historyLog.m_nHistoryCount; ++i)
+        names.push_back(SplitHistoryLine(engine.m_historyLog.m_history[static_cast<std::size_t>(i)]).at(4));
+    EXPECT_EQ(names, expected);
+    HistoryLog reread(dir.Path() + "/history.txt", nullptr);
+    reread.LoadHistory();
+    EXPECT_EQ(reread.m_nHistoryCount, 100);
+    EXPECT_EQ(SplitHistoryLine(reread.m_history[99]).at(4), expected.back());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ public:
     long long failReadsFrom = -1;  // offset from which reads fail; -1: never
     long long appendOnly = -1;     // bytes an append writes before failing; -1: all
     bool failTruncate = false;
+    bool failReplace = false;  // a rewrite fails before touching the file
     long long bytesRead = 0;
 
     std::unique_ptr<IOpenFile> Open(const std::string& path, OpenMode mode, OpenResult& result) override {
@@ -20,7 +21,9 @@ public:
         if (!file) return file;
         return std::make_unique<File>(std::move(file), *this);
     }
-    bool Replace(const std::string& path, std::string_view bytes) override { return m_real.Replace(path, bytes); }
+    bool Replace(const std::string& path, std::string_view bytes) override {
+        return !failReplace && m_real.Replace(path, bytes);
+    }
     void RemoveStaleTemporaries(const std::string& path) override { m_real.RemoveStaleTemporaries(path); }
 
 private:

@@ -39,6 +39,7 @@ public:
     }
     void Close() override { m_onReadable = nullptr; }
     ReceiveResult Receive(unsigned char* buffer, std::size_t capacity) override {
+        if (paused) ++receivesWhilePaused;
         ReceiveResult r;
         if (incoming.empty()) return r;
         Incoming in = std::move(incoming.front());
@@ -57,6 +58,15 @@ public:
         sent.push_back({std::vector<unsigned char>(data, data + size), port, address});
         return true;
     }
+
+    void PauseReading(bool pause) override { paused = pause; }
+    // The readiness notification, as the platform raises it while datagrams wait.
+    void Readable() {
+        if (m_onReadable) m_onReadable();
+    }
+
+    bool paused = false;  // the reader asked for no notifications
+    int receivesWhilePaused = 0;
 
     // Queues a datagram and raises the readiness notification, as the platform would.
     void Arrive(const std::string& bytes, const std::string& address = "192.168.1.1", int port = 514) {

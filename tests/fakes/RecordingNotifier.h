@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ public:
     std::string text;
     int stayMs = 0;
     bool staying = false;
+    // Runs inside ShowPopup (a test lets virtual time pass there, or looks at the intake).
+    std::function<void()> onShow;
 
     void SetStayTime(int ms) override { stayMs = ms; }
     void ShowPopup(const std::string& title, const std::string& body) override {
@@ -26,6 +29,7 @@ public:
         text = body;
         staying = true;
         calls.push_back("ShowPopup");
+        if (onShow) onShow();
     }
     void SetPopupText(const std::string& body) override {
         text = body;

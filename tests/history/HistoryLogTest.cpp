@@ -293,4 +293,78 @@ TEST_F(HistoryTest, CrashBetweenWritingAndRenamingLeavesTheOldFile) {
     EXPECT_EQ(File(), FileOf(2, 101));
 }
 
+// A burst's lines written as one group read exactly as one-by-one appends left them: below,
+// up to, across and beyond the 100-line mark, and a group longer than the whole list.
+TEST_F(HistoryTest, GroupCommitWritesWhatOneByOneAppendsWrote) {
+    struct Case {
+        const char* name;
+        int before;
+        int group;
+    } cases[] = {
+        {"below the mark", 10, 20},          {"up to the mark", 90, 10}, {"across the mark", 95, 12},
+        {"beyond the mark", 100, 30},        {"a group longer than the list", 3, 250},
+        {"one line at the mark", 99, 1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = dir.Path() + "/case" + std::to_string(n++);
+        HistoryLog one(base + "/one.txt", nullptr, nullptr, files), grouped(base + "/grouped.txt", nullptr, nullptr, files);
+        for (int i = 1; i <= c.before; ++i) {
+            one.AppendHistory(Numbered(i));
+            grouped.AppendHistory(Numbered(i));
+        }
+        grouped.BeginGroup();
+        for (int i = c.before + 1; i <= c.before + c.group; ++i) {
+            one.AppendHistory(Numbered(i));
+            grouped.AppendHistory(Numbered(i));
+        }
+        EXPECT_EQ(ReadSmallFile(grouped.Path()).value_or(""), FileOf(1, c.before)) << "written at the commit";
+        grouped.EndGroup();
+        EXPECT_EQ(ReadSmallFile(grouped.Path()).value_or("<none>"), ReadSmallFile(one.Path()).value_or("<missing>"));
+        EXPECT_EQ(Lines(grouped), Lines(one));
+        // After the group, lines are written one by one again.
+        one.AppendHistory(Numbered(999));
+        grouped.AppendHistory(Numbered(999));
+        EXPECT_EQ(ReadSmallFile(grouped.Path()).value_or("<none>"), ReadSmallFile(one.Path()).value_or("<missing>"));
+    }
+}
+
+// A write that fails part way through a group's lines takes nothing earlier with it: the
+// half line is taken back, the old file stays whole, and the group's lines are written with
+// the next commit that succeeds, below the mark by appending and at it by the rewrite.
+TEST_F(HistoryTest, FailedGroupWriteLosesNoEarlierLine) {
+    log.BeginGroup();
+    for (int i = 1; i <= 5; ++i)
+        log.AppendHistory(Numbered(i));
+    log.CommitGroup();
+    ASSERT_EQ(File(), FileOf(1, 5));
+
+    files.appendOnly = 30;  // half a line reaches the file, then the disk is full
+    for (int i = 6; i <= 8; ++i)
+        log.AppendHistory(Numbered(i));
+    log.CommitGroup();
+    EXPECT_EQ(File(), FileOf(1, 5)) << "earlier lines whole, the half line taken back";
+    EXPECT_EQ(Lines(log).size(), 8u) << "the list keeps the alerts";
+    files.appendOnly = -1;
+    log.AppendHistory(Numbered(9));
+    log.CommitGroup();
+    EXPECT_EQ(File(), FileOf(1, 9)) << "the failed group's lines follow with the next commit";
+
+    for (int i = 10; i <= 100; ++i)
+        log.AppendHistory(Numbered(i));
+    log.CommitGroup();
+    ASSERT_EQ(File(), FileOf(1, 100));
+    files.failReplace = true;
+    for (int i = 101; i <= 103; ++i)
+        log.AppendHistory(Numbered(i));
+    log.CommitGroup();
+    EXPECT_EQ(File(), FileOf(1, 100)) << "a failed rewrite leaves the old file";
+    files.failReplace = false;
+    log.AppendHistory(Numbered(104));
+    log.EndGroup();
+    EXPECT_EQ(File(), FileOf(5, 104));
+    EXPECT_EQ(warnings, 1) << "warned once per run";
+}
+
 }  // namespace

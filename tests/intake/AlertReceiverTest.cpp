@@ -60,12 +60,12 @@ TEST_F(ReceiverTest, OneDrainTakesQueuedDatagramsInOrderAndLaterMessagesDoNothin
     socket.Arrive(AlertDatagram("first"));
     socket.Arrive(AlertDatagram("second"));
     socket.Arrive(AlertDatagram("third"));
-    EXPECT_EQ(loop.posted.size(), 3u) << "one WM_SYSLOG_ARRIVED per queued datagram";
+    EXPECT_EQ(loop.posted.size(), 1u) << "one WM_SYSLOG_ARRIVED when the queue turned non-empty";
     EXPECT_EQ(receiver.m_socket.m_bPending, 1);
 
     loop.RunUntilIdle();
     EXPECT_EQ(drains, 1);
-    EXPECT_EQ(handled, 3);
+    EXPECT_EQ(handled, 1);
     EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"first", "second", "third"}));
     EXPECT_EQ(receiver.m_socket.m_bPending, 0);
     EXPECT_TRUE(receiver.m_socket.m_pending.empty());

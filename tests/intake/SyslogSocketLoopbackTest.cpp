@@ -58,11 +58,11 @@ TEST_F(LoopbackTest, DatagramOf1500BytesIsTakenWholeAndALongerOneDropped) {
     while (syslog.m_pending.size() < 2 && PollOnce()) {
     }
     ASSERT_EQ(syslog.m_pending.size(), 2u);
-    EXPECT_EQ(syslog.m_pending[0]->message, std::string(1500 - header.size(), 'a'));
-    EXPECT_EQ(syslog.m_pending[1]->message, "after");
-    EXPECT_EQ(syslog.m_pending[0]->sourceAddress, "127.0.0.1");
-    EXPECT_EQ(syslog.m_pending[0]->sourcePort, peer.LocalPort());
-    EXPECT_EQ(loop.posted.size(), 2u);
+    EXPECT_EQ(syslog.m_pending[0].message, std::string(1500 - header.size(), 'a'));
+    EXPECT_EQ(syslog.m_pending[1].message, "after");
+    EXPECT_EQ(syslog.m_pending[0].sourceAddress, "127.0.0.1");
+    EXPECT_EQ(syslog.m_pending[0].sourcePort, peer.LocalPort());
+    EXPECT_EQ(loop.posted.size(), 1u) << "one message while the queue stays non-empty";
 }
 
 TEST_F(LoopbackTest, ReadsWhatTheLoggerClientSends) {
@@ -72,7 +72,7 @@ TEST_F(LoopbackTest, ReadsWhatTheLoggerClientSends) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     ASSERT_TRUE(PollOnce());
     ASSERT_EQ(syslog.m_pending.size(), 1u);
-    const SyslogDatagram& d = *syslog.m_pending[0];
+    const SyslogDatagram& d = syslog.m_pending[0];
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
     EXPECT_EQ(d.facility, 16);
