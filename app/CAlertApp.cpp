@@ -14,6 +14,7 @@
 
 #include "CMainDlg.h"
 #include "DBusNotifier.h"
+#include "NewestNoticeNotifier.h"
 #include "NoticeStyleChoice.h"
 #include "CommandLine.h"
 #include "CSystemTray.h"
@@ -219,6 +220,8 @@ int CAlertApp::RunWindows(int argc, char** argv, SingleInstance& instance) {
                    ? static_cast<INotifier*>(&desktop)
                    : static_cast<INotifier*>(&popup);
     });
+    // A storm of notices shows the newest once per event-loop turn.
+    NewestNoticeNotifier newest(notifier, timers);
 
     CMainDlg dlg({m_language,
                   socket,
@@ -235,7 +238,7 @@ int CAlertApp::RunWindows(int argc, char** argv, SingleInstance& instance) {
                   system,
                   firewall,
                   timers,
-                  notifier,
+                  newest,
                   HistoryPath(),
                   [&popup] { popup.SetUpSkin(); },
                   [](int code) { std::exit(code); },

@@ -363,9 +363,7 @@ void CMainDlg::OnWindowMessage(WindowMessage message) {
     switch (message) {
         case WindowMessage::WM_SYSLOG_ARRIVED:
             if (m_bInQueueDrain) return;
-            m_bInQueueDrain = 1;
-            m_receiver.DrainPending();
-            m_bInQueueDrain = 0;
+            OnSyslogArrived();
             RefreshStatusLine();
             return;
         case WindowMessage::WM_HIDE_TO_TRAY:

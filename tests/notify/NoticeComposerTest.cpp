@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "NewestNoticeNotifier.h"
 #include "NoticeComposer.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeEventLoop.h"
@@ -244,6 +245,54 @@ TEST_F(ComposerTest, AnAlertNoticeIsRecalledOnceAsAPlainNotice) {
     composer.ShowNotice("", "[MORVESTAL]m", 1);
     composer.RecallNotice();
     EXPECT_NE(notifier.shown.back().text.find("Nimda.A"), std::string::npos) << "messages are never recalled";
+}
+
+}  // namespace
+
+namespace {
+
+// The pop-up in a storm: one show per event-loop turn with the newest notice and its stay
+// time; any other call hands on a waiting show first, so the order the pop-up sees is kept.
+TEST(NewestNotice, ShowsOfOneTurnFoldIntoTheNewestAndOtherCallsKeepTheirOrder) {
+    FakeClock clock;
+    FakeEventLoop loop{clock};
+    RecordingNotifier popup;
+    NewestNoticeNotifier newest(popup, loop);
+
+    for (int i = 1; i <= 50; ++i) {
+        newest.SetStayTime(i == 50 ? 10000 : 5000);
+        newest.ShowPopup("title", "notice " + std::to_string(i));
+    }
+    EXPECT_TRUE(popup.shown.empty()) << "nothing before the event loop turns";
+    loop.RunUntilIdle();
+    loop.AdvanceMs(0);
+    ASSERT_EQ(popup.shown.size(), 1u);
+    EXPECT_EQ(popup.shown[0].text, "notice 50");
+    EXPECT_EQ(popup.shown[0].stayMs, 10000);
+    loop.AdvanceMs(100);
+    EXPECT_EQ(popup.shown.size(), 1u) << "the timer ran once";
+
+    struct Case {
+        const char* call;
+        std::function<void()> run;
+    } cases[] = {
+        {"SetPopupText", [&] { newest.SetPopupText("changed"); }},
+        {"IsStaying", [&] { (void)newest.IsStaying(); }},
+        {"MarkLeaving", [&] { newest.MarkLeaving(); }},
+        {"LeaveNow", [&] { newest.LeaveNow(20); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        popup.calls.clear();
+        newest.ShowPopup("title", "waiting");
+        c.run();
+        ASSERT_FALSE(popup.calls.empty());
+        EXPECT_EQ(popup.calls[0], "ShowPopup") << "the waiting show comes first";
+        EXPECT_EQ(popup.shown.back().text, "waiting");
+        const std::size_t before = popup.shown.size();
+        loop.AdvanceMs(10);
+        EXPECT_EQ(popup.shown.size(), before) << "and is not shown twice";
+    }
 }
 
 }  // namespace
