@@ -58,9 +58,17 @@ std::string AlertEngine::StatusLine() const {
 void AlertEngine::OnSyslogArrived() {
     if (m_bInQueueDrain) return;
     m_bInQueueDrain = 1;
-    // The alerts of each slice of the drain reach the history file in one write.
+    // The alerts of a drain reach the history file in group writes: at the end of a slice once
+    // kHistoryCommitMs have passed since the last write, and at the end of the drain. The
+    // syncs of a write then cost a small share of a storm, and a crash loses at most the
+    // alerts of that interval.
     m_historyLog.BeginGroup();
-    m_receiver.DrainPending([this] { m_historyLog.CommitGroup(); });
+    std::int64_t lastCommit = m_clock.MonotonicMs();
+    m_receiver.DrainPending([this, &lastCommit] {
+        if (m_clock.MonotonicMs() - lastCommit < kHistoryCommitMs) return;
+        m_historyLog.CommitGroup();
+        lastCommit = m_clock.MonotonicMs();
+    });
     m_historyLog.EndGroup();
     m_bInQueueDrain = 0;
 }

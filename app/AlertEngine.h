@@ -51,6 +51,9 @@ public:
     // where it listens (or why not) and when the last alert came.
     std::string StatusLine() const;
 
+    // The longest a drain keeps accepted alerts from the history file.
+    static constexpr std::int64_t kHistoryCommitMs = 25;
+
     int m_bInQueueDrain = 0;
     int m_nPort = kDefaultPort;
     int m_nInterval = kDefaultInterval;

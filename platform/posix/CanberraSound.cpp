@@ -31,11 +31,16 @@ CanberraSound::~CanberraSound() {
 
 void CanberraSound::Play(const std::string& name) {
     if (m_context == nullptr) return;
+    // Without a working device each try loads and drops the sound backends again: in a storm
+    // of notices that would cost more than the notices. Try again after a second.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_retryAt) return;
     const std::string path = m_directory + "/" + name;
     // Like PlaySound without SND_NODEFAULT: a missing file plays the theme's default sound.
     const std::uint32_t id = IdOf(name);
     const int result = FileExists(path) ? ca_context_play(m_context, id, CA_PROP_MEDIA_FILENAME, path.c_str(), nullptr)
                                         : ca_context_play(m_context, id, CA_PROP_EVENT_ID, "bell", nullptr);
+    if (result != CA_SUCCESS) m_retryAt = now + std::chrono::seconds(1);
     // Said once per run: without a sound device every notice would repeat it.
     if (result != CA_SUCCESS && !m_bReported && m_errors != nullptr) {
         m_bReported = 1;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <iosfwd>
@@ -31,6 +32,7 @@ private:
     ca_context* m_context = nullptr;
     std::ostream* m_errors;
     int m_bReported = 0;
+    std::chrono::steady_clock::time_point m_retryAt{};
 };
 
 }  // namespace torvane
