@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Datagram to pop-up latency: genuine, distinct alerts sent over loopback at a fixed rate to
+// the engine on a real socket with a full history on disk; the time from each sendto() to the
+// composer's ShowPopup for that alert. Prints count, p50, p99 and max in microseconds.
+// usage: intake_latency_bench [ALERTS=5000] [RATE=1000] [HISTORY_LINES=100]
+// (with 100 lines every write of the history is an atomic rewrite with its syncs; with 0 the
+// first 100 alerts are plain appends)
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <thread>
+#include <vector>
+
+#include "AlertEngine.h"
+#include "RouterLines.h"
+#include "fakes/FakeClock.h"
+#include "fakes/FakeEventLoop.h"
+#include "fakes/FakeSystem.h"
+#include "fakes/RecordingNotifier.h"
+#include "platform/posix/PosixFileStore.h"
+#include "platform/posix/PosixUdpSocket.h"
+#include "platform/posix/SystemClock.h"
+#include "settings/TempDir.h"
+
+using namespace torvane;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// The event loop the program runs, cut down to what the intake needs: the socket's
+// readiness by poll() and the posted window messages.
+class PollLoop : public IMessagePoster, public IMessagePump {
+public:
+    PollLoop(PosixUdpSocket& socket, std::function<void(WindowMessage)> handler)
+        : m_socket(socket), m_handler(std::move(handler)) {}
+    void Post(WindowMessage message) override { m_posted.push_back(message); }
+    bool DispatchWaiting() override { return Turn(0); }
+    void WaitAndDispatch(std::int64_t timeoutMs) override { Turn(static_cast<int>(timeoutMs)); }
+    void PauseReading(bool paused) { m_paused = paused; }
+    bool Turn(int timeoutMs) {
+        bool any = false;
+        pollfd pfd{m_socket.Fd(), static_cast<short>(m_paused ? 0 : POLLIN), 0};
+        if (m_posted.empty() && ::poll(&pfd, 1, timeoutMs) > 0 && (pfd.revents & POLLIN)) {
+            m_socket.NotifyReadable();
+            any = true;
+        } else if (!m_posted.empty() && ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
+            m_socket.NotifyReadable();
+            any = true;
+        }
+        while (!m_posted.empty()) {
+            const WindowMessage message = m_posted.front();
+            m_posted.pop_front();
+            m_handler(message);
+            any = true;
+        }
+        return any;
+    }
+
+private:
+    PosixUdpSocket& m_socket;
+    std::function<void(WindowMessage)> m_handler;
+    std::deque<WindowMessage> m_posted;
+    bool m_paused = false;
+};
+
+// The real socket, with the pause that the Qt adapter applies to its notifier.
+class BenchSocket : public PosixUdpSocket {
+public:
+    PollLoop* loop = nullptr;
+    void PauseReading(bool paused) override {
+        if (loop != nullptr) loop->PauseReading(paused);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int alerts = argc > 1 ? std::atoi(argv[1]) : 5000;
+    const int rate = argc > 2 ? std::atoi(argv[2]) : 1000;
+    const int historyLines = argc > 3 ? std::atoi(argv[3]) : kHistoryLines;
+    test::TempDir dir;
+    const std::string history = dir.Path() + "/Nimbrel_HistoryLog.txt";
+    {
+        std::string full;
+        for (int i = 0; i < historyLines; ++i)
+            full += "2026-01-01 00:00:00][Jan  1 00:00:00][" + std::to_string(i) +
+                    "][Worm][Old][H][198.51.100.1:1][192.168.1.10:445][Block\r\n";
+        PosixFileStore().Replace(history, full);
+    }
+
+    SystemClock clock;
+    test::FakeClock timerClock;
+    test::FakeEventLoop timers{timerClock};
+    LanguageTable language{kEnglishResource};
+    test::RecordingNotifier notifier;
+    test::RecordingTray tray;
+    test::RecordingSound sound;
+    RouterValues router;
+    BenchSocket socket;
+    AlertEngine* enginePtr = nullptr;
+    PollLoop loop(socket, [&](WindowMessage m) {
+        if (m == WindowMessage::WM_SYSLOG_ARRIVED && enginePtr != nullptr) enginePtr->OnSyslogArrived();
+    });
+    socket.loop = &loop;
+    AlertEngine engine{{language, socket, loop, loop, clock, timers, notifier, tray, sound, router, history,
+                        [] { std::fprintf(stderr, "history not written\n"); }, nullptr, nullptr}};
+    enginePtr = &engine;
+    engine.m_historyLog.LoadHistory();
+    // Bound on loopback, on a free port: find one, then let the engine open it.
+    {
+        PosixUdpSocket probe;
+        if (probe.OpenOn("127.0.0.1", 0, nullptr) != SocketError::None) return 1;
+        const std::uint16_t free = probe.LocalPort();
+        probe.Close();
+        if (engine.m_receiver.OpenSocket(free) != SocketError::None) {
+            std::fprintf(stderr, "cannot listen\n");
+            return 1;
+        }
+    }
+    if (socket.Fd() < 0) {
+        std::fprintf(stderr, "cannot listen\n");
+        return 1;
+    }
+    const std::uint16_t port = socket.LocalPort();
+
+    std::vector<Clock::time_point> sent(static_cast<std::size_t>(alerts));
+    std::vector<Clock::time_point> shown;
+    shown.reserve(static_cast<std::size_t>(alerts));
+    notifier.onShow = [&] { shown.push_back(Clock::now()); };
+
+    std::thread sender([&] {
+        PosixUdpSocket out;
+        out.OpenOn("127.0.0.1", 0, nullptr);
+        const auto period = std::chrono::nanoseconds(1000000000LL / rate);
+        auto next = Clock::now();
+        for (int i = 0; i < alerts; ++i) {
+            sim::AlertFields f;
+            f.sid = std::to_string(100000 + i);
+            const CivilTime now = clock.ToLocal(clock.NowUnix());
+            const std::string text = sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(router, now), f));
+            std::this_thread::sleep_until(next);
+            sent[static_cast<std::size_t>(i)] = Clock::now();
+            out.SendTo(reinterpret_cast<const unsigned char*>(text.data()), text.size(), port, "127.0.0.1");
+            next += period;
+        }
+    });
+    const auto deadline = Clock::now() + std::chrono::seconds(alerts / rate + 10);
+    while (shown.size() < static_cast<std::size_t>(alerts) && Clock::now() < deadline)
+        loop.Turn(10);
+    sender.join();
+
+    std::vector<double> us;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        us.push_back(std::chrono::duration<double, std::micro>(shown[i] - sent[i]).count());
+    std::sort(us.begin(), us.end());
+    auto at = [&](double q) { return us.empty() ? 0.0 : us[std::min(us.size() - 1, static_cast<std::size_t>(q * static_cast<double>(us.size())))]; };
+    std::printf("alerts=%d rate=%d shown=%zu p50_us=%.0f p99_us=%.0f max_us=%.0f\n", alerts, rate, shown.size(),
+                at(0.50), at(0.99), us.empty() ? 0.0 : us.back());
+    return shown.size() == static_cast<std::size_t>(alerts) ? 0 : 1;
+}
