@@ -157,7 +157,10 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < shown.size(); ++i)
         us.push_back(std::chrono::duration<double, std::micro>(shown[i] - sent[i]).count());
     std::sort(us.begin(), us.end());
-    auto at = [&](double q) { return us.empty() ? 0.0 : us[std::min(us.size() - 1, static_cast<std::size_t>(q * static_cast<double>(us.size())))]; };
+    auto at = [&](double q) {
+        return us.empty() ? 0.0
+                          : us[std::min(us.size() - 1, static_cast<std::size_t>(q * static_cast<double>(us.size())))];
+    };
     std::printf("alerts=%d rate=%d shown=%zu p50_us=%.0f p99_us=%.0f max_us=%.0f\n", alerts, rate, shown.size(),
                 at(0.50), at(0.99), us.empty() ? 0.0 : us.back());
     return shown.size() == static_cast<std::size_t>(alerts) ? 0 : 1;

@@ -301,15 +301,19 @@ TEST_F(HistoryTest, GroupCommitWritesWhatOneByOneAppendsWrote) {
         int before;
         int group;
     } cases[] = {
-        {"below the mark", 10, 20},          {"up to the mark", 90, 10}, {"across the mark", 95, 12},
-        {"beyond the mark", 100, 30},        {"a group longer than the list", 3, 250},
+        {"below the mark", 10, 20},
+        {"up to the mark", 90, 10},
+        {"across the mark", 95, 12},
+        {"beyond the mark", 100, 30},
+        {"a group longer than the list", 3, 250},
         {"one line at the mark", 99, 1},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string base = dir.Path() + "/case" + std::to_string(n++);
-        HistoryLog one(base + "/one.txt", nullptr, nullptr, files), grouped(base + "/grouped.txt", nullptr, nullptr, files);
+        HistoryLog one(base + "/one.txt", nullptr, nullptr, files),
+            grouped(base + "/grouped.txt", nullptr, nullptr, files);
         for (int i = 1; i <= c.before; ++i) {
             one.AppendHistory(Numbered(i));
             grouped.AppendHistory(Numbered(i));
