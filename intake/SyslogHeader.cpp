@@ -34,11 +34,16 @@ bool Printable(char c) {
 
 // Only printable bytes stay: every field ends up in a history line, where a CR, LF or NUL
 // from the network would split or forge records.
-std::string PrintableOnly(std::string_view text) {
-    std::string out;
-    for (char c : text)
-        if (Printable(c)) out.push_back(c);
-    return out;
+// Written into the record's own string, in runs: a reused record keeps its buffer.
+void AssignPrintable(std::string& out, std::string_view text) {
+    out.clear();
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (Printable(text[i])) continue;
+        out.append(text.data() + run, i - run);
+        run = i + 1;
+    }
+    out.append(text.data() + run, text.size() - run);
 }
 
 }  // namespace
@@ -102,7 +107,10 @@ bool DecodeSyslogHeader(const unsigned char* text, std::size_t size, SyslogDatag
     const std::size_t b1 = std::min(t.find(' ', anchor), t.size());
     const std::size_t b2 = b1 < t.size() ? std::min(t.find(' ', b1 + 1), t.size()) : t.size();
 
-    out.routerTime = b1 > close + 1 ? PrintableOnly(t.substr(close + 1, b1 - close - 1)) : std::string();
+    if (b1 > close + 1)
+        AssignPrintable(out.routerTime, t.substr(close + 1, b1 - close - 1));
+    else
+        out.routerTime.clear();
     out.hostTag.clear();
     for (std::size_t i = b1 + 1; i < b2; ++i)
         if (t[i] != ':' && Printable(t[i])) out.hostTag.push_back(t[i]);
@@ -111,7 +119,7 @@ bool DecodeSyslogHeader(const unsigned char* text, std::size_t size, SyslogDatag
     while (start < t.size() && (t[start] == ' ' || t[start] == '\0'))
         ++start;
     if (start >= t.size()) start = b2 + 1;
-    out.message = PrintableOnly(t.substr(std::min(start, t.size())));
+    AssignPrintable(out.message, t.substr(std::min(start, t.size())));
     return true;
 }
 

@@ -16,6 +16,7 @@ namespace {
 constexpr int kReadsPerNotification = 16;
 // A drain that found at least this many datagrams queued followed a flood worth cleaning up.
 constexpr std::size_t kFloodDepth = 256;
+constexpr std::int64_t kReleaseEveryMs = 1000;
 }  // namespace
 
 std::string FormatReceiveTime(const CivilTime& t) {
@@ -165,6 +166,11 @@ void SyslogSocket::TurnEventLoop() {
 
 void SyslogSocket::ReleaseFloodMemory() {
     if (m_deepest < kFloodDepth) return;
+    // Within a flood drains end often; freeing at each would only make the next fill allocate
+    // again. Once a second is enough, and the first drain after the flood frees what is left.
+    const std::int64_t now = m_clock.MonotonicMs();
+    if (m_lastReleaseMs != INT64_MIN && now - m_lastReleaseMs < kReleaseEveryMs) return;
+    m_lastReleaseMs = now;
     m_deepest = m_pending.size();
     m_pending.release_unused();
     // The allocator keeps the freed pages of a flood's records; give them back to the system.

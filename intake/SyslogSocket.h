@@ -77,6 +77,7 @@ private:
     bool m_bReadingPaused = false;
     bool m_bResumed = false;    // reading was resumed and the socket not read since
     std::size_t m_deepest = 0;  // the most datagrams queued since the last release
+    std::int64_t m_lastReleaseMs = INT64_MIN;
     std::vector<unsigned char> m_buffers;
     std::vector<ReceiveSlot> m_batch;
     std::int64_t m_timeTextSecond = INT64_MIN;
