@@ -1,4 +1,6 @@
-#include "AlertEngine.h"
+#include "app/AlertEngine.h"
+
+#include "settings/HostIdentity.h"
 
 namespace torvane {
 
@@ -16,11 +18,28 @@ const char* BindFailureKey(SocketError error) {
     return nullptr;
 }
 
-AlertEngine::AlertEngine(EngineServices s)
-    : m_historyLog(std::move(s.historyPath), std::move(s.onHistoryWriteFailure)),
-      // The composer keeps a reference to the receiver's state, which is built right after it.
-      m_composer({s.language, m_receiver, m_nInterval, s.clock, s.timers, s.notifier, s.tray, s.sound, m_historyLog}),
-      m_receiver({s.socket, s.poster, s.pump, s.clock}, *this, s.router, m_composer) {
+AlertEngine::AlertEngine(EngineServices s, AlertSettings& settings)
+    : m_settings(settings),
+      m_historyLog(s.files, std::move(s.historyPath), std::move(s.onHistoryWriteFailure)),
+      m_composer({.language = s.language,
+                  .receiver = m_state,
+                  .interval = m_settings.m_nInterval,
+                  .clock = s.clock,
+                  .timers = s.timers,
+                  .notifier = s.notifier,
+                  .tray = s.tray,
+                  .sound = s.sound,
+                  .history = m_historyLog}),
+      m_receiver({.socket = s.socket, .poster = s.poster, .pump = s.pump, .clock = s.clock}, m_state,
+                 m_settings.m_timeCheck, s.router, m_composer),
+      m_router(s.router) {
+}
+
+SocketError AlertEngine::Start(const RegistrySettings& stored, INetworkInterfaces& interfaces, ICpuId& cpu) {
+    m_settings.m_nPort = stored.LoadPortAndInterval(m_settings.m_nInterval);
+    ComputeHostIdentity(interfaces.ListAdapters(), cpu.FeatureWordEdx(), m_router.cpuTail, m_state);
+    m_historyLog.LoadHistory();
+    return m_receiver.OpenSocket(static_cast<std::uint16_t>(m_settings.m_nPort));
 }
 
 void AlertEngine::OnSyslogArrived() {

@@ -1,11 +1,11 @@
-#include "CAboutDlg.h"
+#include "app/CAboutDlg.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-#include "DialogUnits.h"
-#include "CSystemTray.h"
-#include "platform/qt/TableText.h"
+#include "app/DialogUnits.h"
+#include "tray/CSystemTray.h"
+#include "lang/qt/TableText.h"
 
 namespace torvane {
 

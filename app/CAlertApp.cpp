@@ -1,4 +1,4 @@
-#include "CAlertApp.h"
+#include "app/CAlertApp.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -9,26 +9,23 @@
 #include <iostream>
 #include <unistd.h>
 
-#include "CMainDlg.h"
-#include "CSystemTray.h"
-#include "CTaskbarNotifier.h"
-#include "Headless.h"
-#include "HostIdentity.h"
-#include "SingleInstance.h"
+#include "app/CMainDlg.h"
+#include "res/Resources.h"
+#include "tray/CSystemTray.h"
+#include "notify/ui/CTaskbarNotifier.h"
+#include "app/Headless.h"
+#include "app/SingleInstance.h"
 #include "platform/posix/CanberraSound.h"
 #include "platform/posix/Files.h"
+#include "platform/posix/PosixFiles.h"
 #include "platform/posix/PosixHostInfo.h"
+#include "platform/posix/PosixSystem.h"
 #include "platform/posix/SystemClock.h"
 #include "platform/posix/XdgPaths.h"
 #include "platform/qt/QtMessageBox.h"
+#include "platform/qt/QtMessagePump.h"
 #include "platform/qt/QtTimers.h"
 #include "platform/qt/QtUdpSocket.h"
-
-// The icons and the skin are compiled into the static GUI library; a static library's Qt
-// resources must be registered by hand, from the global namespace.
-void InitTorvaneResources() {
-    Q_INIT_RESOURCE(resources);
-}
 
 namespace torvane {
 
@@ -81,111 +78,143 @@ CAlertApp::CAlertApp()
           UserDefaultLanguageId(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")))) {
 }
 
-int CAlertApp::Run(int argc, char** argv) {
-    if (CommandLineAsksToShow(argc, argv)) m_bHideAtStart = 0;
-    if (HasWord(argc, argv, "--headless")) return RunHeadless(argc, argv);
-
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    InitTorvaneResources();
-
-    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName);
-    if (!instance.TryLock()) {
-        if (!m_bHideAtStart) instance.SendShow(5000);
-        return 0;
+// What both modes run on: the stored settings, the router values and the platform.
+struct CAlertApp::Platform {
+    explicit Platform(std::string exe)
+        : executable(std::move(exe)),
+          settingsFile(files, ConfigHome() + "/torvane-alert/settings.ini"),
+          autostart(files, ConfigHome() + "/autostart/Kivo.desktop"),
+          settings(settingsFile, autostart, executable) {
+        settings.LoadRouterValues(router);
     }
 
-    const std::string exe = ExecutablePath();
-    const SettingsFile settingsFile(ConfigHome() + "/torvane-alert/settings.ini");
-    const AutostartEntry autostart(ConfigHome() + "/autostart/Kivo.desktop");
-    const RegistrySettings settings(settingsFile, autostart, exe);
+    std::string executable;
+    PosixFiles files;
+    SettingsFile settingsFile;
+    AutostartEntry autostart;
+    RegistrySettings settings;
     RouterValues router;
-    settings.LoadRouterValues(router);
-
     SystemClock clock;
     QtUdpSocket socket;
     QtMessagePump pump;
     QtTimers timers;
     PosixNetworkInterfaces interfaces;
     PosixCpuId cpu;
-    ProcUdpTable udpTable;
-    CanberraSound sound(SoundDirectory());
-    QtMessageBox messageBox(m_language.GetResourceId());
-    PosixSystemVersion system;
-    PosixProcessRunner runner;
-    FirewallRule firewall(runner, exe);
-    CSystemTray tray(m_language.GetResourceId(),
-                     {[](int command) {
-                          if (g_pMainDlg != nullptr) g_pMainDlg->OnCommand(command);
-                      },
-                      [] {
-                          if (g_pMainDlg != nullptr && g_pMainDlg->m_composer.m_bNoRecall == 0)
-                              g_pMainDlg->m_composer.RecallNotice();
-                      }});
-    CTaskbarNotifier notifier(m_language.GetResourceId(), [&tray]() -> std::optional<QRect> {
-        if (tray.Icon() == nullptr) return std::nullopt;
-        return tray.Icon()->geometry();
-    });
+};
 
-    CMainDlg dlg({m_language, socket, clock, pump, settings, router, interfaces, cpu, udpTable, sound, messageBox, tray,
-                  system, firewall, timers, notifier, HistoryPath(), [&notifier] { notifier.SetUpSkin(); },
-                  [](int code) { std::exit(code); }},
-                 m_bHideAtStart);
-    g_pMainDlg = &dlg;
-    QObject::connect(&dlg, &CMainDlg::ended, &app, [](int code) { QCoreApplication::exit(code); });
-    instance.Listen([&dlg] { dlg.OnWindowMessage(WindowMessage::WM_SHOW_MAIN); });
+int CAlertApp::Run(int argc, char** argv) {
+    if (CommandLineAsksToShow(argc, argv)) m_bHideAtStart = 0;
+    const bool headless = HasWord(argc, argv, "--headless");
 
-    dlg.OnInitDialog();
-    dlg.show();
-    return QApplication::exec();
-}
+    std::unique_ptr<QCoreApplication> app;
+    if (headless) {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QApplication>(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        InitTorvaneResources();
+    }
 
-int CAlertApp::RunHeadless(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
     SingleInstance instance(RuntimeDir(), kLockName, kMeetingName);
     if (!instance.TryLock()) {
         if (!m_bHideAtStart) instance.SendShow(5000);
         return 0;
     }
+
+    Platform platform(ExecutablePath());
+    return headless ? RunHeadless(instance, platform) : RunWindow(instance, platform);
+}
+
+int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
+    ProcUdpTable udpTable;
+    CanberraSound sound(SoundDirectory());
+    QtMessageBox messageBox(m_language.GetResourceId());
+    PosixSystemVersion system;
+    PosixProcessRunner runner;
+    FirewallRule firewall(runner, p.executable);
+    CSystemTray tray(m_language, {.command =
+                                      [](int command) {
+                                          if (g_pMainDlg != nullptr) g_pMainDlg->OnCommand(command);
+                                      },
+                                  .recall =
+                                      [] {
+                                          if (g_pMainDlg != nullptr) g_pMainDlg->OnTrayClick();
+                                      }});
+    CTaskbarNotifier notifier(m_language.GetResourceId(), [&tray]() -> std::optional<QRect> {
+        if (tray.Icon() == nullptr) return std::nullopt;
+        return tray.Icon()->geometry();
+    });
+
+    CMainDlg dlg({.language = m_language,
+                  .socket = p.socket,
+                  .clock = p.clock,
+                  .pump = p.pump,
+                  .settings = p.settings,
+                  .router = p.router,
+                  .interfaces = p.interfaces,
+                  .cpu = p.cpu,
+                  .udpTable = udpTable,
+                  .sound = sound,
+                  .messageBox = messageBox,
+                  .tray = tray,
+                  .system = system,
+                  .firewall = firewall,
+                  .timers = p.timers,
+                  .notifier = notifier,
+                  .files = p.files,
+                  .historyPath = HistoryPath(),
+                  .createPopup = [&notifier] { notifier.SetUpSkin(); },
+                  .exitProcess = [](int code) { std::exit(code); }},
+                 m_bHideAtStart);
+    g_pMainDlg = &dlg;
+    QObject::connect(&dlg, &CMainDlg::ended, QCoreApplication::instance(),
+                     [](int code) { QCoreApplication::exit(code); });
+    instance.Listen([&dlg] { dlg.OnWindowMessage(WindowMessage::WM_SHOW_MAIN); });
+
+    dlg.OnInitDialog();
+    dlg.show();
+    return QCoreApplication::exec();
+}
+
+int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
     // No window to show; a second start with "show" still gets its answer.
     instance.Listen([] {});
 
-    const SettingsFile settingsFile(ConfigHome() + "/torvane-alert/settings.ini");
-    const AutostartEntry autostart(ConfigHome() + "/autostart/Kivo.desktop");
-    const RegistrySettings settings(settingsFile, autostart, ExecutablePath());
-    RouterValues router;
-    settings.LoadRouterValues(router);
-
     const int id = m_language.GetResourceId();
-    SystemClock clock;
-    QtUdpSocket socket;
     QtMessageQueue queue;
-    QtMessagePump pump;
-    QtTimers timers;
     NoTray tray;
     NoSound sound;
     StreamMessageBox messageBox(std::cerr, id);
     AlertEngine* enginePtr = nullptr;
     LineNotifier notifier(std::cout, id,
                           [&enginePtr] { return enginePtr != nullptr ? enginePtr->m_composer.m_nNoticeType : 1; });
+    AlertSettings settings;
     AlertEngine engine(
-        {m_language, socket, queue, pump, clock, timers, notifier, tray, sound, router, HistoryPath(),
-         [&] { m_language.ShowMessage(messageBox, "Warn_Title", "History_Write_Msg", "Warn_Title", ""); }});
+        {.language = m_language,
+         .socket = p.socket,
+         .poster = queue,
+         .pump = p.pump,
+         .clock = p.clock,
+         .timers = p.timers,
+         .notifier = notifier,
+         .tray = tray,
+         .sound = sound,
+         .files = p.files,
+         .router = p.router,
+         .historyPath = HistoryPath(),
+         .onHistoryWriteFailure =
+             [&] { m_language.ShowMessage(messageBox, "Warn_Title", "History_Write_Msg", "Warn_Title", ""); }},
+        settings);
     enginePtr = &engine;
     queue.SetHandler([&engine](WindowMessage message) {
         if (message == WindowMessage::WM_SYSLOG_ARRIVED) engine.OnSyslogArrived();
     });
 
-    engine.m_nPort = settings.LoadPortAndInterval(engine.m_nInterval);
-    PosixNetworkInterfaces interfaces;
-    PosixCpuId cpu;
-    ComputeHostIdentity(interfaces.ListAdapters(), cpu.FeatureWordEdx(), router.cpuTail, engine.m_receiver);
-    engine.m_historyLog.LoadHistory();
-    const SocketError error = engine.m_receiver.OpenSocket(static_cast<std::uint16_t>(engine.m_nPort));
+    const SocketError error = engine.Start(p.settings, p.interfaces, p.cpu);
     if (const char* key = BindFailureKey(error))
         m_language.ShowMessage(messageBox, "Warn_Title", key, "Warn_Title", "");
     else
-        std::cerr << "torvane-alert: listening on UDP " << engine.m_nPort << std::endl;
+        std::cerr << "torvane-alert: listening on UDP " << settings.m_nPort << std::endl;
 
     const auto quitter = QuitOnSignals();
     const int code = QCoreApplication::exec();

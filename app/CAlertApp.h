@@ -1,8 +1,8 @@
 #pragma once
-#include "LanguageTable.h"
+#include <string>
 
-// Registers the program's built-in icons and skin with Qt.
-void InitTorvaneResources();
+#include "app/SingleInstance.h"
+#include "lang/LanguageTable.h"
 
 namespace torvane {
 
@@ -10,14 +10,18 @@ namespace torvane {
 class CAlertApp {
 public:
     CAlertApp();
-    // Runs the program; returns the process exit code.
+    // Runs the program, with windows or (--headless) without; returns the process exit code.
     int Run(int argc, char** argv);
-    // The same receiver, parser, notices, history and answers without any window, tray or
-    // sound: each notice is one line on standard output, warnings go to standard error.
-    int RunHeadless(int argc, char** argv);
 
     LanguageTable m_language;
     int m_bHideAtStart = 1;
+
+private:
+    struct Platform;
+    int RunWindow(SingleInstance& instance, Platform& platform);
+    // The same receiver, parser, notices, history and answers without any window, tray or
+    // sound: each notice is one line on standard output, warnings go to standard error.
+    int RunHeadless(SingleInstance& instance, Platform& platform);
 };
 
 // Where the program's WAV files are: share/torvane-alert/sounds beside an installed

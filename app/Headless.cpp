@@ -1,6 +1,7 @@
-#include "Headless.h"
+#include "app/Headless.h"
 
-#include "LanguageTable.h"
+#include "lang/LanguageTable.h"
+#include "lang/TableEncoding.h"
 
 namespace torvane {
 

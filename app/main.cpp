@@ -1,4 +1,4 @@
-#include "CAlertApp.h"
+#include "app/CAlertApp.h"
 
 int main(int argc, char** argv) {
     torvane::CAlertApp app;

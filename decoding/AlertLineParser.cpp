@@ -1,10 +1,10 @@
-#include "AlertLineParser.h"
+#include "decoding/AlertLineParser.h"
 
 #include <optional>
 
-#include "RouterProtocol.h"
-#include "TextCut.h"
-#include "TokenCipher.h"
+#include "decoding/RouterProtocol.h"
+#include "decoding/TextCut.h"
+#include "decoding/TokenCipher.h"
 
 namespace torvane {
 

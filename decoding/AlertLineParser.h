@@ -1,9 +1,11 @@
 #pragma once
-#include "NoticeSink.h"
-#include "ReceiverState.h"
-#include "RouterValues.h"
-#include "SourceTable.h"
-#include "SyslogDatagram.h"
+#include "decoding/DatagramSender.h"
+#include "decoding/NoticeSink.h"
+#include "decoding/ReceiverState.h"
+#include "decoding/TimeCheckSettings.h"
+#include "decoding/RouterValues.h"
+#include "decoding/SourceTable.h"
+#include "decoding/SyslogDatagram.h"
 #include "platform/Clock.h"
 
 namespace torvane {

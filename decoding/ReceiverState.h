@@ -16,10 +16,4 @@ struct ReceiverState {
     int m_nThreatCount = 0;
 };
 
-// The router-clock check of the settings panel.
-struct TimeCheckSettings {
-    int m_bTimeCheck = 0;
-    int m_nTimeCheckMinutes = 10;
-};
-
 }  // namespace torvane

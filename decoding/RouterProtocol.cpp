@@ -1,6 +1,6 @@
-#include "RouterProtocol.h"
+#include "decoding/RouterProtocol.h"
 
-#include "TextCut.h"
+#include "decoding/TextCut.h"
 
 namespace torvane {
 

@@ -1,4 +1,4 @@
-#include "SourceTable.h"
+#include "decoding/SourceTable.h"
 
 namespace torvane {
 

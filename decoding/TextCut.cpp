@@ -1,4 +1,4 @@
-#include "TextCut.h"
+#include "decoding/TextCut.h"
 
 #include <cstdint>
 #include <limits>

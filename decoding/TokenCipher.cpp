@@ -1,4 +1,4 @@
-#include "TokenCipher.h"
+#include "decoding/TokenCipher.h"
 
 #include <openssl/evp.h>
 

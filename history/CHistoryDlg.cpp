@@ -1,12 +1,12 @@
-#include "CHistoryDlg.h"
+#include "history/CHistoryDlg.h"
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "DialogUnits.h"
-#include "platform/qt/TableText.h"
+#include "app/DialogUnits.h"
+#include "lang/qt/TableText.h"
 
 namespace torvane {
 

@@ -1,13 +1,10 @@
-#include "HistoryLog.h"
-
-#include <cstdio>
-
-#include "platform/posix/Files.h"
+#include "history/HistoryLog.h"
 
 namespace torvane {
 
 namespace {
 constexpr std::size_t kMaxLineBytes = 64 * 1024;
+constexpr std::size_t kReadChunk = 64 * 1024;
 }  // namespace
 
 std::string HistoryLine(const AlertRecord& r) {
@@ -26,16 +23,14 @@ std::vector<std::string> SplitHistoryLine(const std::string& line) {
     }
 }
 
-HistoryLog::HistoryLog(std::string path, std::function<void()> onWriteFailure)
-    : m_path(std::move(path)), m_onWriteFailure(std::move(onWriteFailure)) {
+HistoryLog::HistoryLog(IFiles& files, std::string path, std::function<void()> onWriteFailure)
+    : m_files(files), m_path(std::move(path)), m_onWriteFailure(std::move(onWriteFailure)) {
 }
 
 void HistoryLog::LoadHistory() {
     m_nHistoryCount = 0;
     m_history.fill(std::string());
-    FILE* file = std::fopen(m_path.c_str(), "rb");
-    if (file == nullptr) return;
-    // Line by line: a huge file costs no more memory than its first 100 lines.
+    // Chunk by chunk: a huge file costs no more memory than its first 100 lines.
     std::string line;
     bool pendingCr = false;
     auto finish = [&] {
@@ -43,38 +38,47 @@ void HistoryLog::LoadHistory() {
             m_history[static_cast<std::size_t>(m_nHistoryCount++)] = line;
         line.clear();
     };
-    int c;
-    while (m_nHistoryCount < kHistoryLines && (c = std::fgetc(file)) != EOF) {
-        // Our own lines stay far below this; a hand-made giant line is cut, not held whole.
-        if (line.size() >= kMaxLineBytes && c != '\r' && c != '\n') continue;
-        if (pendingCr) {
-            pendingCr = false;
-            if (c == '\n') {
-                finish();
-                continue;
-            }
-            line.push_back('\r');
+    std::uint64_t offset = 0;
+    while (m_nHistoryCount < kHistoryLines) {
+        const auto chunk = m_files.Read(m_path, offset, kReadChunk);
+        if (!chunk) {
+            if (offset == 0) return;
+            break;
         }
-        if (c == '\r')
-            pendingCr = true;
-        else
-            line.push_back(static_cast<char>(c));
+        if (chunk->empty()) break;
+        offset += chunk->size();
+        for (const char ch : *chunk) {
+            if (m_nHistoryCount >= kHistoryLines) break;
+            // Our own lines stay far below this; a hand-made giant line is cut, not held whole.
+            if (line.size() >= kMaxLineBytes && ch != '\r' && ch != '\n') continue;
+            if (pendingCr) {
+                pendingCr = false;
+                if (ch == '\n') {
+                    finish();
+                    continue;
+                }
+                line.push_back('\r');
+            }
+            if (ch == '\r')
+                pendingCr = true;
+            else
+                line.push_back(ch);
+        }
     }
     if (pendingCr) line.push_back('\r');
     // A last line without CR LF is a record too.
     finish();
-    std::fclose(file);
 }
 
 bool HistoryLog::AppendToFile(const std::string& line) const {
-    return AppendFile(m_path, line + "\r\n", 0600);
+    return m_files.Append(m_path, line + "\r\n", 0600);
 }
 
 bool HistoryLog::RewriteFile() const {
     std::string content;
     for (int i = 0; i < m_nHistoryCount; ++i)
         content += m_history[static_cast<std::size_t>(i)] + "\r\n";
-    return WriteFileAtomically(m_path, content, 0600);
+    return m_files.Replace(m_path, content, 0600);
 }
 
 void HistoryLog::AppendHistory(const AlertRecord& record) {

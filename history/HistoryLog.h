@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "AlertRecord.h"
-#include "NoticeComposer.h"
+#include "decoding/AlertRecord.h"
+#include "history/HistorySink.h"
+#include "platform/Files.h"
 
 namespace torvane {
 
@@ -21,7 +22,7 @@ std::vector<std::string> SplitHistoryLine(const std::string& line);
 class HistoryLog : public IHistorySink {
 public:
     // onWriteFailure runs once per run, at the first append the file refuses.
-    HistoryLog(std::string path, std::function<void()> onWriteFailure);
+    HistoryLog(IFiles& files, std::string path, std::function<void()> onWriteFailure);
 
     // Reads at most the first 100 records, line by line; a missing file is an empty history.
     void LoadHistory();
@@ -38,6 +39,7 @@ private:
     bool AppendToFile(const std::string& line) const;
     bool RewriteFile() const;
 
+    IFiles& m_files;
     std::string m_path;
     std::function<void()> m_onWriteFailure;
     bool m_warned = false;

@@ -1,6 +1,6 @@
-#include "AlertReceiver.h"
+#include "intake/AlertReceiver.h"
 
-#include "TextCut.h"
+#include "decoding/TextCut.h"
 
 namespace torvane {
 
@@ -9,10 +9,11 @@ constexpr std::int64_t kTakeWaitMs = 50;
 constexpr std::int32_t kRouterFacility = 16;  // local0
 }  // namespace
 
-AlertReceiver::AlertReceiver(Platform platform, const TimeCheckSettings& timeCheck, const RouterValues& router,
-                             INoticeSink& notices)
-    : m_socket(platform.socket, platform.poster, platform.pump, platform.clock),
-      m_parser(*this, timeCheck, router, platform.clock, m_socket, notices) {
+AlertReceiver::AlertReceiver(Platform platform, ReceiverState& state, const TimeCheckSettings& timeCheck,
+                             const RouterValues& router, INoticeSink& notices)
+    : m_state(state),
+      m_socket(platform.socket, platform.poster, platform.pump, platform.clock),
+      m_parser(m_state, timeCheck, router, platform.clock, m_socket, notices) {
 }
 
 void AlertReceiver::DrainPending() {

@@ -1,17 +1,20 @@
 #pragma once
 #include <cstdint>
 
-#include "AlertLineParser.h"
-#include "ReceiverState.h"
-#include "RouterValues.h"
-#include "SourceTable.h"
-#include "SyslogSocket.h"
+#include "decoding/AlertLineParser.h"
+#include "decoding/NoticeSink.h"
+#include "decoding/ReceiverState.h"
+#include "decoding/TimeCheckSettings.h"
+#include "decoding/RouterValues.h"
+#include "decoding/SourceTable.h"
+#include "intake/SyslogSocket.h"
 
 namespace torvane {
 
-// Owns the intake: the syslog socket and its queue, the source table, the switches and
-// the identity texts. Drains queued datagrams into the line parser.
-class AlertReceiver : public ReceiverState {
+// Owns the intake: the syslog socket and its queue and the source table; reads and updates
+// the switches, block flag and identity texts of the state handed in. Drains queued
+// datagrams into the line parser.
+class AlertReceiver {
 public:
     struct Platform {
         IUdpSocket& socket;
@@ -20,14 +23,15 @@ public:
         const IClock& clock;
     };
 
-    AlertReceiver(Platform platform, const TimeCheckSettings& timeCheck, const RouterValues& router,
-                  INoticeSink& notices);
+    AlertReceiver(Platform platform, ReceiverState& state, const TimeCheckSettings& timeCheck,
+                  const RouterValues& router, INoticeSink& notices);
 
     SocketError OpenSocket(std::uint16_t port) { return m_socket.Open(port); }
     // Takes every queued datagram in arrival order, files it under its sender and parses
     // the lines of facility 16. Call only when no drain is running.
     void DrainPending();
 
+    ReceiverState& m_state;
     SyslogSocket m_socket;
     SourceTable m_sources;
 

@@ -1,9 +1,9 @@
-#include "SyslogHeader.h"
+#include "intake/SyslogHeader.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "RouterProtocol.h"
+#include "decoding/RouterProtocol.h"
 
 namespace torvane {
 
@@ -102,6 +102,30 @@ bool DecodeSyslogHeader(const unsigned char* text, std::size_t size, SyslogDatag
         if (c >= 0x20 && c <= 0x7E) out.message.push_back(static_cast<char>(c));
     }
     return true;
+}
+
+bool DecodeDatagram(const unsigned char* data, std::size_t size, const std::string& senderAddress,
+                    std::int32_t senderPort, SyslogDatagram& out) {
+    out.sourceAddress = senderAddress;
+    out.sourcePort = senderPort;
+    out.relayed = 0;
+    const unsigned char* text = data;
+    std::size_t length = size;
+    RelaySource relay;
+    switch (ParseRelayPrefix(data, size, relay)) {
+        case RelayResult::Malformed:
+            return false;
+        case RelayResult::Relayed:
+            out.relayed = 1;
+            out.sourceAddress = relay.address;
+            out.sourcePort = relay.port;
+            text += relay.textStart;
+            length -= relay.textStart;
+            break;
+        case RelayResult::None:
+            break;
+    }
+    return DecodeSyslogHeader(text, length, out);
 }
 
 }  // namespace torvane

@@ -1,10 +1,10 @@
-#include "SyslogSocket.h"
+#include "intake/SyslogSocket.h"
 
 #include <array>
 #include <cstdio>
 
-#include "RouterProtocol.h"
-#include "SyslogHeader.h"
+#include "decoding/RouterProtocol.h"
+#include "intake/SyslogHeader.h"
 
 namespace torvane {
 
@@ -29,10 +29,6 @@ SocketError SyslogSocket::Open(std::uint16_t port) {
     return m_socket.Open(port, [this] { OnReceive(); });
 }
 
-void SyslogSocket::Close() {
-    m_socket.Close();
-}
-
 void SyslogSocket::OnReceive() {
     for (int i = 0; i < kReadsPerNotification; ++i)
         if (!ReceiveOne()) break;
@@ -46,28 +42,7 @@ bool SyslogSocket::ReceiveOne() {
     if (result.status != ReceiveStatus::Ok || result.size == 0) return true;  // dropped
 
     auto record = std::make_unique<SyslogDatagram>();
-    record->sourceAddress = result.senderAddress;
-    record->sourcePort = result.senderPort;
-    record->relayed = 0;
-
-    const unsigned char* text = buffer.data();
-    std::size_t length = result.size;
-    RelaySource relay;
-    switch (ParseRelayPrefix(buffer.data(), result.size, relay)) {
-        case RelayResult::Malformed:
-            return true;
-        case RelayResult::Relayed:
-            record->relayed = 1;
-            record->sourceAddress = relay.address;
-            record->sourcePort = relay.port;
-            text += relay.textStart;
-            length -= relay.textStart;
-            break;
-        case RelayResult::None:
-            break;
-    }
-
-    if (!DecodeSyslogHeader(text, length, *record)) return true;
+    if (!DecodeDatagram(buffer.data(), result.size, result.senderAddress, result.senderPort, *record)) return true;
     record->receiveTime = FormatReceiveTime(m_clock.ToLocal(m_clock.NowUnix()));
     m_pending.push_back(std::move(record));
     m_bPending = 1;

@@ -3,8 +3,8 @@
 #include <deque>
 #include <memory>
 
-#include "NoticeSink.h"
-#include "SyslogDatagram.h"
+#include "decoding/DatagramSender.h"
+#include "decoding/SyslogDatagram.h"
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/UdpSocket.h"
@@ -19,7 +19,6 @@ public:
 
     // Closes, then binds the port on every local IPv4 address.
     SocketError Open(std::uint16_t port);
-    void Close();
 
     // Reads what is waiting (the socket's readiness notification).
     void OnReceive();

@@ -1,6 +1,6 @@
-#include "NoticeComposer.h"
+#include "notify/NoticeComposer.h"
 
-#include "TextCut.h"
+#include "decoding/TextCut.h"
 
 namespace torvane {
 
@@ -82,6 +82,10 @@ void NoticeComposer::EndBlockNotice() {
     m_s.notifier.MarkLeaving();
     m_bNoRecall = 1;
     m_s.timers.KillTimer(IDT_BLOCK_COUNTDOWN);
+}
+
+void NoticeComposer::RecallOnTrayClick() {
+    if (m_bNoRecall == 0) RecallNotice();
 }
 
 void NoticeComposer::RecallNotice() {

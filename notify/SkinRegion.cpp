@@ -1,4 +1,4 @@
-#include "SkinRegion.h"
+#include "notify/SkinRegion.h"
 
 namespace torvane {
 

@@ -1,4 +1,4 @@
-#include "TaskbarNotifier.h"
+#include "notify/TaskbarNotifier.h"
 
 #include <algorithm>
 #include <cstdlib>

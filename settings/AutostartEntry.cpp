@@ -1,6 +1,4 @@
-#include "AutostartEntry.h"
-
-#include "platform/posix/Files.h"
+#include "settings/AutostartEntry.h"
 
 namespace torvane {
 
@@ -41,15 +39,15 @@ std::optional<std::string> DesktopEntryText(std::string_view executablePath) {
 
 bool AutostartEntry::Write(const std::string& executablePath) const {
     const auto text = DesktopEntryText(executablePath);
-    return text && WriteFileAtomically(m_path, *text, 0644);
+    return text && m_files.Replace(m_path, *text, 0644);
 }
 
 bool AutostartEntry::Remove() const {
-    return RemoveFile(m_path);
+    return m_files.Remove(m_path);
 }
 
 bool AutostartEntry::Exists() const {
-    return FileExists(m_path);
+    return m_files.Exists(m_path);
 }
 
 }  // namespace torvane

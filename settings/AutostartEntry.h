@@ -3,13 +3,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Files.h"
+
 namespace torvane {
 
 // The freedesktop autostart entry that starts the program at log-on (without "show").
 class AutostartEntry {
 public:
     // path: $XDG_CONFIG_HOME/autostart/Kivo.desktop
-    explicit AutostartEntry(std::string path) : m_path(std::move(path)) {}
+    AutostartEntry(IFiles& files, std::string path) : m_files(files), m_path(std::move(path)) {}
 
     // Writes the entry for this executable; false when it cannot be written.
     bool Write(const std::string& executablePath) const;
@@ -18,6 +20,7 @@ public:
     const std::string& Path() const { return m_path; }
 
 private:
+    IFiles& m_files;
     std::string m_path;
 };
 

@@ -1,4 +1,4 @@
-#include "FirewallRule.h"
+#include "settings/FirewallRule.h"
 
 namespace torvane {
 

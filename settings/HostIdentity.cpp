@@ -1,6 +1,6 @@
-#include "HostIdentity.h"
+#include "settings/HostIdentity.h"
 
-#include "TextCut.h"
+#include "decoding/TextCut.h"
 
 namespace torvane {
 

@@ -1,4 +1,4 @@
-#include "RegistrySettings.h"
+#include "settings/RegistrySettings.h"
 
 #include <algorithm>
 
@@ -35,7 +35,7 @@ int RegistrySettings::LoadPortAndInterval(int& interval) const {
     interval = static_cast<int>(SettingsFile::FindNumber(*values, kInterval).value_or(0));
     const long port = SettingsFile::FindNumber(*values, kPort).value_or(kDefaultPort);
     // A port no socket can bind (edited by hand) falls back to the default.
-    return (port >= 1 && port <= 65535) ? static_cast<int>(port) : kDefaultPort;
+    return IsValidPort(port) ? static_cast<int>(port) : kDefaultPort;
 }
 
 int RegistrySettings::LoadLaunchOnStartup() const {

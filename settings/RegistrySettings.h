@@ -1,14 +1,12 @@
 #pragma once
 #include <string>
 
-#include "AutostartEntry.h"
-#include "RouterValues.h"
-#include "SettingsFile.h"
+#include "settings/AutostartEntry.h"
+#include "decoding/RouterValues.h"
+#include "settings/SettingValues.h"
+#include "settings/SettingsFile.h"
 
 namespace torvane {
-
-inline constexpr int kDefaultPort = 514;
-inline constexpr int kDefaultInterval = 10;
 
 // The stored settings: port, interval and autostart, plus the router values the program
 // reads but never writes. Failures are silent; the program then runs on its built-in values.

@@ -1,8 +1,6 @@
-#include "SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include <charconv>
-
-#include "platform/posix/Files.h"
 
 namespace torvane {
 
@@ -25,8 +23,9 @@ SettingValues Parse(std::string_view text) {
 }  // namespace
 
 std::optional<SettingValues> SettingsFile::Open() const {
-    const auto text = ReadSmallFile(m_path, 64 * 1024);
-    if (!text) return std::nullopt;
+    constexpr std::size_t kMaxBytes = 64 * 1024;
+    const auto text = m_files.Read(m_path, 0, kMaxBytes + 1);
+    if (!text || text->size() > kMaxBytes) return std::nullopt;
     return Parse(*text);
 }
 
@@ -45,7 +44,7 @@ bool SettingsFile::Set(const SettingValues& changes) const {
     std::string text;
     for (const auto& [name, value] : values)
         text += name + "=" + value + "\n";
-    return WriteFileAtomically(m_path, text, 0600);
+    return m_files.Replace(m_path, text, 0600);
 }
 
 std::optional<std::string> SettingsFile::Find(const SettingValues& values, std::string_view name) {

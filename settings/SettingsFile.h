@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Files.h"
+
 namespace torvane {
 
 using SettingValues = std::vector<std::pair<std::string, std::string>>;
@@ -12,7 +14,7 @@ using SettingValues = std::vector<std::pair<std::string, std::string>>;
 // The program's settings key: a file of "Name=value" lines, mode 0600, replaced atomically.
 class SettingsFile {
 public:
-    explicit SettingsFile(std::string path) : m_path(std::move(path)) {}
+    SettingsFile(IFiles& files, std::string path) : m_files(files), m_path(std::move(path)) {}
 
     // The values, or nothing when the file is missing or unreadable (the key cannot be opened).
     std::optional<SettingValues> Open() const;
@@ -25,6 +27,7 @@ public:
     static std::optional<long> FindNumber(const SettingValues& values, std::string_view name);
 
 private:
+    IFiles& m_files;
     std::string m_path;
 };
 

@@ -1,6 +1,6 @@
 // Compiled with the core's include paths only: it must build without Qt and fail with it.
-#include "AlertReceiver.h"
-#include "LanguageTable.h"
+#include "intake/AlertReceiver.h"
+#include "lang/LanguageTable.h"
 #ifdef TORVANE_PROBE_QT
 #include <QObject>
 #endif

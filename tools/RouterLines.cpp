@@ -1,12 +1,12 @@
-#include "RouterLines.h"
+#include "tools/RouterLines.h"
 
 #include <openssl/evp.h>
 
 #include <cstdio>
 
-#include "RouterProtocol.h"
-#include "TextCut.h"
-#include "TokenCipher.h"
+#include "decoding/RouterProtocol.h"
+#include "decoding/TextCut.h"
+#include "decoding/TokenCipher.h"
 
 namespace torvane::sim {
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "RouterLines.h"
-#include "RouterProtocol.h"
+#include "tools/RouterLines.h"
+#include "decoding/RouterProtocol.h"
 #include "platform/posix/PosixUdpSocket.h"
 #include "platform/posix/SystemClock.h"
 

@@ -1,4 +1,4 @@
-#include "CTaskbarNotifier.h"
+#include "notify/ui/CTaskbarNotifier.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -6,8 +6,9 @@
 #include <QScreen>
 #include <QTextLayout>
 
-#include "SkinRegion.h"
-#include "platform/qt/TableText.h"
+#include "lang/LanguageTable.h"
+#include "notify/SkinRegion.h"
+#include "lang/qt/TableText.h"
 
 namespace torvane {
 
@@ -129,12 +130,14 @@ CTaskbarNotifier::CTaskbarNotifier(int resourceId, std::function<std::optional<Q
     setMouseTracking(true);
     // The layout pushes pieces right by blanks counted in bytes, as if a blank were as wide
     // as one byte of text: half a CJK character in the Chinese table, and in the English one
-    // what lines up the threat line's 44 blanks under its 30-byte lead.
-    if (resourceId == 212) {
-        m_blankWidth = QFontMetricsF(PopupQFont(PopupFont::F16)).horizontalAdvance(QStringLiteral("\u4E2D")) / 2.0;
+    // what lines the attack's name up behind the lead sentence drawn before it.
+    const QFontMetricsF metrics(PopupQFont(PopupFont::F16));
+    if (resourceId == kChineseResource) {
+        m_blankWidth = metrics.horizontalAdvance(QStringLiteral("\u4E2D")) / 2.0;
     } else {
-        const QFontMetricsF lead(PopupQFont(PopupFont::F16));
-        m_blankWidth = lead.horizontalAdvance(QStringLiteral("The host has been attacked by ")) / 44.0;
+        const std::string lead = LanguageTable(kEnglishResource).GetText("L1_W2L") + " ";
+        m_blankWidth = metrics.horizontalAdvance(QString::fromStdString(lead)) /
+                       static_cast<double>(lead.size() + kNameIndentBlanks);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "CanberraSound.h"
+#include "platform/posix/CanberraSound.h"
 
 #include <canberra.h>
 

@@ -1,4 +1,4 @@
-#include "Files.h"
+#include "platform/posix/Files.h"
 
 #include <cerrno>
 #include <cstdio>

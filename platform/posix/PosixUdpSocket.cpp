@@ -1,4 +1,4 @@
-#include "PosixUdpSocket.h"
+#include "platform/posix/PosixUdpSocket.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "SystemClock.h"
+#include "platform/posix/SystemClock.h"
 
 #include <ctime>
 

@@ -1,4 +1,4 @@
-#include "XdgPaths.h"
+#include "platform/posix/XdgPaths.h"
 
 #include <cstdlib>
 #include <pwd.h>

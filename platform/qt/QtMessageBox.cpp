@@ -1,8 +1,8 @@
-#include "QtMessageBox.h"
+#include "platform/qt/QtMessageBox.h"
 
 #include <QMessageBox>
 
-#include "TableText.h"
+#include "lang/qt/TableText.h"
 
 namespace torvane {
 

@@ -1,4 +1,4 @@
-#include "QtTimers.h"
+#include "platform/qt/QtTimers.h"
 
 namespace torvane {
 

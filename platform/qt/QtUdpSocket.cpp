@@ -1,4 +1,4 @@
-#include "QtUdpSocket.h"
+#include "platform/qt/QtUdpSocket.h"
 
 namespace torvane {
 

@@ -94,6 +94,12 @@ GROUPS = [
         ("History_Write_Msg", "The history file cannot be written; new alerts are kept only until the program ends.",
          "无法写入历史记录文件, 新的警告只保留到程序结束."),
     ]),
+    (";Tray Menu", [
+        ("MENU_About", "About", "关于"),
+        ("MENU_Alert", "Alert...", "设定..."),
+        ("MENU_History", "History", "历史记录"),
+        ("MENU_Exit", "Exit", "退出"),
+    ]),
 ]
 
 HEADERS = {

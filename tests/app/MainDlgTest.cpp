@@ -8,15 +8,17 @@
 #include <QtTest>
 #include <memory>
 
-#include "CAboutDlg.h"
-#include "CMainDlg.h"
-#include "RouterLines.h"
+#include "app/CAboutDlg.h"
+#include "app/CMainDlg.h"
+#include "tools/RouterLines.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeSystem.h"
 #include "fakes/FakeUdpSocket.h"
 #include "fakes/RecordingNotifier.h"
 #include "platform/qt/QtTimers.h"
 #include "platform/posix/Files.h"
+#include "platform/posix/PosixFiles.h"
+#include "platform/qt/QtMessagePump.h"
 #include "settings/TempDir.h"
 
 using namespace torvane;
@@ -31,10 +33,26 @@ struct Rig {
     }
     void Start(int hideAtStart = 1) {
         dlg = std::make_unique<CMainDlg>(
-            MainDlgServices{language, socket, clock, pump, settings, router, interfaces, cpu, udpTable, sound, box,
-                            tray, version, firewall, timers, notifier,
-                            dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt", [this] { ++popupsCreated; },
-                            [this](int code) { exitCodes.push_back(code); }},
+            MainDlgServices{.language = language,
+                            .socket = socket,
+                            .clock = clock,
+                            .pump = pump,
+                            .settings = settings,
+                            .router = router,
+                            .interfaces = interfaces,
+                            .cpu = cpu,
+                            .udpTable = udpTable,
+                            .sound = sound,
+                            .messageBox = box,
+                            .tray = tray,
+                            .system = version,
+                            .firewall = firewall,
+                            .timers = timers,
+                            .notifier = notifier,
+                            .files = files,
+                            .historyPath = dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt",
+                            .createPopup = [this] { ++popupsCreated; },
+                            .exitProcess = [this](int code) { exitCodes.push_back(code); }},
             hideAtStart);
         dlg->OnInitDialog();
         dlg->show();
@@ -52,8 +70,9 @@ struct Rig {
 
     TempDir dir;
     LanguageTable language;
-    SettingsFile file{dir.Path() + "/torvane-alert/settings.ini"};
-    AutostartEntry autostart{dir.Path() + "/autostart/Kivo.desktop"};
+    PosixFiles files;
+    SettingsFile file{files, dir.Path() + "/torvane-alert/settings.ini"};
+    AutostartEntry autostart{files, dir.Path() + "/autostart/Kivo.desktop"};
     RegistrySettings settings{file, autostart, "/usr/bin/torvane-alert"};
     RouterValues router;
     FakeClock clock;
@@ -143,9 +162,9 @@ private slots:
             rig.Click("button1028");
             QCOMPARE(rig.box.shown.size(), size_t(1));
             QCOMPARE(rig.box.shown[0].text, std::string("Please enter a UDP port from 1 to 65535."));
-            QCOMPARE(rig.dlg->m_nPort, 6000);
+            QCOMPARE(rig.dlg->m_settings.m_nPort, 6000);
             QCOMPARE(rig.socket.openedPort, 6000);
-            QCOMPARE(rig.dlg->m_receiver.m_bAlertNotice, 1);
+            QCOMPARE(rig.dlg->m_engine.m_state.m_bAlertNotice, 1);
             QCOMPARE(rig.Stored(), std::string("Port=6000\nInterval=30\n"));
             QVERIFY(rig.dlg->isVisible());
         }
@@ -159,12 +178,12 @@ private slots:
         rig.Child<QCheckBox>("check1089")->setChecked(false);
         rig.Child<QCheckBox>("check1237")->setChecked(false);
         rig.Click("button1028");
-        QCOMPARE(rig.dlg->m_nPort, 5514);
+        QCOMPARE(rig.dlg->m_settings.m_nPort, 5514);
         QCOMPARE(rig.socket.openedPort, 5514);
-        QCOMPARE(rig.dlg->m_nInterval, 0);
-        QCOMPARE(rig.dlg->m_receiver.m_bAlertNotice, 0);
-        QCOMPARE(rig.dlg->m_receiver.m_bBlockNotice, 1);
-        QCOMPARE(rig.dlg->m_receiver.m_bSoundOn, 0);
+        QCOMPARE(rig.dlg->m_settings.m_nInterval, 0);
+        QCOMPARE(rig.dlg->m_engine.m_state.m_bAlertNotice, 0);
+        QCOMPARE(rig.dlg->m_engine.m_state.m_bBlockNotice, 1);
+        QCOMPARE(rig.dlg->m_engine.m_state.m_bSoundOn, 0);
         QCOMPARE(rig.Stored(), std::string("Port=5514\nInterval=0\nLaunch on Startup=1\n"));
         QVERIFY(rig.autostart.Exists());
         QCOMPARE(rig.dlg->m_bHidden, 1);
@@ -190,27 +209,27 @@ private slots:
         Rig five(211, "Port=6000\nInterval=5\n");
         five.Start(0);
         five.Click("button1028");
-        QCOMPARE(five.dlg->m_nInterval, 5);
+        QCOMPARE(five.dlg->m_settings.m_nInterval, 5);
         QCOMPARE(five.Stored().find("Interval=5\n") != std::string::npos, true);
 
         Rig fifteen(211, "Port=6000\nInterval=15\n");
         fifteen.Start(0);
         fifteen.Click("button1028");
-        QCOMPARE(fifteen.dlg->m_nInterval, 150);
+        QCOMPARE(fifteen.dlg->m_settings.m_nInterval, 150);
     }
 
     void timeCheckBoxActsAtOnceAndSetupAppliesItsThreshold() {
         Rig rig;
         rig.Start(0);
-        QCOMPARE(rig.dlg->m_bTimeCheck, 0);
+        QCOMPARE(rig.dlg->m_settings.m_timeCheck.m_bTimeCheck, 0);
         rig.Child<QCheckBox>("check1239")->click();
-        QCOMPARE(rig.dlg->m_bTimeCheck, 1);
+        QCOMPARE(rig.dlg->m_settings.m_timeCheck.m_bTimeCheck, 1);
         QVERIFY(rig.Child<QComboBox>("combo1248")->isEnabled());
         rig.Child<QComboBox>("combo1248")->setCurrentIndex(1);
         // only SETUP applies the threshold
-        QCOMPARE(rig.dlg->m_nTimeCheckMinutes, 10);
+        QCOMPARE(rig.dlg->m_settings.m_timeCheck.m_nTimeCheckMinutes, 10);
         rig.Click("button1028");
-        QCOMPARE(rig.dlg->m_nTimeCheckMinutes, 5);
+        QCOMPARE(rig.dlg->m_settings.m_timeCheck.m_nTimeCheckMinutes, 5);
         QVERIFY2(rig.Stored().find("Time") == std::string::npos, "the check is never stored");
     }
 
@@ -224,7 +243,7 @@ private slots:
         QVERIFY2(rig.Child<QCheckBox>("check1238")->isChecked(), "m_bRunAtStartup is 1 until the first SETUP");
         QVERIFY(rig.Child<QCheckBox>("check1089")->isChecked());
         QCOMPARE(rig.Child<QLineEdit>("edit1241")->text(), QString("6000"));
-        QCOMPARE(rig.dlg->m_receiver.m_bAlertNotice, 1);
+        QCOMPARE(rig.dlg->m_engine.m_state.m_bAlertNotice, 1);
         QCOMPARE(rig.dlg->m_bHidden, 1);
     }
 
@@ -324,7 +343,7 @@ private slots:
         const auto check = sim::CheckAnswer(rig.router, query, text);
         QVERIFY(check.tokenOk);
         QCOMPARE(check.payload, std::string("C0A8010A001A2B3C"));
-        QCOMPARE(rig.dlg->m_receiver.m_strCpuCode, std::string("FFFBEBBF01"));
+        QCOMPARE(rig.dlg->m_engine.m_state.m_strCpuCode, std::string("FFFBEBBF01"));
     }
 
     void alertsBecomeNoticesHistoryLinesAndRecalls() {
@@ -340,19 +359,19 @@ private slots:
         QVERIFY(rig.notifier.shown[0].text.find("[\"Slammer\".]") != std::string::npos);
         QCOMPARE(rig.tray.icon, kIconAlert);
         QCOMPARE(rig.sound.played.back(), std::string("ding.wav"));
-        QCOMPARE(rig.dlg->m_historyLog.m_nHistoryCount, 1);
+        QCOMPARE(rig.dlg->m_engine.m_historyLog.m_nHistoryCount, 1);
         const std::string file =
             ReadSmallFile(rig.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt").value_or("");
         QVERIFY(file.find("][Slammer][H][") != std::string::npos);
 
-        rig.dlg->m_composer.RecallNotice();
+        rig.dlg->m_engine.m_composer.RecallNotice();
         QCOMPARE(rig.notifier.shown.size(), size_t(2));
         QCOMPARE(rig.tray.icon, kIconMain);
 
         Rig again(211, "Port=6000\nInterval=10\n");
         WriteFileAtomically(again.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt", file);
         again.Start();
-        QCOMPARE(again.dlg->m_historyLog.m_nHistoryCount, 1);
+        QCOMPARE(again.dlg->m_engine.m_historyLog.m_nHistoryCount, 1);
     }
 
     void historyWriteFailureWarnsOnce() {
@@ -366,7 +385,7 @@ private slots:
             rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), fields)));
             QCoreApplication::processEvents();
         }
-        QCOMPARE(rig.dlg->m_historyLog.m_nHistoryCount, 2);
+        QCOMPARE(rig.dlg->m_engine.m_historyLog.m_nHistoryCount, 2);
         QCOMPARE(rig.box.shown.size(), size_t(1));
         QCOMPARE(rig.box.shown[0].text, rig.language.GetText("History_Write_Msg"));
         QCOMPARE(rig.notifier.shown.size(), size_t(2));

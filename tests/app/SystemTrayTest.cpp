@@ -1,8 +1,8 @@
 #include <QMenu>
 #include <QtTest>
 
-#include "CAlertApp.h"
-#include "CSystemTray.h"
+#include "res/Resources.h"
+#include "tray/CSystemTray.h"
 
 using namespace torvane;
 
@@ -13,7 +13,8 @@ private slots:
 
     void menusCarryTheirItemsWithTheDefaultInBold() {
         for (int menuId : {kMenuEnglish, kMenuChinese}) {
-            CSystemTray tray(menuId == kMenuChinese ? 212 : 211, {});
+            const LanguageTable language(menuId == kMenuChinese ? kChineseResource : kEnglishResource);
+            CSystemTray tray(language, {});
             tray.CreateTrayIcon("ZeravPro Alert Notice Setting", kIconMain, menuId);
             tray.SetDefaultMenuItem(2, 1);
             const auto menu = tray.BuildMenu();
@@ -34,7 +35,8 @@ private slots:
     void clicksFollowTheirRules() {
         std::vector<int> commands;
         int recalls = 0;
-        CSystemTray tray(211, {[&](int c) { commands.push_back(c); }, [&] { ++recalls; }});
+        const LanguageTable language(kEnglishResource);
+        CSystemTray tray(language, {.command = [&](int c) { commands.push_back(c); }, .recall = [&] { ++recalls; }});
         tray.CreateTrayIcon("tip", kIconMain, kMenuEnglish);
         tray.SetDefaultMenuItem(2, 1);
         QCOMPARE(tray.Icon()->toolTip(), QString("tip"));

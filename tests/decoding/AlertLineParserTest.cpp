@@ -2,11 +2,11 @@
 
 #include <functional>
 
-#include "AlertLineParser.h"
-#include "RouterLines.h"
-#include "RouterProtocol.h"
-#include "TextCut.h"
-#include "TokenCipher.h"
+#include "decoding/AlertLineParser.h"
+#include "tools/RouterLines.h"
+#include "decoding/RouterProtocol.h"
+#include "decoding/TextCut.h"
+#include "decoding/TokenCipher.h"
 #include "fakes/FakeClock.h"
 #include "fakes/RecordingNotices.h"
 

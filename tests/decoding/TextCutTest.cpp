@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "SourceTable.h"
-#include "TextCut.h"
+#include "decoding/SourceTable.h"
+#include "decoding/TextCut.h"
 
 using namespace torvane;
 

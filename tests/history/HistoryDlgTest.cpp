@@ -3,7 +3,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include "CHistoryDlg.h"
+#include "history/CHistoryDlg.h"
+#include "platform/posix/PosixFiles.h"
 #include "settings/TempDir.h"
 
 using namespace torvane;
@@ -36,7 +37,8 @@ class HistoryDlgTest : public QObject {
 private slots:
     void listsNewestFirstInNineColumns() {
         test::TempDir dir;
-        HistoryLog log(dir.Path() + "/h.txt", nullptr);
+        PosixFiles files;
+        HistoryLog log(files, dir.Path() + "/h.txt", nullptr);
         log.AppendHistory(Named("first"));
         log.AppendHistory(Named("second", ""));
         log.AppendHistory(Named("Evil][Name"));
@@ -61,7 +63,8 @@ private slots:
 
     void refreshPicksUpNewLinesAndEnterRefreshesInsteadOfClosing() {
         test::TempDir dir;
-        HistoryLog log(dir.Path() + "/h.txt", nullptr);
+        PosixFiles files;
+        HistoryLog log(files, dir.Path() + "/h.txt", nullptr);
         for (int i = 1; i <= 100; ++i)
             log.AppendHistory(Named("n" + std::to_string(i)));
         const LanguageTable language(211);
@@ -93,7 +96,8 @@ private slots:
 
     void chineseHeadingsAndEmptyHistory() {
         test::TempDir dir;
-        HistoryLog log(dir.Path() + "/h.txt", nullptr);
+        PosixFiles files;
+        HistoryLog log(files, dir.Path() + "/h.txt", nullptr);
         const LanguageTable language(212);
         CHistoryDlg dlg(language, log, nullptr);
         QCOMPARE(dlg.List()->rowCount(), 0);

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "HistoryLog.h"
+#include "history/HistoryLog.h"
 #include "platform/posix/Files.h"
+#include "platform/posix/PosixFiles.h"
 #include "settings/TempDir.h"
 
 using namespace torvane;
@@ -36,7 +37,8 @@ protected:
 
     TempDir dir;
     int warnings = 0;
-    HistoryLog log{dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt", [this] { ++warnings; }};
+    PosixFiles files;
+    HistoryLog log{files, dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt", [this] { ++warnings; }};
 };
 
 TEST_F(HistoryTest, LineHoldsNineFieldsJoinedByBracketPairs) {
@@ -110,7 +112,7 @@ TEST_F(HistoryTest, FieldHoldingBracketsIsWrittenUnchanged) {
 
 TEST_F(HistoryTest, FailedAppendKeepsTheListAndWarnsOncePerRun) {
     ASSERT_TRUE(WriteFileAtomically(dir.Path() + "/blocker", "a file where the directory should be"));
-    HistoryLog blocked(dir.Path() + "/blocker/torvane-alert/Nimbrel_HistoryLog.txt", [this] { ++warnings; });
+    HistoryLog blocked(files, dir.Path() + "/blocker/torvane-alert/Nimbrel_HistoryLog.txt", [this] { ++warnings; });
     blocked.AppendHistory(Numbered(1));
     blocked.AppendHistory(Numbered(2));
     EXPECT_EQ(blocked.m_nHistoryCount, 2);
@@ -122,7 +124,7 @@ TEST_F(HistoryTest, CrashBetweenWritingAndRenamingLeavesTheOldFile) {
         log.AppendHistory(Numbered(i));
     // What a crash leaves behind: a half-written temporary file next to the intact old one.
     ASSERT_TRUE(WriteFileAtomically(log.Path() + ".XXXXXX-crashed", "half a li"));
-    HistoryLog restarted(log.Path(), nullptr);
+    HistoryLog restarted(files, log.Path(), nullptr);
     restarted.LoadHistory();
     EXPECT_EQ(restarted.m_nHistoryCount, 100);
     EXPECT_EQ(restarted.m_history[0], HistoryLine(Numbered(1)));

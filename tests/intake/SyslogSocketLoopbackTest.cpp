@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "SyslogSocket.h"
+#include "intake/SyslogSocket.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeEventLoop.h"
 #include "platform/posix/PosixUdpSocket.h"

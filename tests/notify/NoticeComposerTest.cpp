@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "NoticeComposer.h"
+#include "notify/NoticeComposer.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeEventLoop.h"
 #include "fakes/FakeSystem.h"

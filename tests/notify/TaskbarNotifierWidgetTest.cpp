@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <QtTest>
 
-#include "CAlertApp.h"
-#include "CTaskbarNotifier.h"
+#include "res/Resources.h"
+#include "notify/ui/CTaskbarNotifier.h"
 
 using namespace torvane;
 

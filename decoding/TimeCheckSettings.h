@@ -1,0 +1,11 @@
+#pragma once
+
+namespace torvane {
+
+// The router-clock check of the settings panel.
+struct TimeCheckSettings {
+    int m_bTimeCheck = 0;
+    int m_nTimeCheckMinutes = 10;
+};
+
+}  // namespace torvane

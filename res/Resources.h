@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the program's built-in icons and skin with Qt (once, before the first use).
+void InitTorvaneResources();

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace torvane {
+
+// The stored settings' defaults and the one rule for which ports a socket can bind.
+inline constexpr int kDefaultPort = 514;
+inline constexpr int kDefaultInterval = 10;
+inline constexpr int kPortMin = 1;
+inline constexpr int kPortMax = 65535;
+
+constexpr bool IsValidPort(long port) {
+    return port >= kPortMin && port <= kPortMax;
+}
+
+}  // namespace torvane
