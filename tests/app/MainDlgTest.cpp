@@ -131,43 +131,58 @@ private slots:
         QCOMPARE(rig.Child<QComboBox>("combo1246")->itemText(0), QString::fromUtf8("无"));
     }
 
+    void panelShowsStoredValues_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("interval");
+        QTest::newRow("listed interval") << "Port=6000\nInterval=30\n"
+                                         << "6000"
+                                         << "30";
+        QTest::newRow("no filter") << "Port=6000\nInterval=0\n"
+                                   << "6000"
+                                   << "NONE";
+        QTest::newRow("prefix of an item") << "Port=6000\nInterval=15\n"
+                                           << "6000"
+                                           << "150";
+        QTest::newRow("unlisted interval") << "Port=6000\nInterval=5\n"
+                                           << "6000"
+                                           << "";
+        QTest::newRow("interval missing") << "Port=6000\n"
+                                          << "6000"
+                                          << "NONE";
+    }
     void panelShowsStoredValues() {
-        struct Case {
-            const char* stored;
-            QString port, interval;
-        } cases[] = {
-            {"Port=6000\nInterval=30\n", "6000", "30"},
-            {"Port=6000\nInterval=0\n", "6000", "NONE"},
-            {"Port=6000\nInterval=15\n", "6000", "150"},
-            {"Port=6000\nInterval=5\n", "6000", ""},
-            {"Port=6000\n", "6000", "NONE"},
-        };
-        for (const auto& c : cases) {
-            Rig rig(211, c.stored);
-            rig.Start();
-            QCOMPARE(rig.Child<QLineEdit>("edit1241")->text(), c.port);
-            QCOMPARE(rig.Child<QComboBox>("combo1246")->currentText(), c.interval);
-            QVERIFY(!rig.Child<QCheckBox>("check1239")->isChecked());
-            QVERIFY(!rig.Child<QComboBox>("combo1248")->isEnabled());
-            QCOMPARE(rig.Child<QComboBox>("combo1248")->currentText(), QString("10"));
-        }
+        QFETCH(QString, stored);
+        QFETCH(QString, port);
+        QFETCH(QString, interval);
+        Rig rig(211, stored.toStdString());
+        rig.Start();
+        QCOMPARE(rig.Child<QLineEdit>("edit1241")->text(), port);
+        QCOMPARE(rig.Child<QComboBox>("combo1246")->currentText(), interval);
+        QVERIFY(!rig.Child<QCheckBox>("check1239")->isChecked());
+        QVERIFY(!rig.Child<QComboBox>("combo1248")->isEnabled());
+        QCOMPARE(rig.Child<QComboBox>("combo1248")->currentText(), QString("10"));
     }
 
+    void setupRefusesAPortOutsideTheRange_data() {
+        QTest::addColumn<QString>("typed");
+        for (const char* typed : {"70000", "0", "abc", "-5", ""})
+            QTest::newRow(*typed != '\0' ? typed : "empty") << QString(typed);
+    }
     void setupRefusesAPortOutsideTheRange() {
-        for (const char* typed : {"70000", "0", "abc", "-5", ""}) {
-            Rig rig(211, "Port=6000\nInterval=30\n");
-            rig.Start(0);
-            rig.Child<QLineEdit>("edit1241")->setText(typed);
-            rig.Child<QCheckBox>("check1089")->setChecked(false);
-            rig.Click("button1028");
-            QCOMPARE(rig.box.shown.size(), size_t(1));
-            QCOMPARE(rig.box.shown[0].text, std::string("Please enter a UDP port from 1 to 65535."));
-            QCOMPARE(rig.dlg->m_settings.m_nPort, 6000);
-            QCOMPARE(rig.socket.openedPort, 6000);
-            QCOMPARE(rig.dlg->m_engine.m_state.m_bAlertNotice, 1);
-            QCOMPARE(rig.Stored(), std::string("Port=6000\nInterval=30\n"));
-            QVERIFY(rig.dlg->isVisible());
-        }
+        QFETCH(QString, typed);
+        Rig rig(211, "Port=6000\nInterval=30\n");
+        rig.Start(0);
+        rig.Child<QLineEdit>("edit1241")->setText(typed);
+        rig.Child<QCheckBox>("check1089")->setChecked(false);
+        rig.Click("button1028");
+        QCOMPARE(rig.box.shown.size(), size_t(1));
+        QCOMPARE(rig.box.shown[0].text, std::string("Please enter a UDP port from 1 to 65535."));
+        QCOMPARE(rig.dlg->m_settings.m_nPort, 6000);
+        QCOMPARE(rig.socket.openedPort, 6000);
+        QCOMPARE(rig.dlg->m_engine.m_state.m_bAlertNotice, 1);
+        QCOMPARE(rig.Stored(), std::string("Port=6000\nInterval=30\n"));
+        QVERIFY(rig.dlg->isVisible());
     }
 
     void setupAppliesAndStoresEverythingThenHides() {
@@ -286,23 +301,24 @@ private slots:
         QCOMPARE(rig.tray.menuEnabled, 1);
     }
 
+    void bindFailuresAtStartAreNamed_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("port in use") << static_cast<int>(SocketError::AddressInUse) << "Port_Msg";
+        QTest::newRow("privileged port") << static_cast<int>(SocketError::AccessDenied) << "Port_Denied_Msg";
+        QTest::newRow("other failure") << static_cast<int>(SocketError::Other) << "Port_Fail_Msg";
+    }
     void bindFailuresAtStartAreNamed() {
-        struct Case {
-            SocketError error;
-            const char* key;
-        } cases[] = {{SocketError::AddressInUse, "Port_Msg"},
-                     {SocketError::AccessDenied, "Port_Denied_Msg"},
-                     {SocketError::Other, "Port_Fail_Msg"}};
-        for (const auto& c : cases) {
-            Rig rig;
-            rig.socket.openResult = c.error;
-            rig.Start();
-            QCOMPARE(rig.box.shown.size(), size_t(1));
-            QCOMPARE(rig.box.shown[0].text, rig.language.GetText(c.key));
-            QCOMPARE(rig.box.shown[0].title, std::string("Warning"));
-            // the program runs on
-            QCOMPARE(rig.dlg->m_bHidden, 1);
-        }
+        QFETCH(int, error);
+        QFETCH(QString, key);
+        Rig rig;
+        rig.socket.openResult = static_cast<SocketError>(error);
+        rig.Start();
+        QCOMPARE(rig.box.shown.size(), size_t(1));
+        QCOMPARE(rig.box.shown[0].text, rig.language.GetText(key.toStdString()));
+        QCOMPARE(rig.box.shown[0].title, std::string("Warning"));
+        // the program runs on
+        QCOMPARE(rig.dlg->m_bHidden, 1);
         QVERIFY(LanguageTable(211).GetText("Port_Denied_Msg").find("setcap cap_net_bind_service=+ep") !=
                 std::string::npos);
     }
@@ -414,19 +430,62 @@ private slots:
     void aboutShowsItsTextsAndSoundsAfterClosing() {
         Rig rig;
         rig.Start(0);
-        bool checked = false;
+        // Read inside the modal loop, checked after it: a failed check must not leave the box open.
+        bool found = false, okFound = false;
+        QString title, version;
+        std::string soundWhileOpen;
         QTimer::singleShot(0, [&] {
-            auto* about = dynamic_cast<CAboutDlg*>(QApplication::activeModalWidget());
-            QVERIFY(about != nullptr);
-            QCOMPARE(about->windowTitle(), QString("About Zorera Zirov Torvane Alert"));
-            QCOMPARE(about->findChild<QLabel*>("static1086")->text(), QString("Torvane Alert 1.1.0"));
-            QCOMPARE(rig.sound.played.back(), std::string("tada.wav"));
-            checked = true;
-            about->findChild<QPushButton*>("button1")->click();
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* about = dynamic_cast<CAboutDlg*>(modal);
+            if (about == nullptr) {
+                if (modal != nullptr) modal->close();
+                return;
+            }
+            found = true;
+            title = about->windowTitle();
+            if (const auto* label = about->findChild<QLabel*>("static1086")) version = label->text();
+            soundWhileOpen = rig.sound.played.back();
+            if (auto* ok = about->findChild<QPushButton*>("button1")) {
+                okFound = true;
+                ok->click();
+            } else {
+                about->reject();
+            }
         });
         rig.dlg->OnCommand(kCmdAbout);
-        QVERIFY(checked);
+        QVERIFY(found);
+        QCOMPARE(title, QString("About Zorera Zirov Torvane Alert"));
+        QCOMPARE(version, QString("Torvane Alert 1.1.0"));
+        QCOMPARE(soundWhileOpen, std::string("tada.wav"));
+        QVERIFY(okFound);
         QCOMPARE(rig.sound.played.back(), std::string("menu-command.wav"));
+    }
+
+    void drainNeverStartsInsideItself() {
+        Rig rig(211, "Port=6000\nInterval=10\n");
+        rig.Start();
+        const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
+        auto alert = [&](const char* name) {
+            sim::AlertFields fields;
+            fields.name = name;
+            return sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), fields));
+        };
+        bool sent = false;
+        rig.notifier.onShow = [&] {
+            if (sent) return;
+            sent = true;
+            // A second datagram, then the event loop turns inside the drain, as under a modal
+            // box: its WM_SYSLOG_ARRIVED reaches the window while the first drain runs.
+            rig.socket.Arrive(alert("second"));
+            QCoreApplication::processEvents();
+        };
+        rig.socket.Arrive(alert("first"));
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.notifier.shown.size(), size_t(2));
+        QCOMPARE(rig.notifier.maxDepth, 1);
+        QCOMPARE(rig.dlg->m_engine.m_historyLog.m_nHistoryCount, 2);
+        QCOMPARE(SplitHistoryLine(rig.dlg->m_engine.m_historyLog.m_history[0]).at(4), std::string("first"));
+        QCOMPARE(SplitHistoryLine(rig.dlg->m_engine.m_historyLog.m_history[1]).at(4), std::string("second"));
     }
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fakes/FakeFiles.h"
 #include "history/HistoryLog.h"
 #include "platform/posix/Files.h"
 #include "platform/posix/PosixFiles.h"
@@ -117,6 +118,44 @@ TEST_F(HistoryTest, FailedAppendKeepsTheListAndWarnsOncePerRun) {
     blocked.AppendHistory(Numbered(2));
     EXPECT_EQ(blocked.m_nHistoryCount, 2);
     EXPECT_EQ(warnings, 1);
+}
+
+TEST(HistoryFiles, WriteRefusedLaterKeepsTheFileAsItWasAndWarnsOnce) {
+    struct Case {
+        const char* name;
+        int before;          // records already in the file
+        int failWritesFrom;  // the first write the file system refuses
+    } cases[] = {
+        {"append refused after one succeeded", 0, 2},
+        {"rewrite of a full history refused", 100, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        torvane::test::FakeFiles files;
+        files.files["/h.txt"] = FileOf(1, c.before);
+        int warnings = 0;
+        HistoryLog log(files, "/h.txt", [&warnings] { ++warnings; });
+        log.LoadHistory();
+        files.failWritesFrom = c.failWritesFrom;
+        const std::string kept = c.before == 0 ? FileOf(1, 1) : FileOf(1, c.before);
+        for (int i = 1; i <= 3; ++i)
+            log.AppendHistory(Numbered(c.before + i));
+        EXPECT_EQ(warnings, 1);
+        EXPECT_EQ(log.m_nHistoryCount, std::min(c.before + 3, kHistoryLines));
+        EXPECT_EQ(log.m_history[static_cast<std::size_t>(log.m_nHistoryCount - 1)],
+                  HistoryLine(Numbered(c.before + 3)));
+        EXPECT_EQ(files.files["/h.txt"], kept);
+    }
+}
+
+TEST(HistoryFiles, GiantLineIsCutAndTheLinesBehindItAreStillRead) {
+    torvane::test::FakeFiles files;
+    files.files["/h.txt"] = std::string(200 * 1024, 'x') + "\r\n" + FileOf(1, 2);
+    HistoryLog log(files, "/h.txt", nullptr);
+    log.LoadHistory();
+    ASSERT_EQ(log.m_nHistoryCount, 3);
+    EXPECT_EQ(log.m_history[0].size(), 64u * 1024);
+    EXPECT_EQ(log.m_history[2], HistoryLine(Numbered(2)));
 }
 
 TEST_F(HistoryTest, CrashBetweenWritingAndRenamingLeavesTheOldFile) {
