@@ -20,7 +20,8 @@ const char* BindFailureKey(SocketError error) {
 
 AlertEngine::AlertEngine(EngineServices s, AlertSettings& settings)
     : m_settings(settings),
-      m_historyLog(s.files, std::move(s.historyPath), std::move(s.onHistoryWriteFailure)),
+      m_historyLog(std::move(s.historyPath), std::move(s.onHistoryWriteFailure), std::move(s.onHistoryReadFailure),
+                   s.files),
       m_composer({.language = s.language,
                   .receiver = m_state,
                   .interval = m_settings.m_nInterval,

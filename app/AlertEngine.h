@@ -7,7 +7,7 @@
 #include "history/HistoryLog.h"
 #include "intake/AlertReceiver.h"
 #include "notify/NoticeComposer.h"
-#include "platform/Files.h"
+#include "platform/FileStore.h"
 #include "platform/HostInfo.h"
 #include "settings/RegistrySettings.h"
 #include "settings/SettingValues.h"
@@ -36,11 +36,13 @@ struct EngineServices {
     INotifier& notifier;
     ITrayIcon& tray;
     ISound& sound;
-    IFiles& files;
+    IFileStore& files;
     const RouterValues& router;
     std::string historyPath;
     // Runs once per run when the history file cannot be written.
     std::function<void()> onHistoryWriteFailure;
+    // Runs when the history file is there but cannot be read at start.
+    std::function<void()> onHistoryReadFailure;
 };
 
 // What runs with or without windows: the intake, the notice composer and the history. The

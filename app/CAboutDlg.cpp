@@ -14,7 +14,8 @@ CAboutDlg::CAboutDlg(const LanguageTable& language, QWidget* parent) : QDialog(p
     auto text = [&](const char* key) { return FromTableText(language.GetText(key), id); };
     setObjectName("CAboutDlg");
     setWindowTitle(text("About_Title"));
-    const DialogUnits du(font());
+    setFont(DialogFont());
+    const DialogUnits du(font(), language.GetResourceId() == kChineseResource);
     setFixedSize(du.Size(235, 65));
 
     auto* icon = new QLabel(this);

@@ -7,17 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <unistd.h>
 
 #include "app/CMainDlg.h"
-#include "res/Resources.h"
-#include "tray/CSystemTray.h"
-#include "notify/ui/CTaskbarNotifier.h"
 #include "app/Headless.h"
 #include "app/SingleInstance.h"
+#include "notify/ui/CTaskbarNotifier.h"
 #include "platform/posix/CanberraSound.h"
 #include "platform/posix/Files.h"
-#include "platform/posix/PosixFiles.h"
+#include "platform/posix/PosixFileStore.h"
 #include "platform/posix/PosixHostInfo.h"
 #include "platform/posix/PosixSystem.h"
 #include "platform/posix/SystemClock.h"
@@ -25,7 +24,10 @@
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtMessagePump.h"
 #include "platform/qt/QtTimers.h"
+#include "platform/qt/QtTranslations.h"
 #include "platform/qt/QtUdpSocket.h"
+#include "res/Resources.h"
+#include "tray/CSystemTray.h"
 
 namespace torvane {
 
@@ -60,6 +62,23 @@ std::unique_ptr<QSocketNotifier> QuitOnSignals() {
     return notifier;
 }
 
+// Ends a start that must not run: a second instance (after asking the first to show its
+// window when "show" was given) with 0, a start that could take no lock at all with 1.
+std::optional<int> SecondOrRefused(SingleInstance& instance, int hideAtStart) {
+    switch (instance.TryLock()) {
+        case InstanceLock::First:
+            return std::nullopt;
+        case InstanceLock::Second:
+            if (!hideAtStart) instance.SendShow(5000);
+            return 0;
+        case InstanceLock::Refused:
+            break;
+    }
+    std::cerr << "torvane-alert: no single-instance lock can be taken (" << instance.Reason()
+              << "); not starting, or a second instance could run." << std::endl;
+    return 1;
+}
+
 }  // namespace
 
 std::string HistoryPath() {
@@ -80,16 +99,20 @@ CAlertApp::CAlertApp()
 
 // What both modes run on: the stored settings, the router values and the platform.
 struct CAlertApp::Platform {
-    explicit Platform(std::string exe)
+    Platform(std::string exe, const LanguageTable& language, IMessageBox& box)
         : executable(std::move(exe)),
+          messageBox(box),
           settingsFile(files, ConfigHome() + "/torvane-alert/settings.ini"),
           autostart(files, ConfigHome() + "/autostart/Kivo.desktop"),
-          settings(settingsFile, autostart, executable) {
+          settings(settingsFile, autostart, executable, [&language, &box](const char* key) {
+              language.ShowMessage(box, "Warn_Title", key, "Warn_Title", "");
+          }) {
         settings.LoadRouterValues(router);
     }
 
     std::string executable;
-    PosixFiles files;
+    IMessageBox& messageBox;
+    PosixFileStore files;
     SettingsFile settingsFile;
     AutostartEntry autostart;
     RegistrySettings settings;
@@ -105,30 +128,32 @@ struct CAlertApp::Platform {
 int CAlertApp::Run(int argc, char** argv) {
     if (CommandLineAsksToShow(argc, argv)) m_bHideAtStart = 0;
     const bool headless = HasWord(argc, argv, "--headless");
+    const int id = m_language.GetResourceId();
 
     std::unique_ptr<QCoreApplication> app;
+    std::unique_ptr<QTranslator> qtTexts;
+    std::unique_ptr<IMessageBox> messageBox;
     if (headless) {
         app = std::make_unique<QCoreApplication>(argc, argv);
+        messageBox = std::make_unique<StreamMessageBox>(std::cerr, id);
     } else {
         app = std::make_unique<QApplication>(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
         InitTorvaneResources();
+        qtTexts = InstallQtTranslations(id);
+        messageBox = std::make_unique<QtMessageBox>(id);
     }
 
-    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName);
-    if (!instance.TryLock()) {
-        if (!m_bHideAtStart) instance.SendShow(5000);
-        return 0;
-    }
+    SingleInstance instance(RuntimeDir(), kLockName, kMeetingName, PrivateRuntimeDir);
+    if (const auto ended = SecondOrRefused(instance, m_bHideAtStart)) return *ended;
 
-    Platform platform(ExecutablePath());
+    Platform platform(ExecutablePath(), m_language, *messageBox);
     return headless ? RunHeadless(instance, platform) : RunWindow(instance, platform);
 }
 
 int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
     ProcUdpTable udpTable;
     CanberraSound sound(SoundDirectory());
-    QtMessageBox messageBox(m_language.GetResourceId());
     PosixSystemVersion system;
     PosixProcessRunner runner;
     FirewallRule firewall(runner, p.executable);
@@ -155,7 +180,7 @@ int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
                   .cpu = p.cpu,
                   .udpTable = udpTable,
                   .sound = sound,
-                  .messageBox = messageBox,
+                  .messageBox = p.messageBox,
                   .tray = tray,
                   .system = system,
                   .firewall = firewall,
@@ -184,7 +209,6 @@ int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
     QtMessageQueue queue;
     NoTray tray;
     NoSound sound;
-    StreamMessageBox messageBox(std::cerr, id);
     AlertEngine* enginePtr = nullptr;
     LineNotifier notifier(std::cout, id,
                           [&enginePtr] { return enginePtr != nullptr ? enginePtr->m_composer.m_nNoticeType : 1; });
@@ -203,7 +227,9 @@ int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
          .router = p.router,
          .historyPath = HistoryPath(),
          .onHistoryWriteFailure =
-             [&] { m_language.ShowMessage(messageBox, "Warn_Title", "History_Write_Msg", "Warn_Title", ""); }},
+             [&] { m_language.ShowMessage(p.messageBox, "Warn_Title", "History_Write_Msg", "Warn_Title", ""); },
+         .onHistoryReadFailure =
+             [&] { m_language.ShowMessage(p.messageBox, "Warn_Title", "Fail_to_readfile", "Warn_Title", ""); }},
         settings);
     enginePtr = &engine;
     queue.SetHandler([&engine](WindowMessage message) {
@@ -212,7 +238,7 @@ int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
 
     const SocketError error = engine.Start(p.settings, p.interfaces, p.cpu);
     if (const char* key = BindFailureKey(error))
-        m_language.ShowMessage(messageBox, "Warn_Title", key, "Warn_Title", "");
+        m_language.ShowMessage(p.messageBox, "Warn_Title", key, "Warn_Title", "");
     else
         std::cerr << "torvane-alert: listening on UDP " << settings.m_nPort << std::endl;
 

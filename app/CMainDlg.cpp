@@ -49,12 +49,14 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
                 .files = m_s.files,
                 .router = m_s.router,
                 .historyPath = m_s.historyPath,
-                .onHistoryWriteFailure = [this] { Warn("History_Write_Msg"); }},
+                .onHistoryWriteFailure = [this] { Warn("History_Write_Msg"); },
+                .onHistoryReadFailure = [this] { Warn("Fail_to_readfile"); }},
                m_settings) {
     setObjectName("CMainDlg");
     m_queue.SetHandler([this](WindowMessage message) { OnWindowMessage(message); });
 
-    const DialogUnits du(font());
+    setFont(DialogFont());
+    const DialogUnits du(font(), m_s.language.GetResourceId() == kChineseResource);
     setFixedSize(du.Size(268, 150));
     auto label = [&](const char* name, QRect rect) {
         auto* l = new QLabel(this);
@@ -194,8 +196,10 @@ void CMainDlg::ApplySettings() {
     m_engine.m_state.m_bSoundOn = m_soundBox->isChecked() ? 1 : 0;
     m_engine.m_state.m_bRunAtStartup = m_runBox->isChecked() ? 1 : 0;
 
+    // A port that failed to open is tried again even when the number stays: OK must never
+    // hide the window while nothing listens.
     SocketError bind = SocketError::None;
-    if (port != m_settings.m_nPort) {
+    if (port != m_settings.m_nPort || !m_engine.m_receiver.m_socket.IsOpen()) {
         m_settings.m_nPort = static_cast<int>(port);
         bind = m_engine.m_receiver.OpenSocket(static_cast<std::uint16_t>(m_settings.m_nPort));
     }
@@ -215,8 +219,9 @@ void CMainDlg::ApplySettings() {
     m_s.settings.SetAutostart(m_engine.m_state.m_bRunAtStartup != 0);
 
     if (!IsPortFree()) return;
-    // Another process does not hold the port, yet binding may still have failed.
-    if (bind != SocketError::None && bind != SocketError::AddressInUse) {
+    // No other process holds the port, yet binding may still have failed (this process
+    // holds it elsewhere, or the port is privileged).
+    if (bind != SocketError::None) {
         WarnBindFailure(bind);
         return;
     }
@@ -287,6 +292,13 @@ void CMainDlg::OnCommand(int id) {
         case kCmdAlert:
             RestoreFromTray();
             return;
+        case kCmdHistory: {
+            // Modal and owned by this window; it reads the live history, so alerts that
+            // arrive while it is open show at its next refresh.
+            CHistoryDlg history(m_s.language, m_engine.m_historyLog, this);
+            history.exec();
+            return;
+        }
         case kCmdExit:
             if ((m_nOsVersionCode & 0xFF) == kWindowsVistaCode && !m_s.firewall.SetFirewallRule(false)) {
                 m_s.exitProcess(1);

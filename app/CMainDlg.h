@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/AlertEngine.h"
-#include "platform/Files.h"
+#include "platform/FileStore.h"
 #include "settings/FirewallRule.h"
 #include "lang/LanguageTable.h"
 #include "settings/RegistrySettings.h"
@@ -43,7 +43,7 @@ struct MainDlgServices {
     FirewallRule& firewall;
     ITimers& timers;
     INotifier& notifier;
-    IFiles& files;
+    IFileStore& files;
     std::string historyPath;
     // Creates the pop-up window and loads its skin (initialisation step 13).
     std::function<void()> createPopup;

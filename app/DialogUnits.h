@@ -1,19 +1,36 @@
 #pragma once
 #include <QFont>
+#include <algorithm>
 #include <QFontMetrics>
 #include <QRect>
 #include <QSize>
 
 namespace torvane {
 
-// Dialog-unit rectangles of the historic templates in pixels of the given font:
-// 4 horizontal units per average character width, 8 vertical units per line height.
+// The dialogs' font: 8 points in Liberation Sans (the metric twin of the templates' face);
+// Chinese glyphs come from a CJK face.
+inline QFont DialogFont() {
+    QFont font;
+    font.setFamilies({"Liberation Sans", "Arial", "WenQuanYi Micro Hei"});
+    font.setPointSizeF(8.0);
+    return font;
+}
+
+// Dialog-unit rectangles of the historic templates in pixels of the dialog font: 4 horizontal
+// units per average width of the Latin letters (as the templates' system measured it), 8
+// vertical units per line height, taking the CJK face's taller lines when that table is shown.
 class DialogUnits {
 public:
-    explicit DialogUnits(const QFont& font) {
-        const QFontMetrics metrics(font);
-        m_baseX = metrics.averageCharWidth();
-        m_baseY = metrics.height();
+    DialogUnits(const QFont& font, bool chinese) {
+        const QFontMetricsF metrics(font);
+        const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        m_baseX = static_cast<int>(metrics.horizontalAdvance(letters) / 26.0 + 1.0) / 2;
+        m_baseY = QFontMetrics(font).height();
+        if (chinese) {
+            QFont cjk = font;
+            cjk.setFamilies({"WenQuanYi Micro Hei"});
+            m_baseY = std::max(m_baseY, QFontMetrics(cjk).height());
+        }
     }
     int X(int units) const { return (units * m_baseX + 2) / 4; }
     int Y(int units) const { return (units * m_baseY + 4) / 8; }

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace torvane {
@@ -22,8 +23,12 @@ bool CommandLineAsksToShow(int argc, char** argv) {
     return false;
 }
 
-SingleInstance::SingleInstance(std::string runtimeDir, std::string lockName, std::string meetingName)
-    : m_runtimeDir(std::move(runtimeDir)), m_lockName(std::move(lockName)), m_meetingName(std::move(meetingName)) {
+SingleInstance::SingleInstance(std::string runtimeDir, std::string lockName, std::string meetingName,
+                               std::function<std::string()> fallbackDir)
+    : m_runtimeDir(std::move(runtimeDir)),
+      m_lockName(std::move(lockName)),
+      m_meetingName(std::move(meetingName)),
+      m_fallbackDir(std::move(fallbackDir)) {
 }
 
 SingleInstance::~SingleInstance() {
@@ -34,16 +39,39 @@ SingleInstance::~SingleInstance() {
     if (m_lockFd >= 0) ::close(m_lockFd);
 }
 
-bool SingleInstance::TryLock() {
-    if (m_runtimeDir.empty()) return true;
-    const std::string path = m_runtimeDir + "/" + m_lockName + ".lock";
-    m_lockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_lockFd < 0) return true;
-    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) return true;
-    const bool held = errno == EWOULDBLOCK;
-    ::close(m_lockFd);
-    m_lockFd = -1;
-    return !held;
+std::optional<InstanceLock> SingleInstance::LockIn(const std::string& dir) {
+    if (dir.empty() || dir[0] != '/') {
+        m_reason += (m_reason.empty() ? "" : "; ") + std::string("no usable runtime directory");
+        return std::nullopt;
+    }
+    const std::string path = dir + "/" + m_lockName + ".lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        m_lockFd = fd;
+        m_runtimeDir = dir;
+        return InstanceLock::First;
+    }
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    if (fd >= 0 && error == EWOULDBLOCK) {
+        // The first instance listens beside its lock.
+        m_runtimeDir = dir;
+        return InstanceLock::Second;
+    }
+    m_reason += (m_reason.empty() ? "" : "; ") + path + ": " + std::strerror(error);
+    return std::nullopt;
+}
+
+InstanceLock SingleInstance::TryLock() {
+    m_reason.clear();
+    if (const auto decided = LockIn(m_runtimeDir)) return *decided;
+    // An unwritable or odd runtime directory must not let a second instance run.
+    if (m_fallbackDir) {
+        const std::string fallback = m_fallbackDir();
+        if (fallback != m_runtimeDir)
+            if (const auto decided = LockIn(fallback)) return *decided;
+    }
+    return InstanceLock::Refused;
 }
 
 bool SingleInstance::Listen(std::function<void()> onShow) {

@@ -2,23 +2,31 @@
 #include <QLocalServer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace torvane {
+
+enum class InstanceLock { First, Second, Refused };
 
 // One instance per user session: an exclusive flock on a lock file in the runtime directory
 // (the kernel frees it when the process dies), and a local socket beside it where a second
 // start asks the first to show its window.
 class SingleInstance {
 public:
-    // lockName: "TorvaneAlert"; meetingName: the main window title.
-    SingleInstance(std::string runtimeDir, std::string lockName, std::string meetingName);
+    // lockName: "TorvaneAlert"; meetingName: the main window title. fallbackDir gives the
+    // private runtime directory, asked only when no lock can be had in runtimeDir.
+    SingleInstance(std::string runtimeDir, std::string lockName, std::string meetingName,
+                   std::function<std::string()> fallbackDir = nullptr);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // True when this is the first instance (also when no lock could be taken at all).
-    bool TryLock();
+    // First: this process holds the lock. Second: another one does. Refused: no lock file
+    // could be opened and locked in either directory (Reason() says why); the caller must not
+    // run, or two instances would.
+    InstanceLock TryLock();
+    const std::string& Reason() const { return m_reason; }
     // First instance: serve show requests; onShow runs on the UI thread before the answer.
     bool Listen(std::function<void()> onShow);
     // Second instance: asks the first to show its window and waits until it has.
@@ -27,7 +35,12 @@ public:
     std::string SocketPath() const { return m_runtimeDir + "/" + m_meetingName + ".socket"; }
 
 private:
+    // Opens and locks the lock file in dir; nothing decided (nullopt) when it cannot.
+    std::optional<InstanceLock> LockIn(const std::string& dir);
+
     std::string m_runtimeDir, m_lockName, m_meetingName;
+    std::function<std::string()> m_fallbackDir;
+    std::string m_reason;
     int m_lockFd = -1;
     std::unique_ptr<QLocalServer> m_server;
     std::function<void()> m_onShow;

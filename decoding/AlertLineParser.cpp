@@ -60,8 +60,10 @@ int AlertLineParser::ClockCheck(const std::string& timeCode, const CivilTime& no
     const auto hour = HexPair(Mid(timeCode, 6, 2));
     const auto minute = HexPair(Mid(timeCode, 8, 2));
     const auto second = HexPair(Mid(timeCode, 10, 2));
-    // A time part that is no time of day cannot agree with the workstation's clock.
-    if (!hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 59) return 0;
+    // A part that does not read as hexadecimal has no time to compare. Parts beyond the day's
+    // range count on from today's midnight (hour 24 is the end of today), as the local time
+    // conversion normalises them.
+    if (!hour || !minute || !second) return 0;
     CivilTime router = now;
     router.hour = *hour;
     router.minute = *minute;

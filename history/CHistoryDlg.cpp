@@ -28,7 +28,8 @@ CHistoryDlg::CHistoryDlg(const LanguageTable& language, const HistoryLog& histor
     auto text = [&](const char* key) { return FromTableText(language.GetText(key), id); };
     setObjectName("CHistoryDlg");
     setWindowTitle(text("HIS_Title"));
-    const DialogUnits du(font());
+    setFont(DialogFont());
+    const DialogUnits du(font(), language.GetResourceId() == kChineseResource);
     setFixedSize(du.Size(515, 234));
 
     auto* keeps =

@@ -1,11 +1,9 @@
 #include "history/HistoryLog.h"
 
-namespace torvane {
+#include <algorithm>
+#include <cstdint>
 
-namespace {
-constexpr std::size_t kMaxLineBytes = 64 * 1024;
-constexpr std::size_t kReadChunk = 64 * 1024;
-}  // namespace
+namespace torvane {
 
 std::string HistoryLine(const AlertRecord& r) {
     return r.systemTime + "][" + r.routerTime + "][" + r.sid + "][" + r.attackType + "][" + r.name + "][" + r.severity +
@@ -23,55 +21,88 @@ std::vector<std::string> SplitHistoryLine(const std::string& line) {
     }
 }
 
-HistoryLog::HistoryLog(IFiles& files, std::string path, std::function<void()> onWriteFailure)
-    : m_files(files), m_path(std::move(path)), m_onWriteFailure(std::move(onWriteFailure)) {
+HistoryLog::HistoryLog(std::string path, std::function<void()> onWriteFailure, std::function<void()> onReadFailure,
+                       IFileStore& files)
+    : m_path(std::move(path)),
+      m_files(files),
+      m_onWriteFailure(std::move(onWriteFailure)),
+      m_onReadFailure(std::move(onReadFailure)) {
 }
 
 void HistoryLog::LoadHistory() {
     m_nHistoryCount = 0;
     m_history.fill(std::string());
-    // Chunk by chunk: a huge file costs no more memory than its first 100 lines.
+    m_bFileBeyondList = false;
+    // The program holds the single-instance lock, so no other rewrite is under way.
+    m_files.RemoveStaleTemporaries(m_path);
+    OpenResult opened = OpenResult::Failed;
+    const auto file = m_files.Open(m_path, OpenMode::Read, opened);
+    if (opened == OpenResult::Missing) return;
+    if (!file) {
+        if (m_onReadFailure) m_onReadFailure();
+        return;
+    }
     std::string line;
-    bool pendingCr = false;
+    bool overlong = false;
     auto finish = [&] {
-        if (!line.empty() && m_nHistoryCount < kHistoryLines)
+        if (!line.empty() && !overlong && m_nHistoryCount < kHistoryLines)
             m_history[static_cast<std::size_t>(m_nHistoryCount++)] = line;
         line.clear();
+        overlong = false;
     };
+    char buffer[16384];
     std::uint64_t offset = 0;
-    while (m_nHistoryCount < kHistoryLines) {
-        const auto chunk = m_files.Read(m_path, offset, kReadChunk);
-        if (!chunk) {
-            if (offset == 0) return;
+    bool atEnd = false, failed = false;
+    while (m_nHistoryCount < kHistoryLines && offset < kHistoryLoadMax) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, kHistoryLoadMax - offset));
+        const long n = file->ReadAt(offset, buffer, want);
+        if (n < 0) {
+            failed = true;
             break;
         }
-        if (chunk->empty()) break;
-        offset += chunk->size();
-        for (const char ch : *chunk) {
-            if (m_nHistoryCount >= kHistoryLines) break;
-            // Our own lines stay far below this; a hand-made giant line is cut, not held whole.
-            if (line.size() >= kMaxLineBytes && ch != '\r' && ch != '\n') continue;
-            if (pendingCr) {
-                pendingCr = false;
-                if (ch == '\n') {
-                    finish();
-                    continue;
-                }
-                line.push_back('\r');
-            }
-            if (ch == '\r')
-                pendingCr = true;
+        if (n == 0) {
+            atEnd = true;
+            break;
+        }
+        offset += static_cast<std::uint64_t>(n);
+        for (long i = 0; i < n; ++i) {
+            const char c = buffer[i];
+            if (c == '\r' || c == '\n')
+                finish();
+            else if (line.size() < kHistoryLineMax)
+                line.push_back(c);
             else
-                line.push_back(ch);
+                overlong = true;
         }
     }
-    if (pendingCr) line.push_back('\r');
-    // A last line without CR LF is a record too.
-    finish();
+    // A last line without its line end is a record, but only when the file really ends there:
+    // a line cut by the read limit or a read error is dropped.
+    if (atEnd) finish();
+    // Stopped by the read limit before 100 lines: lines appended behind the unread rest would
+    // never be loaded again, so the next append writes the file from the list instead.
+    m_bFileBeyondList = !atEnd && !failed && m_nHistoryCount < kHistoryLines;
+    if (failed && m_onReadFailure) m_onReadFailure();
 }
 
 bool HistoryLog::AppendToFile(const std::string& line) const {
-    return m_files.Append(m_path, line + "\r\n", 0600);
+    OpenResult opened = OpenResult::Failed;
+    const auto file = m_files.Open(m_path, OpenMode::AppendOrCreate, opened);
+    if (!file) return false;
+    const std::int64_t size = file->Size();
+    if (size < 0) return false;
+    std::string bytes;
+    if (size > 0) {
+        // A hand edit or an earlier cut-short write may have left the last line open.
+        char last = 0;
+        if (file->ReadAt(static_cast<std::uint64_t>(size - 1), &last, 1) != 1) return false;
+        if (last != '\n') bytes = "\r\n";
+    }
+    bytes += line + "\r\n";
+    if (file->Append(bytes)) return true;
+    // Half a line would merge with the next one: take it back off.
+    file->Truncate(static_cast<std::uint64_t>(size));
+    return false;
 }
 
 bool HistoryLog::RewriteFile() const {
@@ -86,7 +117,8 @@ void HistoryLog::AppendHistory(const AlertRecord& record) {
     bool written;
     if (m_nHistoryCount < kHistoryLines) {
         m_history[static_cast<std::size_t>(m_nHistoryCount++)] = line;
-        written = AppendToFile(line);
+        written = m_bFileBeyondList ? RewriteFile() : AppendToFile(line);
+        if (written) m_bFileBeyondList = false;
     } else {
         for (int i = 0; i < kHistoryLines - 1; ++i)
             m_history[static_cast<std::size_t>(i)] = std::move(m_history[static_cast<std::size_t>(i + 1)]);

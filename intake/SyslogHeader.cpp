@@ -26,6 +26,20 @@ bool ParsePort(std::string_view text, std::int32_t& port) {
     return true;
 }
 
+bool Printable(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte <= 0x7E;
+}
+
+// Only printable bytes stay: every field ends up in a history line, where a CR, LF or NUL
+// from the network would split or forge records.
+std::string PrintableOnly(std::string_view text) {
+    std::string out;
+    for (char c : text)
+        if (Printable(c)) out.push_back(c);
+    return out;
+}
+
 }  // namespace
 
 RelayResult ParseRelayPrefix(const unsigned char* data, std::size_t size, RelaySource& out) {
@@ -87,20 +101,16 @@ bool DecodeSyslogHeader(const unsigned char* text, std::size_t size, SyslogDatag
     const std::size_t b1 = std::min(t.find(' ', anchor), t.size());
     const std::size_t b2 = b1 < t.size() ? std::min(t.find(' ', b1 + 1), t.size()) : t.size();
 
-    out.routerTime = b1 > close + 1 ? std::string(t.substr(close + 1, b1 - close - 1)) : std::string();
+    out.routerTime = b1 > close + 1 ? PrintableOnly(t.substr(close + 1, b1 - close - 1)) : std::string();
     out.hostTag.clear();
     for (std::size_t i = b1 + 1; i < b2; ++i)
-        if (t[i] != ':') out.hostTag.push_back(t[i]);
+        if (t[i] != ':' && Printable(t[i])) out.hostTag.push_back(t[i]);
 
     std::size_t start = b2 + 1;
     while (start < t.size() && (t[start] == ' ' || t[start] == '\0'))
         ++start;
     if (start >= t.size()) start = b2 + 1;
-    out.message.clear();
-    for (std::size_t i = start; i < t.size(); ++i) {
-        const auto c = static_cast<unsigned char>(t[i]);
-        if (c >= 0x20 && c <= 0x7E) out.message.push_back(static_cast<char>(c));
-    }
+    out.message = PrintableOnly(t.substr(std::min(start, t.size())));
     return true;
 }
 

@@ -22,7 +22,8 @@ enum class RelayResult { None, Relayed, Malformed };
 RelayResult ParseRelayPrefix(const unsigned char* data, std::size_t size, RelaySource& out);
 
 // Decodes the header of a syslog text into facility, severity, router time, host tag
-// and message. False for an empty text or one without a '<' ... '>' pair.
+// and message; these three keep only the bytes 0x20 to 0x7E. False for an empty text or
+// one without a '<' ... '>' pair.
 bool DecodeSyslogHeader(const unsigned char* text, std::size_t size, SyslogDatagram& out);
 
 // One datagram as the intake takes it from senderAddress:senderPort: a relay prefix names the

@@ -26,7 +26,14 @@ SyslogSocket::SyslogSocket(IUdpSocket& socket, IMessagePoster& poster, IMessageP
 }
 
 SocketError SyslogSocket::Open(std::uint16_t port) {
-    return m_socket.Open(port, [this] { OnReceive(); });
+    const SocketError error = m_socket.Open(port, [this] { OnReceive(); });
+    m_bOpen = error == SocketError::None;
+    return error;
+}
+
+void SyslogSocket::Close() {
+    m_socket.Close();
+    m_bOpen = false;
 }
 
 void SyslogSocket::OnReceive() {

@@ -19,6 +19,9 @@ public:
 
     // Closes, then binds the port on every local IPv4 address.
     SocketError Open(std::uint16_t port);
+    void Close();
+    // True while a port is bound: after an Open that succeeded and before Close.
+    bool IsOpen() const { return m_bOpen; }
 
     // Reads what is waiting (the socket's readiness notification).
     void OnReceive();
@@ -39,6 +42,7 @@ private:
     IMessagePoster& m_poster;
     IMessagePump& m_pump;
     const IClock& m_clock;
+    bool m_bOpen = false;
 };
 
 // Local time as "%Y-%m-%d %H:%M:%S".

@@ -5,7 +5,8 @@ set -euo pipefail
 mode=${1:-test}
 
 run_pkgs=(g++ cmake make pkgconf qt6-base-dev libssl-dev libcanberra-dev
-          fonts-wqy-microhei fonts-liberation2 python3 util-linux bsdutils)
+          fonts-wqy-microhei fonts-liberation2 fonts-liberation qt6-translations-l10n python3
+          util-linux bsdutils)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14 clang-tidy-14
            xvfb icewm xdotool imagemagick x11-utils socat openssl clang-format)
 

@@ -64,7 +64,7 @@ step_asan() {
 step_fuzz() {
   FUZZ_RUNS=${FUZZ_RUNS:-20000} scripts/fuzz.sh
   # each harness counts as one test; fuzz.sh stops the script on a crash
-  passed=$((passed + 3))
+  passed=$((passed + 6))
 }
 
 step_tidy() {

@@ -47,7 +47,7 @@ bool AutostartEntry::Remove() const {
 }
 
 bool AutostartEntry::Exists() const {
-    return m_files.Exists(m_path);
+    return FileExists(m_files, m_path);
 }
 
 }  // namespace torvane

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Files.h"
+#include "platform/FileStore.h"
 
 namespace torvane {
 
@@ -11,7 +11,7 @@ namespace torvane {
 class AutostartEntry {
 public:
     // path: $XDG_CONFIG_HOME/autostart/Kivo.desktop
-    AutostartEntry(IFiles& files, std::string path) : m_files(files), m_path(std::move(path)) {}
+    AutostartEntry(IFileStore& files, std::string path) : m_files(files), m_path(std::move(path)) {}
 
     // Writes the entry for this executable; false when it cannot be written.
     bool Write(const std::string& executablePath) const;
@@ -20,7 +20,7 @@ public:
     const std::string& Path() const { return m_path; }
 
 private:
-    IFiles& m_files;
+    IFileStore& m_files;
     std::string m_path;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/posix/Files.h"
+
 namespace torvane {
 
 namespace {
@@ -21,38 +23,72 @@ bool Printable(const std::string& text) {
 }  // namespace
 
 RegistrySettings::RegistrySettings(const SettingsFile& file, const AutostartEntry& autostart,
-                                   std::string executablePath)
-    : m_file(file), m_autostart(autostart), m_executablePath(std::move(executablePath)) {
+                                   std::string executablePath, Warn warn)
+    : m_file(file), m_autostart(autostart), m_executablePath(std::move(executablePath)), m_warn(std::move(warn)) {
+}
+
+void RegistrySettings::WarnUnreadableOnce() const {
+    if (m_warnedUnreadable) return;
+    m_warnedUnreadable = true;
+    if (m_warn) m_warn("Settings_Read_Msg");
 }
 
 int RegistrySettings::LoadPortAndInterval(int& interval) const {
-    const auto values = m_file.Open();
-    if (!values) {
-        // Store the interval with the port, or the next start would read it as 0 (no filter).
-        m_file.Set({{kPort, std::to_string(kDefaultPort)}, {kInterval, std::to_string(kDefaultInterval)}});
-        return kDefaultPort;
+    RemoveStaleTemporaries(m_file.Path());
+    SettingValues values;
+    switch (m_file.Read(values)) {
+        case SettingsFile::State::Missing:
+            // Store the interval with the port, or the next start would read it as 0 (no filter).
+            m_file.Set({{kPort, std::to_string(kDefaultPort)}, {kInterval, std::to_string(kDefaultInterval)}});
+            return kDefaultPort;
+        case SettingsFile::State::Unreadable:
+            // The user's values are still in there: run on the built-in ones, write nothing.
+            WarnUnreadableOnce();
+            return kDefaultPort;
+        case SettingsFile::State::Read:
+            break;
     }
-    interval = static_cast<int>(SettingsFile::FindNumber(*values, kInterval).value_or(0));
-    const long port = SettingsFile::FindNumber(*values, kPort).value_or(kDefaultPort);
+    if (SettingsFile::Find(values, kInterval)) {
+        const long stored = SettingsFile::FindNumber(values, kInterval).value_or(-1);
+        interval = (stored >= 0 && stored <= kIntervalMax) ? static_cast<int>(stored) : kDefaultInterval;
+    } else {
+        interval = 0;
+    }
+    const long port = SettingsFile::FindNumber(values, kPort).value_or(kDefaultPort);
     // A port no socket can bind (edited by hand) falls back to the default.
     return IsValidPort(port) ? static_cast<int>(port) : kDefaultPort;
 }
 
 int RegistrySettings::LoadLaunchOnStartup() const {
-    const auto values = m_file.Open();
-    if (!values) {
-        m_file.Set({{kLaunch, "1"}});
-        return 1;
+    SettingValues values;
+    switch (m_file.Read(values)) {
+        case SettingsFile::State::Missing:
+            m_file.Set({{kLaunch, "1"}});
+            return 1;
+        case SettingsFile::State::Unreadable:
+            WarnUnreadableOnce();
+            return 1;
+        case SettingsFile::State::Read:
+            break;
     }
-    return SettingsFile::FindNumber(*values, kLaunch).value_or(1) != 0 ? 1 : 0;
+    return SettingsFile::FindNumber(values, kLaunch).value_or(1) != 0 ? 1 : 0;
 }
 
-void RegistrySettings::SavePortAndInterval(int port, int interval) const {
-    m_file.Set({{kPort, std::to_string(port)}, {kInterval, std::to_string(interval)}});
+bool RegistrySettings::SavePortAndInterval(int port, int interval) const {
+    SettingValues values;
+    if (m_file.Read(values) == SettingsFile::State::Unreadable) {
+        if (m_warn) m_warn("Settings_Keep_Msg");
+        return false;
+    }
+    return m_file.Set({{kPort, std::to_string(port)}, {kInterval, std::to_string(interval)}});
 }
 
 void RegistrySettings::SetAutostart(bool on) const {
-    if (!m_file.Open()) {
+    SettingValues values;
+    const SettingsFile::State state = m_file.Read(values);
+    // Refused with the port and interval already; the entry follows the stored switch.
+    if (state == SettingsFile::State::Unreadable) return;
+    if (state == SettingsFile::State::Missing) {
         m_file.Set({{kLaunch, "0"}});
         return;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "settings/AutostartEntry.h"
@@ -9,17 +10,25 @@
 namespace torvane {
 
 // The stored settings: port, interval and autostart, plus the router values the program
-// reads but never writes. Failures are silent; the program then runs on its built-in values.
+// reads but never writes. Write failures are silent; the program then runs on its built-in
+// values. A file that exists but cannot be read is never written over: warn runs with
+// "Settings_Read_Msg" once per run when it is met at start, and with "Settings_Keep_Msg"
+// at each save it refuses.
 class RegistrySettings {
 public:
-    RegistrySettings(const SettingsFile& file, const AutostartEntry& autostart, std::string executablePath);
+    using Warn = std::function<void(const char* key)>;
+    RegistrySettings(const SettingsFile& file, const AutostartEntry& autostart, std::string executablePath,
+                     Warn warn = nullptr);
 
-    // The stored port; sets interval from the file when the key exists. A missing key is
-    // created with the port 514 and the interval 10.
+    // The stored port; sets interval from the file when the key exists (a missing value gives
+    // 0, a negative, absurd or malformed one 10). A missing key is created with the port 514
+    // and the interval 10; an unreadable one leaves port and interval at their built-in values.
+    // Removes the temporary files an interrupted save left behind.
     int LoadPortAndInterval(int& interval) const;
     // Whether autostart is on (a key without the value counts as on, like a new key).
     int LoadLaunchOnStartup() const;
-    void SavePortAndInterval(int port, int interval) const;
+    // False when the values were not stored (the file cannot be read, or written).
+    bool SavePortAndInterval(int port, int interval) const;
     void SetAutostart(bool on) const;
     // Fills the router values from the file; a missing or malformed value keeps its default.
     void LoadRouterValues(RouterValues& values) const;
@@ -28,6 +37,10 @@ private:
     const SettingsFile& m_file;
     const AutostartEntry& m_autostart;
     std::string m_executablePath;
+    Warn m_warn;
+    mutable bool m_warnedUnreadable = false;
+
+    void WarnUnreadableOnce() const;
 };
 
 }  // namespace torvane

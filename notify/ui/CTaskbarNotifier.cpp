@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QTextLayout>
+#include <cmath>
 
 #include "lang/LanguageTable.h"
 #include "notify/SkinRegion.h"
@@ -24,102 +24,55 @@ PopupRect FromQRect(const QRect& r) {
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
-struct LaidLine {
-    int start, length;
-    int x, y;  // relative to the rectangle
-};
-
-// Lines of `text` in a box `width` wide whose first line starts `indent` pixels in.
-std::vector<LaidLine> LayOut(const QString& text, const QFont& font, int width, int indent, int lineSpacing) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    std::vector<LaidLine> lines;
-    layout.beginLayout();
-    int y = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        const int x = lines.empty() ? indent : 0;
-        line.setLineWidth(width - x);
-        lines.push_back({line.textStart(), line.textLength(), x, y});
-        y += lineSpacing;
-    }
-    layout.endLayout();
-    return lines;
-}
-
-// Word-wrapped at the rectangle's right edge and clipped to it, with an ellipsis where a
-// word is too wide for its line. Leading
-// blanks advance blankWidth pixels each; blanks that run past the edge end the first line,
-// as wrapping at a blank does.
-void DrawWrapped(QPainter& painter, const QRect& rect, const QString& text, double blankWidth) {
-    const QFontMetrics metrics(painter.font());
-    int blanks = 0;
-    while (blanks < text.size() && text[blanks] == ' ')
-        ++blanks;
-    const QString rest = text.mid(blanks);
-    const int spacing = std::max(1, metrics.lineSpacing());
-    int indent = static_cast<int>(blanks * blankWidth + 0.5);
-    int firstRow = 0;
-    if (indent >= rect.width()) {
-        firstRow = 1;
-        indent = 0;
-    } else if (indent > 0 && metrics.horizontalAdvance(rest.section(' ', 0, 0)) > rect.width() - indent) {
-        firstRow = 1;  // the first word does not fit behind the blanks
-        indent = 0;
-    }
-    const std::vector<LaidLine> lines = LayOut(rest, painter.font(), rect.width(), indent, spacing);
-
-    painter.save();
-    painter.setClipRect(rect);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const int row = firstRow + static_cast<int>(i);
-        const int top = row * spacing;
-        if (top >= rect.height()) break;
-        const int width = rect.width() - lines[i].x;
-        QString piece = rest.mid(lines[i].start, lines[i].length);
-        while (piece.endsWith(' '))
-            piece.chop(1);
-        if (metrics.horizontalAdvance(piece) > width) piece = metrics.elidedText(piece, Qt::ElideRight, width);
-        painter.drawText(QPoint(rect.left() + lines[i].x, rect.top() + top + metrics.ascent()), piece);
-    }
-    painter.restore();
-}
-
 }  // namespace
 
-QFont PopupQFont(PopupFont font) {
+QFont PopupQFont(PopupFont font, int cell, int resourceId) {
     QFont f;
-    f.setFamilies({"Liberation Sans", "Nimbus Sans", "DejaVu Sans", "WenQuanYi Micro Hei"});
-    int cell = 16;
-    switch (font) {
-        case PopupFont::F14:
-            cell = 14, f.setWeight(QFont::DemiBold);
-            break;
-        case PopupFont::F15:
-            cell = 15, f.setWeight(QFont::DemiBold), f.setUnderline(true);
-            break;
-        case PopupFont::F16:
-            cell = 16, f.setWeight(QFont::Medium);
-            break;
-        case PopupFont::F12:
-            cell = 12, f.setWeight(QFont::Medium);
-            break;
-    }
+    // A narrow face, so the skin's rectangles hold the English sentences at their sizes; the
+    // Chinese table takes a CJK face first, whose metrics then set the rows.
+    if (resourceId == kChineseResource)
+        f.setFamilies({"WenQuanYi Micro Hei", "Liberation Sans Narrow", "Nimbus Sans Narrow"});
+    else
+        f.setFamilies({"Liberation Sans Narrow", "Nimbus Sans Narrow", "Liberation Sans", "WenQuanYi Micro Hei"});
+    // Weight 600 for the emphasised pieces; a CJK face without a heavier weight is only
+    // emboldened when bold is asked for.
+    const QFont::Weight heavy = resourceId == kChineseResource ? QFont::Bold : QFont::DemiBold;
+    f.setWeight(font == PopupFont::F14 || font == PopupFont::F15 ? heavy : QFont::Medium);
+    f.setUnderline(font == PopupFont::F15);
     // The sizes are cell heights (ascent plus descent), as the skin's layout was drawn for;
     // the character size is what remains of the cell in the chosen face.
     f.setPixelSize(100);
     const double cellPer100 = QFontMetricsF(f).height();
-    f.setPixelSize(std::max(1, static_cast<int>(cell * 100.0 / std::max(1.0, cellPer100) + 0.5)));
+    f.setPixelSize(std::max(1, static_cast<int>(cell * 100.0 / std::max(1.0, cellPer100))));
     return f;
 }
 
-CTaskbarNotifier::CTaskbarNotifier(int resourceId, std::function<std::optional<QRect>()> trayIcon)
+PopupTextMeasure::PopupTextMeasure(int resourceId) : m_resourceId(resourceId) {
+}
+
+const QFont& PopupTextMeasure::Font(PopupFont font, int cell) const {
+    const auto key = std::make_pair(static_cast<int>(font), cell);
+    auto it = m_fonts.find(key);
+    if (it == m_fonts.end()) it = m_fonts.emplace(key, PopupQFont(font, cell, m_resourceId)).first;
+    return it->second;
+}
+
+int PopupTextMeasure::Width(const std::string& text, PopupFont font, int cell) const {
+    return static_cast<int>(
+        std::ceil(QFontMetricsF(Font(font, cell)).horizontalAdvance(FromTableText(text, m_resourceId))));
+}
+
+int PopupTextMeasure::RowHeight(PopupFont font, int cell) const {
+    return std::max(1, static_cast<int>(std::ceil(QFontMetricsF(Font(font, cell)).height())));
+}
+
+CTaskbarNotifier::CTaskbarNotifier(int resourceId, std::function<std::optional<QRect>()> trayIcon, ITimers* timers)
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       m_resourceId(resourceId),
+      m_measure(resourceId),
       m_trayIcon(std::move(trayIcon)),
       m_core(
-          *this, m_timers, [this] { return TaskbarNow(); },
+          *this, timers != nullptr ? *timers : m_timers, [this] { return TaskbarNow(); },
           [this] {
               const QScreen* screen = QGuiApplication::primaryScreen();
               return screen != nullptr ? screen->geometry().width() : 0;
@@ -131,7 +84,8 @@ CTaskbarNotifier::CTaskbarNotifier(int resourceId, std::function<std::optional<Q
     // The layout pushes pieces right by blanks counted in bytes, as if a blank were as wide
     // as one byte of text: half a CJK character in the Chinese table, and in the English one
     // what lines the attack's name up behind the lead sentence drawn before it.
-    const QFontMetricsF metrics(PopupQFont(PopupFont::F16));
+    const QFont& f16 = m_measure.Font(PopupFont::F16, NominalCell(PopupFont::F16));
+    const QFontMetricsF metrics(f16);
     if (resourceId == kChineseResource) {
         m_blankWidth = metrics.horizontalAdvance(QStringLiteral("\u4E2D")) / 2.0;
     } else {
@@ -198,11 +152,16 @@ void CTaskbarNotifier::Paint(QPainter& painter, const std::string& title, const 
         painter.fillRect(QRect(QPoint(0, 0), size), QColor(251, 243, 100));
     }
     painter.setPen(kTextColour);
-    for (const TextPiece& piece : BuildPopupPieces(title, text)) {
-        if (piece.text.empty()) continue;
-        painter.setFont(PopupQFont(piece.font));
-        DrawWrapped(painter, ToQRect(piece.rect), FromTableText(piece.text, m_resourceId), m_blankWidth);
+    for (const DrawnRow& row : Layout(title, text)) {
+        const QFont& font = m_measure.Font(row.font, row.cell);
+        painter.setFont(font);
+        painter.drawText(QPointF(row.box.left, row.box.top + QFontMetricsF(font).ascent()),
+                         FromTableText(row.text, m_resourceId));
     }
+}
+
+std::vector<DrawnRow> CTaskbarNotifier::Layout(const std::string& title, const std::string& text) const {
+    return LayOutPopup(BuildPopupPieces(title, text), m_measure, m_resourceId == kChineseResource, m_blankWidth);
 }
 
 void CTaskbarNotifier::paintEvent(QPaintEvent*) {
@@ -220,6 +179,12 @@ QImage CTaskbarNotifier::Render(const std::string& title, const std::string& tex
 }
 
 void CTaskbarNotifier::enterEvent(QEnterEvent*) {
+    m_core.OnMouseHover();
+}
+
+// Each move re-arms hover: a pointer that arrived during the slide in, or that rests on the
+// pop-up when a new notice restarts its stay, holds it from its next move on.
+void CTaskbarNotifier::mouseMoveEvent(QMouseEvent*) {
     m_core.OnMouseHover();
 }
 

@@ -2,20 +2,41 @@
 #include <QImage>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <optional>
 
+#include "lang/LanguageTable.h"
+#include "notify/PopupLayout.h"
 #include "notify/PopupText.h"
 #include "notify/TaskbarNotifier.h"
 #include "platform/qt/QtTimers.h"
 
 namespace torvane {
 
+// Qt font of a pop-up font scaled to a cell height in pixels: weight 600 (F14, F15) or 500
+// (F16, F12); F15 underlined.
+QFont PopupQFont(PopupFont font, int cell, int resourceId);
+
+// Pop-up texts measured in the fonts they are drawn in.
+class PopupTextMeasure : public ITextMeasure {
+public:
+    explicit PopupTextMeasure(int resourceId);
+    int Width(const std::string& text, PopupFont font, int cell) const override;
+    int RowHeight(PopupFont font, int cell) const override;
+    const QFont& Font(PopupFont font, int cell) const;
+
+private:
+    int m_resourceId;
+    mutable std::map<std::pair<int, int>, QFont> m_fonts;
+};
+
 // The skinned pop-up window. It never takes the focus and stays above other windows; all
 // geometry and timing live in TaskbarNotifier, this class only shows, moves and paints.
 class CTaskbarNotifier : public QWidget, public INotifier, private IPopupWindow {
 public:
-    // trayIcon: the tray icon's screen rectangle, when there is one.
-    CTaskbarNotifier(int resourceId, std::function<std::optional<QRect>()> trayIcon);
+    // trayIcon: the tray icon's screen rectangle, when there is one. timers: the slide and
+    // stay timers (not owned; Qt's timers when none is given).
+    CTaskbarNotifier(int resourceId, std::function<std::optional<QRect>()> trayIcon, ITimers* timers = nullptr);
 
     // Loads the skin (bitmap 249) and cuts the window to it.
     void SetUpSkin();
@@ -31,10 +52,14 @@ public:
     TaskbarNotifier& Core() { return m_core; }
     // Renders the pop-up at full skin size (for checks and screenshots).
     QImage Render(const std::string& title, const std::string& text);
+    // The rows drawn for a title and a text.
+    std::vector<DrawnRow> Layout(const std::string& title, const std::string& text) const;
+    double BlankWidth() const { return m_blankWidth; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -48,6 +73,7 @@ private:
     PopupRect TaskbarNow();
 
     int m_resourceId;
+    PopupTextMeasure m_measure;
     std::function<std::optional<QRect>()> m_trayIcon;
     QtTimers m_timers;
     TaskbarNotifier m_core;
@@ -56,8 +82,5 @@ private:
     bool m_shown = false;  // shown as far as the notifier knows, even while 0 px high
     double m_blankWidth = 4.0;
 };
-
-// Qt font of a pop-up font: pixel size 14, 15, 16 or 12; weight 600 or 500; F15 underlined.
-QFont PopupQFont(PopupFont font);
 
 }  // namespace torvane

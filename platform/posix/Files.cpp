@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,14 @@ bool WriteAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+constexpr char kTempMark[] = ".tmp-";
+constexpr std::size_t kTempRandom = 6;  // mkostemp's XXXXXX
+
+std::string BaseName(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -38,29 +47,71 @@ bool MakeDirectories(const std::string& path, mode_t mode) {
     return ::mkdir(path.c_str(), mode) == 0 || errno == EEXIST;
 }
 
-std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t maxBytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string out;
+int OpenRegularFile(const std::string& path, bool writable, mode_t mode) {
+    const int flags = writable ? O_RDWR | O_CREAT | O_APPEND : O_RDONLY;
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+    FileRead result;
+    const int fd = OpenRegularFile(path, false);
+    if (fd < 0) {
+        result.status = errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Unreadable;
+        return result;
+    }
+    result.status = ReadStatus::Read;
     char buffer[8192];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || out.size() + static_cast<std::size_t>(n) > maxBytes) {
-            ::close(fd);
-            return std::nullopt;
+        if (n < 0 || result.bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+            result.status = ReadStatus::Unreadable;
+            result.bytes.clear();
+            break;
         }
         if (n == 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
+        result.bytes.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    return out;
+    return result;
+}
+
+std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t maxBytes) {
+    FileRead read = ReadRegularFile(path, maxBytes);
+    if (read.status != ReadStatus::Read) return std::nullopt;
+    return std::move(read.bytes);
+}
+
+void RemoveStaleTemporaries(const std::string& path) {
+    const std::string dir = DirectoryOf(path);
+    const std::string prefix = BaseName(path) + kTempMark;
+    DIR* listing = ::opendir(dir.c_str());
+    if (listing == nullptr) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kTempRandom || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string full = dir + "/" + name;
+        struct stat st {};
+        // Only our own plain files; a link or directory of that name is left alone.
+        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid()) ::unlink(full.c_str());
+    }
+    ::closedir(listing);
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
     const std::string dir = DirectoryOf(path);
     if (!MakeDirectories(dir)) return false;
-    std::string temp = path + ".XXXXXX";
+    std::string temp = path + kTempMark + std::string(kTempRandom, 'X');
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
     const bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
@@ -76,14 +127,6 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
         ::close(dirFd);
     }
     return true;
-}
-
-bool AppendFile(const std::string& path, std::string_view bytes, mode_t mode) {
-    if (!MakeDirectories(DirectoryOf(path))) return false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode);
-    if (fd < 0) return false;
-    const bool written = WriteAll(fd, bytes);
-    return ::close(fd) == 0 && written;
 }
 
 bool FileExists(const std::string& path) {

@@ -4,18 +4,28 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "platform/FileStore.h"
+
 // Small POSIX file helpers shared by the settings, autostart and history files.
 namespace torvane {
 
 // Creates the directory and its missing parents with the given mode. True when it exists after.
 bool MakeDirectories(const std::string& path, mode_t mode = 0700);
+// The whole of a regular file. Missing only when there is no such file; a device, FIFO,
+// directory, a file over maxBytes or a read error is Unreadable (a FIFO is never waited on).
+FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes);
 // The whole file, or nothing when it does not exist, cannot be read or exceeds maxBytes.
 std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t maxBytes = 1 << 20);
-// Writes bytes to a temporary file beside path, flushes it to disk and renames it over path,
-// so a crash leaves either the old or the new file. Creates missing parent directories.
+// Writes bytes to a temporary file beside path ("<name>.tmp-XXXXXX"), flushes it to disk and
+// renames it over path, so a crash leaves either the old or the new file. Creates missing
+// parent directories.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0600);
-// Appends bytes to the file (created with mode when missing, parent directories too).
-bool AppendFile(const std::string& path, std::string_view bytes, mode_t mode = 0600);
+// Removes the temporary files of WriteFileAtomically that a crash or kill left beside path.
+// Call only while no other process writes the file (the single-instance lock is held).
+void RemoveStaleTemporaries(const std::string& path);
+// Opens path for reading without following it into a FIFO's wait: -1 with errno set, and
+// errno EINVAL for anything but a regular file. writable adds O_RDWR|O_CREAT|O_APPEND.
+int OpenRegularFile(const std::string& path, bool writable, mode_t mode = 0600);
 bool FileExists(const std::string& path);
 // Removes the file; true also when there was none.
 bool RemoveFile(const std::string& path);

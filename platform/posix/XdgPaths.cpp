@@ -38,8 +38,12 @@ std::string DataHome() {
 std::string RuntimeDir() {
     const char* value = std::getenv("XDG_RUNTIME_DIR");
     if (value != nullptr && value[0] == '/') return value;
-    // A fallback under /tmp must be ours alone: not a link, owned by us, mode 0700.
-    const std::string dir = "/tmp/torvane-alert-" + std::to_string(::getuid());
+    return PrivateRuntimeDir();
+}
+
+std::string PrivateRuntimeDir() {
+    // A directory in a shared temp dir must be ours alone: not a link, owned by us, mode 0700.
+    const std::string dir = FromEnv("TMPDIR", "/tmp") + "/torvane-alert-" + std::to_string(::getuid());
     ::mkdir(dir.c_str(), 0700);
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)

@@ -8,9 +8,11 @@ namespace torvane {
 std::string ConfigHome();
 // $XDG_DATA_HOME, else ~/.local/share
 std::string DataHome();
-// $XDG_RUNTIME_DIR, else a private 0700 directory of this user under /tmp (created).
-// Empty when no safe directory can be had.
+// $XDG_RUNTIME_DIR, else PrivateRuntimeDir().
 std::string RuntimeDir();
+// A private 0700 directory of this user under $TMPDIR or /tmp (created). Empty when no safe
+// directory can be had.
+std::string PrivateRuntimeDir();
 // Absolute path of the running executable.
 std::string ExecutablePath();
 

@@ -93,6 +93,12 @@ GROUPS = [
         ("Port_Range_Msg", "Please enter a UDP port from 1 to 65535.", "请输入 1 到 65535 之间的UDP端口."),
         ("History_Write_Msg", "The history file cannot be written; new alerts are kept only until the program ends.",
          "无法写入历史记录文件, 新的警告只保留到程序结束."),
+        ("Settings_Read_Msg", "The settings file cannot be read; the program runs on its built-in values and "
+                              "leaves the file as it is.",
+         "无法读取设置文件, 程序使用内置设置运行, 不修改该文件."),
+        ("Settings_Keep_Msg", "The settings file cannot be read, so it is not replaced; the new settings last "
+                              "only until the program ends.",
+         "无法读取设置文件, 因此不会覆盖它; 新设置只保留到程序结束."),
     ]),
     (";Tray Menu", [
         ("MENU_About", "About", "关于"),

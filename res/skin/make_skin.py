@@ -2,7 +2,7 @@
 """Paints the pop-up's skin, bitmap 249: 240 x 160, 8 bits per pixel with a 256-entry palette.
 
 A pale yellow panel (251, 243, 100) with a dark brown border about 2 px wide (60, 51, 31) and
-rounded corners, white outside the rounding; a red close square with a white cross within
+rounded corners, white outside the rounding, a shaded band below the text rows (y 155 on); a red close square with a white cross within
 x 214..229, y 8..22 (under the pop-up's close box); a thin brown rule under the title.
 Pure Python; run: python3 res/skin/make_skin.py
 """
@@ -48,7 +48,7 @@ def pixel(x, y):
         return 3
     if y == 27 and 8 <= x <= W - 9:
         return 5
-    if y >= H - 12:
+    if y >= H - 5:
         return 6
     return 1
 

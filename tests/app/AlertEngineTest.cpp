@@ -3,10 +3,12 @@
 #include "app/AlertEngine.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeEventLoop.h"
-#include "fakes/FakeFiles.h"
+#include "fakes/FailingFileStore.h"
 #include "fakes/FakeSystem.h"
 #include "fakes/FakeUdpSocket.h"
 #include "fakes/RecordingNotifier.h"
+#include "platform/posix/Files.h"
+#include "settings/TempDir.h"
 #include "tools/RouterLines.h"
 
 using namespace torvane;
@@ -49,7 +51,8 @@ protected:
     RecordingNotifier notifier;
     RecordingTray tray;
     RecordingSound sound;
-    FakeFiles files;
+    TempDir dir;
+    FailingFileStore files;
     RouterValues router;
     AlertSettings settings;
     int handled = 0;
@@ -65,8 +68,9 @@ protected:
                         .sound = sound,
                         .files = files,
                         .router = router,
-                        .historyPath = kHistory,
-                        .onHistoryWriteFailure = [this] { ++historyWarnings; }},
+                        .historyPath = dir.Path() + kHistory,
+                        .onHistoryWriteFailure = [this] { ++historyWarnings; },
+                        .onHistoryReadFailure = nullptr},
                        settings};
 };
 
@@ -96,10 +100,10 @@ TEST_F(EngineTest, DatagramArrivingDuringTheWaitIsTakenAtOnce) {
 }
 
 TEST_F(EngineTest, StartReadsTheStoredValuesLoadsTheHistoryAndOpensThePort) {
-    files.files[kHistory] = "a][b][c][d][Slammer][H][e][f][g\r\n";
-    SettingsFile file(files, "/config/settings.ini");
-    AutostartEntry autostart(files, "/config/autostart/Kivo.desktop");
-    RegistrySettings stored(file, autostart, "/usr/bin/torvane-alert");
+    ASSERT_TRUE(WriteFileAtomically(dir.Path() + kHistory, "a][b][c][d][Slammer][H][e][f][g\r\n"));
+    SettingsFile file(files, dir.Path() + "/config/settings.ini");
+    AutostartEntry autostart(files, dir.Path() + "/config/autostart/Kivo.desktop");
+    RegistrySettings stored(file, autostart, "/usr/bin/torvane-alert", nullptr);
     ASSERT_TRUE(file.Set({{"Port", "6000"}, {"Interval", "30"}}));
     FakeInterfaces interfaces;
     FakeCpu cpu;
@@ -112,14 +116,14 @@ TEST_F(EngineTest, StartReadsTheStoredValuesLoadsTheHistoryAndOpensThePort) {
 }
 
 TEST_F(EngineTest, HistoryThatCannotBeWrittenWarnsOnceAndKeepsTheAlerts) {
-    files.failWritesFrom = 1;
+    files.appendOnly = 0;  // a full disk: no byte of an append reaches the file
     socket.Arrive(AlertDatagram("one"));
     socket.Arrive(AlertDatagram("two"));
     loop.RunUntilIdle();
     EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"one", "two"}));
     EXPECT_EQ(historyWarnings, 1);
     EXPECT_EQ(notifier.shown.size(), 2u);
-    EXPECT_EQ(files.files.count(kHistory), 0u);
+    EXPECT_EQ(ReadSmallFile(dir.Path() + kHistory).value_or(""), "");
 }
 
 }  // namespace

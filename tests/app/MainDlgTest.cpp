@@ -8,16 +8,23 @@
 #include <QtTest>
 #include <memory>
 
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QUdpSocket>
+
 #include "app/CAboutDlg.h"
 #include "app/CMainDlg.h"
+#include "history/CHistoryDlg.h"
 #include "tools/RouterLines.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeSystem.h"
 #include "fakes/FakeUdpSocket.h"
 #include "fakes/RecordingNotifier.h"
 #include "platform/qt/QtTimers.h"
+#include "platform/qt/QtTranslations.h"
+#include "platform/qt/QtUdpSocket.h"
 #include "platform/posix/Files.h"
-#include "platform/posix/PosixFiles.h"
+#include "platform/posix/PosixFileStore.h"
 #include "platform/qt/QtMessagePump.h"
 #include "settings/TempDir.h"
 
@@ -34,7 +41,7 @@ struct Rig {
     void Start(int hideAtStart = 1) {
         dlg = std::make_unique<CMainDlg>(
             MainDlgServices{.language = language,
-                            .socket = socket,
+                            .socket = realSocket != nullptr ? *realSocket : static_cast<IUdpSocket&>(socket),
                             .clock = clock,
                             .pump = pump,
                             .settings = settings,
@@ -70,14 +77,18 @@ struct Rig {
 
     TempDir dir;
     LanguageTable language;
-    PosixFiles files;
+    PosixFileStore files;
     SettingsFile file{files, dir.Path() + "/torvane-alert/settings.ini"};
     AutostartEntry autostart{files, dir.Path() + "/autostart/Kivo.desktop"};
-    RegistrySettings settings{file, autostart, "/usr/bin/torvane-alert"};
+    // Warns as the program does: through the language table into the message box.
+    RegistrySettings settings{file, autostart, "/usr/bin/torvane-alert", [this](const char* key) {
+                                  language.ShowMessage(box, "Warn_Title", key, "Warn_Title", "");
+                              }};
     RouterValues router;
     FakeClock clock;
     QtMessagePump pump;
     FakeUdpSocket socket;
+    IUdpSocket* realSocket = nullptr;  // used instead of the fake when set
     FakeInterfaces interfaces;
     FakeCpu cpu;
     FakeUdpTable udpTable;
@@ -210,14 +221,21 @@ private slots:
         QCOMPARE(again.socket.openedPort, 5514);
     }
 
-    void setupWithTheSamePortDoesNotReopenTheSocket() {
+    void setupWithTheSamePortLeavesAnOpenSocketAlone() {
         Rig rig(211, "Port=6000\nInterval=10\n");
-        rig.socket.openResult = SocketError::AddressInUse;
         rig.Start(0);
-        rig.box.shown.clear();
         rig.socket.openedPort = 0;
         rig.Click("button1028");
         QCOMPARE(rig.socket.openedPort, 0);
+        QCOMPARE(rig.dlg->m_bHidden, 1);
+
+        // One that failed to open is tried again.
+        Rig failed(211, "Port=6000\nInterval=10\n");
+        failed.socket.openResult = SocketError::AddressInUse;
+        failed.Start(0);
+        failed.socket.openedPort = 0;
+        failed.Click("button1028");
+        QCOMPARE(failed.socket.openedPort, 6000);
     }
 
     void setupKeepsAnUnmatchedIntervalAndStoresAPrefixMatch() {
@@ -390,6 +408,26 @@ private slots:
         QCOMPARE(again.dlg->m_engine.m_historyLog.m_nHistoryCount, 1);
     }
 
+    void unreadableFilesAreSaidOnceAndNeverWrittenOver() {
+        Rig rig;
+        const std::string big = "Port=6000\n#" + std::string(70000, 'x') + "\n";
+        WriteFileAtomically(rig.file.Path(), big);
+        MakeDirectories(rig.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt");
+        rig.Start(0);
+        QCOMPARE(rig.dlg->m_settings.m_nPort, 514);
+        QCOMPARE(rig.dlg->m_settings.m_nInterval, 10);
+        QCOMPARE(rig.box.shown.size(), size_t(2));
+        QCOMPARE(rig.box.shown[0].text, rig.language.GetText("Settings_Read_Msg"));
+        QCOMPARE(rig.box.shown[1].text, rig.language.GetText("Fail_to_readfile"));
+        rig.Child<QLineEdit>("edit1241")->setText("5514");
+        rig.Click("button1028");
+        QCOMPARE(rig.box.shown.size(), size_t(3));
+        QCOMPARE(rig.box.shown[2].text, rig.language.GetText("Settings_Keep_Msg"));
+        QCOMPARE(rig.dlg->m_settings.m_nPort, 5514);
+        QCOMPARE(ReadSmallFile(rig.file.Path(), 1 << 20).value_or(""), big);
+        QVERIFY(!rig.autostart.Exists());
+    }
+
     void historyWriteFailureWarnsOnce() {
         Rig rig;
         WriteFileAtomically(rig.dir.Path() + "/data", "a file where the data directory should be");
@@ -425,6 +463,95 @@ private slots:
         broken.runner.canStart = false;
         broken.Start();
         QCOMPARE(broken.exitCodes, std::vector<int>{1});
+    }
+
+    void okReopensAPortThatFailedToOpen() {
+        QUdpSocket holder;
+        QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0));
+        const quint16 port = holder.localPort();
+        Rig rig(211, "Port=" + std::to_string(port) + "\nInterval=10\n");
+        QtUdpSocket real;
+        rig.realSocket = &real;
+        rig.Start(0);
+        QCOMPARE(rig.box.shown.size(), size_t(1));
+        QCOMPARE(rig.box.shown[0].text, rig.language.GetText("Port_Msg"));
+
+        // Still held: OK tries again, warns again and keeps the window up.
+        rig.Click("button1028");
+        QCOMPARE(rig.box.shown.size(), size_t(2));
+        QCOMPARE(rig.box.shown[1].text, rig.language.GetText("Port_Msg"));
+        QVERIFY(rig.dlg->isVisible());
+
+        holder.close();
+        rig.Click("button1028");
+        QCOMPARE(rig.box.shown.size(), size_t(2));
+        QCOMPARE(rig.dlg->m_bHidden, 1);
+        QUdpSocket late;
+        QVERIFY2(!late.bind(QHostAddress::AnyIPv4, port), "the program listens on the freed port now");
+
+        // Open: the same port again leaves the socket alone.
+        rig.dlg->RestoreFromTray();
+        rig.Click("button1028");
+        QCOMPARE(rig.box.shown.size(), size_t(2));
+        QCOMPARE(rig.dlg->m_bHidden, 1);
+    }
+
+    void historyCommandOpensTheHistoryWindowOnTheLiveHistory() {
+        Rig rig;
+        WriteFileAtomically(rig.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt",
+                            "2026-12-15 09:00:00][2026-12-15 08:59:58][1001][Worm][Slammer][H][10.0.0.9][10.0.0.2]"
+                            "[Block\r\n");
+        rig.Start();
+        const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
+        sim::AlertFields fields;
+        fields.name = "Blaster";
+        rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), fields)));
+        QCoreApplication::processEvents();
+
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            auto* history = dynamic_cast<CHistoryDlg*>(QApplication::activeModalWidget());
+            QVERIFY(history != nullptr);
+            QCOMPARE(history->parentWidget(), rig.dlg.get());
+            QCOMPARE(history->windowTitle(), QString("History"));
+            QCOMPARE(history->List()->rowCount(), 2);
+            QCOMPARE(history->List()->item(0, 4)->text(), QString("Blaster"));
+            QCOMPARE(history->List()->item(1, 4)->text(), QString("Slammer"));
+            checked = true;
+            history->reject();
+        });
+        rig.dlg->OnCommand(kCmdHistory);
+        QVERIFY2(checked, "the History window ran");
+    }
+
+    // The template's rectangles hold every text of the panel, and the window keeps the
+    // template's width in both languages.
+    void settingsTextsFitTheirRectangles() {
+        for (int id : {211, 212}) {
+            Rig rig(id);
+            rig.Start(0);
+            const QString language = QString::number(id);
+            QVERIFY2(rig.dlg->width() >= 380 && rig.dlg->width() <= 430,
+                     qPrintable(language + " width " + QString::number(rig.dlg->width())));
+            for (const QLabel* label : rig.dlg->findChildren<QLabel*>())
+                QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width() &&
+                             label->fontMetrics().height() <= label->height() + 1,
+                         qPrintable(language + " cut: " + label->text()));
+            for (const QCheckBox* box : rig.dlg->findChildren<QCheckBox*>())
+                QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(language + " cut: " + box->text()));
+            for (const QPushButton* button : rig.dlg->findChildren<QPushButton*>())
+                QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) + 8 <= button->width(),
+                         qPrintable(language + " cut: " + button->text()));
+        }
+    }
+
+    void qtOwnTextsFollowTheChineseTable() {
+        QCOMPARE(InstallQtTranslations(211), nullptr);
+        const auto translator = InstallQtTranslations(212);
+        QVERIFY2(translator != nullptr, "qtbase_zh_CN.qm is installed (qt6-translations-l10n)");
+        QMessageBox box(QMessageBox::Warning, "t", "x", QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString::fromUtf8("取消"));
+        QCoreApplication::removeTranslator(translator.get());
     }
 
     void aboutShowsItsTextsAndSoundsAfterClosing() {

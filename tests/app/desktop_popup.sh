@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program under Xvfb with icewm as panel and tray host: an alert from the simulator
 # slides the skinned pop-up out above the panel and back, the tray icon changes, the tray's
-# right-click menu opens only while the window is hidden, and a left click recalls the notice.
+# right-click menu opens only while the window is hidden, its History item opens the History
+# window, and a left click recalls the notice.
 set -euo pipefail
 app=$1 sim=$2
 source "$(dirname "$0")/../lib/session.sh"
@@ -77,6 +78,16 @@ xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 3
 wait_for 30 menu_open || fail "right click opened no menu while the window is hidden"
 xdotool key Escape
 wait_for 30 no_menu || fail "the menu did not close"
+
+# The menu's History item opens the History window; Escape closes it.
+xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 3
+wait_for 30 menu_open || fail "right click opened no menu for History"
+sleep 0.3
+xdotool key Down Down Down Return
+wait_for 50 xdotool search --onlyvisible --name "^History\$" >/dev/null || fail "History did not open the History window"
+history=$(xdotool search --onlyvisible --name "^History\$" | head -1)
+xdotool windowactivate --sync "$history" key Escape
+wait_for 50 eval '! xdotool search --onlyvisible --name "^History\$" >/dev/null' || fail "Escape did not close the History window"
 
 # A left click recalls the notice as a plain one (main icon).
 xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 1

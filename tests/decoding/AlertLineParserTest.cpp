@@ -191,7 +191,14 @@ TEST_F(ParserTest, ClockCheckLowersTheShowFlagOnlyForARouterBehind) {
         {"same time tomorrow: date differs", 1, Head(86400), 0},
         {"check off, 11 minutes behind", 0, Head(-660), 1},
         {"hour not hexadecimal", 1, HeadFor("D9050EZZ2930"), 0},
-        {"hour 24 and more", 1, HeadFor("D9050E180000"), 0},
+        // The workstation reads 07:43:20; parts past their range count on from midnight.
+        {"hour 24: the end of today, ahead", 1, HeadFor("D9050E180000"), 1},
+        {"hour 255: days ahead", 1, HeadFor("D9050EFF0000"), 1},
+        {"minute 60 at 07: 08:00, ahead", 1, HeadFor("D9050E073C00"), 1},
+        {"second 60 at 07:43: 07:44:00, ahead", 1, HeadFor("D9050E072B3C"), 1},
+        {"minute 255 at 00: 04:15, behind", 1, HeadFor("D9050E00FF00"), 0},
+        {"second 255 at 07:30: 07:34:15, 9 minutes behind", 1, HeadFor("D9050E071EFF"), 1},
+        {"second 255 at 07:20: 07:24:15, 19 minutes behind", 1, HeadFor("D9050E0714FF"), 0},
         {"time code too short", 1, HeadFor("D9050E07"), 0},
     };
     for (const auto& c : cases) {

@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "history/CHistoryDlg.h"
-#include "platform/posix/PosixFiles.h"
+#include "platform/posix/PosixFileStore.h"
 #include "settings/TempDir.h"
 
 using namespace torvane;
@@ -37,8 +37,8 @@ class HistoryDlgTest : public QObject {
 private slots:
     void listsNewestFirstInNineColumns() {
         test::TempDir dir;
-        PosixFiles files;
-        HistoryLog log(files, dir.Path() + "/h.txt", nullptr);
+        PosixFileStore files;
+        HistoryLog log(dir.Path() + "/h.txt", nullptr, nullptr, files);
         log.AppendHistory(Named("first"));
         log.AppendHistory(Named("second", ""));
         log.AppendHistory(Named("Evil][Name"));
@@ -63,8 +63,8 @@ private slots:
 
     void refreshPicksUpNewLinesAndEnterRefreshesInsteadOfClosing() {
         test::TempDir dir;
-        PosixFiles files;
-        HistoryLog log(files, dir.Path() + "/h.txt", nullptr);
+        PosixFileStore files;
+        HistoryLog log(dir.Path() + "/h.txt", nullptr, nullptr, files);
         for (int i = 1; i <= 100; ++i)
             log.AppendHistory(Named("n" + std::to_string(i)));
         const LanguageTable language(211);
@@ -96,8 +96,8 @@ private slots:
 
     void chineseHeadingsAndEmptyHistory() {
         test::TempDir dir;
-        PosixFiles files;
-        HistoryLog log(files, dir.Path() + "/h.txt", nullptr);
+        PosixFileStore files;
+        HistoryLog log(dir.Path() + "/h.txt", nullptr, nullptr, files);
         const LanguageTable language(212);
         CHistoryDlg dlg(language, log, nullptr);
         QCOMPARE(dlg.List()->rowCount(), 0);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "fakes/FakeFiles.h"
+#include <fstream>
+
+#include "fakes/FailingFileStore.h"
 #include "history/HistoryLog.h"
 #include "platform/posix/Files.h"
-#include "platform/posix/PosixFiles.h"
 #include "settings/TempDir.h"
 
 using namespace torvane;
@@ -36,10 +39,16 @@ class HistoryTest : public ::testing::Test {
 protected:
     std::string File() const { return ReadSmallFile(log.Path()).value_or("<none>"); }
 
+    std::vector<std::string> Lines(const HistoryLog& h) const {
+        return {h.m_history.begin(), h.m_history.begin() + h.m_nHistoryCount};
+    }
+
     TempDir dir;
     int warnings = 0;
-    PosixFiles files;
-    HistoryLog log{files, dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt", [this] { ++warnings; }};
+    int readWarnings = 0;
+    test::FailingFileStore files;
+    HistoryLog log{dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt", [this] { ++warnings; },
+                   [this] { ++readWarnings; }, files};
 };
 
 TEST_F(HistoryTest, LineHoldsNineFieldsJoinedByBracketPairs) {
@@ -90,7 +99,7 @@ TEST_F(HistoryTest, LoadTakesHandMadeFilesSensibly) {
         {"empty file", "", {}},
         {"last line without CR LF", "a][b\r\nc][d", {"a][b", "c][d"}},
         {"blank lines are no records", "a\r\n\r\n\r\nb\r\n", {"a", "b"}},
-        {"a lone CR or LF stays in the line", "a\rb\nc\r\n", {"a\rb\nc"}},
+        {"CR, LF and CR LF each end a line", "a\rb\nc\r\n", {"a", "b", "c"}},
         {"line over 999 bytes kept whole", std::string(1500, 'x') + "\r\n", {std::string(1500, 'x')}},
     };
     for (const auto& c : cases) {
@@ -103,6 +112,145 @@ TEST_F(HistoryTest, LoadTakesHandMadeFilesSensibly) {
     }
 }
 
+// Files the program did not write itself, or wrote before a crash or a full disk: the load
+// takes what is a line, and the next append never runs into a line left open.
+TEST_F(HistoryTest, HistoryFileKinds) {
+    const std::string one = HistoryLine(Numbered(1)), two = HistoryLine(Numbered(2));
+    const std::string added = HistoryLine(Numbered(9));
+    enum Kind { Text, Sparse2GiB, DevZero, DevFull, Fifo, Directory };
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::string text;
+        long long failReadsFrom;
+        std::vector<std::string> lines;
+        int readWarnings;
+        const char* fileAfterAppend;  // nullptr: the appended line is not checked in the file
+    } cases[] = {
+        {"last line without CR LF", Text, one + "\r\n" + two, -1, {one, two}, 0, "\r\n"},
+        {"LF only", Text, one + "\n" + two + "\n", -1, {one, two}, 0, ""},
+        {"CR only", Text, one + "\r" + two + "\r", -1, {one, two}, 0, "\r\n"},
+        {"append cut short by a full disk", Text, one + "\r\n2009-05-14 07:4", -1, {one, "2009-05-14 07:4"}, 0, "\r\n"},
+        {"2 GiB without a line end: replaced at the first append", Sparse2GiB, "", -1, {}, 0, ""},
+        {"link to /dev/zero", DevZero, "", -1, {}, 1, nullptr},
+        {"link to /dev/full", DevFull, "", -1, {}, 1, nullptr},
+        {"a FIFO", Fifo, "", -1, {}, 1, nullptr},
+        {"a directory", Directory, "", -1, {}, 1, nullptr},
+        {"read error in the second line",
+         Text,
+         one + "\r\n" + two + "\r\n" + one + "\r\n",
+         static_cast<long long>(one.size() + 2 + 5),
+         {one},
+         1,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf '" + DirectoryOf(log.Path()) + "'").c_str());
+        ASSERT_TRUE(MakeDirectories(DirectoryOf(log.Path())));
+        switch (c.kind) {
+            case Text:
+                ASSERT_TRUE(WriteFileAtomically(log.Path(), c.text));
+                break;
+            case Sparse2GiB:
+                ASSERT_TRUE(WriteFileAtomically(log.Path(), ""));
+                ASSERT_EQ(::truncate(log.Path().c_str(), 2LL << 30), 0);
+                break;
+            case DevZero:
+            case DevFull:
+                ASSERT_EQ(::symlink(c.kind == DevZero ? "/dev/zero" : "/dev/full", log.Path().c_str()), 0);
+                break;
+            case Fifo:
+                ASSERT_EQ(::mkfifo(log.Path().c_str(), 0600), 0);
+                break;
+            case Directory:
+                ASSERT_TRUE(MakeDirectories(log.Path()));
+                break;
+        }
+        files.failReadsFrom = c.failReadsFrom;
+        files.bytesRead = 0;
+        readWarnings = 0;
+        log.LoadHistory();
+        EXPECT_EQ(Lines(log), c.lines);
+        EXPECT_EQ(readWarnings, c.readWarnings);
+        EXPECT_LE(files.bytesRead, static_cast<long long>(kHistoryLoadMax)) << "the loader reads a bounded amount";
+
+        files.failReadsFrom = -1;
+        log.AppendHistory(Numbered(9));
+        EXPECT_EQ(log.m_history[static_cast<std::size_t>(log.m_nHistoryCount - 1)], added);
+        if (c.fileAfterAppend != nullptr) {
+            EXPECT_EQ(File(), c.text + c.fileAfterAppend + added + "\r\n");
+            HistoryLog again(log.Path(), nullptr, nullptr, files);
+            again.LoadHistory();
+            EXPECT_EQ(Lines(again), Lines(log)) << "after a restart every alert is there, none merged";
+        }
+    }
+}
+
+TEST_F(HistoryTest, FailedAppendIsTakenBackSoTheNextLineStaysWhole) {
+    log.AppendHistory(Numbered(1));
+    struct Case {
+        const char* name;
+        long long appendOnly;
+        bool failTruncate;
+        std::string fileAfterFailure;
+    } cases[] = {
+        {"nothing written", 0, false, FileOf(1, 1)},
+        {"half a line written, then the disk is full", 20, false, FileOf(1, 1)},
+        {"half a line that cannot be taken back", 20, true,
+         FileOf(1, 1) + (HistoryLine(Numbered(2)) + "\r\n").substr(0, 20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileAtomically(log.Path(), FileOf(1, 1)));
+        log.LoadHistory();
+        files.appendOnly = c.appendOnly;
+        files.failTruncate = c.failTruncate;
+        log.AppendHistory(Numbered(2));
+        EXPECT_EQ(File(), c.fileAfterFailure);
+        files.appendOnly = -1;
+        files.failTruncate = false;
+        log.AppendHistory(Numbered(3));
+        HistoryLog restarted(log.Path(), nullptr, nullptr, files);
+        restarted.LoadHistory();
+        ASSERT_GE(restarted.m_nHistoryCount, 2);
+        EXPECT_EQ(restarted.m_history[0], HistoryLine(Numbered(1)));
+        EXPECT_EQ(restarted.m_history[static_cast<std::size_t>(restarted.m_nHistoryCount - 1)],
+                  HistoryLine(Numbered(3)))
+            << "the next alert is a line of its own";
+    }
+    EXPECT_EQ(warnings, 1) << "warned once per run";
+}
+
+TEST_F(HistoryTest, LoadRemovesTemporaryFilesOfInterruptedRewrites) {
+    const std::string d = DirectoryOf(log.Path());
+    ASSERT_TRUE(WriteFileAtomically(log.Path(), FileOf(1, 2)));
+    const std::string stale = log.Path() + ".tmp-a1B2c3", notOurs = log.Path() + ".tmp-abc",
+                      other = d + "/settings.ini.tmp-a1B2c3", linked = log.Path() + ".tmp-zzzzzz";
+    for (const auto& p : {stale, notOurs, other})
+        ASSERT_TRUE(WriteFileAtomically(p, "half"));
+    ASSERT_EQ(::symlink(other.c_str(), linked.c_str()), 0);
+    log.LoadHistory();
+    EXPECT_FALSE(FileExists(stale));
+    EXPECT_TRUE(FileExists(notOurs));
+    EXPECT_TRUE(FileExists(other));
+    EXPECT_TRUE(FileExists(linked)) << "a link is never followed or removed";
+    EXPECT_EQ(log.m_nHistoryCount, 2);
+
+    // The rewrite's own temporary file has that name and is gone once the rewrite is done.
+    for (int i = 3; i <= 101; ++i)
+        log.AppendHistory(Numbered(i));
+    EXPECT_EQ(File(), FileOf(2, 101));
+    std::system(("LC_ALL=C ls '" + d + "' > '" + dir.Path() + "/listing'").c_str());
+    std::ifstream listing(dir.Path() + "/listing");
+    std::string name, names;
+    while (listing >> name)
+        names += name + " ";
+    EXPECT_EQ(names,
+              "Nimbrel_HistoryLog.txt Nimbrel_HistoryLog.txt.tmp-abc Nimbrel_HistoryLog.txt.tmp-zzzzzz "
+              "settings.ini.tmp-a1B2c3 ");
+}
+
 TEST_F(HistoryTest, FieldHoldingBracketsIsWrittenUnchanged) {
     AlertRecord r = Numbered(1);
     r.name = "Evil][Name";
@@ -113,49 +261,12 @@ TEST_F(HistoryTest, FieldHoldingBracketsIsWrittenUnchanged) {
 
 TEST_F(HistoryTest, FailedAppendKeepsTheListAndWarnsOncePerRun) {
     ASSERT_TRUE(WriteFileAtomically(dir.Path() + "/blocker", "a file where the directory should be"));
-    HistoryLog blocked(files, dir.Path() + "/blocker/torvane-alert/Nimbrel_HistoryLog.txt", [this] { ++warnings; });
+    HistoryLog blocked(
+        dir.Path() + "/blocker/torvane-alert/Nimbrel_HistoryLog.txt", [this] { ++warnings; }, nullptr, files);
     blocked.AppendHistory(Numbered(1));
     blocked.AppendHistory(Numbered(2));
     EXPECT_EQ(blocked.m_nHistoryCount, 2);
     EXPECT_EQ(warnings, 1);
-}
-
-TEST(HistoryFiles, WriteRefusedLaterKeepsTheFileAsItWasAndWarnsOnce) {
-    struct Case {
-        const char* name;
-        int before;          // records already in the file
-        int failWritesFrom;  // the first write the file system refuses
-    } cases[] = {
-        {"append refused after one succeeded", 0, 2},
-        {"rewrite of a full history refused", 100, 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        torvane::test::FakeFiles files;
-        files.files["/h.txt"] = FileOf(1, c.before);
-        int warnings = 0;
-        HistoryLog log(files, "/h.txt", [&warnings] { ++warnings; });
-        log.LoadHistory();
-        files.failWritesFrom = c.failWritesFrom;
-        const std::string kept = c.before == 0 ? FileOf(1, 1) : FileOf(1, c.before);
-        for (int i = 1; i <= 3; ++i)
-            log.AppendHistory(Numbered(c.before + i));
-        EXPECT_EQ(warnings, 1);
-        EXPECT_EQ(log.m_nHistoryCount, std::min(c.before + 3, kHistoryLines));
-        EXPECT_EQ(log.m_history[static_cast<std::size_t>(log.m_nHistoryCount - 1)],
-                  HistoryLine(Numbered(c.before + 3)));
-        EXPECT_EQ(files.files["/h.txt"], kept);
-    }
-}
-
-TEST(HistoryFiles, GiantLineIsCutAndTheLinesBehindItAreStillRead) {
-    torvane::test::FakeFiles files;
-    files.files["/h.txt"] = std::string(200 * 1024, 'x') + "\r\n" + FileOf(1, 2);
-    HistoryLog log(files, "/h.txt", nullptr);
-    log.LoadHistory();
-    ASSERT_EQ(log.m_nHistoryCount, 3);
-    EXPECT_EQ(log.m_history[0].size(), 64u * 1024);
-    EXPECT_EQ(log.m_history[2], HistoryLine(Numbered(2)));
 }
 
 TEST_F(HistoryTest, CrashBetweenWritingAndRenamingLeavesTheOldFile) {
@@ -163,7 +274,7 @@ TEST_F(HistoryTest, CrashBetweenWritingAndRenamingLeavesTheOldFile) {
         log.AppendHistory(Numbered(i));
     // What a crash leaves behind: a half-written temporary file next to the intact old one.
     ASSERT_TRUE(WriteFileAtomically(log.Path() + ".XXXXXX-crashed", "half a li"));
-    HistoryLog restarted(files, log.Path(), nullptr);
+    HistoryLog restarted(log.Path(), nullptr, nullptr, files);
     restarted.LoadHistory();
     EXPECT_EQ(restarted.m_nHistoryCount, 100);
     EXPECT_EQ(restarted.m_history[0], HistoryLine(Numbered(1)));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "history/HistoryLog.h"
 #include "intake/AlertReceiver.h"
 #include "tools/RouterLines.h"
 #include "fakes/FakeClock.h"
@@ -145,6 +146,43 @@ TEST_F(ReceiverTest, SenderBeyondTheFullTableIsStillParsedButNotStored) {
     loop.RunUntilIdle();
     EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"from a 256th sender"}));
     EXPECT_FALSE(receiver.m_sources.FindSource("172.16.0.1").found);
+}
+
+}  // namespace
+
+namespace {
+
+// A CR, LF, NUL, DEL or high byte anywhere in a router line, the router time included,
+// never reaches a history line: two alerts must not become three lines of the file.
+TEST_F(ReceiverTest, EveryHistoryFieldHoldsPrintableBytesOnly) {
+    const char bad[] = {'\r', '\n', '\0', '\x7f', '\xff'};
+    const char* fields[] = {"routerTime", "sid", "attackType", "name", "severity", "source", "destination", "action"};
+    for (const char b : bad) {
+        for (const std::string field : fields) {
+            SCOPED_TRACE(field + " holding byte " + std::to_string(static_cast<unsigned char>(b)));
+            const std::string x(1, b);
+            sim::AlertFields f;
+            if (field == "sid") f.sid = "10" + x + "01";
+            if (field == "attackType") f.attackType = "Wo" + x + "rm";
+            if (field == "name") f.name = "Nim" + x + "da";
+            if (field == "severity") f.severity = "H" + x;
+            if (field == "source") f.source = "203.0.113.5" + x + ":4444";
+            if (field == "destination") f.destination = "192.168.1.10:" + x + "445";
+            if (field == "action") f.action = "Bl" + x + "ock";
+            const CivilTime now = clock.ToLocal(clock.NowUnix());
+            std::string datagram = sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(router, now), f));
+            if (field == "routerTime") datagram.insert(datagram.find(':') - 2, "1" + x + "\r\n");
+            notices.calls.clear();
+            socket.Arrive(datagram);
+            receiver.DrainPending();
+            loop.RunUntilIdle();
+            ASSERT_EQ(notices.calls.size(), 1u) << "the alert is still accepted";
+            const std::string line = HistoryLine(notices.calls[0].alert);
+            for (const char c : line)
+                EXPECT_TRUE(c >= 0x20 && c <= 0x7e) << "byte " << static_cast<int>(static_cast<unsigned char>(c));
+            EXPECT_EQ(SplitHistoryLine(line).size(), 9u);
+        }
+    }
 }
 
 }  // namespace

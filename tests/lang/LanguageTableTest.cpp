@@ -101,10 +101,11 @@ TEST(BuiltInLanguageFiles, HoldTheSameKeysInTheSameOrder) {
     const auto keys = Keys(english);
     EXPECT_EQ(keys, Keys(chinese));
     // The 59 historic keys first, the Linux build's own keys appended behind them.
-    ASSERT_EQ(keys.size(), 67u);
+    ASSERT_EQ(keys.size(), 69u);
     EXPECT_EQ(keys.front(), "Language");
     EXPECT_EQ(keys[58], "Fail_to_readfile");
     EXPECT_EQ(keys[59], "Port_Denied_Msg");
+    EXPECT_EQ(keys[63], "Settings_Read_Msg");
 }
 
 TEST(BuiltInLanguageFiles, AreCrLfFilesInTheirEncodings) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "settings/AutostartEntry.h"
 #include "settings/RegistrySettings.h"
 #include "settings/TempDir.h"
 #include "platform/posix/Files.h"
-#include "platform/posix/PosixFiles.h"
+#include "platform/posix/PosixFileStore.h"
 
 using namespace torvane;
 using torvane::test::TempDir;
@@ -17,10 +20,12 @@ protected:
     std::string SettingsText() const { return ReadSmallFile(file.Path()).value_or("<missing>"); }
 
     TempDir dir;
-    PosixFiles files;
+    PosixFileStore files;
     SettingsFile file{files, dir.Path() + "/config/torvane-alert/settings.ini"};
     AutostartEntry autostart{files, dir.Path() + "/config/autostart/Kivo.desktop"};
-    RegistrySettings settings{file, autostart, "/opt/torvane alert/bin/torvane-alert"};
+    std::vector<std::string> warnings;
+    RegistrySettings settings{file, autostart, "/opt/torvane alert/bin/torvane-alert",
+                              [this](const char* key) { warnings.emplace_back(key); }};
 };
 
 TEST_F(SettingsTest, FirstStartStoresPortAndIntervalSoTheSecondStartKeepsTheFilter) {
@@ -57,7 +62,7 @@ TEST_F(SettingsTest, MissingOrUnusableStoredValues) {
         {"Interval=30\n", 514, 30},
         {"Port=6000\n", 6000, 0},
         {"Port=70000\nInterval=60\n", 514, 60},
-        {"Port=abc\nInterval=x\n", 514, 0},
+        {"Port=abc\nInterval=x\n", 514, 10},
         {"# comment\n\nPort=1024\r\nInterval=150\r\n", 1024, 150},
     };
     for (const auto& c : cases) {
@@ -67,6 +72,122 @@ TEST_F(SettingsTest, MissingOrUnusableStoredValues) {
         EXPECT_EQ(settings.LoadPortAndInterval(interval), c.port);
         EXPECT_EQ(interval, c.interval);
     }
+}
+
+// Every kind of settings file a user or a broken disk can leave: the values read, what the
+// program says, and whether the file may be written.
+TEST_F(SettingsTest, SettingsFileKinds) {
+    const std::string big = "Port=15534\n# " + std::string(SettingsFile::kMaxBytes, 'x') + "\n";
+    enum Kind { Text, Missing, Oversize, DevZero, Fifo, Directory, LinkLoop };
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::string text;
+        int port, interval;
+        bool readable;  // false: never written, runs on built-in values and says so once
+    } cases[] = {
+        {"missing: created", Missing, "", 514, 10, true},
+        {"oversize", Oversize, big, 514, 10, false},
+        {"a link to /dev/zero", DevZero, "", 514, 10, false},
+        {"a FIFO", Fifo, "", 514, 10, false},
+        {"a directory", Directory, "", 514, 10, false},
+        {"a link loop", LinkLoop, "", 514, 10, false},
+        {"blanks around names and =", Text, "  Port = 15534 \n\tInterval\t=\t30\t\n", 15534, 30, true},
+        {"comments are no values", Text, "# Port=1\n  ; Interval=0\nPort=2000\n", 2000, 0, true},
+        {"sections: a name counts at its first line", Text, "[General]\nPort=3000\nInterval=60\n[x]\nPort=4000\n", 3000,
+         60, true},
+        {"negative interval", Text, "Interval=-5\n", 514, 10, true},
+        {"interval that reads as -1 in 32 bits", Text, "Interval=4294967295\n", 514, 10, true},
+        {"interval over a day", Text, "Interval=86401\n", 514, 10, true},
+        {"empty interval", Text, "Interval=\n", 514, 10, true},
+        {"interval 0 is no filter", Text, "Interval = 0\n", 514, 0, true},
+        {"interval of a day", Text, "Interval=86400\n", 514, 86400, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf '" + dir.Path() + "/config'").c_str());
+        ASSERT_TRUE(MakeDirectories(DirectoryOf(file.Path())));
+        switch (c.kind) {
+            case Text:
+            case Oversize:
+                ASSERT_TRUE(WriteFileAtomically(file.Path(), c.text));
+                break;
+            case Missing:
+                break;
+            case DevZero:
+                ASSERT_EQ(::symlink("/dev/zero", file.Path().c_str()), 0);
+                break;
+            case Fifo:
+                ASSERT_EQ(::mkfifo(file.Path().c_str(), 0600), 0);
+                break;
+            case Directory:
+                ASSERT_TRUE(MakeDirectories(file.Path()));
+                break;
+            case LinkLoop:
+                ASSERT_EQ(::symlink(file.Path().c_str(), file.Path().c_str()), 0);
+                break;
+        }
+        struct stat before {};
+        ::lstat(file.Path().c_str(), &before);
+        warnings.clear();
+        RegistrySettings s(file, autostart, "/bin/x", [this](const char* key) { warnings.emplace_back(key); });
+        int interval = kDefaultInterval;
+        EXPECT_EQ(s.LoadPortAndInterval(interval), c.port);
+        EXPECT_EQ(interval, c.interval);
+        EXPECT_EQ(s.LoadLaunchOnStartup(), 1);
+        if (c.readable) {
+            EXPECT_TRUE(warnings.empty());
+            EXPECT_TRUE(s.SavePortAndInterval(6000, 30));
+            int again = -1;
+            EXPECT_EQ(s.LoadPortAndInterval(again), 6000);
+            EXPECT_EQ(again, 30);
+            continue;
+        }
+        EXPECT_EQ(warnings, std::vector<std::string>{"Settings_Read_Msg"}) << "said once";
+        EXPECT_FALSE(s.SavePortAndInterval(6000, 30));
+        s.SetAutostart(true);
+        EXPECT_EQ(warnings, (std::vector<std::string>{"Settings_Read_Msg", "Settings_Keep_Msg"}));
+        EXPECT_FALSE(autostart.Exists());
+        struct stat after {};
+        ASSERT_EQ(::lstat(file.Path().c_str(), &after), 0) << "still there";
+        EXPECT_EQ(after.st_ino, before.st_ino) << "never replaced";
+        EXPECT_EQ(after.st_size, before.st_size);
+        if (c.kind == Oversize) {
+            EXPECT_EQ(ReadSmallFile(file.Path(), 2 * SettingsFile::kMaxBytes), c.text);
+        }
+    }
+}
+
+TEST_F(SettingsTest, RewriteKeepsEveryLineItDoesNotChange) {
+    const std::string handMade =
+        "# my router sends here\n"
+        "[General]\r\n"
+        "  Port = 15534  \r\n"
+        "\n"
+        "Colour=blue\n"
+        "; Interval=150\n"
+        "not a setting\n"
+        "TokenKey=0123456789abcdef0123456789ABCDEF";
+    ASSERT_TRUE(WriteFileAtomically(file.Path(), handMade));
+    int interval = -1;
+    EXPECT_EQ(settings.LoadPortAndInterval(interval), 15534);
+    EXPECT_EQ(interval, 0);
+    EXPECT_TRUE(settings.SavePortAndInterval(5514, 30));
+    settings.SetAutostart(false);
+    EXPECT_EQ(SettingsText(),
+              "# my router sends here\n"
+              "[General]\r\n"
+              "Port=5514\r\n"
+              "\n"
+              "Colour=blue\n"
+              "; Interval=150\n"
+              "not a setting\n"
+              "TokenKey=0123456789abcdef0123456789ABCDEF\n"
+              "Interval=30\n"
+              "Launch on Startup=0\n");
+    EXPECT_FALSE(SettingsFile::Edit("", {{"Port", "1\n[x]"}}).has_value()) << "no value may add a line";
+    EXPECT_FALSE(SettingsFile::Edit("", {{"A=B", "1"}}).has_value());
+    EXPECT_TRUE(warnings.empty());
 }
 
 TEST_F(SettingsTest, AutostartEntryFollowsTheSwitch) {

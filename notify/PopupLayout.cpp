@@ -1,0 +1,279 @@
+#include "notify/PopupLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace torvane {
+
+namespace {
+
+constexpr char kEllipsis[] = "...";
+
+struct Word {
+    std::string gap;  // the blanks before it
+    std::string text;
+};
+
+bool IsLeadByte(unsigned char c, bool doubleByteText) {
+    return doubleByteText && c >= 0x81;
+}
+
+// Characters of a text: one byte each, or two for a double-byte character.
+std::vector<std::string> Characters(const std::string& text, bool doubleByteText) {
+    std::vector<std::string> chars;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n =
+            IsLeadByte(static_cast<unsigned char>(text[i]), doubleByteText) && i + 1 < text.size() ? 2 : 1;
+        chars.push_back(text.substr(i, n));
+        i += n;
+    }
+    return chars;
+}
+
+// Words break at blanks; each double-byte character is a word of its own.
+std::vector<Word> Words(const std::string& text, bool doubleByteText) {
+    std::vector<Word> words;
+    std::string gap;
+    std::string current;
+    auto flush = [&] {
+        if (current.empty()) return;
+        words.push_back({gap, current});
+        gap.clear();
+        current.clear();
+    };
+    for (const std::string& c : Characters(text, doubleByteText)) {
+        if (c == " ") {
+            flush();
+            gap += c;
+        } else if (c.size() == 2) {
+            flush();
+            words.push_back({gap, c});
+            gap.clear();
+        } else {
+            current += c;
+        }
+    }
+    flush();
+    return words;
+}
+
+struct Segment {
+    std::size_t piece;
+    int row;
+    int x;  // from the rectangle's left edge
+    std::string text;
+    PopupFont font;
+    int cell;
+};
+
+struct Band {
+    PopupRect rect;
+    int bottom;
+    std::vector<std::size_t> pieces;
+};
+
+bool HasText(const std::string& text) {
+    return text.find_first_not_of(' ') != std::string::npos;
+}
+
+class BandFlow {
+public:
+    BandFlow(const Band& band, const std::vector<TextPiece>& pieces, const ITextMeasure& measure, bool doubleByteText,
+             double blankWidth)
+        : m_band(band), m_pieces(pieces), m_measure(measure), m_doubleByte(doubleByteText), m_blankWidth(blankWidth) {}
+
+    // Lays the band out with the last piece's cell stepped down by lastStep and the others'
+    // by otherStep (never below minCell).
+    void Run(int lastStep, int otherStep, int minCell) {
+        m_segments.clear();
+        m_heights.assign(1, 0);
+        const int width = m_band.rect.Width();
+        bool rowHasText = false;
+        int end = 0;  // where the text on the current row ends
+        for (std::size_t index : m_band.pieces) {
+            const TextPiece& piece = m_pieces[index];
+            const int nominal = NominalCell(piece.font);
+            const int step = index == m_band.pieces.back() ? lastStep : otherStep;
+            const int cell = nominal > minCell ? std::max(minCell, nominal - step) : nominal;
+            const std::size_t blanks = std::min(piece.text.find_first_not_of(' '), piece.text.size());
+            const std::vector<Word> words = Words(piece.text.substr(blanks), m_doubleByte);
+            if (words.empty()) continue;
+            const int indent = static_cast<int>(std::lround(static_cast<double>(blanks) * m_blankWidth));
+            const int after = rowHasText ? end + m_measure.Width(" ", piece.font, cell) : 0;
+            Segment segment{index, Row(), std::max(indent, after), std::string(), piece.font, cell};
+            auto fits = [&](const std::string& text) {
+                return segment.x + m_measure.Width(text, piece.font, cell) <= width;
+            };
+            // Blanks are a wish: where they push the piece off the row, it follows what stands
+            // before it instead.
+            std::string whole = piece.text.substr(blanks);
+            while (whole.back() == ' ')
+                whole.pop_back();
+            const int fallback = rowHasText ? after : 0;
+            if (fallback < segment.x && !fits(whole)) {
+                const int wished = segment.x;
+                segment.x = fallback;
+                if (!fits(whole) && fits(words.front().text)) segment.x = wished;
+            }
+            auto newRow = [&] {
+                if (!segment.text.empty()) Push(segment);
+                if (!segment.text.empty() || rowHasText) m_heights.push_back(0);
+                rowHasText = false;
+                segment.row = Row();
+                segment.x = 0;
+                segment.text.clear();
+            };
+            for (const Word& word : words) {
+                const std::string joined = segment.text.empty() ? word.text : segment.text + word.gap + word.text;
+                if (fits(joined)) {
+                    segment.text = joined;
+                    continue;
+                }
+                if (!segment.text.empty() || segment.x > 0) {
+                    newRow();
+                    if (fits(word.text)) {
+                        segment.text = word.text;
+                        continue;
+                    }
+                }
+                // A word wider than a whole row is broken between its characters.
+                for (const std::string& c : Characters(word.text, m_doubleByte)) {
+                    if (!segment.text.empty() && !fits(segment.text + c)) newRow();
+                    segment.text += c;
+                }
+            }
+            Push(segment);
+            rowHasText = true;
+            end = segment.x + m_measure.Width(segment.text, segment.font, segment.cell);
+        }
+    }
+
+    bool Fits() const { return Total(m_heights.size()) <= m_band.bottom - m_band.rect.top; }
+
+    // Whether cutting keeps a row of every piece.
+    bool CutKeepsEveryPiece() const {
+        const std::size_t kept = RowsThatFit();
+        for (std::size_t index : m_band.pieces) {
+            if (std::none_of(m_segments.begin(), m_segments.end(),
+                             [&](const Segment& s) { return s.piece == index && s.row < static_cast<int>(kept); }) &&
+                std::any_of(m_segments.begin(), m_segments.end(), [&](const Segment& s) { return s.piece == index; }))
+                return false;
+        }
+        return true;
+    }
+
+    // Keeps the rows that fit; the last of them ends with an ellipsis.
+    void Cut() {
+        const std::size_t kept = RowsThatFit();
+        std::erase_if(m_segments, [&](const Segment& s) { return s.row >= static_cast<int>(kept); });
+        if (kept == 0 || m_segments.empty()) return;
+        Segment& last = m_segments.back();
+        const int width = m_band.rect.Width();
+        std::vector<std::string> chars = Characters(last.text, m_doubleByte);
+        auto text = [&] {
+            std::string t;
+            for (const std::string& c : chars)
+                t += c;
+            while (!t.empty() && t.back() == ' ')
+                t.pop_back();
+            return t + kEllipsis;
+        };
+        while (!chars.empty() && last.x + m_measure.Width(text(), last.font, last.cell) > width)
+            chars.pop_back();
+        last.text = text();
+    }
+
+    void Emit(std::vector<DrawnRow>& rows) const {
+        std::vector<int> tops(m_heights.size(), m_band.rect.top);
+        for (std::size_t r = 1; r < m_heights.size(); ++r)
+            tops[r] = tops[r - 1] + m_heights[r - 1];
+        for (const Segment& s : m_segments) {
+            const auto row = static_cast<std::size_t>(s.row);
+            const int height = m_measure.RowHeight(s.font, s.cell);
+            // Rows of mixed fonts share their bottom line, so the texts stand on one line.
+            const int top = tops[row] + m_heights[row] - height;
+            const int left = m_band.rect.left + s.x;
+            rows.push_back({s.text, s.font, s.cell,
+                            PopupRect{left, top, left + m_measure.Width(s.text, s.font, s.cell), top + height},
+                            s.piece});
+        }
+    }
+
+private:
+    int Row() const { return static_cast<int>(m_heights.size()) - 1; }
+    std::size_t RowsThatFit() const {
+        std::size_t kept = 0;
+        while (kept < m_heights.size() && Total(kept + 1) <= m_band.bottom - m_band.rect.top)
+            ++kept;
+        return kept;
+    }
+    int Total(std::size_t rows) const {
+        int total = 0;
+        for (std::size_t r = 0; r < rows; ++r)
+            total += m_heights[r];
+        return total;
+    }
+    void Push(const Segment& segment) {
+        auto& height = m_heights[static_cast<std::size_t>(segment.row)];
+        height = std::max(height, m_measure.RowHeight(segment.font, segment.cell));
+        m_segments.push_back(segment);
+    }
+
+    const Band& m_band;
+    const std::vector<TextPiece>& m_pieces;
+    const ITextMeasure& m_measure;
+    bool m_doubleByte;
+    double m_blankWidth;
+    std::vector<Segment> m_segments;
+    std::vector<int> m_heights;
+};
+
+}  // namespace
+
+int NominalCell(PopupFont font) {
+    switch (font) {
+        case PopupFont::F14:
+            return 14;
+        case PopupFont::F15:
+            return 15;
+        case PopupFont::F16:
+            return 16;
+        case PopupFont::F12:
+            return 12;
+    }
+    return 16;
+}
+
+std::vector<DrawnRow> LayOutPopup(const std::vector<TextPiece>& pieces, const ITextMeasure& measure,
+                                  bool doubleByteText, double blankWidth, int minCell) {
+    std::vector<Band> bands;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (!HasText(pieces[i].text)) continue;
+        auto band = std::find_if(bands.begin(), bands.end(), [&](const Band& b) { return b.rect == pieces[i].rect; });
+        if (band == bands.end()) band = bands.insert(bands.end(), Band{pieces[i].rect, pieces[i].rect.bottom, {}});
+        band->pieces.push_back(i);
+    }
+    // A rectangle's rows end where the next rectangle below it that holds text begins.
+    for (Band& band : bands)
+        for (const Band& other : bands)
+            if (other.rect.top > band.rect.top) band.bottom = std::min(band.bottom, other.rect.top);
+
+    std::vector<DrawnRow> rows;
+    for (const Band& band : bands) {
+        BandFlow flow(band, pieces, measure, doubleByteText, blankWidth);
+        // The last piece (the one that runs on) steps down first; the others only when
+        // cutting would hide a piece altogether.
+        const int steps = NominalCell(PopupFont::F16) - minCell;
+        int last = 0;
+        flow.Run(last, 0, minCell);
+        while (!flow.Fits() && last < steps)
+            flow.Run(++last, 0, minCell);
+        for (int other = 1; !flow.Fits() && !flow.CutKeepsEveryPiece() && other <= steps; ++other)
+            flow.Run(last, other, minCell);
+        if (!flow.Fits()) flow.Cut();
+        flow.Emit(rows);
+    }
+    return rows;
+}
+
+}  // namespace torvane

@@ -1,0 +1,49 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "notify/PopupText.h"
+
+namespace torvane {
+
+// Measures texts in the notice table's encoding, drawn in a pop-up font scaled to a cell
+// height in pixels.
+class ITextMeasure {
+public:
+    ITextMeasure() = default;
+    ITextMeasure(const ITextMeasure&) = delete;
+    ITextMeasure& operator=(const ITextMeasure&) = delete;
+    virtual ~ITextMeasure() = default;
+
+    // Advance width in pixels.
+    virtual int Width(const std::string& text, PopupFont font, int cell) const = 0;
+    // Height of one row in pixels (at least 1).
+    virtual int RowHeight(PopupFont font, int cell) const = 0;
+};
+
+// One row of one piece as it is drawn: its text at its cell height, and the box it takes
+// (left and top edges inside, right and bottom outside).
+struct DrawnRow {
+    std::string text;
+    PopupFont font;
+    int cell;
+    PopupRect box;
+    std::size_t piece;  // index into the pieces
+    bool operator==(const DrawnRow&) const = default;
+};
+
+// The rows of every piece. Pieces that share a rectangle flow one after the other, each
+// starting no further left than its leading blanks (blankWidth pixels each) say, wrapping
+// at word ends (and between double-byte characters); a piece never starts left of the end
+// of the one before it on the same row. A rectangle's rows end where the next rectangle
+// below that holds text begins. When the rows do not fit, the last piece's cell steps down a
+// pixel at a time to minCell (the others too where a piece would not show at all); what
+// still does not fit ends with "..." on its last whole row.
+std::vector<DrawnRow> LayOutPopup(const std::vector<TextPiece>& pieces, const ITextMeasure& measure,
+                                  bool doubleByteText, double blankWidth, int minCell = 10);
+
+// Nominal cell height of a pop-up font: 14, 15, 16 or 12.
+int NominalCell(PopupFont font);
+
+}  // namespace torvane

@@ -1,0 +1,79 @@
+// The intake chain on one raw datagram: relay prefix, header decoding, source table, line
+// parser and notice composer, with fakes around them. No composed history line may hold a
+// byte outside 0x20-0x7E. Byte 0: bit 0 puts a genuine signed head where the first 0x01
+// byte is (or at the front), so the fuzzer gets behind the token check; bit 1 turns the
+// block notices off; bit 2 sends from a second address.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "intake/AlertReceiver.h"
+#include "history/HistoryLog.h"
+#include "lang/LanguageTable.h"
+#include "notify/NoticeComposer.h"
+#include "tools/RouterLines.h"
+#include "fakes/FakeClock.h"
+#include "fakes/FakeEventLoop.h"
+#include "fakes/FakeSystem.h"
+#include "fakes/FakeUdpSocket.h"
+#include "fakes/RecordingNotifier.h"
+
+namespace {
+
+class LineCheck : public torvane::IHistorySink {
+public:
+    void AppendHistory(const torvane::AlertRecord& record) override {
+        for (const char c : torvane::HistoryLine(record))
+            if (c < 0x20 || c > 0x7e) __builtin_trap();
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace torvane;
+    using namespace torvane::test;
+    if (size < 1 || size > 1501) return 0;
+    static const LanguageTable language(211);
+    static const RouterValues router;
+    FakeClock clock;
+    clock.SetLocal({2009, 5, 14, 7, 41, 48});
+    static const std::string head = sim::SignedHead(router, clock.ToLocal(clock.NowUnix()));
+
+    std::string datagram(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (data[0] & 1) {
+        const auto at = datagram.find('\x01');
+        if (at == std::string::npos)
+            datagram.insert(0, head);
+        else
+            datagram.replace(at, 1, head);
+    }
+    if (datagram.size() > 1500) return 0;
+
+    FakeEventLoop loop{clock};
+    FakeUdpSocket socket;
+    TimeCheckSettings timeCheck;
+    RecordingNotifier notifier;
+    RecordingTray tray;
+    RecordingSound sound;
+    LineCheck history;
+    int interval = 10;
+    ReceiverState state;
+    state.m_bBlockNotice = (data[0] & 2) ? 0 : 1;
+    NoticeComposer composer({.language = language,
+                             .receiver = state,
+                             .interval = interval,
+                             .clock = clock,
+                             .timers = loop,
+                             .notifier = notifier,
+                             .tray = tray,
+                             .sound = sound,
+                             .history = history});
+    AlertReceiver receiver({.socket = socket, .poster = loop, .pump = loop, .clock = clock}, state, timeCheck, router,
+                           composer);
+    if (receiver.OpenSocket(514) != SocketError::None) __builtin_trap();
+    socket.Arrive(datagram, (data[0] & 4) ? "10.0.0.2" : "192.168.1.1");
+    receiver.DrainPending();
+    loop.RunUntilIdle();
+    return 0;
+}

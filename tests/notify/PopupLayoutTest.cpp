@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "notify/PopupLayout.h"
+
+using namespace torvane;
+
+namespace {
+
+// Every byte is half a cell wide; rows are one cell high.
+class HalfCellMeasure : public ITextMeasure {
+public:
+    int Width(const std::string& text, PopupFont, int cell) const override {
+        return static_cast<int>(text.size()) * cell / 2;
+    }
+    int RowHeight(PopupFont, int cell) const override { return cell; }
+};
+
+const PopupRect kBox{0, 0, 80, 40};  // 10 bytes of a 16 px cell a row, two rows
+
+std::vector<std::string> Texts(const std::vector<DrawnRow>& rows) {
+    std::vector<std::string> texts;
+    for (const DrawnRow& row : rows)
+        texts.push_back(row.text);
+    return texts;
+}
+
+}  // namespace
+
+TEST(PopupLayoutTest, BlanksPlaceAPieceButNeverOverThePieceBefore) {
+    const HalfCellMeasure measure;
+    // "Label:" ends at 48 px; the count's 2 blanks would put it at 8 px, over the label.
+    const auto rows =
+        LayOutPopup({{"Label:", PopupFont::F16, kBox}, {"  12", PopupFont::F16, kBox}}, measure, false, 4);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].box.left, 48 + 8) << "one blank after the label";
+    EXPECT_EQ(rows[1].box.top, 0);
+
+    // Blanks that push the piece off the row: it follows the label on the same row.
+    const auto pushed = LayOutPopup(
+        {{"Ab:", PopupFont::F16, kBox}, {std::string(15, ' ') + "xyz", PopupFont::F16, kBox}}, measure, false, 4);
+    ASSERT_EQ(pushed.size(), 2u);
+    EXPECT_EQ(pushed[1].box.left, 24 + 8);
+    EXPECT_EQ(pushed[1].box.top, 0);
+}
+
+TEST(PopupLayoutTest, RowsEndAtTheNextRectangleBelowThatHoldsText) {
+    const HalfCellMeasure measure;
+    const PopupRect upper{0, 0, 80, 100};
+    const PopupRect lower{0, 32, 80, 100};
+    // Three rows at 16 px do not fit above 32: the cells step down until two rows hold it.
+    const std::string words = "aaaa bbbb cccc dddd eeee ffff";
+    auto rows = LayOutPopup({{words, PopupFont::F16, upper}, {"below", PopupFont::F14, lower}}, measure, false, 4);
+    for (const DrawnRow& row : rows) {
+        if (row.piece == 0) {
+            EXPECT_LE(row.box.bottom, 32) << row.text;
+        }
+    }
+    EXPECT_EQ(rows.front().cell, 11);
+    EXPECT_EQ(Texts(rows), (std::vector<std::string>{"aaaa bbbb cccc", "dddd eeee ffff", "below"}));
+    EXPECT_EQ(rows.back().text, "below");
+    EXPECT_EQ(rows.back().box.top, 32);
+    // Without text below, the same piece keeps its full size.
+    rows = LayOutPopup({{words, PopupFont::F16, upper}, {"  ", PopupFont::F14, lower}}, measure, false, 4);
+    EXPECT_EQ(rows.front().cell, 16);
+}
+
+TEST(PopupLayoutTest, WhatDoesNotFitAtTheSmallestCellEndsWithAnEllipsis) {
+    const HalfCellMeasure measure;
+    const PopupRect tiny{0, 0, 40, 20};  // one row of 9 px cells holds 9 bytes
+    const auto rows = LayOutPopup({{"abcdefghijklmnopqrstuvwxyz", PopupFont::F16, tiny}}, measure, false, 4, 9);
+    ASSERT_EQ(rows.size(), 2u) << "two rows of 9 px fit in 20 px";
+    EXPECT_EQ(rows[0].text, "abcdefghi");
+    EXPECT_EQ(rows[1].text, "jklmno...");
+    EXPECT_LE(rows[1].box.right, 40);
+    EXPECT_LE(rows[1].box.bottom, 20);
+}
+
+TEST(PopupLayoutTest, DoubleByteTextBreaksBetweenCharacters) {
+    const HalfCellMeasure measure;
+    // Six GBK characters, 12 bytes: 10 fit on a row of 80 px at 16 px.
+    const std::string text = "\xB7\xE2\xCB\xF8\xCA\xB1\xBC\xE4\xB7\xE2\xCB\xF8";
+    const auto rows = LayOutPopup({{text, PopupFont::F16, kBox}}, measure, true, 4);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Texts(rows), (std::vector<std::string>{text.substr(0, 10), text.substr(10)}));
+}
+
+TEST(PopupLayoutTest, ThePieceThatRunsOnStepsDownBeforeTheOnesBeforeIt) {
+    const HalfCellMeasure measure;
+    const auto rows = LayOutPopup(
+        {{"Lead:", PopupFont::F16, kBox}, {"  nnnn nnnn nnnn nnnn nnnn", PopupFont::F14, kBox}}, measure, false, 4);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].cell, 16);
+    EXPECT_EQ(rows[1].cell, 12) << "three rows of 16 + 12 + 12 fill the 40 px";
+    EXPECT_EQ(rows.back().box.bottom, 40);
+}

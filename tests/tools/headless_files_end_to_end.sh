@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# The headless program against broken and hostile files, in temp XDG dirs: a hand-edited
+# settings file, a history whose last line is open, a stale temporary file, a router time
+# carrying CR LF, a history that is a device or a 2 GiB file, a settings file it cannot
+# read, a full disk (a small tmpfs as the data dir, when this user may mount one) and
+# runtime directories where no lock can be taken.
+set -euo pipefail
+app=$1 sim=$2
+source "$(dirname "$0")/../lib/session.sh"
+work=$(mktemp -d)
+pid= mounted=
+cleanup() {
+  [[ -n $pid ]] && { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
+  [[ -n $mounted ]] && umount "$mounted" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$work/out" 2>/dev/null; echo "--- stderr"; cat "$work/err" 2>/dev/null; exit 1; }
+
+user_session "$work"
+unset DISPLAY WAYLAND_DISPLAY
+export LANG=C.UTF-8 LC_ALL= LC_MESSAGES=
+settings=$XDG_CONFIG_HOME/torvane-alert/settings.ini
+data=$XDG_DATA_HOME/torvane-alert
+history=$data/Nimbrel_HistoryLog.txt
+mkdir -p "$data"
+
+start() {
+  "$app" --headless >"$work/out" 2>"$work/err" &
+  pid=$!
+  for _ in $(seq 100); do grep -q 'listening on UDP\|UDP port' "$work/err" && return 0; sleep 0.05; done
+  fail "did not start within 5 s"
+}
+stop() {
+  kill -TERM "$pid"
+  wait "$pid" || fail "exit status $? after SIGTERM"
+  pid=
+}
+s() { "$sim" --port "$port" --rate 0 "$@" >/dev/null; }
+settle() { sleep 0.15; }
+# Every line ends with CR LF, holds only printable bytes and at least nine fields (a field
+# may hold "][" of its own; the name is then the fifth field from the end).
+whole_lines() {
+  LC_ALL=C awk -v want="$2" 'BEGIN { RS = "\n" }
+    { if (substr($0, length($0)) != "\r") bad = bad " no-CR:" NR
+      line = substr($0, 1, length($0) - 1)
+      if (line ~ /[^ -~]/) bad = bad " unprintable:" NR
+      if (split(line, f, /\]\[/) < 9) bad = bad " fields:" NR
+      n++ }
+    END { if (bad != "" || n != want) { print "lines " n " (want " want ")" bad; exit 1 } }' "$1"
+}
+
+# 1. A hand-edited settings file: blanks around '=', a comment, a section, an unknown name
+#    and an absurd interval (reads as 10, so a repeat within 10 s is filtered).
+printf '# mine\n[General]\n  Port = %s \nColour=blue\nInterval = 4294967295\n' "$port" >"$settings"
+cp "$settings" "$work/settings.before"
+# 2. A history whose last line has no CR LF, and a temporary file a killed rewrite left.
+line='2009-05-14 07:41:48][May 14 07:41:48][7][Worm][Old][H][1.2.3.4:80][5.6.7.8:9][Block'
+printf '%s\r\n%s' "$line" "$line" >"$history"
+echo half >"$history.tmp-Ab12Cd"
+start
+grep -q "listening on UDP $port" "$work/err" || fail "Port = $port not read"
+[[ -e $history.tmp-Ab12Cd ]] && fail "stale temporary file left"
+s attack --name First --direction L2W; settle
+s attack --name First --direction L2W; settle
+# 3. A router time carrying CR LF, NUL, DEL and 0xFF, and a record of the sender's choosing.
+"$sim" --print attack --name Forger >"$work/forger"
+python3 - "$work/forger" "$port" <<'PY'
+import socket, sys
+d = open(sys.argv[1], 'rb').read()
+gt = d.index(b'>')
+d = d[:gt + 1] + b'1\r\n2009-01-01 00:00:00][forged][1][x][y][H][a][b][Block\x00\x7f\xff\r\n' + d[gt + 1:]
+socket.socket(socket.AF_INET, socket.SOCK_DGRAM).sendto(d, ('127.0.0.1', int(sys.argv[2])))
+PY
+settle
+stop
+[[ $(grep -c . "$work/out") -eq 2 ]] || fail "the repeat within the interval was shown (or the forger not)"
+whole_lines "$history" 4 || fail "history lines: $(whole_lines "$history" 4)"
+names=$(awk -F '\\]\\[' '{print $(NF-4)}' "$history" | paste -sd ' ')
+[[ $names == "Old Old First Forger" ]] || fail "history holds: $names"
+cmp -s "$settings" "$work/settings.before" || fail "a readable settings file was rewritten"
+
+# 4. A history that is a device or a huge file without line ends: a prompt start, an empty
+#    history, the read warning for the device.
+for target in /dev/zero /dev/full; do
+  rm -f "$history"; ln -s "$target" "$history"
+  start; stop
+  grep -q 'Failed to read file.' "$work/err" || fail "no read warning for $target"
+done
+rm -f "$history"; truncate -s 2G "$history"
+start
+s attack --name AfterHuge; settle
+stop
+whole_lines "$history" 1 || fail "huge file not replaced by the list: $(whole_lines "$history" 1)"
+
+# 5. A settings file that cannot be read (over the read limit): built-in values, said once,
+#    and the file is left exactly as it was.
+{ printf 'Port=%s\n' "$port"; head -c 70000 /dev/zero | tr '\0' '#'; echo; } >"$settings"
+cp "$settings" "$work/settings.before"
+"$app" --headless >"$work/out" 2>"$work/err" &
+pid=$!
+for _ in $(seq 100); do grep -q 'UDP' "$work/err" && break; sleep 0.05; done
+stop
+[[ $(grep -c 'settings file cannot be read' "$work/err") -eq 1 ]] || fail "unreadable settings not said once"
+cmp -s "$settings" "$work/settings.before" || fail "an unreadable settings file was written"
+printf 'Port=%s\nInterval=10\n' "$port" >"$settings"
+
+# 6. A full disk: the data dir on a 8 KiB tmpfs, a filler taking one page, the history the
+#    other. Appends that do not fit are taken back whole; once space is freed the next alert
+#    is a line of its own.
+rm -rf "$data"; mkdir -p "$data"
+if mount -t tmpfs -o size=8k,mode=0700 tmpfs "$data" 2>/dev/null; then
+  mounted=$data
+  head -c 4096 /dev/zero >"$data/filler"
+  : >"$history"
+  for i in $(seq 36); do printf '%s\r\n' "${line/Old/Fill$i}" >>"$history"; done
+  start
+  for i in $(seq 12); do s attack --name "Full$i" --sid "$i"; settle; done
+  grep -q 'history file cannot be written' "$work/err" || fail "disk full not reported"
+  whole_lines "$history" "$(grep -c . "$history")" || fail "partial line after disk full"
+  full=$(grep -c . "$history")
+  rm "$data/filler"
+  s attack --name AfterSpace; settle
+  stop
+  whole_lines "$history" $((full + 1)) || fail "after freeing space: $(whole_lines "$history" $((full + 1)))"
+  [[ $(tail -n 1 "$history" | awk -F '\\]\\[' '{print $(NF-4)}') == AfterSpace ]] || fail "last line"
+  umount "$data"; mounted=
+  echo "disk full: $((full - 36)) of 12 alerts fitted, the rest taken back whole"
+else
+  echo "disk full: skipped (this user may not mount a tmpfs)"
+fi
+
+# 7. Runtime directories: an unusable XDG_RUNTIME_DIR falls back to the private one in
+#    TMPDIR, where a second start finds the first; with nothing usable the start is refused.
+mkdir -p "$work/tmp"
+XDG_RUNTIME_DIR=$work/no-such-dir TMPDIR=$work/tmp start
+[[ -e $work/tmp/torvane-alert-$(id -u)/TorvaneAlert.lock ]] || fail "no lock in the private fallback"
+XDG_RUNTIME_DIR=$work/no-such-dir TMPDIR=$work/tmp timeout 10 "$app" --headless 2>"$work/second" ||
+  fail "second start with the fallback: $(cat "$work/second")"
+grep -q 'listening' "$work/second" && fail "a second instance ran"
+stop
+touch "$work/a-file"
+set +e
+XDG_RUNTIME_DIR=$work/no-such-dir TMPDIR=$work/a-file timeout 10 "$app" --headless >/dev/null 2>"$work/refused"
+code=$?
+set -e
+[[ $code -eq 1 ]] || fail "no lock anywhere: exit status $code, $(cat "$work/refused")"
+grep -q 'no single-instance lock' "$work/refused" || fail "refusal not explained"
+echo ok
