@@ -6,7 +6,7 @@
 
 #include "platform/FileStore.h"
 
-// Small POSIX file helpers shared by the settings, autostart and history files.
+// Small POSIX file helpers behind PosixFileStore and the programs' own paths.
 namespace torvane {
 
 // Creates the directory and its missing parents with the given mode. True when it exists after.
