@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <functional>
 #include <string>
@@ -14,8 +15,12 @@
 
 namespace torvane {
 
+// Where a bind warning is read, which decides the way out it names: the settings panel of
+// the window, or --port on the next start.
+enum class WarningPlace { Window, Headless };
+
 // The language key of the warning for a failed bind, or nullptr for no failure.
-const char* BindFailureKey(SocketError error);
+const char* BindFailureKey(SocketError error, WarningPlace place);
 
 // The values of the settings panel that the core reads. Its owner (the main window, or the
 // headless run) hands it to the engine and outlives it.
@@ -43,6 +48,8 @@ struct EngineServices {
     std::function<void()> onHistoryWriteFailure;
     // Runs when the history file is there but cannot be read at start.
     std::function<void()> onHistoryReadFailure;
+    // Runs once per run, for the first signed line from a sender outside RouterAddresses.
+    std::function<void(const std::string& address)> onForeignSender;
 };
 
 // What runs with or without windows: the intake, the notice composer and the history. The
@@ -51,12 +58,20 @@ class AlertEngine {
 public:
     AlertEngine(EngineServices services, AlertSettings& settings);
 
-    // The start-up steps of both modes: reads the stored port and interval, computes the
-    // host identity, loads the history and opens the socket. Returns the bind result.
-    SocketError Start(const RegistrySettings& stored, INetworkInterfaces& interfaces, ICpuId& cpu);
+    // The start-up steps of both modes: reads the stored port and interval (a port given
+    // for this run only, when not 0, wins over the stored one) and the router addresses to
+    // pin, computes the host identity, loads the history and opens the socket. Returns the
+    // bind result.
+    SocketError Start(const RegistrySettings& stored, INetworkInterfaces& interfaces, ICpuId& cpu,
+                      int portOverride = 0);
     // The WM_SYSLOG_ARRIVED handler: drains the queue unless a drain is already running
     // (the drain turns the event loop, so the message can arrive again inside it).
     void OnSyslogArrived();
+    // The answer to `torvane-alert status`: "name: value" lines.
+    std::string StatusText() const;
+    // One line for the tray tooltip and the settings window, in the table's encoding:
+    // where it listens (or why not) and when the last alert came.
+    std::string StatusLine() const;
 
     AlertSettings& m_settings;
     ReceiverState m_state;  // the receiver's switches, block flag, threat count, identity
@@ -65,8 +80,15 @@ public:
     AlertReceiver m_receiver;
 
 private:
+    const LanguageTable& m_language;
+    const IClock& m_clock;
     const RouterValues& m_router;
     int m_bInQueueDrain = 0;
 };
+
+// The status line from its parts; lastAlert empty for none yet.
+std::string StatusLine(const LanguageTable& language, const ListenState& listen, const std::string& lastAlert);
+// The local time of the last accepted notice as "%Y-%m-%d %H:%M:%S", or "" for none.
+std::string LastAlertText(const IClock& clock, std::int64_t lastAlertUnix);
 
 }  // namespace torvane

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <string>
 
@@ -10,11 +11,15 @@ namespace torvane {
 class CAlertApp {
 public:
     CAlertApp();
-    // Runs the program, with windows or (--headless) without; returns the process exit code.
+    // Runs the program, with windows or (--headless) without; returns the process exit
+    // code: 0, 1 when it cannot run (no display without --headless), 2 for a command line
+    // it refuses.
     int Run(int argc, char** argv);
 
     LanguageTable m_language;
     int m_bHideAtStart = 1;
+    // --port for this run only; 0 when the stored port is used.
+    int m_nPortOverride = 0;
 
 private:
     struct Platform;
@@ -22,6 +27,8 @@ private:
     // The same receiver, parser, notices, history and answers without any window, tray or
     // sound: each notice is one line on standard output, warnings go to standard error.
     int RunHeadless(SingleInstance& instance, Platform& platform);
+    // `torvane-alert status`: prints the running instance's status; 1 when none runs.
+    int RunStatus(int argc, char** argv);
 };
 
 // Where the program's WAV files are: share/torvane-alert/sounds beside an installed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CMainDlg.h"
 
 #include <QCheckBox>
@@ -8,11 +9,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "app/CAboutDlg.h"
+#include "app/CAdvancedDlg.h"
 #include "history/CHistoryDlg.h"
 #include "tray/CSystemTray.h"
 #include "app/DialogUnits.h"
+#include "decoding/RouterPin.h"
 #include "settings/PortCheck.h"
 #include "settings/PanelTextRules.h"
 #include "lang/qt/TableText.h"
@@ -50,14 +54,15 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
                 .router = m_s.router,
                 .historyPath = m_s.historyPath,
                 .onHistoryWriteFailure = [this] { Warn("History_Write_Msg"); },
-                .onHistoryReadFailure = [this] { Warn("Fail_to_readfile"); }},
+                .onHistoryReadFailure = [this] { Warn("Fail_to_readfile"); },
+                .onForeignSender = [this](const std::string& address) { WarnForeignSender(address); }},
                m_settings) {
     setObjectName("CMainDlg");
     m_queue.SetHandler([this](WindowMessage message) { OnWindowMessage(message); });
 
     setFont(DialogFont());
     const DialogUnits du(font(), m_s.language.GetResourceId() == kChineseResource);
-    setFixedSize(du.Size(268, 150));
+    setFixedSize(du.Size(268, 172));
     auto label = [&](const char* name, QRect rect) {
         auto* l = new QLabel(this);
         l->setObjectName(name);
@@ -99,10 +104,28 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
     auto* cancel = new QPushButton(this);
     cancel->setObjectName(QStringLiteral("button%1").arg(kCmdCancel));
     cancel->setGeometry(du.Rect(218, 132, 41, 14));
+    auto* advanced = new QPushButton(this);
+    advanced->setObjectName("buttonAdvanced");
+    advanced->setGeometry(du.Rect(27, 132, 60, 14));
+    m_statusLabel = label("labelStatus", du.Rect(27, 150, 232, 8));
     // Neither button is a default button: Enter must not act.
     setup->setAutoDefault(false);
     cancel->setAutoDefault(false);
+    advanced->setAutoDefault(false);
+    connect(advanced, &QPushButton::clicked, this, [this] { OnCommand(kCmdAdvanced); });
 
+    // Only without a tray host: the tray menu's Exit is out of reach then.
+    m_noTrayLine = label("labelNoTray", du.Rect(27, 160, 232, 10));
+    m_exitButton = new QPushButton(this);
+    m_exitButton->setObjectName("buttonExit");
+    m_exitButton->setGeometry(du.Rect(132, 132, 40, 14));
+    m_exitButton->setAutoDefault(false);
+    m_noTrayLine->hide();
+    m_exitButton->hide();
+    m_trayTimer = new QTimer(this);
+    connect(m_trayTimer, &QTimer::timeout, this, [this] { CheckTray(); });
+
+    connect(m_exitButton, &QPushButton::clicked, this, [this] { OnCommand(kCmdExit); });
     connect(setup, &QPushButton::clicked, this, [this] { OnCommand(kCmdSetup); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCommand(kCmdCancel); });
     connect(m_timeCheckBox, &QCheckBox::clicked, this, [this] { OnCommand(kCmdTimeCheck); });
@@ -125,23 +148,55 @@ void CMainDlg::Warn(const char* textKey) {
 }
 
 void CMainDlg::WarnBindFailure(SocketError error) {
-    if (const char* key = BindFailureKey(error)) Warn(key);
+    if (const char* key = BindFailureKey(error, WarningPlace::Window)) Warn(key);
+}
+
+void CMainDlg::WarnForeignSender(const std::string& address) {
+    std::string text = Text("Pin_Foreign_Msg");
+    const auto at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, address);
+    m_s.messageBox.Show(Text("Warn_Title"), text, MessageIcon::Exclamation);
+}
+
+void CMainDlg::RefreshStatusLine() {
+    const std::string line = m_engine.StatusLine();
+    m_statusLabel->setText(FromTableText(line, m_s.language.GetResourceId()));
+    m_s.tray.ChangeTooltip(Text("Main_Window_Title") + "\n" + line);
+}
+
+void CMainDlg::ShowAdvanced() {
+    CAdvancedDlg dialog(
+        m_s.language, {m_s.settings.LoadRouterAddresses(), m_s.settings.LoadNoticeStyle()},
+        [this](const char* key) { Warn(key); }, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const CAdvancedDlg::Values& values = dialog.Result();
+    // Applied even when the file cannot take them: they then last until the program ends.
+    m_s.settings.SaveAdvanced(values.routerAddresses, values.noticeStyle);
+    m_engine.m_state.m_routerPin = ParseRouterAddresses(values.routerAddresses);
+    if (m_s.applyNoticeStyle) m_s.applyNoticeStyle(values.noticeStyle);
 }
 
 void CMainDlg::OnInitDialog() {
     // There is no system menu to extend on Linux desktops.
     setWindowIcon(ResourceIcon(kIconMain));
-    const SocketError bind = m_engine.Start(m_s.settings, m_s.interfaces, m_s.cpu);
+    if (m_s.applyNoticeStyle) m_s.applyNoticeStyle(m_s.settings.LoadNoticeStyle());
+    const SocketError bind = m_engine.Start(m_s.settings, m_s.interfaces, m_s.cpu, m_nPortOverride);
     InitSettingsControls();
     m_bHidden = 0;
     const int menu = m_s.language.GetResourceId() == kChineseResource ? kMenuChinese : kMenuEnglish;
     m_s.tray.CreateTrayIcon(Text("Main_Window_Title"), kIconMain, menu);
     m_s.tray.SetDefaultMenuItem(2, 1);
+    RefreshStatusLine();
     WarnBindFailure(bind);
     m_s.sound.Play("tada.wav");
     m_engine.m_composer.m_nNoticeType = 1;
     if (m_s.createPopup) m_s.createPopup();
     if (m_bHideAtStart) Post(WindowMessage::WM_HIDE_TO_TRAY);
+    if (m_trayProbe) {
+        // A tray host that starts with the session may answer a moment after us.
+        m_nTrayWaits = 8;
+        m_trayTimer->start(250);
+    }
     m_nOsVersionCode = GetOsVersionCode(m_s.system);
     if ((m_nOsVersionCode & 0xFF) == kWindowsVistaCode && !m_s.firewall.SetFirewallRule(true)) m_s.exitProcess(1);
 }
@@ -181,6 +236,7 @@ void CMainDlg::InitSettingsControls() {
     m_soundBox->setChecked(true);
     findChild<QPushButton*>("button1240")->setText(QText("BTN_Cancel"));
     findChild<QPushButton*>("button1028")->setText(QText("BTN_OK"));
+    findChild<QPushButton*>("buttonAdvanced")->setText(QText("BTN_Advanced"));
 }
 
 void CMainDlg::ApplySettings() {
@@ -202,6 +258,7 @@ void CMainDlg::ApplySettings() {
     if (port != m_settings.m_nPort || !m_engine.m_receiver.m_socket.IsOpen()) {
         m_settings.m_nPort = static_cast<int>(port);
         bind = m_engine.m_receiver.OpenSocket(static_cast<std::uint16_t>(m_settings.m_nPort));
+        RefreshStatusLine();
     }
 
     const int selected = m_intervalList->currentIndex();
@@ -243,12 +300,57 @@ bool CMainDlg::IsPortFree() {
     return false;
 }
 
+void CMainDlg::SetTrayProbe(std::function<bool()> probe) {
+    m_trayProbe = std::move(probe);
+}
+
+void CMainDlg::CheckTray() {
+    if (TrayAvailable()) {
+        m_nTrayWaits = 0;
+        m_trayTimer->setInterval(1000);
+        if (m_bNoTray) SetNoTray(0);
+        if (m_bHidePending) {
+            m_bHidePending = 0;
+            HideToTray();
+        }
+        return;
+    }
+    if (m_nTrayWaits > 0 && --m_nTrayWaits > 0) return;
+    m_trayTimer->setInterval(1000);
+    if (!m_bNoTray) SetNoTray(1);
+}
+
+void CMainDlg::SetNoTray(int noTray) {
+    m_bNoTray = noTray;
+    m_bHidePending = 0;
+    m_noTrayLine->setText(noTray ? QText("No_Tray_Msg") : QString());
+    m_exitButton->setText(QText("BTN_Exit"));
+    m_noTrayLine->setVisible(noTray != 0);
+    m_exitButton->setVisible(noTray != 0);
+    // The tray host went away while we were hidden in it: come back.
+    if (noTray && m_bHidden) {
+        show();
+        m_s.tray.EnableMenu(0);
+        m_bHidden = 0;
+    }
+}
+
 void CMainDlg::HideToTray() {
+    if (m_bNoTray) {
+        // Nowhere to hide: the taskbar keeps the window within reach.
+        showMinimized();
+        return;
+    }
+    if (m_nTrayWaits > 0 && !TrayAvailable()) {
+        // Still waiting to learn whether a tray host is there.
+        m_bHidePending = 1;
+        return;
+    }
     m_s.tray.AnimateToTray();
     hide();
     m_bHidden = 1;
     m_s.tray.EnableMenu(1);
-    m_s.tray.ChangeTooltip(Text("Main_Window_Title"));
+    RefreshStatusLine();
 }
 
 void CMainDlg::RestoreFromTray() {
@@ -264,6 +366,7 @@ void CMainDlg::OnWindowMessage(WindowMessage message) {
     switch (message) {
         case WindowMessage::WM_SYSLOG_ARRIVED:
             m_engine.OnSyslogArrived();
+            RefreshStatusLine();
             return;
         case WindowMessage::WM_HIDE_TO_TRAY:
             HideToTray();
@@ -311,6 +414,9 @@ void CMainDlg::OnCommand(int id) {
             return;
         case kCmdCancel:
             RevertSettings();
+            return;
+        case kCmdAdvanced:
+            ShowAdvanced();
             return;
         case kCmdTimeCheck:
             m_settings.m_timeCheck.m_bTimeCheck = m_timeCheckBox->isChecked() ? 1 : 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <QWidget>
 #include <functional>
@@ -15,8 +16,10 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace torvane {
 
@@ -24,6 +27,7 @@ namespace torvane {
 inline constexpr int kCmdSetup = 1028;      // OK: apply the panel
 inline constexpr int kCmdCancel = 1240;     // Cancel: revert the panel
 inline constexpr int kCmdTimeCheck = 1239;  // the time-check box
+inline constexpr int kCmdAdvanced = 1250;   // Advanced...: router addresses and notice style
 
 // What the main window works with, all owned elsewhere. Built with designated initialisers.
 struct MainDlgServices {
@@ -49,6 +53,8 @@ struct MainDlgServices {
     std::function<void()> createPopup;
     // Ends the process at once (a netsh that cannot be started: exit code 1).
     std::function<void(int)> exitProcess;
+    // Applies the notice style (pop-up or the desktop's notification service).
+    std::function<void(NoticeStyle)> applyNoticeStyle;
 };
 
 // The main window: the settings panel and the hub that owns the engine (intake, notices,
@@ -70,9 +76,20 @@ public:
     void ApplySettings();
     void RevertSettings();
     bool IsPortFree();
+    // Puts the status line into the settings window and under the tray icon's tooltip.
+    void RefreshStatusLine();
+    void ShowAdvanced();
+
+    // Tells whether a tray host shows our icon; without one (or before it is set) the
+    // window never hides where nobody could bring it back.
+    void SetTrayProbe(std::function<bool()> probe);
 
     int m_bHidden = 0;
     int m_nOsVersionCode = 0;
+    // A port given for this run only (0: the stored one); the panel shows it.
+    int m_nPortOverride = 0;
+    // 1 while no tray host is there: the window stays shown, closing minimises.
+    int m_bNoTray = 0;
 
 signals:
     // The program is to end with this exit code.
@@ -87,7 +104,11 @@ private:
     QString QText(const char* key) const;
     void Warn(const char* textKey);
     void WarnBindFailure(SocketError error);
+    void WarnForeignSender(const std::string& address);
     void Post(WindowMessage message) { m_queue.Post(message); }
+    bool TrayAvailable() const { return !m_trayProbe || m_trayProbe(); }
+    void CheckTray();
+    void SetNoTray(int noTray);
 
     MainDlgServices m_s;
     int m_bHideAtStart;
@@ -106,6 +127,16 @@ private:
     QCheckBox* m_blockBox = nullptr;
     QCheckBox* m_alertBox = nullptr;
     QCheckBox* m_soundBox = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QLabel* m_noTrayLine = nullptr;
+    QPushButton* m_exitButton = nullptr;
+
+    std::function<bool()> m_trayProbe;
+    QTimer* m_trayTimer = nullptr;
+    // Checks left before a missing tray host counts as absent at start.
+    int m_nTrayWaits = 0;
+    // A hide into the tray waits for the tray host's answer.
+    int m_bHidePending = 0;
 };
 
 extern CMainDlg* g_pMainDlg;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SingleInstance.h"
 
 #include <QLocalSocket>
@@ -6,22 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace torvane {
 
 namespace {
 constexpr char kShowRequest[] = "WM_SHOW_MAIN\n";
+constexpr char kStatusRequest[] = "STATUS\n";
 constexpr char kShowDone[] = "done\n";
 }  // namespace
-
-bool CommandLineAsksToShow(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '/' || argv[i][0] == '-') continue;
-        return std::strcmp(argv[i], "show") == 0;
-    }
-    return false;
-}
 
 SingleInstance::SingleInstance(std::string runtimeDir, std::string lockName, std::string meetingName,
                                std::function<std::string()> fallbackDir)
@@ -90,6 +83,7 @@ bool SingleInstance::Listen(std::function<void()> onShow) {
                 if (!client->canReadLine()) return;
                 const QByteArray line = client->readLine(64);
                 if (line == kShowRequest && m_onShow) m_onShow();
+                if (line == kStatusRequest && m_status) client->write(QByteArray::fromStdString(m_status()));
                 client->write(kShowDone);
                 client->flush();
                 client->disconnectFromServer();
@@ -108,6 +102,22 @@ bool SingleInstance::SendShow(int timeoutMs) const {
     while (!socket.canReadLine())
         if (!socket.waitForReadyRead(timeoutMs)) return false;
     return socket.readLine(64) == kShowDone;
+}
+
+std::optional<std::string> SingleInstance::QueryStatus(int timeoutMs) const {
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromStdString(SocketPath()));
+    if (!socket.waitForConnected(timeoutMs)) return std::nullopt;
+    socket.write(kStatusRequest);
+    if (!socket.waitForBytesWritten(timeoutMs)) return std::nullopt;
+    std::string text;
+    for (;;) {
+        while (!socket.canReadLine())
+            if (!socket.waitForReadyRead(timeoutMs)) return std::nullopt;
+        const QByteArray line = socket.readLine(4096);
+        if (line == kShowDone) return text;
+        text += line.toStdString();
+    }
 }
 
 }  // namespace torvane

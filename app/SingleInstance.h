@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <QLocalServer>
 #include <functional>
@@ -31,6 +32,10 @@ public:
     bool Listen(std::function<void()> onShow);
     // Second instance: asks the first to show its window and waits until it has.
     bool SendShow(int timeoutMs) const;
+    // First instance: what a status request gets ("name: value" lines).
+    void SetStatusProvider(std::function<std::string()> status) { m_status = std::move(status); }
+    // Second instance: the first one's status lines, or nothing when it does not answer.
+    std::optional<std::string> QueryStatus(int timeoutMs) const;
 
     std::string SocketPath() const { return m_runtimeDir + "/" + m_meetingName + ".socket"; }
 
@@ -44,9 +49,7 @@ private:
     int m_lockFd = -1;
     std::unique_ptr<QLocalServer> m_server;
     std::function<void()> m_onShow;
+    std::function<std::string()> m_status;
 };
-
-// The word "show" as the first parameter that is not a switch ('/' or '-').
-bool CommandLineAsksToShow(int argc, char** argv);
 
 }  // namespace torvane

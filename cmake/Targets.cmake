@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers that declare our targets, so each rule about them is written once.
 
 # A plain C++ library of the core. It never links Qt: the check at the end of the top-level

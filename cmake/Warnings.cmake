@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One interface target that every target of ours links for its warning flags.
 add_library(torvane_warnings INTERFACE)
 target_compile_options(torvane_warnings INTERFACE

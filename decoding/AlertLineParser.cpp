@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "decoding/AlertLineParser.h"
 
 #include <optional>
@@ -77,9 +78,28 @@ void AlertLineParser::ParseAlertLine(SourceEntry& source, const SyslogDatagram& 
     source.key = datagram.sourceAddress;
 
     const std::string& message = datagram.message;
+    IntakeCounters& counters = m_state.m_counters;
     const int alertAt = Find(message, "[Alert]");
-    if (alertAt < 0) return;
-    if (m_state.m_bBlocked && !Contains(message, "[c=UBLK]")) return;
+    if (alertAt < 0) {
+        ++counters.rejectedNoAlert;
+        return;
+    }
+    // Checked before anything else, so that a forged line is never answered nor shown.
+    const std::string& peer = datagram.peerAddress.empty() ? datagram.sourceAddress : datagram.peerAddress;
+    if (!SenderAllowed(m_state.m_routerPin, peer, datagram.sourceAddress)) {
+        ++counters.rejectedSender;
+        if (!m_state.m_bForeignSenderWarned) {
+            m_state.m_bForeignSenderWarned = 1;
+            // Name the address that is not pinned: the relay-named one when the peer is.
+            const std::string& foreign = SenderAllowed(m_state.m_routerPin, peer, peer) ? datagram.sourceAddress : peer;
+            if (m_warnForeign) m_warnForeign(foreign);
+        }
+        return;
+    }
+    if (m_state.m_bBlocked && !Contains(message, "[c=UBLK]")) {
+        ++counters.rejectedBlocked;
+        return;
+    }
 
     int showFlag = 1;
     const std::int64_t nowUnix = m_clock.NowUnix();
@@ -93,13 +113,19 @@ void AlertLineParser::ParseAlertLine(SourceEntry& source, const SyslogDatagram& 
     if (!cipher.Begin(m_router.tokenKey, m_router.tokenIv)) return;
     const CipherBlock expected = cipher.EncryptText(timeCode + m_router.tokenSuffix);
     work = DropFirst(work);
-    if (TagValue(work, "[t=") != TokenOfBlock(expected.data())) return;
+    if (TagValue(work, "[t=") != TokenOfBlock(expected.data())) {
+        ++counters.rejectedToken;
+        return;
+    }
 
     if (Contains(message, "[c=CMD]")) {
+        ++counters.accepted;
         AnswerCommand(source, message, cipher, now);
     } else if (Contains(message, "[c=MSG]")) {
+        ++counters.accepted;
         m_notices.ShowNotice(std::string(), "[MORVESTAL]" + LastEqualsValue(message), 1);
     } else if (Contains(message, "[c=UBLK]")) {
+        ++counters.accepted;
         m_notices.EndBlockNotice();
         m_state.m_bBlocked = 0;
     } else {
@@ -125,10 +151,10 @@ void AlertLineParser::AnswerCommand(const SourceEntry& source, std::string messa
     }
 
     // The key may come from a relay prefix: never answer a broadcast or multicast address.
-    if (!IsUnicastIPv4(source.key)) return;
+    if (!IsUnicastAddress(source.key)) return;
     const std::vector<unsigned char> frame = FrameAnswer(message);
     if (frame.empty()) return;
-    m_sender.SendTo(frame.data(), frame.size(), kAnswerPort, source.key);
+    if (m_sender.SendTo(frame.data(), frame.size(), kAnswerPort, source.key)) ++m_state.m_counters.answered;
 }
 
 void AlertLineParser::CutAlert(SourceEntry& source, const SyslogDatagram& datagram, std::string work, int showFlag) {
@@ -137,8 +163,10 @@ void AlertLineParser::CutAlert(SourceEntry& source, const SyslogDatagram& datagr
 
     work = DropFirst(work);
     alert.category = TagValue(work, "[c=");
-    if (alert.category == "BLK" && !m_state.m_bBlockNotice) return;
-    if (alert.category == "ATK" && !m_state.m_bAlertNotice) return;
+    if ((alert.category == "BLK" && !m_state.m_bBlockNotice) || (alert.category == "ATK" && !m_state.m_bAlertNotice)) {
+        ++m_state.m_counters.rejectedSwitchedOff;
+        return;
+    }
 
     work = DropFirst(work);
     const std::string direction = TagValue(work, "[v1=");
@@ -164,6 +192,10 @@ void AlertLineParser::CutAlert(SourceEntry& source, const SyslogDatagram& datagr
     alert.source = Left(z, Find(z, "->"));
     alert.destination = Mid(z, Find(z, "->") + 2);
 
+    if (showFlag)
+        ++m_state.m_counters.accepted;
+    else
+        ++m_state.m_counters.rejectedClock;
     m_notices.ComposeNotice(alert, showFlag);
 }
 

@@ -1,4 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <functional>
+#include <string>
+
 #include "decoding/DatagramSender.h"
 #include "decoding/NoticeSink.h"
 #include "decoding/ReceiverState.h"
@@ -19,6 +23,9 @@ public:
                     const IClock& clock, IDatagramSender& sender, INoticeSink& notices);
 
     void ParseAlertLine(SourceEntry& source, const SyslogDatagram& datagram);
+    // Runs for the first signed line of a run that comes from a sender outside the pin,
+    // with that sender's address.
+    void SetForeignSenderWarning(std::function<void(const std::string&)> warn) { m_warnForeign = std::move(warn); }
 
 private:
     int ClockCheck(const std::string& timeCode, const CivilTime& now, std::int64_t nowUnix) const;
@@ -31,6 +38,7 @@ private:
     const IClock& m_clock;
     IDatagramSender& m_sender;
     INoticeSink& m_notices;
+    std::function<void(const std::string&)> m_warnForeign;
 };
 
 }  // namespace torvane

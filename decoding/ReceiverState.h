@@ -1,5 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <string>
+
+#include "decoding/IntakeCounters.h"
+#include "decoding/RouterPin.h"
 
 namespace torvane {
 
@@ -14,6 +18,9 @@ struct ReceiverState {
     int m_bRunAtStartup = 1;
     int m_bBlocked = 0;  // while set, only unblock lines are acted on
     int m_nThreatCount = 0;
+    RouterPin m_routerPin;           // empty: signed lines from any sender
+    int m_bForeignSenderWarned = 0;  // the one warning per run about a foreign sender was given
+    IntakeCounters m_counters;
 };
 
 }  // namespace torvane

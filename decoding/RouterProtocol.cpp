@@ -1,4 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "decoding/RouterProtocol.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include "decoding/TextCut.h"
 
@@ -66,6 +70,20 @@ bool IsUnicastIPv4(std::string_view text) {
     if (!address) return false;
     const std::uint32_t first = *address >> 24;
     return first != 0 && first < 224;
+}
+
+bool IsUnicastAddress(std::string_view text) {
+    if (text.find(':') == std::string_view::npos) return IsUnicastIPv4(text);
+    const std::string address(text.substr(0, text.find('%')));
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, address.c_str(), &v6) != 1) return false;
+    if (IN6_IS_ADDR_UNSPECIFIED(&v6) || IN6_IS_ADDR_MULTICAST(&v6)) return false;
+    if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+        const std::string v4 = std::to_string(v6.s6_addr[12]) + "." + std::to_string(v6.s6_addr[13]) + "." +
+                               std::to_string(v6.s6_addr[14]) + "." + std::to_string(v6.s6_addr[15]);
+        return IsUnicastIPv4(v4);
+    }
+    return true;
 }
 
 }  // namespace torvane

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -32,5 +33,8 @@ std::optional<std::uint32_t> ParseDottedIPv4(std::string_view text);
 // True for a dotted address one may answer: not 0.0.0.0/8, multicast or 240.0.0.0/4
 // (which holds the broadcast address).
 bool IsUnicastIPv4(std::string_view text);
+// IsUnicastIPv4, or an IPv6 address (an optional "%scope" behind it) that is not the
+// unspecified address, not multicast (ff00::/8) and, when IPv4-mapped, IPv4 unicast.
+bool IsUnicastAddress(std::string_view text);
 
 }  // namespace torvane

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,6 +16,7 @@ struct SyslogDatagram {
     std::string sourceAddress;  // dotted IPv4 of the (first) sender
     std::int32_t sourcePort = 0;
     std::int32_t relayed = 0;  // 1 when a relay prefix named the first sender
+    std::string peerAddress;   // the address the datagram came from, before any relay prefix
 };
 
 }  // namespace torvane

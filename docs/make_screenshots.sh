@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the README's screenshots: the real program under Xvfb with icewm, an alert from the
 # router simulator, the pop-up fully out above the panel; an attack and a network block, each in
 # English and in Chinese.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "intake/AlertReceiver.h"
 
 #include "decoding/TextCut.h"
@@ -12,7 +13,7 @@ constexpr std::int32_t kRouterFacility = 16;  // local0
 AlertReceiver::AlertReceiver(Platform platform, ReceiverState& state, const TimeCheckSettings& timeCheck,
                              const RouterValues& router, INoticeSink& notices)
     : m_state(state),
-      m_socket(platform.socket, platform.poster, platform.pump, platform.clock),
+      m_socket(platform.socket, platform.poster, platform.pump, platform.clock, m_state.m_counters),
       m_parser(m_state, timeCheck, router, platform.clock, m_socket, notices) {
 }
 
@@ -32,6 +33,7 @@ void AlertReceiver::DrainPending() {
             continue;
         }
 
+        if (datagram.facility != kRouterFacility) ++m_state.m_counters.rejectedFacility;
         const SourceLookup lookup = m_sources.FindSource(datagram.sourceAddress);
         if (lookup.found) {
             SourceEntry& slot = m_sources[lookup.index];

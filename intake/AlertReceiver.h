@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <cstdint>
 
@@ -27,6 +28,10 @@ public:
                   const RouterValues& router, INoticeSink& notices);
 
     SocketError OpenSocket(std::uint16_t port) { return m_socket.Open(port); }
+    // See AlertLineParser::SetForeignSenderWarning.
+    void SetForeignSenderWarning(std::function<void(const std::string&)> warn) {
+        m_parser.SetForeignSenderWarning(std::move(warn));
+    }
     // Takes every queued datagram in arrival order, files it under its sender and parses
     // the lines of facility 16. Call only when no drain is running.
     void DrainPending();

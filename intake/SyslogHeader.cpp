@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "intake/SyslogHeader.h"
 
 #include <algorithm>
@@ -116,6 +117,7 @@ bool DecodeSyslogHeader(const unsigned char* text, std::size_t size, SyslogDatag
 
 bool DecodeDatagram(const unsigned char* data, std::size_t size, const std::string& senderAddress,
                     std::int32_t senderPort, SyslogDatagram& out) {
+    out.peerAddress = senderAddress;
     out.sourceAddress = senderAddress;
     out.sourcePort = senderPort;
     out.relayed = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "intake/SyslogSocket.h"
 
 #include <array>
@@ -21,19 +22,43 @@ std::string FormatReceiveTime(const CivilTime& t) {
     return buffer;
 }
 
-SyslogSocket::SyslogSocket(IUdpSocket& socket, IMessagePoster& poster, IMessagePump& pump, const IClock& clock)
-    : m_socket(socket), m_poster(poster), m_pump(pump), m_clock(clock) {
+SyslogSocket::SyslogSocket(IUdpSocket& socket, IMessagePoster& poster, IMessagePump& pump, const IClock& clock,
+                           IntakeCounters& counters)
+    : m_socket(socket), m_poster(poster), m_pump(pump), m_clock(clock), m_counters(counters) {
 }
 
 SocketError SyslogSocket::Open(std::uint16_t port) {
+    m_kernelDropsBefore = m_counters.droppedKernel;
     const SocketError error = m_socket.Open(port, [this] { OnReceive(); });
     m_bOpen = error == SocketError::None;
+    m_listen = ListenState{};
+    m_listen.port = port;
+    m_listen.listening = error == SocketError::None;
+    switch (error) {
+        case SocketError::None:
+            break;
+        case SocketError::AddressInUse:
+            m_listen.failure = ListenFailure::InUse;
+            break;
+        case SocketError::AccessDenied:
+            m_listen.failure = ListenFailure::NeedsPrivileges;
+            break;
+        case SocketError::Other:
+            m_listen.failure = ListenFailure::Refused;
+            break;
+    }
+    if (m_listen.listening) {
+        const SocketInfo info = m_socket.Info();
+        m_listen.receiveBufferBytes = info.receiveBufferBytes;
+        m_listen.dualStack = info.dualStack;
+    }
     return error;
 }
 
 void SyslogSocket::Close() {
     m_socket.Close();
     m_bOpen = false;
+    m_listen.listening = false;
 }
 
 void SyslogSocket::OnReceive() {
@@ -46,10 +71,23 @@ bool SyslogSocket::ReceiveOne() {
     std::array<unsigned char, kMaxDatagram> buffer{};
     const ReceiveResult result = m_socket.Receive(buffer.data(), buffer.size());
     if (result.status == ReceiveStatus::WouldBlock) return false;
-    if (result.status != ReceiveStatus::Ok || result.size == 0) return true;  // dropped
+    if (result.kernelDrops) m_counters.droppedKernel = m_kernelDropsBefore + *result.kernelDrops;
+    if (result.status == ReceiveStatus::Error) return true;
+    ++m_counters.received;
+    if (result.status == ReceiveStatus::Truncated) {
+        ++m_counters.rejectedOversize;
+        return true;
+    }
+    if (result.size == 0) {
+        ++m_counters.rejectedMalformed;
+        return true;
+    }
 
     auto record = std::make_unique<SyslogDatagram>();
-    if (!DecodeDatagram(buffer.data(), result.size, result.senderAddress, result.senderPort, *record)) return true;
+    if (!DecodeDatagram(buffer.data(), result.size, result.senderAddress, result.senderPort, *record)) {
+        ++m_counters.rejectedMalformed;
+        return true;
+    }
     record->receiveTime = FormatReceiveTime(m_clock.ToLocal(m_clock.NowUnix()));
     m_pending.push_back(std::move(record));
     m_bPending = 1;

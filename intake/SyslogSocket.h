@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <cstdint>
 #include <deque>
 #include <memory>
 
 #include "decoding/DatagramSender.h"
+#include "decoding/IntakeCounters.h"
 #include "decoding/SyslogDatagram.h"
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
@@ -15,10 +17,13 @@ namespace torvane {
 // announced with one WM_SYSLOG_ARRIVED; the main window's handler drains the queue.
 class SyslogSocket : public IDatagramSender {
 public:
-    SyslogSocket(IUdpSocket& socket, IMessagePoster& poster, IMessagePump& pump, const IClock& clock);
+    SyslogSocket(IUdpSocket& socket, IMessagePoster& poster, IMessagePump& pump, const IClock& clock,
+                 IntakeCounters& counters);
 
-    // Closes, then binds the port on every local IPv4 address.
+    // Closes, then binds the port on every local address.
     SocketError Open(std::uint16_t port);
+    // Whether and where it listens, as the last Open left it.
+    const ListenState& Listen() const { return m_listen; }
     void Close();
     // True while a port is bound: after an Open that succeeded and before Close.
     bool IsOpen() const { return m_bOpen; }
@@ -42,6 +47,10 @@ private:
     IMessagePoster& m_poster;
     IMessagePump& m_pump;
     const IClock& m_clock;
+    IntakeCounters& m_counters;
+    ListenState m_listen;
+    // Kernel drops counted on sockets closed before this one.
+    std::uint64_t m_kernelDropsBefore = 0;
     bool m_bOpen = false;
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "notify/NoticeComposer.h"
 
 #include "decoding/TextCut.h"
@@ -31,15 +32,25 @@ void NoticeComposer::ComposeNotice(AlertRecord record, int show) {
     }
 
     const std::int64_t now = m_s.clock.NowUnix();
-    if (m_strNoticeText == m_strLastNoticeText && m_s.interval != 0 && now - m_tLastNotice < m_s.interval) return;
+    IntakeCounters& counters = m_s.receiver.m_counters;
+    if (m_strNoticeText == m_strLastNoticeText && m_s.interval != 0 && now - m_tLastNotice < m_s.interval) {
+        ++counters.repeats;
+        return;
+    }
     m_strLastNoticeText = m_strNoticeText;
     m_tLastNotice = now;
+    counters.lastAlertUnix = now;
     m_s.history.AppendHistory(record);
 
     if (show != 0) ShowNotice(m_strNoticeTitle, m_strNoticeText, m_nNoticeType);
 }
 
 void NoticeComposer::ShowNotice(const std::string& title, const std::string& body, int type) {
+    ++m_s.receiver.m_counters.shown;
+    Display(title, body, type);
+}
+
+void NoticeComposer::Display(const std::string& title, const std::string& body, int type) {
     m_s.notifier.SetStayTime(5000);
     SetNoticeType(type);
     if (type == 2 && m_s.receiver.m_bSoundOn) m_s.sound.Play("ding.wav");
@@ -71,7 +82,7 @@ void NoticeComposer::OnBlockCountdownTick() {
     m_s.notifier.SetPopupText(m_strNoticeText);
 
     if (m_nBlockTicks <= 10 && m_s.notifier.IsStaying() && m_nBlockSeconds <= kBlockSeconds)
-        ShowNotice(m_strNoticeTitle, m_strNoticeText, m_nNoticeType);
+        Display(m_strNoticeTitle, m_strNoticeText, m_nNoticeType);
     else if (m_nBlockTicks == 11 || m_nBlockSeconds > kBlockSeconds)
         m_s.notifier.LeaveNow(20);
     if (m_nBlockSeconds >= kBlockSeconds) m_s.timers.KillTimer(IDT_BLOCK_COUNTDOWN);
@@ -95,7 +106,7 @@ void NoticeComposer::RecallNotice() {
         m_nBlockTicks = 1;
     else
         m_nNoticeType = 1;
-    ShowNotice(m_strNoticeTitle, m_strNoticeText, m_nNoticeType);
+    Display(m_strNoticeTitle, m_strNoticeText, m_nNoticeType);
 }
 
 }  // namespace torvane

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,8 @@ public:
     int m_nNoticeType = 1;
 
 private:
+    // Shows a notice without counting it (refreshes and recalls are no new notices).
+    void Display(const std::string& title, const std::string& body, int type);
     std::string L(const std::string& key) const { return m_s.language.GetText(key); }
 
     Services m_s;

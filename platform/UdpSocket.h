@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace torvane {
@@ -18,11 +20,20 @@ enum class ReceiveStatus {
 struct ReceiveResult {
     ReceiveStatus status = ReceiveStatus::WouldBlock;
     std::size_t size = 0;       // bytes stored in the buffer
-    std::string senderAddress;  // dotted IPv4
+    std::string senderAddress;  // dotted IPv4; IPv6 text for a sender that has no IPv4 address
     int senderPort = 0;
+    // Datagrams the kernel dropped on this socket since it was opened (queue overflow),
+    // when the system reports it with the read.
+    std::optional<std::uint32_t> kernelDrops;
 };
 
-// A non-blocking IPv4 UDP socket bound on every local address.
+struct SocketInfo {
+    int receiveBufferBytes = 0;  // the receive buffer the kernel granted, 0 when unknown
+    bool dualStack = false;      // one IPv6 socket that takes IPv4 too
+};
+
+// A non-blocking UDP socket bound on every local address: IPv6 and IPv4 where the system
+// has IPv6, IPv4 otherwise. IPv4 senders (IPv4-mapped ones too) read as dotted IPv4.
 class IUdpSocket {
 public:
     IUdpSocket() = default;
@@ -36,9 +47,11 @@ public:
     virtual void Close() = 0;
     // Reads one datagram into buffer without blocking.
     virtual ReceiveResult Receive(unsigned char* buffer, std::size_t capacity) = 0;
-    // Sends one datagram to a dotted IPv4 address; false when it could not be sent.
+    // Sends one datagram to a dotted IPv4 or an IPv6 address; false when it could not be sent.
     virtual bool SendTo(const unsigned char* data, std::size_t size, std::uint16_t port,
                         const std::string& address) = 0;
+    // What the open socket got from the system.
+    virtual SocketInfo Info() const { return {}; }
 };
 
 }  // namespace torvane

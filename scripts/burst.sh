@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Load check: the headless program in a private session takes a burst of signed alerts from
 # the router simulator as fast as loopback carries them; reports how many became notices,
 # how long the backlog took, and how many datagrams the kernel dropped for a full buffer.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks that no target dependency points against the layering:
 app -> gui -> engine -> subsystems -> decoding/lang -> platform interfaces.
 
@@ -12,14 +13,14 @@ import sys
 # Higher layers may depend on lower ones only; within a layer, only where ALLOWED_SAME says.
 LAYERS = {
     "app": ["torvane-alert", "torvane_app", "torvane-popupshot", "torvane-routersim", "torvane_routersim_lib"],
-    "gui": ["torvane_gui", "torvane_tray", "torvane_notify_ui", "torvane_history_ui", "torvane_resources",
-            "torvane_lang_qt", "torvane_platform_qt", "torvane_platform_qtwidgets", "torvane_platform_posix",
-            "torvane_platform_system"],
+    "gui": ["torvane_gui", "torvane_tray", "torvane_notify_ui", "torvane_notify_dbus", "torvane_history_ui",
+            "torvane_resources", "torvane_lang_qt", "torvane_platform_qt", "torvane_platform_qtwidgets",
+            "torvane_platform_posix", "torvane_platform_system"],
     "engine": ["torvane_engine"],
     "subsystems": ["torvane_intake", "torvane_notify", "torvane_history", "torvane_settings"],
     "subsystem interfaces": ["torvane_history_api", "torvane_tray_api"],
     "decoding/lang": ["torvane_decoding", "torvane_lang"],
-    "platform interfaces": ["torvane_platform_api"],
+    "platform interfaces": ["torvane_platform_api", "torvane_version"],
 }
 ORDER = list(LAYERS)
 # Widgets and adapters build on each other and on the adapters below them.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer harnesses with clang (ASan + UBSan) and runs each one.
 #   FUZZ_RUNS=N     runs per harness (default 20000; 0 with FUZZ_SECONDS for a time budget)
 #   FUZZ_SECONDS=S  run each harness for S seconds instead

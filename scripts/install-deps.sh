@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages torvane-alert needs to build, run and test.
-# Usage: scripts/install-deps.sh [run|test]   (default: test, which is a superset)
+# Usage: scripts/install-deps.sh [run|package|test]   (default: test, which holds them all)
 set -euo pipefail
 mode=${1:-test}
 
-run_pkgs=(g++ cmake make pkgconf qt6-base-dev libssl-dev libcanberra-dev
+run_pkgs=(g++ cmake make pkgconf qt6-base-dev libssl-dev libcanberra-dev libasound2-dev
           fonts-wqy-microhei fonts-liberation2 fonts-liberation qt6-translations-l10n python3
-          util-linux bsdutils)
+          util-linux bsdutils scdoc)
+# Building and checking the .deb and the installed desktop files.
+package_pkgs=(dpkg-dev lintian desktop-file-utils appstream)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14 clang-tidy-14
-           xvfb icewm xdotool imagemagick x11-utils socat openssl clang-format)
+           xvfb icewm xdotool imagemagick x11-utils socat openssl clang-format dbus)
 
 pkgs=("${run_pkgs[@]}")
+[[ $mode == package || $mode == test ]] && pkgs+=("${package_pkgs[@]}")
 [[ $mode == test ]] && pkgs+=("${test_pkgs[@]}")
 
 missing=()

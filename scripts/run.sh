@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what the program needs, builds it and runs it: with its window shown on a
 # desktop, or in headless mode (notices as lines on stdout) where there is no display.
 set -euo pipefail

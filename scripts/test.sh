@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The full test command: installs what the tests need, builds with warnings as errors, checks
 # the formatting and the layering of the targets, runs every test, the unit tests again under
-# ASan + UBSan, and each fuzzer briefly. The benchmarks are built with the ci preset.
+# ASan + UBSan, and each fuzzer briefly. The benchmarks are built with the ci preset. A run in
+# which ctest finds no test fails.
 #
 #   scripts/test.sh            every step below, in this order
 #   scripts/test.sh STEP...    only the named steps, e.g.: scripts/test.sh build test

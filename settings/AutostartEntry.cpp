@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/AutostartEntry.h"
 
 namespace torvane {
@@ -33,6 +34,7 @@ std::optional<std::string> DesktopEntryText(std::string_view executablePath) {
            "Exec=" +
            *exec +
            "\n"
+           "Icon=torvane-alert\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/RegistrySettings.h"
 
 #include <algorithm>
@@ -11,6 +12,8 @@ namespace {
 constexpr const char* kPort = "Port";
 constexpr const char* kInterval = "Interval";
 constexpr const char* kLaunch = "Launch on Startup";
+constexpr const char* kRouterAddresses = "RouterAddresses";
+constexpr const char* kNoticeStyle = "NoticeStyle";
 
 bool AllDigits(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -114,6 +117,28 @@ void RegistrySettings::LoadRouterValues(RouterValues& router) const {
     take("TokenSuffix", router.tokenSuffix, 4, true);
     take("PortFiller", router.portFiller, 4, true);
     take("CpuTail", router.cpuTail, 2, true);
+}
+
+std::string RegistrySettings::LoadRouterAddresses() const {
+    const auto values = m_file.Open();
+    if (!values) return std::string();
+    return SettingsFile::Find(*values, kRouterAddresses).value_or(std::string());
+}
+
+NoticeStyle RegistrySettings::LoadNoticeStyle() const {
+    const auto values = m_file.Open();
+    if (!values) return NoticeStyle::Popup;
+    return SettingsFile::Find(*values, kNoticeStyle) == "desktop" ? NoticeStyle::Desktop : NoticeStyle::Popup;
+}
+
+bool RegistrySettings::SaveAdvanced(const std::string& routerAddresses, NoticeStyle style) const {
+    SettingValues values;
+    if (m_file.Read(values) == SettingsFile::State::Unreadable) {
+        if (m_warn) m_warn("Settings_Keep_Msg");
+        return false;
+    }
+    return m_file.Set(
+        {{kRouterAddresses, routerAddresses}, {kNoticeStyle, style == NoticeStyle::Desktop ? "desktop" : "popup"}});
 }
 
 }  // namespace torvane

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <functional>
 #include <string>
@@ -8,6 +9,9 @@
 #include "settings/SettingsFile.h"
 
 namespace torvane {
+
+// How notices reach the user: the skinned pop-up, or the desktop's notification service.
+enum class NoticeStyle { Popup, Desktop };
 
 // The stored settings: port, interval and autostart, plus the router values the program
 // reads but never writes. Write failures are silent; the program then runs on its built-in
@@ -32,6 +36,13 @@ public:
     void SetAutostart(bool on) const;
     // Fills the router values from the file; a missing or malformed value keeps its default.
     void LoadRouterValues(RouterValues& values) const;
+    // RouterAddresses as stored ("" when missing: signed lines from any sender).
+    std::string LoadRouterAddresses() const;
+    // NoticeStyle: "desktop" or "popup"; missing or anything else is the pop-up.
+    NoticeStyle LoadNoticeStyle() const;
+    // Stores both values of the Advanced box; like SavePortAndInterval it warns and writes
+    // nothing over a file that cannot be read. False when nothing was stored.
+    bool SaveAdvanced(const std::string& routerAddresses, NoticeStyle style) const;
 
 private:
     const SettingsFile& m_file;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compiled with the core's include paths only: it must build without Qt and fail with it.
 #include "intake/AlertReceiver.h"
 #include "lang/LanguageTable.h"

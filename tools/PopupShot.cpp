@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvane-popupshot: renders the pop-up with a notice of the built-in tables to a PNG file,
 // for the documentation and for checking the layout without a desktop. The notice is
 // composed by the program's own NoticeComposer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // torvane-routersim: stands in for the security router. Sends signed syslog alert lines
 // of every kind to a workstation and prints the answers to its queries.
 #include <poll.h>
@@ -54,6 +55,8 @@ const char kUsage[] =
     "  --rate N            datagrams per second, 0 = as fast as possible (10)\n"
     "  --wait MS           how long to wait for answers (2000)\n"
     "  --print             write the datagram to stdout instead of sending it\n"
+    "  --help, -h          show this help and exit\n"
+    "  --version           show the version and exit\n"
     "\n"
     "Exit status: 0 when sent (and, for queries, every answer arrived and checked out).\n";
 
@@ -93,6 +96,9 @@ Options ParseArgs(int argc, char** argv) {
         };
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
+            std::exit(0);
+        } else if (arg == "--version") {
+            std::cout << "torvane-routersim " << TORVANE_VERSION << "\n";
             std::exit(0);
         } else if (arg == "--to")
             o.to = next();

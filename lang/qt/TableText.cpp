@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "lang/qt/TableText.h"
 
 #include "lang/LanguageTable.h"

@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/posix/PosixUdpSocket.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,6 +27,35 @@ SocketError FromErrno(int error) {
             return SocketError::Other;
     }
 }
+
+// The sender as text: IPv4 and IPv4-mapped senders as dotted IPv4, others as IPv6 text
+// with the interface behind '%' where the address needs one (link-local).
+std::string AddressText(const sockaddr_storage& from, socklen_t length) {
+    char text[NI_MAXHOST] = {};
+    if (from.ss_family == AF_INET) {
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(from).sin_addr, text, sizeof text);
+        return text;
+    }
+    if (from.ss_family != AF_INET6) return std::string();
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(from);
+    if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) {
+        in_addr v4{};
+        std::memcpy(&v4, v6.sin6_addr.s6_addr + 12, sizeof v4);
+        ::inet_ntop(AF_INET, &v4, text, sizeof text);
+        return text;
+    }
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&from), length, text, sizeof text, nullptr, 0,
+                      NI_NUMERICHOST) != 0)
+        return std::string();
+    return text;
+}
+
+int PortOf(const sockaddr_storage& from) {
+    if (from.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(from).sin_port);
+    if (from.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(from).sin6_port);
+    return 0;
+}
+
 }  // namespace
 
 PosixUdpSocket::~PosixUdpSocket() {
@@ -31,27 +63,56 @@ PosixUdpSocket::~PosixUdpSocket() {
 }
 
 SocketError PosixUdpSocket::Open(std::uint16_t port, std::function<void()> onReadable) {
-    return OpenOn("0.0.0.0", port, std::move(onReadable));
+    const SocketError error = OpenOn("::", port, onReadable);
+    // A system without IPv6 (not built in, or switched off) listens on IPv4 alone.
+    if (error == SocketError::Other && (m_lastErrno == EAFNOSUPPORT || m_lastErrno == EADDRNOTAVAIL))
+        return OpenOn("0.0.0.0", port, std::move(onReadable));
+    return error;
 }
 
 SocketError PosixUdpSocket::OpenOn(const std::string& localAddress, std::uint16_t port,
                                    std::function<void()> onReadable) {
     Close();
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    if (inet_pton(AF_INET, localAddress.c_str(), &addr.sin_addr) != 1) return SocketError::Other;
+    m_lastErrno = 0;
+    sockaddr_storage addr{};
+    socklen_t addrLength = 0;
+    const bool v6 = localAddress.find(':') != std::string::npos;
+    if (v6) {
+        auto& a = reinterpret_cast<sockaddr_in6&>(addr);
+        a.sin6_family = AF_INET6;
+        a.sin6_port = htons(port);
+        if (inet_pton(AF_INET6, localAddress.c_str(), &a.sin6_addr) != 1) return SocketError::Other;
+        addrLength = sizeof a;
+    } else {
+        auto& a = reinterpret_cast<sockaddr_in&>(addr);
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        if (inet_pton(AF_INET, localAddress.c_str(), &a.sin_addr) != 1) return SocketError::Other;
+        addrLength = sizeof a;
+    }
 
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return FromErrno(errno);
+    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        m_lastErrno = errno;
+        return FromErrno(m_lastErrno);
+    }
     int size = kWantedReceiveBuffer;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        const int error = errno;
+    // Each read then carries the count of datagrams the kernel had to drop.
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
+    if (v6) {
+        // IPv4 senders arrive on the same socket as IPv4-mapped addresses.
+        const int off = 0;
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    }
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), addrLength) != 0) {
+        m_lastErrno = errno;
         ::close(fd);
-        return FromErrno(error);
+        return FromErrno(m_lastErrno);
     }
     m_fd = fd;
+    m_family = v6 ? AF_INET6 : AF_INET;
     m_onReadable = std::move(onReadable);
     return SocketError::None;
 }
@@ -65,13 +126,16 @@ void PosixUdpSocket::Close() {
 ReceiveResult PosixUdpSocket::Receive(unsigned char* buffer, std::size_t capacity) {
     ReceiveResult result;
     if (m_fd < 0) return result;
-    sockaddr_in from{};
+    sockaddr_storage from{};
     iovec iov{buffer, capacity};
+    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(std::uint32_t))];
     msghdr msg{};
     msg.msg_name = &from;
     msg.msg_namelen = sizeof from;
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
     ssize_t n;
     do {
         n = ::recvmsg(m_fd, &msg, 0);
@@ -80,38 +144,83 @@ ReceiveResult PosixUdpSocket::Receive(unsigned char* buffer, std::size_t capacit
         result.status = (errno == EAGAIN || errno == EWOULDBLOCK) ? ReceiveStatus::WouldBlock : ReceiveStatus::Error;
         return result;
     }
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
+            std::uint32_t drops = 0;
+            std::memcpy(&drops, CMSG_DATA(c), sizeof drops);
+            result.kernelDrops = drops;
+        }
+    }
     if (msg.msg_flags & MSG_TRUNC) {
         result.status = ReceiveStatus::Truncated;
         return result;
     }
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
     result.status = ReceiveStatus::Ok;
     result.size = static_cast<std::size_t>(n);
-    result.senderAddress = text;
-    result.senderPort = ntohs(from.sin_port);
+    result.senderAddress = AddressText(from, msg.msg_namelen);
+    result.senderPort = PortOf(from);
     return result;
 }
 
 bool PosixUdpSocket::SendTo(const unsigned char* data, std::size_t size, std::uint16_t port,
                             const std::string& address) {
     if (m_fd < 0) return false;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    if (inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1) return false;
+    sockaddr_storage to{};
+    socklen_t toLength = 0;
+    in_addr v4{};
+    if (inet_pton(AF_INET, address.c_str(), &v4) == 1) {
+        if (m_family == AF_INET6) {
+            auto& a = reinterpret_cast<sockaddr_in6&>(to);
+            a.sin6_family = AF_INET6;
+            a.sin6_port = htons(port);
+            a.sin6_addr.s6_addr[10] = 0xFF;
+            a.sin6_addr.s6_addr[11] = 0xFF;
+            std::memcpy(a.sin6_addr.s6_addr + 12, &v4, sizeof v4);
+            toLength = sizeof a;
+        } else {
+            auto& a = reinterpret_cast<sockaddr_in&>(to);
+            a.sin_family = AF_INET;
+            a.sin_port = htons(port);
+            a.sin_addr = v4;
+            toLength = sizeof a;
+        }
+    } else {
+        if (m_family != AF_INET6) return false;
+        // getaddrinfo reads the "%interface" of a link-local address into the scope id.
+        addrinfo hints{};
+        hints.ai_family = AF_INET6;
+        hints.ai_socktype = SOCK_DGRAM;
+        hints.ai_flags = AI_NUMERICHOST;
+        addrinfo* found = nullptr;
+        if (::getaddrinfo(address.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return false;
+        std::memcpy(&to, found->ai_addr, found->ai_addrlen);
+        toLength = found->ai_addrlen;
+        ::freeaddrinfo(found);
+        reinterpret_cast<sockaddr_in6&>(to).sin6_port = htons(port);
+    }
     ssize_t n;
     do {
-        n = ::sendto(m_fd, data, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        n = ::sendto(m_fd, data, size, 0, reinterpret_cast<const sockaddr*>(&to), toLength);
     } while (n < 0 && errno == EINTR);
     return n == static_cast<ssize_t>(size);
 }
 
 std::uint16_t PosixUdpSocket::LocalPort() const {
-    sockaddr_in addr{};
+    sockaddr_storage addr{};
     socklen_t len = sizeof addr;
     if (m_fd < 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return 0;
-    return ntohs(addr.sin_port);
+    return static_cast<std::uint16_t>(PortOf(addr));
+}
+
+SocketInfo PosixUdpSocket::Info() const {
+    SocketInfo info;
+    if (m_fd < 0) return info;
+    int size = 0;
+    socklen_t len = sizeof size;
+    // Linux reports the doubled value that it books, bookkeeping included.
+    if (::getsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &size, &len) == 0) info.receiveBufferBytes = size;
+    info.dualStack = m_family == AF_INET6;
+    return info;
 }
 
 void PosixUdpSocket::NotifyReadable() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <functional>
 
@@ -16,8 +17,10 @@ public:
     void Close() override;
     ReceiveResult Receive(unsigned char* buffer, std::size_t capacity) override;
     bool SendTo(const unsigned char* data, std::size_t size, std::uint16_t port, const std::string& address) override;
+    SocketInfo Info() const override;
 
-    // Binds a specific local address instead of every one (tools and tests).
+    // Binds a specific local address (dotted IPv4 or IPv6 text) instead of every one
+    // (tools and tests).
     SocketError OpenOn(const std::string& localAddress, std::uint16_t port, std::function<void()> onReadable);
     int Fd() const { return m_fd; }
     // The port actually bound (useful after binding port 0).
@@ -26,6 +29,8 @@ public:
 
 private:
     int m_fd = -1;
+    int m_family = 0;
+    int m_lastErrno = 0;
     std::function<void()> m_onReadable;
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <QSocketNotifier>
 #include <memory>
@@ -13,6 +14,7 @@ public:
     void Close() override;
     ReceiveResult Receive(unsigned char* buffer, std::size_t capacity) override;
     bool SendTo(const unsigned char* data, std::size_t size, std::uint16_t port, const std::string& address) override;
+    SocketInfo Info() const override { return m_socket.Info(); }
 
     std::uint16_t LocalPort() const { return m_socket.LocalPort(); }
 

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the program's three icons as PNG files, in the sizes panels and title bars use.
 
 icon210: the main icon, a blue shield with a white check mark.
 icon250: the AI/AV alert icon, a red shield with a white exclamation mark.
 icon251: the access-block icon, an orange shield with a white bar (no entry).
+The main icon is also drawn as the installed application icon, torvane-alert, in the
+hicolor sizes 16 to 256 and as a scalable SVG of the same shapes (app/).
 Pure Python (zlib only); run: python3 res/icons/make_icons.py
 """
 import os
@@ -12,6 +15,8 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SIZES = (16, 22, 24, 32, 48, 64)
+APP_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+APP_NAME = "torvane-alert"
 
 COLOURS = {
     "icon210": ((40, 96, 200), (20, 50, 120)),
@@ -80,12 +85,40 @@ def png(width, height, rows):
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+def draw(kind, size, path):
+    rows = [[pixel(kind, size, x, y) for x in range(size)] for y in range(size)]
+    with open(path, "wb") as f:
+        f.write(png(size, size, rows))
+
+
+def svg():
+    """The main icon's shapes: the shield, its inner face (the shield shrunk about the top
+    centre, as the border test does) and the two strokes of the check mark."""
+    def shield(sx, sy):
+        points = [(0.10, 0.08), (0.90, 0.08), (0.90, 0.55), (0.50, 0.95), (0.10, 0.55)]
+        return " ".join(f"{0.5 + (x - 0.5) / sx:.4f},{0.08 + (y - 0.08) / sy:.4f}" for x, y in points)
+    fill, edge = COLOURS["icon210"]
+    rgb = lambda c: "#%02x%02x%02x" % c
+    return (
+        '<?xml version="1.0" encoding="UTF-8"?>\n'
+        '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 1 1">\n'
+        f'  <polygon points="{shield(1, 1)}" fill="{rgb(edge)}"/>\n'
+        f'  <polygon points="{shield(1.12, 1.08)}" fill="{rgb(fill)}"/>\n'
+        '  <polyline points="0.30,0.45 0.45,0.62 0.72,0.30" fill="none" stroke="#ffffff" '
+        'stroke-width="0.14" stroke-linecap="round" stroke-linejoin="round"/>\n'
+        '</svg>\n')
+
+
 def main():
     for kind in COLOURS:
         for size in SIZES:
-            rows = [[pixel(kind, size, x, y) for x in range(size)] for y in range(size)]
-            with open(os.path.join(HERE, f"{kind}-{size}.png"), "wb") as f:
-                f.write(png(size, size, rows))
+            draw(kind, size, os.path.join(HERE, f"{kind}-{size}.png"))
+    app = os.path.join(HERE, "app")
+    os.makedirs(app, exist_ok=True)
+    for size in APP_SIZES:
+        draw("icon210", size, os.path.join(app, f"{APP_NAME}-{size}.png"))
+    with open(os.path.join(app, f"{APP_NAME}.svg"), "w", encoding="ascii") as f:
+        f.write(svg())
 
 
 if __name__ == "__main__":

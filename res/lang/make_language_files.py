@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the two built-in language files from the table below.
 
 211.txt: English, ASCII.  212.txt: simplified Chinese, GBK (code page 936).
@@ -99,6 +100,37 @@ GROUPS = [
         ("Settings_Keep_Msg", "The settings file cannot be read, so it is not replaced; the new settings last "
                               "only until the program ends.",
          "无法读取设置文件, 因此不会覆盖它; 新设置只保留到程序结束."),
+        ("Port_Headless_Msg", "The UDP port has been used; start again with --port and another port.",
+         "UDP端口已用，请用 --port 指定其他端口重新启动."),
+        ("Port_Denied_Headless_Msg", "This user may not listen on UDP ports below 1024. Start again with --port "
+                                     "and a port from 1024 up and point the router at it, or give the program the "
+                                     "right to bind low ports: sudo setcap cap_net_bind_service=+ep on the "
+                                     "torvane-alert executable.",
+         "普通用户不能监听 1024 以下的 UDP 端口. 请用 --port 指定 1024 以上的端口重新启动并让路由器发往该端口, "
+         "或授予程序绑定低端口的权限: 对 torvane-alert 程序执行 sudo setcap cap_net_bind_service=+ep."),
+        ("Port_Fail_Headless_Msg", "The UDP port could not be opened; start again with --port and another port.",
+         "无法打开UDP端口，请用 --port 指定其他端口重新启动."),
+        ("No_Tray_Msg", "No system tray: closing minimises.", "没有系统托盘: 关闭即最小化."),
+        ("BTN_Exit", "Exit", "退出"),
+        ("STA_Listening", "Listening on UDP", "正在监听 UDP"),
+        ("STA_NotListening", "Not listening on UDP", "未监听 UDP"),
+        ("STA_InUse", "the port is used by another program", "端口已被其他程序占用"),
+        ("STA_NeedsPrivileges", "the port needs privileges", "该端口需要特权"),
+        ("STA_Refused", "the port was refused", "端口被拒绝"),
+        ("STA_LastAlert", "last alert:", "最近警告:"),
+        ("STA_NoAlert", "none yet", "暂无"),
+        ("Pin_Foreign_Msg", "A signed router line came from %s, which is not one of the router addresses set "
+                            "under Advanced. It was ignored, as are all such lines until the program ends.",
+         "收到来自 %s 的路由器签名消息, 该地址不在高级设置的路由器地址中. 已忽略; 程序结束前此类消息都会被忽略."),
+        ("Router_Addr_Msg", "Please enter the router addresses as IPv4 addresses separated by commas, for "
+                            "example 192.168.1.1, or leave the field empty.",
+         "请输入以逗号分隔的 IPv4 路由器地址, 例如 192.168.1.1, 或留空."),
+        ("BTN_Advanced", "Advanced...", "高级..."),
+        ("ADV_Title", "Advanced", "高级设置"),
+        ("STR_Routers", "Router addresses (empty: any sender)", "路由器地址 (留空: 任何发送者)"),
+        ("STR_NoticeStyle", "Notice style", "通知方式"),
+        ("OPT_Popup", "Pop-up window", "弹出窗口"),
+        ("OPT_Desktop", "Desktop notifications", "桌面通知"),
     ]),
     (";Tray Menu", [
         ("MENU_About", "About", "关于"),

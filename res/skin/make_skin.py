@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Paints the pop-up's skin, bitmap 249: 240 x 160, 8 bits per pixel with a 256-entry palette.
 
 A pale yellow panel (251, 243, 100) with a dark brown border about 2 px wide (60, 51, 31) and

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Synthesises the program's sounds as 16-bit mono WAV files at 22050 Hz.
 
 tada.wav          start-up: a rising major arpeggio

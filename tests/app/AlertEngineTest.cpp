@@ -1,4 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <sstream>
 
 #include "app/AlertEngine.h"
 #include "fakes/FakeClock.h"
@@ -20,7 +25,7 @@ constexpr char kHistory[] = "/data/torvane-alert/Nimbrel_HistoryLog.txt";
 
 // The engine on fakes, with WM_SYSLOG_ARRIVED wired to its handler as both modes wire it.
 class EngineTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         clock.SetLocal({2009, 5, 14, 7, 41, 48});
         loop.handler = [this](WindowMessage message) {
@@ -35,6 +40,29 @@ protected:
         f.name = name;
         const CivilTime now = clock.ToLocal(clock.NowUnix());
         return sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(router, now), f));
+    }
+    std::string Head(int offset = 0, bool wrongToken = false) {
+        return sim::SignedHead(router, clock.ToLocal(clock.NowUnix() + offset), wrongToken);
+    }
+    std::string Syslog(const std::string& line, int facility = 16) {
+        return sim::SyslogText(facility, clock.ToLocal(clock.NowUnix()), line);
+    }
+    std::string Alert(const std::string& name, const std::string& category = "ATK", int offset = 0) {
+        sim::AlertFields f;
+        f.name = name;
+        f.category = category;
+        f.direction = "L2W";  // no threat count in the text, so repeats are exact repeats
+        return Syslog(sim::AlertLine(Head(offset), f));
+    }
+    // The counters as `status` prints them, by name.
+    std::map<std::string, std::string> Status() const {
+        std::map<std::string, std::string> values;
+        std::istringstream in(engine.StatusText());
+        for (std::string line; std::getline(in, line);) {
+            const auto colon = line.find(": ");
+            if (colon != std::string::npos) values[line.substr(0, colon)] = line.substr(colon + 2);
+        }
+        return values;
     }
     // The attack names of the history, oldest first.
     std::vector<std::string> HistoryNames() const {
@@ -57,6 +85,7 @@ protected:
     AlertSettings settings;
     int handled = 0;
     int historyWarnings = 0;
+    std::vector<std::string> foreignWarnings;
     AlertEngine engine{{.language = language,
                         .socket = socket,
                         .poster = loop,
@@ -70,7 +99,8 @@ protected:
                         .router = router,
                         .historyPath = dir.Path() + kHistory,
                         .onHistoryWriteFailure = [this] { ++historyWarnings; },
-                        .onHistoryReadFailure = nullptr},
+                        .onHistoryReadFailure = nullptr,
+                        .onForeignSender = [this](const std::string& address) { foreignWarnings.push_back(address); }},
                        settings};
 };
 
@@ -124,6 +154,155 @@ TEST_F(EngineTest, HistoryThatCannotBeWrittenWarnsOnceAndKeepsTheAlerts) {
     EXPECT_EQ(historyWarnings, 1);
     EXPECT_EQ(notifier.shown.size(), 2u);
     EXPECT_EQ(ReadSmallFile(dir.Path() + kHistory).value_or(""), "");
+}
+
+TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
+    struct Case {
+        const char* what;
+        std::function<void(EngineTest&)> run;
+        std::map<std::string, std::string> expected;  // every counter not named here stays 0
+    } cases[] = {
+        {"accepted alert",
+         [](EngineTest& t) { t.socket.Arrive(t.Alert("A")); },
+         {{"received", "1"}, {"accepted", "1"}, {"shown", "1"}}},
+        {"repeat swallowed",
+         [](EngineTest& t) {
+             t.socket.Arrive(t.Alert("A"));
+             t.socket.Arrive(t.Alert("A"));
+         },
+         {{"received", "2"}, {"accepted", "2"}, {"shown", "1"}, {"repeats", "1"}}},
+        {"query answered",
+         [](EngineTest& t) { t.socket.Arrive(t.Syslog(sim::IdentityQuery(t.Head()))); },
+         {{"received", "1"}, {"accepted", "1"}, {"answered", "1"}}},
+        {"no [Alert] tag",
+         [](EngineTest& t) { t.socket.Arrive(t.Syslog("just a syslog line")); },
+         {{"received", "1"}, {"rejected_no_alert", "1"}}},
+        {"bad token",
+         [](EngineTest& t) { t.socket.Arrive(t.Syslog(sim::AlertLine(t.Head(0, true), {}))); },
+         {{"received", "1"}, {"rejected_token", "1"}}},
+        {"clock check",
+         [](EngineTest& t) {
+             t.settings.m_timeCheck.m_bTimeCheck = 1;
+             t.socket.Arrive(t.Alert("late", "ATK", -3600));
+         },
+         {{"received", "1"}, {"rejected_clock", "1"}}},
+        {"while blocked",
+         [](EngineTest& t) {
+             t.socket.Arrive(t.Alert("scan", "BLK"));
+             t.socket.Arrive(t.Alert("A"));
+         },
+         {{"received", "2"}, {"accepted", "1"}, {"shown", "1"}, {"rejected_blocked", "1"}}},
+        {"other facility",
+         [](EngineTest& t) { t.socket.Arrive(t.Syslog(sim::AlertLine(t.Head(), {}), 3)); },
+         {{"received", "1"}, {"rejected_facility", "1"}}},
+        {"malformed header",
+         [](EngineTest& t) { t.socket.Arrive("no angle brackets here"); },
+         {{"received", "1"}, {"rejected_malformed", "1"}}},
+        {"malformed relay prefix",
+         [](EngineTest& t) { t.socket.Arrive("[RIP=10.1.1.1]" + t.Alert("A")); },
+         {{"received", "1"}, {"rejected_malformed", "1"}}},
+        {"oversize",
+         [](EngineTest& t) { t.socket.Arrive(t.Alert("A") + std::string(1500, 'x')); },
+         {{"received", "1"}, {"rejected_oversize", "1"}}},
+        {"sender not pinned",
+         [](EngineTest& t) {
+             t.engine.m_state.m_routerPin = ParseRouterAddresses("192.168.1.1");
+             t.socket.Arrive(t.Alert("A"), "192.168.1.66");
+         },
+         {{"received", "1"}, {"rejected_sender", "1"}}},
+        {"switched off",
+         [](EngineTest& t) {
+             t.engine.m_state.m_bAlertNotice = 0;
+             t.socket.Arrive(t.Alert("A"));
+         },
+         {{"received", "1"}, {"rejected_switched_off", "1"}}},
+        {"kernel drops",
+         [](EngineTest& t) {
+             t.socket.kernelDrops = 7;
+             t.socket.Arrive(t.Alert("A"));
+         },
+         {{"received", "1"}, {"accepted", "1"}, {"shown", "1"}, {"dropped_kernel", "7"}}},
+    };
+    const char* counters[] = {"received",
+                              "accepted",
+                              "shown",
+                              "repeats",
+                              "answered",
+                              "rejected_no_alert",
+                              "rejected_token",
+                              "rejected_clock",
+                              "rejected_blocked",
+                              "rejected_facility",
+                              "rejected_malformed",
+                              "rejected_oversize",
+                              "rejected_sender",
+                              "rejected_switched_off",
+                              "dropped_kernel",
+                              "dropped_queue_full"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineTest& t = *this;
+        t.engine.m_state.m_counters = IntakeCounters{};
+        t.engine.m_state.m_bBlocked = 0;
+        t.engine.m_state.m_bAlertNotice = 1;
+        t.engine.m_state.m_routerPin = RouterPin{};
+        t.settings.m_timeCheck.m_bTimeCheck = 0;
+        t.engine.m_composer.m_strLastNoticeText.clear();
+        t.socket.kernelDrops.reset();
+        c.run(t);
+        loop.RunUntilIdle();
+        const auto status = Status();
+        for (const char* name : counters) {
+            const auto want = c.expected.find(name);
+            EXPECT_EQ(status.at(name), want == c.expected.end() ? "0" : want->second) << name;
+        }
+        clock.AdvanceMs(60'000);  // past the repeat interval for the next row
+    }
+}
+
+TEST_F(EngineTest, StatusSaysWhereItListensOrWhyNot) {
+    auto status = Status();
+    EXPECT_EQ(status["listening"], "yes");
+    EXPECT_EQ(status["port"], "514");
+    EXPECT_EQ(status["last_alert"], "none");
+    EXPECT_EQ(StatusLine(language, engine.m_receiver.m_socket.Listen(), ""),
+              "Listening on UDP 514; last alert: none yet");
+
+    socket.Arrive(Alert("A"));
+    loop.RunUntilIdle();
+    EXPECT_EQ(Status()["last_alert"], "2009-05-14 07:41:48");
+    EXPECT_EQ(engine.StatusLine(), "Listening on UDP 514; last alert: 2009-05-14 07:41:48");
+
+    struct Case {
+        SocketError error;
+        const char* reason;
+        const char* line;
+    } cases[] = {
+        {SocketError::AddressInUse, "in use", "Not listening on UDP 514: the port is used by another program"},
+        {SocketError::AccessDenied, "needs privileges", "Not listening on UDP 514: the port needs privileges"},
+        {SocketError::Other, "refused", "Not listening on UDP 514: the port was refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        socket.openResult = c.error;
+        engine.m_receiver.OpenSocket(514);
+        status = Status();
+        EXPECT_EQ(status["listening"], "no");
+        EXPECT_EQ(status["reason"], c.reason);
+        EXPECT_EQ(engine.StatusLine(), c.line);
+    }
+}
+
+TEST_F(EngineTest, ForeignSenderWarnsOncePerRunNamingTheAddress) {
+    engine.m_state.m_routerPin = ParseRouterAddresses("192.168.1.1");
+    socket.Arrive(Alert("A"), "192.168.1.66");
+    socket.Arrive(Alert("B"), "192.168.1.77");
+    socket.Arrive(Alert("C"), "192.168.1.1");
+    loop.RunUntilIdle();
+    EXPECT_EQ(foreignWarnings, std::vector<std::string>{"192.168.1.66"});
+    ASSERT_EQ(notifier.shown.size(), 1u);
+    EXPECT_NE(notifier.shown[0].text.find("\"C\""), std::string::npos);
+    EXPECT_EQ(Status()["rejected_sender"], "2");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -6,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 #include <QMessageBox>
@@ -13,6 +15,7 @@
 #include <QUdpSocket>
 
 #include "app/CAboutDlg.h"
+#include "app/CAdvancedDlg.h"
 #include "app/CMainDlg.h"
 #include "history/CHistoryDlg.h"
 #include "tools/RouterLines.h"
@@ -38,7 +41,7 @@ struct Rig {
     explicit Rig(int resourceId = 211, const std::string& settingsText = "") : language(resourceId) {
         if (!settingsText.empty()) WriteFileAtomically(file.Path(), settingsText);
     }
-    void Start(int hideAtStart = 1) {
+    void Start(int hideAtStart = 1, int portForThisRun = 0, std::function<bool()> trayProbe = nullptr) {
         dlg = std::make_unique<CMainDlg>(
             MainDlgServices{.language = language,
                             .socket = realSocket != nullptr ? *realSocket : static_cast<IUdpSocket&>(socket),
@@ -59,8 +62,11 @@ struct Rig {
                             .files = files,
                             .historyPath = dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt",
                             .createPopup = [this] { ++popupsCreated; },
-                            .exitProcess = [this](int code) { exitCodes.push_back(code); }},
+                            .exitProcess = [this](int code) { exitCodes.push_back(code); },
+                            .applyNoticeStyle = [this](NoticeStyle style) { styles.push_back(style); }},
             hideAtStart);
+        dlg->m_nPortOverride = portForThisRun;
+        if (trayProbe) dlg->SetTrayProbe(std::move(trayProbe));
         dlg->OnInitDialog();
         dlg->show();
         QCoreApplication::processEvents();
@@ -101,6 +107,7 @@ struct Rig {
     QtTimers timers;
     RecordingNotifier notifier;
     std::vector<int> exitCodes;
+    std::vector<NoticeStyle> styles;
     int popupsCreated = 0;
     std::unique_ptr<CMainDlg> dlg;
 };
@@ -118,13 +125,57 @@ private slots:
         QVERIFY(!rig.dlg->isVisible());
         QCOMPARE(rig.tray.menuId, kMenuEnglish);
         QCOMPARE(rig.tray.menuEnabled, 1);
-        QCOMPARE(rig.tray.tooltip, std::string("ZeravPro Alert Notice Setting"));
+        // The title, and under it where the program listens.
+        QCOMPARE(rig.tray.tooltip,
+                 std::string("ZeravPro Alert Notice Setting\nListening on UDP 514; last alert: none yet"));
         QCOMPARE(rig.sound.played, std::vector<std::string>{"tada.wav"});
         QCOMPARE(rig.dlg->windowTitle(), QString("ZeravPro Alert Notice Setting"));
         QCOMPARE(rig.Stored(), std::string("Port=514\nInterval=10\n"));
         QVERIFY(rig.box.shown.empty());
         QVERIFY2(rig.runner.runs.empty(), "no netsh outside Windows Vista");
         QCOMPARE(rig.popupsCreated, 1);
+    }
+
+    void portForThisRunIsUsedButNotStored() {
+        Rig rig(211, "Port=6000\nInterval=30\n");
+        rig.Start(1, 7000);
+        QCOMPARE(rig.socket.openedPort, 7000);
+        QCOMPARE(rig.Child<QLineEdit>("edit1241")->text(), QString("7000"));
+        QCOMPARE(rig.Stored(), std::string("Port=6000\nInterval=30\n"));
+    }
+
+    void withoutATrayHostTheWindowStaysAndClosingMinimises() {
+        bool trayUp = false;
+        Rig rig;
+        rig.Start(1, 0, [&trayUp] { return trayUp; });
+        // The hide at start waits for the tray host's answer, then gives up hiding.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.dlg->m_bNoTray, 1, 5000);
+        QVERIFY(rig.dlg->isVisible());
+        QCOMPARE(rig.dlg->m_bHidden, 0);
+        QVERIFY(rig.Child<QLabel>("labelNoTray")->isVisible());
+        QCOMPARE(rig.Child<QLabel>("labelNoTray")->text(), QString("No system tray: closing minimises."));
+        rig.dlg->close();
+        QCoreApplication::processEvents();
+        QVERIFY2(rig.dlg->isVisible(), "closing without a tray must not hide the window");
+        QCOMPARE(rig.dlg->m_bHidden, 0);
+
+        // A tray host comes up: the line and the Exit button go, closing hides into the tray.
+        trayUp = true;
+        QTRY_COMPARE_WITH_TIMEOUT(rig.dlg->m_bNoTray, 0, 3000);
+        QVERIFY(!rig.Child<QPushButton>("buttonExit")->isVisible());
+        rig.dlg->close();
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.dlg->m_bHidden, 1);
+        QVERIFY(!rig.dlg->isVisible());
+
+        // It goes away again while we are hidden in it: the window comes back.
+        trayUp = false;
+        QTRY_COMPARE_WITH_TIMEOUT(rig.dlg->m_bNoTray, 1, 3000);
+        QVERIFY(rig.dlg->isVisible());
+        QCOMPARE(rig.dlg->m_bHidden, 0);
+        QSignalSpy ended(rig.dlg.get(), &CMainDlg::ended);
+        rig.Click("buttonExit");
+        QCOMPARE(ended.count(), 1);
     }
 
     void startedWithShowStaysVisible() {
@@ -613,6 +664,95 @@ private slots:
         QCOMPARE(rig.dlg->m_engine.m_historyLog.m_nHistoryCount, 2);
         QCOMPARE(SplitHistoryLine(rig.dlg->m_engine.m_historyLog.m_history[0]).at(4), std::string("first"));
         QCOMPARE(SplitHistoryLine(rig.dlg->m_engine.m_historyLog.m_history[1]).at(4), std::string("second"));
+    }
+
+    void statusLineShowsWhereItListensInWindowAndTooltip() {
+        Rig rig(211, "Port=6000\nInterval=10\n");
+        rig.Start(0);
+        QCOMPARE(rig.Child<QLabel>("labelStatus")->text(), QString("Listening on UDP 6000; last alert: none yet"));
+        QCOMPARE(rig.tray.tooltip,
+                 std::string("ZeravPro Alert Notice Setting\nListening on UDP 6000; last alert: none yet"));
+
+        // A port that cannot be opened is visible at a glance.
+        rig.socket.openResult = SocketError::AddressInUse;
+        rig.Child<QLineEdit>("edit1241")->setText("6001");
+        rig.Click("button1028");
+        QCOMPARE(rig.Child<QLabel>("labelStatus")->text(),
+                 QString("Not listening on UDP 6001: the port is used by another program"));
+        QVERIFY(rig.tray.tooltip.find("Not listening on UDP 6001") != std::string::npos);
+
+        rig.socket.openResult = SocketError::None;
+        rig.Child<QLineEdit>("edit1241")->setText("6002");
+        rig.Click("button1028");
+        const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
+        rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), {})));
+        QTRY_VERIFY(rig.Child<QLabel>("labelStatus")->text().startsWith("Listening on UDP 6002; last alert: 20"));
+    }
+
+    void advancedBoxStoresRouterAddressesAndNoticeStyle_data() {
+        QTest::addColumn<int>("resourceId");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("English") << 211 << "Advanced";
+        QTest::newRow("Chinese") << 212 << QString::fromUtf8("高级设置");
+    }
+    void advancedBoxStoresRouterAddressesAndNoticeStyle() {
+        QFETCH(int, resourceId);
+        QFETCH(QString, title);
+        Rig rig(resourceId, "Port=6000\nInterval=10\nNoticeStyle=desktop\n");
+        rig.Start(0);
+        QCOMPARE(rig.styles, std::vector<NoticeStyle>{NoticeStyle::Desktop});
+        QVERIFY(!rig.Child<QPushButton>("buttonAdvanced")->text().isEmpty());
+        QVERIFY(!rig.dlg->m_engine.m_state.m_routerPin.IsSet());
+
+        int round = 0;
+        std::function<void()> fill = [&] {
+            auto* box = dynamic_cast<CAdvancedDlg*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            QCOMPARE(box->windowTitle(), title);
+            auto* routers = box->findChild<QLineEdit*>("editRouters");
+            QCOMPARE(routers->text(), QString());
+            QCOMPARE(box->findChild<QComboBox*>("comboNoticeStyle")->currentIndex(), 1);
+            // A list that is not IPv4 addresses is refused and the box stays open.
+            routers->setText("192.168.1.1, router.lan");
+            box->findChild<QPushButton*>("buttonOK")->click();
+            QCOMPARE(rig.box.shown.size(), std::size_t{1});
+            QVERIFY(box->isVisible());
+            routers->setText(" 192.168.1.1 ,10.0.0.1 ");
+            box->findChild<QComboBox*>("comboNoticeStyle")->setCurrentIndex(0);
+            ++round;
+            box->findChild<QPushButton*>("buttonOK")->click();
+        };
+        QTimer::singleShot(0, fill);
+        rig.Click("buttonAdvanced");
+        QCOMPARE(round, 1);
+        QVERIFY(rig.Stored().find("RouterAddresses=192.168.1.1, 10.0.0.1\n") != std::string::npos);
+        QVERIFY(rig.Stored().find("NoticeStyle=popup\n") != std::string::npos);
+        QVERIFY(rig.Stored().find("Port=6000\n") != std::string::npos);
+        QCOMPARE(rig.styles.back(), NoticeStyle::Popup);
+        QCOMPARE(rig.dlg->m_engine.m_state.m_routerPin.addresses,
+                 (std::vector<std::string>{"192.168.1.1", "10.0.0.1"}));
+
+        // Pinned now: a signed alert from another sender is ignored with one warning naming it.
+        const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
+        const std::string alert = sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), {}));
+        // One at a time: a drain that finds the queue empty waits on the test's frozen clock.
+        rig.socket.Arrive(alert, "192.168.1.66");
+        QTRY_COMPARE(rig.box.shown.size(), std::size_t{2});
+        rig.socket.Arrive(alert, "192.168.1.67");
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.box.shown.size(), std::size_t{2});
+        QVERIFY(rig.box.shown[1].text.find("192.168.1.66") != std::string::npos);
+        QVERIFY(rig.notifier.shown.empty());
+
+        // Cancel changes nothing.
+        QTimer::singleShot(0, [&] {
+            auto* box = dynamic_cast<CAdvancedDlg*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            box->findChild<QLineEdit*>("editRouters")->setText("");
+            box->findChild<QPushButton*>("buttonCancel")->click();
+        });
+        rig.Click("buttonAdvanced");
+        QVERIFY(rig.dlg->m_engine.m_state.m_routerPin.IsSet());
     }
 };
 

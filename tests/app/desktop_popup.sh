@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program under Xvfb with icewm as panel and tray host: an alert from the simulator
 # slides the skinned pop-up out above the panel and back, the tray icon changes, the tray's
 # right-click menu opens only while the window is hidden, its History item opens the History

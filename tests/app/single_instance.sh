@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two real processes under Xvfb: a second start ends at once, "show" brings the first
 # instance's window back, a killed first instance does not block the next start, and the
 # running program answers the simulator's queries.
@@ -19,6 +20,9 @@ fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; grep -v ALSA
 start_xvfb || fail "Xvfb did not start"
 user_session "$work"
 export QT_QPA_PLATFORM=xcb
+# A tray host to hide into: without one the window stays shown.
+icewm >"$work/icewm.log" 2>&1 &
+pids+=($!)
 
 visible() { xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; }
 exists() { xdotool search --name "^$title\$" >/dev/null 2>&1; }
@@ -31,7 +35,7 @@ wait_for exists || fail "first instance made no window"
 sleep 0.5
 visible && fail "started without show, the window must hide into the tray"
 
-for args in "" "Show" "SHOW" "/show" "-x other"; do
+for args in "" "Show" "SHOW" "/show" "other show"; do
   # shellcheck disable=SC2086
   timeout 10 "$app" $args >"$work/second.log" 2>&1 || fail "second start '$args' failed"
   sleep 0.2
@@ -39,7 +43,7 @@ for args in "" "Show" "SHOW" "/show" "-x other"; do
 done
 [[ $(pgrep -c -f "^$app") -eq 1 ]] || fail "a second instance kept running"
 
-timeout 10 "$app" -switch show || fail "second start with show failed"
+timeout 10 "$app" /switch show || fail "second start with show failed"
 wait_for visible || fail "show did not bring the window back"
 
 "$sim" --port "$port" --from 127.0.0.21 --wait 3000 id >"$work/answer.log" || fail "identity query not answered"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Costs on the intake's hot path: parsing a signed alert line and a query, and decoding
 // the header of a full-size datagram.
 #include <benchmark/benchmark.h>

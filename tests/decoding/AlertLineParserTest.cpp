@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -284,6 +285,95 @@ TEST_F(ParserTest, NeverAnswersAnAddressThatIsNotUnicast) {
     }
     Parse(Head() + "[c=CMD][s=ID]", "10.1.2.3");
     EXPECT_EQ(sender.sent.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Router pinning: with RouterAddresses set, signed lines are taken only when both the peer
+// and the first sender named by a relay prefix are pinned routers.
+TEST_F(ParserTest, PinnedRoutersAloneAreAnsweredAndShown) {
+    struct Case {
+        const char* what;
+        const char* pin;
+        const char* peer;
+        const char* first;  // the relay-named sender, or the peer
+        bool taken;
+        const char* warned;  // the address named by the warning, "" for none
+    } cases[] = {
+        {"unset: any sender", "", "192.168.1.66", "192.168.1.66", true, ""},
+        {"pinned router", "192.168.1.1", "192.168.1.1", "192.168.1.1", true, ""},
+        {"one of several", "10.0.0.1, 192.168.1.1", "192.168.1.1", "192.168.1.1", true, ""},
+        {"written with leading zeros", "192.168.001.001", "192.168.1.1", "192.168.1.1", true, ""},
+        {"other sender", "192.168.1.1", "192.168.1.66", "192.168.1.66", false, "192.168.1.66"},
+        {"relayed from other", "192.168.1.1", "192.168.1.1", "203.0.113.9", false, "203.0.113.9"},
+        {"relay prefix naming the router", "192.168.1.1", "192.168.1.66", "192.168.1.1", false, "192.168.1.66"},
+        {"IPv6 sender", "192.168.1.1", "fe80::1%eth0", "fe80::1%eth0", false, "fe80::1%eth0"},
+        {"mistyped pin matches nobody", "192.168.1.x", "192.168.1.1", "192.168.1.1", false, "192.168.1.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool query : {true, false}) {
+            SCOPED_TRACE(query ? "identity query" : "alert");
+            notices.calls.clear();
+            sender.sent.clear();
+            state = ReceiverState{};
+            state.m_routerPin = ParseRouterAddresses(c.pin);
+            std::vector<std::string> warned;
+            parser.SetForeignSenderWarning([&](const std::string& a) { warned.push_back(a); });
+
+            SyslogDatagram d;
+            d.message = query ? sim::IdentityQuery(Head()) : sim::AlertLine(Head(), {});
+            d.peerAddress = c.peer;
+            d.sourceAddress = c.first;
+            d.relayed = std::string(c.peer) != c.first;
+            parser.ParseAlertLine(slot, d);
+            parser.ParseAlertLine(slot, d);
+
+            const std::size_t acted = query ? sender.sent.size() : notices.calls.size();
+            EXPECT_EQ(acted, c.taken ? 2u : 0u);
+            EXPECT_EQ(state.m_counters.rejectedSender, c.taken ? 0u : 2u);
+            if (!c.taken) {
+                EXPECT_TRUE(sender.sent.empty()) << "a rejected line is never answered";
+                EXPECT_TRUE(notices.calls.empty());
+            }
+            EXPECT_EQ(warned, *c.warned ? std::vector<std::string>{c.warned} : std::vector<std::string>{})
+                << "one warning per run";
+        }
+    }
+}
+
+TEST(RouterAddressesTest, ParsesCommaListsAndReportsWhatIsNoAddress) {
+    std::vector<std::string> invalid;
+    const RouterPin pin = ParseRouterAddresses(" 192.168.1.1 ,,10.0.0.1,  host.lan , 1.2.3.4.5", &invalid);
+    EXPECT_EQ(pin.addresses, (std::vector<std::string>{"192.168.1.1", "10.0.0.1", "host.lan", "1.2.3.4.5"}));
+    EXPECT_EQ(invalid, (std::vector<std::string>{"host.lan", "1.2.3.4.5"}));
+    EXPECT_EQ(JoinRouterAddresses(pin), "192.168.1.1, 10.0.0.1, host.lan, 1.2.3.4.5");
+    EXPECT_FALSE(ParseRouterAddresses(" , ").IsSet());
+}
+
+TEST(UnicastAddressTest, AnswersGoToUnicastSendersOfBothFamilies) {
+    struct Case {
+        const char* address;
+        bool unicast;
+    } cases[] = {
+        {"192.168.1.1", true},
+        {"255.255.255.255", false},
+        {"224.0.0.1", false},
+        {"::1", true},
+        {"fe80::1%eth0", true},
+        {"2001:db8::5", true},
+        {"::", false},
+        {"ff02::1", false},
+        {"::ffff:10.0.0.1", true},
+        {"::ffff:224.0.0.1", false},
+        {"not an address", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(IsUnicastAddress(c.address), c.unicast);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ public:
     std::uint16_t openedPort = 0;
     std::vector<Sent> sent;
     std::deque<Incoming> incoming;
+    // Reported with the next read, as SO_RXQ_OVFL would (a running total).
+    std::optional<std::uint32_t> kernelDrops;
 
     SocketError Open(std::uint16_t port, std::function<void()> onReadable) override {
         openedPort = port;
@@ -39,6 +43,7 @@ public:
         if (incoming.empty()) return r;
         Incoming in = std::move(incoming.front());
         incoming.pop_front();
+        r.kernelDrops = kernelDrops;
         r.status = in.status;
         if (in.bytes.size() > capacity) r.status = ReceiveStatus::Truncated;
         if (r.status != ReceiveStatus::Ok) return r;

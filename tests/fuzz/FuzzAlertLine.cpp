@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The alert-line parser on arbitrary messages. The first byte picks the set-up: with its
 // low bit set the message starts with a genuine signed head, so the fuzzer reaches every
 // kind and every cut behind the token check.

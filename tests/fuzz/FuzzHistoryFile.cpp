@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history file: load whatever the file holds, append alerts, load again. Every accepted
 // alert must come back as one line of its own with its nine fields, and the reloaded list
 // must equal the list the program showed. Input: the file's bytes, then 0x01, then the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The intake chain on one raw datagram: relay prefix, header decoding, source table, line
 // parser and notice composer, with fakes around them. No composed history line may hold a
 // byte outside 0x20-0x7E. Byte 0: bit 0 puts a genuine signed head where the first 0x01

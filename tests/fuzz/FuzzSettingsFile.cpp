@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file round trip: a hand-made file, one value set by the program, written and
 // read back. The value reads as set; every other line is byte for byte where it was; every
 // other name keeps its value. Input: byte 0 picks the name, bytes 1-2 the value, the rest is

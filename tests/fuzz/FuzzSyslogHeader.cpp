@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Relay prefix and syslog header decoding of one raw datagram.
 #include <cstddef>
 #include <cstdint>

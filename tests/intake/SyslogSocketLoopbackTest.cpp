@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -5,9 +6,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "decoding/RouterProtocol.h"
+#include "intake/AlertReceiver.h"
 #include "intake/SyslogSocket.h"
+#include "tools/RouterLines.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeEventLoop.h"
+#include "fakes/RecordingNotices.h"
 #include "platform/posix/PosixUdpSocket.h"
 
 using namespace torvane;
@@ -39,7 +44,8 @@ protected:
     FakeEventLoop loop{clock};
     PosixUdpSocket real;
     PosixUdpSocket peer;
-    SyslogSocket syslog{real, loop, loop, clock};
+    IntakeCounters counters;
+    SyslogSocket syslog{real, loop, loop, clock, counters};
     std::uint16_t port = 0;
 };
 
@@ -94,6 +100,115 @@ TEST(PosixUdpSocketTest, ReportsAPortInUse) {
     PosixUdpSocket first, second;
     ASSERT_EQ(first.OpenOn("127.0.0.1", 0, nullptr), SocketError::None);
     EXPECT_EQ(second.OpenOn("127.0.0.1", first.LocalPort(), nullptr), SocketError::AddressInUse);
+}
+
+}  // namespace
+
+namespace {
+
+// The receiver on a real dual-stack socket: a router on ::1 is heard and answered over
+// IPv6, and an IPv4 router on the same socket still reads as plain IPv4.
+class DualStackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock.SetLocal({2009, 5, 14, 7, 41, 48});
+        loop.handler = [this](WindowMessage message) {
+            if (message == WindowMessage::WM_SYSLOG_ARRIVED) receiver.DrainPending();
+        };
+        ASSERT_EQ(receiver.OpenSocket(0), SocketError::None);
+        port = real.LocalPort();
+        if (!real.Info().dualStack || peer6.OpenOn("::1", 0, nullptr) != SocketError::None)
+            GTEST_SKIP() << "no IPv6 on this system";
+    }
+    void SendFrom(PosixUdpSocket& from, const std::string& to, const std::string& line) {
+        const std::string text = sim::SyslogText(16, clock.ToLocal(clock.NowUnix()), line);
+        ASSERT_TRUE(from.SendTo(reinterpret_cast<const unsigned char*>(text.data()), text.size(), port, to));
+        pollfd pfd{real.Fd(), POLLIN, 0};
+        ASSERT_EQ(::poll(&pfd, 1, 2000), 1);
+        real.NotifyReadable();
+        loop.RunUntilIdle();
+    }
+    std::string Head() { return sim::SignedHead(router, clock.ToLocal(clock.NowUnix())); }
+
+    FakeClock clock;
+    FakeEventLoop loop{clock};
+    PosixUdpSocket real;
+    PosixUdpSocket peer6;
+    TimeCheckSettings timeCheck;
+    RouterValues router;
+    RecordingNotices notices;
+    ReceiverState state;
+    AlertReceiver receiver{{real, loop, loop, clock}, state, timeCheck, router, notices};
+    std::uint16_t port = 0;
+};
+
+TEST_F(DualStackTest, AlertOverIPv6BecomesANoticeAndAQueryIsAnsweredOverIPv6) {
+    sim::AlertFields f;
+    f.name = "OverSix";
+    SendFrom(peer6, "::1", sim::AlertLine(Head(), f));
+    ASSERT_EQ(notices.calls.size(), 1u);
+    EXPECT_EQ(notices.calls[0].alert.name, "OverSix");
+    EXPECT_TRUE(receiver.m_sources.FindSource("::1").found);
+
+    PosixUdpSocket router6;
+    if (router6.OpenOn("::1", kAnswerPort, nullptr) != SocketError::None) GTEST_SKIP() << "[::1]:56415 is taken";
+    const std::string query = sim::IdentityQuery(Head());
+    SendFrom(peer6, "::1", query);
+    pollfd pfd{router6.Fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&pfd, 1, 2000), 1) << "no answer over IPv6";
+    unsigned char buffer[1500];
+    const ReceiveResult r = router6.Receive(buffer, sizeof buffer);
+    ASSERT_EQ(r.status, ReceiveStatus::Ok);
+    EXPECT_EQ(r.senderAddress, "::1");
+    EXPECT_EQ(r.senderPort, port) << "answers leave from the listening port";
+    const auto text = UnframeAnswer(buffer, r.size);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(sim::CheckAnswer(router, query, *text).tokenOk);
+    EXPECT_EQ(state.m_counters.answered, 1u);
+}
+
+TEST_F(DualStackTest, IPv4SendersStillReadAsPlainIPv4) {
+    PosixUdpSocket peer4;
+    ASSERT_EQ(peer4.OpenOn("127.0.0.1", 0, nullptr), SocketError::None);
+    sim::AlertFields f;
+    f.name = "OverFour";
+    SendFrom(peer4, "127.0.0.1", sim::AlertLine(Head(), f));
+    ASSERT_EQ(notices.calls.size(), 1u);
+    EXPECT_EQ(notices.calls[0].alert.name, "OverFour");
+    EXPECT_TRUE(receiver.m_sources.FindSource("127.0.0.1").found) << "filed as plain IPv4, not ::ffff:127.0.0.1";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PosixUdpSocketTest, KernelDropsComeWithTheNextRead) {
+    PosixUdpSocket receiver, sender;
+    ASSERT_EQ(receiver.OpenOn("127.0.0.1", 0, nullptr), SocketError::None);
+    ASSERT_EQ(sender.OpenOn("127.0.0.1", 0, nullptr), SocketError::None);
+    ASSERT_GT(receiver.Info().receiveBufferBytes, 0);
+    // More than any receive buffer holds, sent before anything is read.
+    const std::string bytes(1400, 'x');
+    const int buffered = receiver.Info().receiveBufferBytes;
+    int count = 0;
+    for (int i = 0; i < buffered / 1000 + 2000; ++i)
+        if (sender.SendTo(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), receiver.LocalPort(),
+                          "127.0.0.1"))
+            ++count;
+    unsigned char buffer[1500];
+    int read = 0;
+    while (receiver.Receive(buffer, sizeof buffer).status == ReceiveStatus::Ok)
+        ++read;
+    ASSERT_LT(read, count) << "nothing was dropped";
+    // The kernel stamps the count on datagrams queued after the drops: the next one.
+    sender.SendTo(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), receiver.LocalPort(),
+                  "127.0.0.1");
+    pollfd pfd{receiver.Fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&pfd, 1, 2000), 1);
+    const ReceiveResult next = receiver.Receive(buffer, sizeof buffer);
+    ASSERT_EQ(next.status, ReceiveStatus::Ok);
+    ASSERT_TRUE(next.kernelDrops.has_value()) << "SO_RXQ_OVFL is not reported";
+    EXPECT_EQ(*next.kernelDrops, static_cast<std::uint32_t>(count - read));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -101,11 +102,12 @@ TEST(BuiltInLanguageFiles, HoldTheSameKeysInTheSameOrder) {
     const auto keys = Keys(english);
     EXPECT_EQ(keys, Keys(chinese));
     // The 59 historic keys first, the Linux build's own keys appended behind them.
-    ASSERT_EQ(keys.size(), 69u);
+    ASSERT_EQ(keys.size(), 89u);
     EXPECT_EQ(keys.front(), "Language");
     EXPECT_EQ(keys[58], "Fail_to_readfile");
     EXPECT_EQ(keys[59], "Port_Denied_Msg");
     EXPECT_EQ(keys[63], "Settings_Read_Msg");
+    EXPECT_EQ(keys[65], "Port_Headless_Msg");
 }
 
 TEST(BuiltInLanguageFiles, AreCrLfFilesInTheirEncodings) {

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts that run the real program: a private user session for it.
 #
 # start_xvfb        an Xvfb of our own on a free display (Xvfb picks the number and reports it

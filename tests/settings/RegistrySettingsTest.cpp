@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+
+#include <cstdio>
 
 #include "settings/AutostartEntry.h"
 #include "settings/RegistrySettings.h"
@@ -147,6 +150,10 @@ TEST_F(SettingsTest, SettingsFileKinds) {
         EXPECT_FALSE(s.SavePortAndInterval(6000, 30));
         s.SetAutostart(true);
         EXPECT_EQ(warnings, (std::vector<std::string>{"Settings_Read_Msg", "Settings_Keep_Msg"}));
+        EXPECT_EQ(s.LoadRouterAddresses(), "");
+        EXPECT_EQ(s.LoadNoticeStyle(), NoticeStyle::Popup);
+        EXPECT_FALSE(s.SaveAdvanced("192.168.1.1", NoticeStyle::Desktop));
+        EXPECT_EQ(warnings.back(), "Settings_Keep_Msg");
         EXPECT_FALSE(autostart.Exists());
         struct stat after {};
         ASSERT_EQ(::lstat(file.Path().c_str(), &after), 0) << "still there";
@@ -198,6 +205,8 @@ TEST_F(SettingsTest, AutostartEntryFollowsTheSwitch) {
     const std::string entry = ReadSmallFile(autostart.Path()).value_or("");
     EXPECT_NE(entry.find("\nExec=\"/opt/torvane alert/bin/torvane-alert\"\n"), std::string::npos) << entry;
     EXPECT_EQ(entry.find("show"), std::string::npos) << "autostart starts hidden";
+    // The icon theme name that the installation puts under share/icons/hicolor.
+    EXPECT_NE(entry.find("\nIcon=torvane-alert\n"), std::string::npos) << entry;
     EXPECT_EQ(settings.LoadLaunchOnStartup(), 1);
 
     RegistrySettings moved{file, autostart, "/usr/local/bin/torvane-alert"};
@@ -261,6 +270,48 @@ TEST(AutostartQuoting, FollowsTheDesktopEntryRules) {
         EXPECT_EQ(QuoteExecArgument(c.path).value_or("<none>"), c.exec);
     }
     EXPECT_FALSE(QuoteExecArgument("/p/new\nline").has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// Files written before RouterAddresses and NoticeStyle existed read as today's behaviour,
+// and the new values are stored beside the old ones without disturbing them.
+TEST_F(SettingsTest, RouterAddressesAndNoticeStyleDefaultToTodaysBehaviour) {
+    struct Case {
+        const char* file;  // nullptr: no file
+        const char* routers;
+        NoticeStyle style;
+    } cases[] = {
+        {nullptr, "", NoticeStyle::Popup},
+        {"Port=514\nInterval=10\n", "", NoticeStyle::Popup},
+        {"Port=514\nRouterAddresses=192.168.1.1, 10.0.0.1\nNoticeStyle=desktop\n", "192.168.1.1, 10.0.0.1",
+         NoticeStyle::Desktop},
+        {"NoticeStyle=Desktop\n", "", NoticeStyle::Popup},
+        {"NoticeStyle=\nRouterAddresses=\n", "", NoticeStyle::Popup},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file != nullptr ? c.file : "no file");
+        std::remove(file.Path().c_str());
+        if (c.file != nullptr) {
+            ASSERT_TRUE(WriteFileAtomically(file.Path(), c.file));
+        }
+        EXPECT_EQ(settings.LoadRouterAddresses(), c.routers);
+        EXPECT_EQ(settings.LoadNoticeStyle(), c.style);
+    }
+
+    ASSERT_TRUE(WriteFileAtomically(file.Path(), "; mine\nPort=6000\nInterval=30\n"));
+    EXPECT_TRUE(settings.SaveAdvanced("192.168.1.1", NoticeStyle::Desktop));
+    int interval = 0;
+    EXPECT_EQ(settings.LoadPortAndInterval(interval), 6000);
+    EXPECT_EQ(interval, 30);
+    EXPECT_EQ(settings.LoadRouterAddresses(), "192.168.1.1");
+    EXPECT_EQ(settings.LoadNoticeStyle(), NoticeStyle::Desktop);
+    EXPECT_TRUE(settings.SaveAdvanced("", NoticeStyle::Popup));
+    EXPECT_EQ(settings.LoadNoticeStyle(), NoticeStyle::Popup);
+    EXPECT_EQ(settings.LoadRouterAddresses(), "");
+    EXPECT_NE(SettingsText().find("; mine\n"), std::string::npos) << "comments stay";
 }
 
 }  // namespace

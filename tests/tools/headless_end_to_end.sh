@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The headless program in temp XDG dirs on a free port, played by the router simulator:
-# every kind of line, a forged token, a block with its unblock, another facility, queries.
-# stdout must hold exactly the expected notices, the history file exactly the accepted
-# alerts, and the simulator must receive checked answers.
+# every kind of line, a forged token, a block with its unblock, another facility, queries,
+# an alert over IPv6. stdout must hold exactly the expected notices, the history file exactly
+# the accepted alerts, the simulator must receive checked answers, and `status` must count
+# what happened. A second run pinned to one router ignores forged and relayed lines.
 set -euo pipefail
 app=$1 sim=$2
 source "$(dirname "$0")/../lib/session.sh"
@@ -18,6 +20,10 @@ fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$work/out"; echo "--- stderr";
 user_session "$work"
 unset DISPLAY WAYLAND_DISPLAY
 export LANG=C.UTF-8 LC_ALL= LC_MESSAGES=
+
+# Nobody runs yet: one line, exit 1.
+if "$app" status >"$work/status" 2>&1; then fail "status without an instance exits 0"; fi
+[[ $(wc -l <"$work/status") -eq 1 ]] || fail "status without an instance: $(cat "$work/status")"
 
 "$app" --headless >"$work/out" 2>"$work/err" &
 pid=$!
@@ -36,6 +42,12 @@ s unblock; settle
 s --clock-offset -3600 attack --name Late --action Reset; settle
 s --facility 3 attack --name OtherFacility; settle
 logger --rfc3164 -d -n 127.0.0.1 -P "$port" -p local0.info -t gateway "plain [Alert] line without a token"; settle
+if [[ -e /proc/net/if_inet6 ]]; then
+  s --to ::1 --from ::1 attack --name OverSix --direction L2W --action Destroy --severity L; settle
+  six='2 | AI/AV Alert Notice | The host may be infected by ["OverSix".] | has [destroyed] the attack. | AI Attack Severity: Low | Please contact your system administrator for further help.'
+else
+  six=
+fi
 
 "$sim" --port "$port" --from 127.0.0.7 id >"$work/id" || fail "identity query: $(cat "$work/id")"
 grep -q 'token: ok' "$work/id" || fail "identity answer token"
@@ -46,6 +58,22 @@ if "$sim" --port "$port" --from 127.0.0.11 --wrong-token --wait 300 id >/dev/nul
 
 # A second start ends at once; SIGTERM ends the first cleanly.
 timeout 10 "$app" --headless || fail "second headless start"
+
+"$app" status >"$work/status" || fail "status of a running instance"
+expect_status() {
+  grep -qx "$1: $2" "$work/status" || { cat "$work/status"; fail "status wants $1: $2"; }
+}
+expect_status listening yes
+expect_status port "$port"
+expect_status answered 3
+expect_status rejected_token 3
+expect_status rejected_blocked 1
+expect_status rejected_facility 1
+expect_status rejected_clock 0
+expect_status repeats 0
+expect_status rejected_sender 0
+expect_status dropped_kernel 0
+grep -q '^last_alert: [0-9-]* [0-9:]*$' "$work/status" || fail "status has no last alert time"
 kill -TERM "$pid"
 wait "$pid" || fail "exit status $? after SIGTERM"
 pid=
@@ -57,11 +85,35 @@ cat >"$work/expected" <<'TXT'
 3 | Network Access Blocked |  detects your host may be under attack by threat(s) and has terminated the network connection temporarily. | Please contact your system administrator for further help. | Locked Time: 1/300 (Sec)
 2 | AI/AV Alert Notice | The host has been attacked by ["Late".] | has [reset] the attack. | AI Attack Severity: High | Total number of threats detected: 2
 TXT
+[[ -n $six ]] && echo "$six" >>"$work/expected"
 diff "$work/expected" "$work/out" || fail "stdout differs"
 
 history=$XDG_DATA_HOME/torvane-alert/Nimbrel_HistoryLog.txt
 [[ -f $history ]] || fail "no history file"
 names=$(awk -F '\\]\\[' '{print $5 "/" $6 "/" $9}' "$history" | tr -d '\r' | paste -sd ' ')
-[[ $names == "Slammer/M/Block Trojan.X//Pass Scan/L/Block Late/H/Reset" ]] || fail "history holds: $names"
-[[ $(grep -c $'\r$' "$history") -eq 4 ]] || fail "history lines end with CR LF"
+want="Slammer/M/Block Trojan.X//Pass Scan/L/Block Late/H/Reset"
+[[ -n $six ]] && want+=" OverSix/L/Destroy"
+[[ $names == "$want" ]] || fail "history holds: $names"
+[[ $(grep -c $'\r$' "$history") -eq $(wc -l <"$history") ]] || fail "history lines end with CR LF"
+
+# Pinned to 127.0.0.1: another 127.x sender and a relay prefix naming another first sender
+# are ignored and never answered; the first of them is named in one warning.
+echo 'RouterAddresses=127.0.0.1' >>"$XDG_CONFIG_HOME/torvane-alert/settings.ini"
+"$app" --headless >"$work/out" 2>"$work/err" &
+pid=$!
+for _ in $(seq 100); do grep -q 'listening on UDP' "$work/err" && break; sleep 0.05; done
+s --from 127.0.0.2 attack --name Forged2; settle
+s --from 127.0.0.3 attack --name Forged3; settle
+if "$sim" --port "$port" --from 127.0.0.1 --relay 127.0.0.12:514 --wait 300 id >/dev/null; then
+  fail "forged relay prefix answered"
+fi
+s --from 127.0.0.1 attack --name Genuine; settle
+"$app" status >"$work/status" || fail "status of the pinned instance"
+expect_status rejected_sender 3
+expect_status answered 0
+kill -TERM "$pid"; wait "$pid" || fail "pinned run exit status"; pid=
+grep -q 'Genuine' "$work/out" || fail "the pinned router's alert was not shown"
+grep -q 'Forged' "$work/out" && fail "a forged alert was shown"
+[[ $(grep -c 'which is not one of the router addresses' "$work/err") -eq 1 ]] || fail "warnings: $(cat "$work/err")"
+grep -q 'came from 127.0.0.2,' "$work/err" || fail "the warning names the sender: $(cat "$work/err")"
 echo ok

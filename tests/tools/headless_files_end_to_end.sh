@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The headless program against broken and hostile files, in temp XDG dirs: a hand-edited
 # settings file, a history whose last line is open, a stale temporary file, a router time
 # carrying CR LF, a history that is a device or a 2 GiB file, a settings file it cannot

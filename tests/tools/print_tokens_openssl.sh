@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The simulator's --print tokens, recomputed with the openssl command-line tool from the
 # built-in router values: AES-256-CBC over the time code followed by the token suffix.
 set -euo pipefail

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QStringList>
+
+namespace torvane {
+
+namespace {
+constexpr char kProgram[] = "torvane-alert";
+}
+
+CommandLine ParseCommandLine(int argc, char** argv) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Tray companion of the security router: receives its syslog alerts on UDP and shows them as "
+        "notices.");
+    // Our own help and version options: Qt's would add --help-all for options that are not
+    // parsed here.
+    const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
+    const QCommandLineOption version({"v", "version"}, "Show the version and exit.");
+    const QCommandLineOption headless("headless",
+                                      "Run without window, tray or sound: notices go to standard output as lines, "
+                                      "warnings to standard error.");
+    const QCommandLineOption port("port", "Listen on UDP <port> (1-65535) for this run only; the stored port stays.",
+                                  "port");
+    parser.addOptions({help, version, headless, port});
+    // One word: "show" or "status".
+    parser.addPositionalArgument("show | status",
+                                 "show: keep the settings window open; a second start with it shows the running "
+                                 "instance's window. status: print how the running instance is doing (listening, "
+                                 "counters) as name: value lines; exit status 1 when none runs.",
+                                 "[show | status]");
+
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
+    CommandLine result;
+    if (!parser.parse(args)) {
+        result.action = CommandLine::Action::UsageError;
+        result.message = std::string(kProgram) + ": " + parser.errorText().toStdString();
+        return result;
+    }
+    if (parser.isSet(help)) {
+        result.action = CommandLine::Action::Help;
+        result.message = parser.helpText().replace("<executable_name>", kProgram).trimmed().toStdString();
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.action = CommandLine::Action::Version;
+        result.message = std::string(kProgram) + " " + TORVANE_VERSION;
+        return result;
+    }
+    result.headless = parser.isSet(headless);
+    if (parser.isSet(port)) result.portText = parser.value(port).toStdString();
+    // The first word that is not a switch ('-' or '/') decides; all others are ignored.
+    for (const QString& word : parser.positionalArguments()) {
+        if (word.startsWith('-') || word.startsWith('/')) continue;
+        result.show = word == QLatin1String("show");
+        result.status = word == QLatin1String("status");
+        break;
+    }
+    return result;
+}
+
+}  // namespace torvane

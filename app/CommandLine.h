@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <optional>
+#include <string>
+
+namespace torvane {
+
+// What the command line asks for. Parsing needs no application object, so it runs before
+// anything that needs a display.
+struct CommandLine {
+    enum class Action { Run, Help, Version, UsageError };
+    Action action = Action::Run;
+    // Help: the help text; Version: the version line; UsageError: the one-line error.
+    std::string message;
+    bool headless = false;
+    // The first word that is not a switch is exactly "show".
+    bool show = false;
+    // The first word that is not a switch is exactly "status": print the running
+    // instance's status and end.
+    bool status = false;
+    // --port as given, checked by the caller against the panel's rule.
+    std::optional<std::string> portText;
+};
+
+CommandLine ParseCommandLine(int argc, char** argv);
+
+// The process exit status of a command line that was refused (unknown option, bad value).
+inline constexpr int kUsageExitStatus = 2;
+
+}  // namespace torvane

@@ -1,0 +1,43 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Where everything goes under the install prefix (GNU layout): the two programs, the menu
+# entry, the icons, the AppStream metadata, the manual pages, the sounds and the copyright.
+include(GNUInstallDirs)
+
+set(TORVANE_APP_ID net.torvane.Alert)
+set(TORVANE_PROJECT_URL "https://torvane.net/alert" CACHE STRING "Project web address in the AppStream metadata")
+
+install(TARGETS torvane-alert torvane-routersim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/res/desktop/${TORVANE_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+foreach(size 16 22 24 32 48 64 128 256)
+  install(FILES ${PROJECT_SOURCE_DIR}/res/icons/app/torvane-alert-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME torvane-alert.png)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/res/icons/app/torvane-alert.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+set(TORVANE_METAINFO ${PROJECT_BINARY_DIR}/${TORVANE_APP_ID}.metainfo.xml)
+configure_file(${PROJECT_SOURCE_DIR}/res/desktop/${TORVANE_APP_ID}.metainfo.xml.in ${TORVANE_METAINFO} @ONLY)
+install(FILES ${TORVANE_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# Manual pages: written as scdoc, installed as compressed section 1 pages.
+find_program(SCDOC scdoc)
+if(SCDOC)
+  set(man_pages)
+  foreach(page torvane-alert torvane-routersim)
+    set(source ${PROJECT_SOURCE_DIR}/docs/man/${page}.1.scd)
+    set(out ${PROJECT_BINARY_DIR}/man/${page}.1.gz)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+      COMMAND sh -c "${SCDOC} < '${source}' | gzip -9n > '${out}'"
+      DEPENDS ${source} VERBATIM)
+    list(APPEND man_pages ${out})
+  endforeach()
+  add_custom_target(torvane_man ALL DEPENDS ${man_pages})
+  install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  message(WARNING "scdoc not found: no manual pages (scripts/install-deps.sh installs it)")
+endif()
+
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})

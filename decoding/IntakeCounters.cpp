@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "decoding/IntakeCounters.h"
+
+namespace torvane {
+
+const char* ListenFailureName(ListenFailure failure) {
+    switch (failure) {
+        case ListenFailure::InUse:
+            return "in use";
+        case ListenFailure::NeedsPrivileges:
+            return "needs privileges";
+        case ListenFailure::Refused:
+            return "refused";
+        case ListenFailure::None:
+            break;
+    }
+    return "";
+}
+
+std::string FormatStatus(const ListenState& listen, const IntakeCounters& c, const std::string& lastAlert) {
+    std::string out;
+    auto line = [&out](const char* name, const std::string& value) {
+        out += name;
+        out += ": ";
+        out += value;
+        out += '\n';
+    };
+    auto count = [&line](const char* name, std::uint64_t value) { line(name, std::to_string(value)); };
+    line("listening", listen.listening ? "yes" : "no");
+    line("port", std::to_string(listen.port));
+    if (!listen.listening) line("reason", ListenFailureName(listen.failure));
+    if (listen.listening) line("addresses", listen.dualStack ? "IPv6 and IPv4" : "IPv4");
+    count("receive_buffer", static_cast<std::uint64_t>(listen.receiveBufferBytes));
+    count("received", c.received);
+    count("accepted", c.accepted);
+    count("shown", c.shown);
+    count("repeats", c.repeats);
+    count("answered", c.answered);
+    count("rejected_no_alert", c.rejectedNoAlert);
+    count("rejected_token", c.rejectedToken);
+    count("rejected_clock", c.rejectedClock);
+    count("rejected_blocked", c.rejectedBlocked);
+    count("rejected_facility", c.rejectedFacility);
+    count("rejected_malformed", c.rejectedMalformed);
+    count("rejected_oversize", c.rejectedOversize);
+    count("rejected_sender", c.rejectedSender);
+    count("rejected_switched_off", c.rejectedSwitchedOff);
+    count("dropped_kernel", c.droppedKernel);
+    count("dropped_queue_full", c.droppedQueueFull);
+    line("last_alert", lastAlert);
+    return out;
+}
+
+}  // namespace torvane

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "decoding/RouterPin.h"
+
+#include <algorithm>
+
+#include "decoding/RouterProtocol.h"
+
+namespace torvane {
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool Pinned(const RouterPin& pin, std::string_view address) {
+    // Compared as numbers, so "192.168.001.1" in the setting still names 192.168.1.1.
+    const auto wanted = ParseDottedIPv4(address);
+    if (!wanted) return false;
+    return std::any_of(pin.addresses.begin(), pin.addresses.end(),
+                       [&](const std::string& entry) { return ParseDottedIPv4(entry) == wanted; });
+}
+
+}  // namespace
+
+RouterPin ParseRouterAddresses(std::string_view text, std::vector<std::string>* invalid) {
+    RouterPin pin;
+    while (true) {
+        const auto comma = text.find(',');
+        const std::string_view piece = Trim(text.substr(0, comma));
+        if (!piece.empty()) {
+            pin.addresses.emplace_back(piece);
+            if (invalid != nullptr && !ParseDottedIPv4(piece)) invalid->emplace_back(piece);
+        }
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return pin;
+}
+
+std::string JoinRouterAddresses(const RouterPin& pin) {
+    std::string text;
+    for (const std::string& address : pin.addresses) {
+        if (!text.empty()) text += ", ";
+        text += address;
+    }
+    return text;
+}
+
+bool SenderAllowed(const RouterPin& pin, std::string_view peer, std::string_view first) {
+    if (!pin.IsSet()) return true;
+    return Pinned(pin, peer) && Pinned(pin, first);
+}
+
+}  // namespace torvane

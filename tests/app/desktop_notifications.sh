@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The real program under Xvfb with no tray host: its notices go to the desktop's
+# notification service (a fake of ours on a private session bus that this script starts),
+# a click on the notification recalls the notice, and `status` answers from the window
+# program too. Then with icewm as tray host: the pop-up again, unless the notice style
+# setting asks for the service.
+set -euo pipefail
+app=$1 sim=$2 service=$3
+source "$(dirname "$0")/../lib/session.sh"
+command -v dbus-daemon >/dev/null || { echo "dbus-daemon missing (Debian package dbus)"; exit 77; }
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  stop_xvfb
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; grep -v ALSA "$f" | tail -12; done; exit 1; }
+wait_for() { for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done; return 1; }
+
+start_xvfb || fail "Xvfb did not start"
+user_session "$work"
+export QT_QPA_PLATFORM=xcb
+
+dbus-daemon --session --nofork --print-address=1 >"$work/bus.log" 2>&1 &
+pids+=($!)
+wait_for grep -q . "$work/bus.log" || fail "dbus-daemon did not start"
+DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus.log")
+export DBUS_SESSION_BUS_ADDRESS
+
+mkfifo "$work/commands"
+"$service" body,actions <"$work/commands" >"$work/service.log" 2>&1 &
+pids+=($!)
+exec 5>"$work/commands"
+wait_for grep -q '^ready$' "$work/service.log" || fail "the fake notification service did not start"
+
+"$app" >"$work/app.log" 2>&1 &
+pids+=($!)
+listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
+wait_for listening || fail "the program does not report that it listens"
+
+"$sim" --port "$port" attack --name Slammer --severity M >/dev/null
+notified() { grep -q '^Notify ' "$work/service.log"; }
+wait_for notified || fail "no notification reached the service"
+line=$(grep '^Notify ' "$work/service.log" | head -1)
+[[ $line == *"summary=AI/AV Alert Notice body=The host has been attacked by [\"Slammer\".]"* ]] || fail "notify: $line"
+[[ $line == *" urgency=2 "* && $line == *" image=48x48x4 "* && $line == *"actions=default|"* ]] || fail "notify: $line"
+id=$(sed 's/^Notify id=\([0-9]*\) .*/\1/' <<<"$line")
+
+echo "click $id" >&5
+recalled() { [[ $(grep -c '^Notify ' "$work/service.log") -ge 2 ]]; }
+wait_for recalled || fail "a click on the notification did not recall the notice"
+again=$(grep '^Notify ' "$work/service.log" | sed -n 2p)
+[[ $again == *"Slammer"* && $again == *" urgency=1 "* ]] || fail "recalled: $again"
+
+"$app" status >"$work/status.log" || fail "status"
+grep -qx 'shown: 1' "$work/status.log" || fail "status: $(cat "$work/status.log")"
+
+kill "${pids[-1]}"
+wait "${pids[-1]}" 2>/dev/null || true
+icewm >"$work/icewm.log" 2>&1 &
+pids+=($!)
+panel_up() { xprop -root _NET_WORKAREA 2>/dev/null | grep -q ', 0, 1024, 7[0-9][0-9]'; }
+wait_for panel_up || fail "icewm published no work area"
+notices() { grep -c '^Notify ' "$work/service.log" || true; }
+for style in popup desktop; do
+  sed -i '/^NoticeStyle=/d' "$XDG_CONFIG_HOME/torvane-alert/settings.ini"
+  echo "NoticeStyle=$style" >>"$XDG_CONFIG_HOME/torvane-alert/settings.ini"
+  before=$(notices)
+  "$app" >"$work/app-$style.log" 2>&1 &
+  pids+=($!)
+  wait_for listening || fail "the program ($style) does not report that it listens"
+  sleep 1  # the tray icon is embedded
+  "$sim" --port "$port" attack --name "Style$style" >/dev/null
+  if [[ $style == desktop ]]; then
+    more() { [[ $(notices) -gt $before ]]; }
+    wait_for more || fail "NoticeStyle=desktop with a tray host sent no notification"
+    grep -q "StyleDesktop\|Styledesktop" "$work/service.log" || fail "the notification is not the alert"
+  else
+    "$app" status >"$work/status.log"
+    shown() { "$app" status | grep -qx 'shown: 1'; }
+    wait_for shown || fail "the alert was not shown"
+    [[ $(notices) -eq $before ]] || fail "with a tray host the pop-up must be used, not the service"
+  fi
+  kill "${pids[-1]}"
+  wait "${pids[-1]}" 2>/dev/null || true
+done
+echo ok

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The real program on a bare X server without any tray host: its window stays shown with
+# the no-tray line, closing does not hide it, and its Exit button ends it cleanly. Then a
+# tray host that comes up later gets the icon, and closing hides into the tray again. The
+# first run has no sound card either: no ALSA noise, at most one line of our own.
+set -euo pipefail
+app=$1
+source "$(dirname "$0")/../lib/session.sh"
+title="ZeravPro Alert Notice Setting"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  stop_xvfb
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; tail -20 "$work/app.log"; exit 1; }
+
+start_xvfb || fail "Xvfb did not start"
+user_session "$work"
+export QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=
+
+wait_for() { local n=$1; shift; for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done; return 1; }
+window() { xdotool search --name "^$title\$" 2>/dev/null | head -n 1; }
+has_window() { [[ -n $(window) ]]; }
+viewable() { xwininfo -id "$(window)" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+hidden() { ! viewable; }
+# The program's small windows: the tray icon once a host has embedded it.
+tray_icon() {
+  xwininfo -root -tree | grep '("torvane-alert" "torvane-alert")' |
+    awk '{split($(NF-1), g, "[x+]"); if (g[1] + 0 <= 64 && g[2] + 0 <= 64 && g[1] + 0 > 8) found=1} END {exit !found}'
+}
+# Clicks a point of the window given as a fraction of its size (dialog units scale with it).
+click_at() {
+  local id x y w h
+  id=$(window)
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  x=$((X + WIDTH * $1 / $3)) y=$((Y + HEIGHT * $2 / $4))
+  xdotool mousemove "$x" "$y" click 1
+}
+
+# Started as autostart does (no "show"), without a tray host, through ALSA to a card that
+# does not exist.
+CANBERRA_DRIVER=alsa ALSA_CARD=torvane-no-card "$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+wait_for 100 has_window || fail "no window"
+sleep 3
+viewable || fail "without a tray host the window hid where nobody can reach it"
+xdotool key --window "$(window)" Escape
+sleep 0.5
+viewable || fail "closing without a tray host hid the window"
+# The Exit button, at 132..172 x 132..146 of the 268 x 172 dialog units.
+click_at 152 139 268 172
+status=0
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "Exit did not end the program"
+wait "$app_pid" || status=$?
+[[ $status -eq 0 ]] || fail "exit status $status"
+grep -q ALSA "$work/app.log" && fail "ALSA noise on stderr"
+[[ $(grep -c 'sounds cannot be played' "$work/app.log") -le 1 ]] || fail "the sound failure was said more than once"
+
+# A tray host that appears later: the icon shows and closing hides into the tray again.
+"$app" >"$work/app.log" 2>&1 &
+pids+=($!)
+wait_for 100 has_window || fail "no window at the second start"
+sleep 3
+viewable || fail "second start: window not shown without a tray host"
+icewm >"$work/icewm.log" 2>&1 &
+pids+=($!)
+wait_for 100 tray_icon || fail "no tray icon after the tray host came up"
+sleep 1.5
+xdotool key --window "$(window)" Escape
+wait_for 30 hidden || fail "with a tray host, closing did not hide into the tray"
+echo ok

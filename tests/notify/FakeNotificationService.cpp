@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A small org.freedesktop.Notifications service for tests. It offers the capabilities
+// given as its argument (comma-separated), prints one line per call it receives on
+// standard output, and on standard input takes "click ID" (emits ActionInvoked with the
+// default action) and "close ID" (emits NotificationClosed). It prints "ready" once it owns
+// the name on the session bus.
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QSocketNotifier>
+#include <QStringList>
+#include <QVariantMap>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void Print(const QString& line) {
+    std::cout << line.toStdString() << std::endl;
+}
+
+QString Escaped(QString text) {
+    return text.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+}
+
+}  // namespace
+
+class FakeNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    explicit FakeNotifications(QStringList capabilities) : m_capabilities(std::move(capabilities)) {}
+
+    void Click(uint id) { emit ActionInvoked(id, QStringLiteral("default")); }
+    void Close(uint id) { emit NotificationClosed(id, 2); }
+
+public slots:
+    QStringList GetCapabilities() {
+        Print(QStringLiteral("GetCapabilities"));
+        return m_capabilities;
+    }
+    uint Notify(const QString& app, uint replacesId, const QString& icon, const QString& summary, const QString& body,
+                const QStringList& actions, const QVariantMap& hints, int timeout) {
+        const uint id = replacesId != 0 ? replacesId : ++m_next;
+        QString image = QStringLiteral("none");
+        if (hints.contains(QStringLiteral("image-data"))) {
+            const QDBusArgument arg = hints.value(QStringLiteral("image-data")).value<QDBusArgument>();
+            int width = 0, height = 0, stride = 0, bits = 0, channels = 0;
+            bool alpha = false;
+            QByteArray data;
+            arg.beginStructure();
+            arg >> width >> height >> stride >> alpha >> bits >> channels >> data;
+            arg.endStructure();
+            const bool whole = data.size() == static_cast<qsizetype>(stride) * height;
+            image = QStringLiteral("%1x%2x%3%4").arg(width).arg(height).arg(channels).arg(whole ? "" : "-short");
+        }
+        Print(QStringLiteral("Notify id=%1 replaces=%2 app=%3 icon=%4 summary=%5 body=%6 actions=%7 urgency=%8 "
+                             "image=%9 expire=%10")
+                  .arg(id)
+                  .arg(replacesId)
+                  .arg(app, icon.isEmpty() ? QStringLiteral("-") : icon, Escaped(summary), Escaped(body),
+                       actions.join(QLatin1Char('|')))
+                  .arg(hints.value(QStringLiteral("urgency")).toInt())
+                  .arg(image)
+                  .arg(timeout));
+        return id;
+    }
+    void CloseNotification(uint id) {
+        Print(QStringLiteral("CloseNotification id=%1").arg(id));
+        emit NotificationClosed(id, 3);
+    }
+    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion) {
+        vendor = QStringLiteral("test");
+        version = QStringLiteral("1");
+        specVersion = QStringLiteral("1.2");
+        return QStringLiteral("fake-notifications");
+    }
+
+signals:
+    void NotificationClosed(uint id, uint reason);
+    void ActionInvoked(uint id, const QString& actionKey);
+
+private:
+    QStringList m_capabilities;
+    uint m_next = 0;
+};
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList capabilities =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]).split(QLatin1Char(','), Qt::SkipEmptyParts) : QStringList();
+    FakeNotifications service(capabilities);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) ||
+        !bus.registerService(QStringLiteral("org.freedesktop.Notifications"))) {
+        std::cerr << "cannot own org.freedesktop.Notifications: " << bus.lastError().message().toStdString()
+                  << std::endl;
+        return 1;
+    }
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer - 1);
+        if (n <= 0) {
+            input.setEnabled(false);  // no more commands; keep serving
+            return;
+        }
+        for (const QString& line : QString::fromLatin1(buffer, n).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList words = line.split(QLatin1Char(' '));
+            if (words.size() != 2) continue;
+            if (words[0] == QLatin1String("click")) service.Click(words[1].toUInt());
+            if (words[0] == QLatin1String("close")) service.Close(words[1].toUInt());
+        }
+    });
+    Print(QStringLiteral("ready"));
+    return QCoreApplication::exec();
+}
+
+#include "FakeNotificationService.moc"
