@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "platform/posix/Files.h"
-
 namespace torvane {
 
 namespace {
@@ -37,7 +35,7 @@ void RegistrySettings::WarnUnreadableOnce() const {
 }
 
 int RegistrySettings::LoadPortAndInterval(int& interval) const {
-    RemoveStaleTemporaries(m_file.Path());
+    m_file.RemoveStaleTemporaries();
     SettingValues values;
     switch (m_file.Read(values)) {
         case SettingsFile::State::Missing:

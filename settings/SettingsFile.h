@@ -34,6 +34,8 @@ public:
     // file untouched, when it exists but cannot be read, or when it cannot be written.
     bool Set(const SettingValues& changes) const;
     const std::string& Path() const { return m_path; }
+    // Removes what an interrupted rewrite left beside the file (only while the lock is held).
+    void RemoveStaleTemporaries() const { m_files.RemoveStaleTemporaries(m_path); }
 
     static SettingValues Parse(std::string_view text);
     // text with each change applied at the first line of its name (or appended); every other
