@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AlertEngine.h"
+#include "app/AlertEngine.h"
+
+#include "decoding/RouterPin.h"
+#include "settings/HostIdentity.h"
 
 namespace torvane {
 
@@ -18,14 +21,35 @@ const char* BindFailureKey(SocketError error, WarningPlace place) {
     return nullptr;
 }
 
-AlertEngine::AlertEngine(EngineServices s)
-    : m_historyLog(std::move(s.historyPath), std::move(s.onHistoryWriteFailure), std::move(s.onHistoryReadFailure)),
-      // The composer keeps a reference to the receiver's state, which is built right after it.
-      m_composer({s.language, m_receiver, m_nInterval, s.clock, s.timers, s.notifier, s.tray, s.sound, m_historyLog}),
-      m_receiver({s.socket, s.poster, s.pump, s.clock}, *this, s.router, m_composer),
+AlertEngine::AlertEngine(EngineServices s, AlertSettings& settings)
+    : m_settings(settings),
+      m_historyLog(std::move(s.historyPath), std::move(s.onHistoryWriteFailure), std::move(s.onHistoryReadFailure),
+                   s.files),
+      m_composer({.language = s.language,
+                  .receiver = m_state,
+                  .interval = m_settings.m_nInterval,
+                  .clock = s.clock,
+                  .timers = s.timers,
+                  .notifier = s.notifier,
+                  .tray = s.tray,
+                  .sound = s.sound,
+                  .history = m_historyLog}),
+      m_receiver({.socket = s.socket, .poster = s.poster, .pump = s.pump, .clock = s.clock}, m_state,
+                 m_settings.m_timeCheck, s.router, m_composer),
       m_language(s.language),
-      m_clock(s.clock) {
+      m_clock(s.clock),
+      m_router(s.router) {
     m_receiver.SetForeignSenderWarning(std::move(s.onForeignSender));
+}
+
+SocketError AlertEngine::Start(const RegistrySettings& stored, INetworkInterfaces& interfaces, ICpuId& cpu,
+                               int portOverride) {
+    m_settings.m_nPort = stored.LoadPortAndInterval(m_settings.m_nInterval);
+    if (portOverride != 0) m_settings.m_nPort = portOverride;
+    m_state.m_routerPin = ParseRouterAddresses(stored.LoadRouterAddresses());
+    ComputeHostIdentity(interfaces.ListAdapters(), cpu.FeatureWordEdx(), m_router.cpuTail, m_state);
+    m_historyLog.LoadHistory();
+    return m_receiver.OpenSocket(static_cast<std::uint16_t>(m_settings.m_nPort));
 }
 
 std::string LastAlertText(const IClock& clock, std::int64_t lastAlertUnix) {
@@ -46,13 +70,13 @@ std::string StatusLine(const LanguageTable& language, const ListenState& listen,
 }
 
 std::string AlertEngine::StatusText() const {
-    const std::string last = LastAlertText(m_clock, m_receiver.m_counters.lastAlertUnix);
-    return FormatStatus(m_receiver.m_socket.Listen(), m_receiver.m_counters, last.empty() ? "none" : last);
+    const std::string last = LastAlertText(m_clock, m_state.m_counters.lastAlertUnix);
+    return FormatStatus(m_receiver.m_socket.Listen(), m_state.m_counters, last.empty() ? "none" : last);
 }
 
 std::string AlertEngine::StatusLine() const {
     return torvane::StatusLine(m_language, m_receiver.m_socket.Listen(),
-                               LastAlertText(m_clock, m_receiver.m_counters.lastAlertUnix));
+                               LastAlertText(m_clock, m_state.m_counters.lastAlertUnix));
 }
 
 void AlertEngine::OnSyslogArrived() {

@@ -3,10 +3,15 @@
 #include <functional>
 #include <string>
 
-#include "AlertReceiver.h"
-#include "HistoryLog.h"
-#include "NoticeComposer.h"
-#include "RegistrySettings.h"
+#include "decoding/ReceiverState.h"
+#include "decoding/TimeCheckSettings.h"
+#include "history/HistoryLog.h"
+#include "intake/AlertReceiver.h"
+#include "notify/NoticeComposer.h"
+#include "platform/FileStore.h"
+#include "platform/HostInfo.h"
+#include "settings/RegistrySettings.h"
+#include "settings/SettingValues.h"
 
 namespace torvane {
 
@@ -17,6 +22,15 @@ enum class WarningPlace { Window, Headless };
 // The language key of the warning for a failed bind, or nullptr for no failure.
 const char* BindFailureKey(SocketError error, WarningPlace place);
 
+// The values of the settings panel that the core reads. Its owner (the main window, or the
+// headless run) hands it to the engine and outlives it.
+struct AlertSettings {
+    int m_nPort = kDefaultPort;
+    int m_nInterval = kDefaultInterval;  // repeat threshold in seconds, 0 = none
+    TimeCheckSettings m_timeCheck;
+};
+
+// What the engine works with, all owned elsewhere.
 struct EngineServices {
     const LanguageTable& language;
     IUdpSocket& socket;
@@ -27,6 +41,7 @@ struct EngineServices {
     INotifier& notifier;
     ITrayIcon& tray;
     ISound& sound;
+    IFileStore& files;
     const RouterValues& router;
     std::string historyPath;
     // Runs once per run when the history file cannot be written.
@@ -37,13 +52,20 @@ struct EngineServices {
     std::function<void(const std::string& address)> onForeignSender;
 };
 
-// What runs with or without windows: the intake, the notice composer and the history,
-// with the settings values they read. The main window and the headless mode both hold one.
-class AlertEngine : public TimeCheckSettings {
+// What runs with or without windows: the intake, the notice composer and the history. The
+// main window and the headless mode each own one.
+class AlertEngine {
 public:
-    explicit AlertEngine(EngineServices services);
+    AlertEngine(EngineServices services, AlertSettings& settings);
 
-    // The WM_SYSLOG_ARRIVED handler: drains the queue unless a drain is already running.
+    // The start-up steps of both modes: reads the stored port and interval (a port given
+    // for this run only, when not 0, wins over the stored one) and the router addresses to
+    // pin, computes the host identity, loads the history and opens the socket. Returns the
+    // bind result.
+    SocketError Start(const RegistrySettings& stored, INetworkInterfaces& interfaces, ICpuId& cpu,
+                      int portOverride = 0);
+    // The WM_SYSLOG_ARRIVED handler: drains the queue unless a drain is already running
+    // (the drain turns the event loop, so the message can arrive again inside it).
     void OnSyslogArrived();
     // The answer to `torvane-alert status`: "name: value" lines.
     std::string StatusText() const;
@@ -54,9 +76,8 @@ public:
     // The longest a drain keeps accepted alerts from the history file.
     static constexpr std::int64_t kHistoryCommitMs = 25;
 
-    int m_bInQueueDrain = 0;
-    int m_nPort = kDefaultPort;
-    int m_nInterval = kDefaultInterval;
+    AlertSettings& m_settings;
+    ReceiverState m_state;  // the receiver's switches, block flag, threat count, identity
     HistoryLog m_historyLog;
     NoticeComposer m_composer;
     AlertReceiver m_receiver;
@@ -64,6 +85,8 @@ public:
 private:
     const LanguageTable& m_language;
     const IClock& m_clock;
+    const RouterValues& m_router;
+    int m_bInQueueDrain = 0;
 };
 
 // The status line from its parts; lastAlert empty for none yet.

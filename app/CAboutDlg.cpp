@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CAboutDlg.h"
+#include "app/CAboutDlg.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-#include "DialogUnits.h"
-#include "CSystemTray.h"
-#include "platform/qt/TableText.h"
+#include "app/DialogUnits.h"
+#include "tray/CSystemTray.h"
+#include "lang/qt/TableText.h"
 
 namespace torvane {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <QDialog>
 
-#include "LanguageTable.h"
+#include "lang/LanguageTable.h"
 
 namespace torvane {
 

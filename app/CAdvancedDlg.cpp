@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CAdvancedDlg.h"
+#include "app/CAdvancedDlg.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "DialogUnits.h"
-#include "RouterPin.h"
-#include "platform/qt/TableText.h"
+#include "app/DialogUnits.h"
+#include "decoding/RouterPin.h"
+#include "lang/qt/TableText.h"
 
 namespace torvane {
 

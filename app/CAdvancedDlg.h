@@ -3,8 +3,8 @@
 #include <QDialog>
 #include <functional>
 
-#include "LanguageTable.h"
-#include "RegistrySettings.h"
+#include "lang/LanguageTable.h"
+#include "settings/RegistrySettings.h"
 
 class QComboBox;
 class QLineEdit;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CAlertApp.h"
+#include "app/CAlertApp.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -12,34 +12,31 @@
 #include <optional>
 #include <unistd.h>
 
-#include "CMainDlg.h"
-#include "DBusNotifier.h"
-#include "NewestNoticeNotifier.h"
-#include "NoticeStyleChoice.h"
-#include "CommandLine.h"
-#include "CSystemTray.h"
-#include "CTaskbarNotifier.h"
-#include "Headless.h"
-#include "HostIdentity.h"
-#include "RouterPin.h"
-#include "SettingsPanel.h"
-#include "SingleInstance.h"
+#include "app/CMainDlg.h"
+#include "app/CommandLine.h"
+#include "app/Headless.h"
+#include "app/SingleInstance.h"
+#include "lang/TableEncoding.h"
+#include "notify/NewestNoticeNotifier.h"
+#include "notify/NoticeStyleChoice.h"
+#include "notify/dbus/DBusNotifier.h"
+#include "notify/ui/CTaskbarNotifier.h"
 #include "platform/posix/CanberraSound.h"
 #include "platform/posix/DisplayProbe.h"
 #include "platform/posix/Files.h"
+#include "platform/posix/PosixFileStore.h"
 #include "platform/posix/PosixHostInfo.h"
+#include "platform/posix/PosixSystem.h"
 #include "platform/posix/SystemClock.h"
 #include "platform/posix/XdgPaths.h"
 #include "platform/qt/QtMessageBox.h"
+#include "platform/qt/QtMessagePump.h"
 #include "platform/qt/QtTimers.h"
 #include "platform/qt/QtTranslations.h"
 #include "platform/qt/QtUdpSocket.h"
-
-// The icons and the skin are compiled into the static GUI library; a static library's Qt
-// resources must be registered by hand, from the global namespace.
-void InitTorvaneResources() {
-    Q_INIT_RESOURCE(resources);
-}
+#include "res/Resources.h"
+#include "settings/PanelTextRules.h"
+#include "tray/CSystemTray.h"
 
 namespace torvane {
 
@@ -115,6 +112,34 @@ CAlertApp::CAlertApp()
           UserDefaultLanguageId(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")))) {
 }
 
+// What both modes run on: the stored settings, the router values and the platform.
+struct CAlertApp::Platform {
+    Platform(std::string exe, const LanguageTable& language, IMessageBox& box)
+        : executable(std::move(exe)),
+          messageBox(box),
+          settingsFile(files, ConfigHome() + "/torvane-alert/settings.ini"),
+          autostart(files, ConfigHome() + "/autostart/Kivo.desktop"),
+          settings(settingsFile, autostart, executable, [&language, &box](const char* key) {
+              language.ShowMessage(box, "Warn_Title", key, "Warn_Title", "");
+          }) {
+        settings.LoadRouterValues(router);
+    }
+
+    std::string executable;
+    IMessageBox& messageBox;
+    PosixFileStore files;
+    SettingsFile settingsFile;
+    AutostartEntry autostart;
+    RegistrySettings settings;
+    RouterValues router;
+    SystemClock clock;
+    QtUdpSocket socket;
+    QtMessagePump pump;
+    QtTimers timers;
+    PosixNetworkInterfaces interfaces;
+    PosixCpuId cpu;
+};
+
 int CAlertApp::Run(int argc, char** argv) {
     const CommandLine line = ParseCommandLine(argc, argv);
     switch (line.action) {
@@ -130,11 +155,12 @@ int CAlertApp::Run(int argc, char** argv) {
     }
     if (line.status) return RunStatus(argc, argv);
     if (line.show) m_bHideAtStart = 0;
+    const int id = m_language.GetResourceId();
     if (line.portText) {
         const long port = CommandLinePort(*line.portText);
         if (!IsValidPort(port)) {
             std::cerr << "torvane-alert: --port " << *line.portText << ": "
-                      << TableTextToUtf8(m_language.GetText("Port_Range_Msg"), m_language.GetResourceId()) << '\n'
+                      << TableTextToUtf8(m_language.GetText("Port_Range_Msg"), id) << '\n'
                       << kTryHelp << std::endl;
             return kUsageExitStatus;
         }
@@ -144,7 +170,8 @@ int CAlertApp::Run(int argc, char** argv) {
     // with or without one.
     SingleInstance instance(RuntimeDir(), kLockName, kMeetingName, PrivateRuntimeDir);
     if (const auto ended = SecondOrRefused(instance, m_bHideAtStart, argc, argv)) return *ended;
-    if (!line.headless) {
+    const bool headless = line.headless;
+    if (!headless) {
         const std::string problem = FindDisplayProblem(CurrentDisplayEnvironment());
         if (!problem.empty()) {
             std::cerr << "torvane-alert: " << problem << "; start it with --headless to receive alerts without windows"
@@ -152,60 +179,58 @@ int CAlertApp::Run(int argc, char** argv) {
             return 1;
         }
     }
-    return line.headless ? RunHeadless(argc, argv, instance) : RunWindows(argc, argv, instance);
+
+    std::unique_ptr<QCoreApplication> app;
+    std::unique_ptr<QTranslator> qtTexts;
+    std::unique_ptr<IMessageBox> messageBox;
+    if (headless) {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+        messageBox = std::make_unique<StreamMessageBox>(std::cerr, id);
+    } else {
+        app = std::make_unique<QApplication>(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        InitTorvaneResources();
+        qtTexts = InstallQtTranslations(id);
+        messageBox = std::make_unique<QtMessageBox>(id);
+    }
+
+    Platform platform(ExecutablePath(), m_language, *messageBox);
+    return headless ? RunHeadless(instance, platform) : RunWindow(instance, platform);
 }
 
-int CAlertApp::RunWindows(int argc, char** argv, SingleInstance& instance) {
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    InitTorvaneResources();
-    const auto qtTexts = InstallQtTranslations(m_language.GetResourceId());
-
-    const std::string exe = ExecutablePath();
-    QtMessageBox messageBox(m_language.GetResourceId());
-    const SettingsFile settingsFile(ConfigHome() + "/torvane-alert/settings.ini");
-    const AutostartEntry autostart(ConfigHome() + "/autostart/Kivo.desktop");
-    const RegistrySettings settings(settingsFile, autostart, exe, [&](const char* key) {
-        m_language.ShowMessage(messageBox, "Warn_Title", key, "Warn_Title", "");
-    });
-    RouterValues router;
-    settings.LoadRouterValues(router);
-
-    SystemClock clock;
-    QtUdpSocket socket;
-    QtMessagePump pump;
-    QtTimers timers;
-    PosixNetworkInterfaces interfaces;
-    PosixCpuId cpu;
+int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
     ProcUdpTable udpTable;
     CanberraSound sound(SoundDirectory(), &std::cerr);
     PosixSystemVersion system;
     PosixProcessRunner runner;
-    FirewallRule firewall(runner, exe);
-    CSystemTray tray(m_language.GetResourceId(),
-                     {[](int command) {
-                          if (g_pMainDlg != nullptr) g_pMainDlg->OnCommand(command);
-                      },
-                      [] {
-                          if (g_pMainDlg != nullptr && g_pMainDlg->m_composer.m_bNoRecall == 0)
-                              g_pMainDlg->m_composer.RecallNotice();
-                      }});
+    FirewallRule firewall(runner, p.executable);
+    CSystemTray tray(m_language, {.command =
+                                      [](int command) {
+                                          if (g_pMainDlg != nullptr) g_pMainDlg->OnCommand(command);
+                                      },
+                                  .recall =
+                                      [] {
+                                          if (g_pMainDlg != nullptr) g_pMainDlg->OnTrayClick();
+                                      }});
     CTaskbarNotifier popup(m_language.GetResourceId(), [&tray]() -> std::optional<QRect> {
         if (tray.Icon() == nullptr) return std::nullopt;
         return tray.Icon()->geometry();
     });
     DBusNotifier desktop(
         QDBusConnection::sessionBus(),
-        {m_language.GetResourceId(), [] { return g_pMainDlg != nullptr ? g_pMainDlg->m_composer.m_nNoticeType : 1; },
-         [](int type) {
-             const int icon = type == 2 ? kIconAlert : type == 3 ? kIconBlock : kIconMain;
-             return ResourceIcon(icon).pixmap(48, 48).toImage();
-         },
-         [] {
-             if (g_pMainDlg != nullptr && g_pMainDlg->m_composer.m_bNoRecall == 0)
-                 g_pMainDlg->m_composer.RecallNotice();
-         },
-         [&clock] { return static_cast<qint64>(clock.MonotonicMs()); }},
+        {.resourceId = m_language.GetResourceId(),
+         .noticeType = [] { return g_pMainDlg != nullptr ? g_pMainDlg->m_engine.m_composer.m_nNoticeType : 1; },
+         .icon =
+             [](int type) {
+                 const int icon = type == 2 ? kIconAlert : type == 3 ? kIconBlock : kIconMain;
+                 return ResourceIcon(icon).pixmap(48, 48).toImage();
+             },
+         // A click on the notification recalls as a tray click does.
+         .onClick =
+             [] {
+                 if (g_pMainDlg != nullptr) g_pMainDlg->OnTrayClick();
+             },
+         .monotonicMs = [&p] { return static_cast<qint64>(p.clock.MonotonicMs()); }},
         popup);
     SwitchingNotifier notifier(popup);
     NoticeStyle style = NoticeStyle::Popup;
@@ -221,43 +246,44 @@ int CAlertApp::RunWindows(int argc, char** argv, SingleInstance& instance) {
                    : static_cast<INotifier*>(&popup);
     });
     // A storm of notices shows the newest once per event-loop turn.
-    NewestNoticeNotifier newest(notifier, timers);
+    NewestNoticeNotifier newest(notifier, p.timers);
 
-    CMainDlg dlg({m_language,
-                  socket,
-                  clock,
-                  pump,
-                  settings,
-                  router,
-                  interfaces,
-                  cpu,
-                  udpTable,
-                  sound,
-                  messageBox,
-                  tray,
-                  system,
-                  firewall,
-                  timers,
-                  newest,
-                  HistoryPath(),
-                  [&popup] { popup.SetUpSkin(); },
-                  [](int code) { std::exit(code); },
-                  [&style](NoticeStyle chosen) { style = chosen; }},
+    CMainDlg dlg({.language = m_language,
+                  .socket = p.socket,
+                  .clock = p.clock,
+                  .pump = p.pump,
+                  .settings = p.settings,
+                  .router = p.router,
+                  .interfaces = p.interfaces,
+                  .cpu = p.cpu,
+                  .udpTable = udpTable,
+                  .sound = sound,
+                  .messageBox = p.messageBox,
+                  .tray = tray,
+                  .system = system,
+                  .firewall = firewall,
+                  .timers = p.timers,
+                  .notifier = newest,
+                  .files = p.files,
+                  .historyPath = HistoryPath(),
+                  .createPopup = [&popup] { popup.SetUpSkin(); },
+                  .exitProcess = [](int code) { std::exit(code); },
+                  .applyNoticeStyle = [&style](NoticeStyle chosen) { style = chosen; }},
                  m_bHideAtStart);
     dlg.m_nPortOverride = m_nPortOverride;
     dlg.SetTrayProbe([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
     g_pMainDlg = &dlg;
-    QObject::connect(&dlg, &CMainDlg::ended, &app, [](int code) { QCoreApplication::exit(code); });
-    instance.SetStatusProvider([&dlg] { return dlg.StatusText(); });
+    QObject::connect(&dlg, &CMainDlg::ended, QCoreApplication::instance(),
+                     [](int code) { QCoreApplication::exit(code); });
+    instance.SetStatusProvider([&dlg] { return dlg.m_engine.StatusText(); });
     instance.Listen([&dlg] { dlg.OnWindowMessage(WindowMessage::WM_SHOW_MAIN); });
 
     dlg.OnInitDialog();
     dlg.show();
-    return QApplication::exec();
+    return QCoreApplication::exec();
 }
 
-int CAlertApp::RunHeadless(int argc, char** argv, SingleInstance& instance) {
-    QCoreApplication app(argc, argv);
+int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
     // No window to show; a second start with "show" still gets its answer.
     AlertEngine* statusEngine = nullptr;
     instance.SetStatusProvider([&statusEngine] {
@@ -266,52 +292,48 @@ int CAlertApp::RunHeadless(int argc, char** argv, SingleInstance& instance) {
     instance.Listen([] {});
 
     const int id = m_language.GetResourceId();
-    StreamMessageBox messageBox(std::cerr, id);
-    const SettingsFile settingsFile(ConfigHome() + "/torvane-alert/settings.ini");
-    const AutostartEntry autostart(ConfigHome() + "/autostart/Kivo.desktop");
-    const RegistrySettings settings(settingsFile, autostart, ExecutablePath(), [&](const char* key) {
-        m_language.ShowMessage(messageBox, "Warn_Title", key, "Warn_Title", "");
-    });
-    RouterValues router;
-    settings.LoadRouterValues(router);
-
-    SystemClock clock;
-    QtUdpSocket socket;
     QtMessageQueue queue;
-    QtMessagePump pump;
-    QtTimers timers;
     NoTray tray;
     NoSound sound;
     AlertEngine* enginePtr = nullptr;
     LineNotifier notifier(std::cout, id,
                           [&enginePtr] { return enginePtr != nullptr ? enginePtr->m_composer.m_nNoticeType : 1; });
+    AlertSettings settings;
     AlertEngine engine(
-        {m_language, socket, queue, pump, clock, timers, notifier, tray, sound, router, HistoryPath(),
-         [&] { m_language.ShowMessage(messageBox, "Warn_Title", "History_Write_Msg", "Warn_Title", ""); },
-         [&] { m_language.ShowMessage(messageBox, "Warn_Title", "Fail_to_readfile", "Warn_Title", ""); },
-         [&](const std::string& address) {
-             std::string text = m_language.GetText("Pin_Foreign_Msg");
-             if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, address);
-             messageBox.Show(m_language.GetText("Warn_Title"), text, MessageIcon::Exclamation);
-         }});
+        {.language = m_language,
+         .socket = p.socket,
+         .poster = queue,
+         .pump = p.pump,
+         .clock = p.clock,
+         .timers = p.timers,
+         .notifier = notifier,
+         .tray = tray,
+         .sound = sound,
+         .files = p.files,
+         .router = p.router,
+         .historyPath = HistoryPath(),
+         .onHistoryWriteFailure =
+             [&] { m_language.ShowMessage(p.messageBox, "Warn_Title", "History_Write_Msg", "Warn_Title", ""); },
+         .onHistoryReadFailure =
+             [&] { m_language.ShowMessage(p.messageBox, "Warn_Title", "Fail_to_readfile", "Warn_Title", ""); },
+         .onForeignSender =
+             [&](const std::string& address) {
+                 std::string text = m_language.GetText("Pin_Foreign_Msg");
+                 if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, address);
+                 p.messageBox.Show(m_language.GetText("Warn_Title"), text, MessageIcon::Exclamation);
+             }},
+        settings);
     enginePtr = &engine;
     statusEngine = &engine;
     queue.SetHandler([&engine](WindowMessage message) {
         if (message == WindowMessage::WM_SYSLOG_ARRIVED) engine.OnSyslogArrived();
     });
 
-    engine.m_nPort = settings.LoadPortAndInterval(engine.m_nInterval);
-    if (m_nPortOverride != 0) engine.m_nPort = m_nPortOverride;
-    engine.m_receiver.m_routerPin = ParseRouterAddresses(settings.LoadRouterAddresses());
-    PosixNetworkInterfaces interfaces;
-    PosixCpuId cpu;
-    ComputeHostIdentity(interfaces.ListAdapters(), cpu.FeatureWordEdx(), router.cpuTail, engine.m_receiver);
-    engine.m_historyLog.LoadHistory();
-    const SocketError error = engine.m_receiver.OpenSocket(static_cast<std::uint16_t>(engine.m_nPort));
+    const SocketError error = engine.Start(p.settings, p.interfaces, p.cpu, m_nPortOverride);
     if (const char* key = BindFailureKey(error, WarningPlace::Headless))
-        m_language.ShowMessage(messageBox, "Warn_Title", key, "Warn_Title", "");
+        m_language.ShowMessage(p.messageBox, "Warn_Title", key, "Warn_Title", "");
     else
-        std::cerr << "torvane-alert: listening on UDP " << engine.m_nPort << std::endl;
+        std::cerr << "torvane-alert: listening on UDP " << settings.m_nPort << std::endl;
 
     const auto quitter = QuitOnSignals();
     const int code = QCoreApplication::exec();

@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include "LanguageTable.h"
+#include <string>
 
-namespace torvane {
-class SingleInstance;
-}
-
-// Registers the program's built-in icons and skin with Qt.
-void InitTorvaneResources();
+#include "app/SingleInstance.h"
+#include "lang/LanguageTable.h"
 
 namespace torvane {
 
@@ -15,8 +11,9 @@ namespace torvane {
 class CAlertApp {
 public:
     CAlertApp();
-    // Runs the program; returns the process exit code: 0, 1 when it cannot run (no display
-    // without --headless), 2 for a command line it refuses.
+    // Runs the program, with windows or (--headless) without; returns the process exit
+    // code: 0, 1 when it cannot run (no display without --headless), 2 for a command line
+    // it refuses.
     int Run(int argc, char** argv);
 
     LanguageTable m_language;
@@ -25,11 +22,11 @@ public:
     int m_nPortOverride = 0;
 
 private:
-    // The first instance, holding the lock: the settings window and the tray.
-    int RunWindows(int argc, char** argv, SingleInstance& instance);
+    struct Platform;
+    int RunWindow(SingleInstance& instance, Platform& platform);
     // The same receiver, parser, notices, history and answers without any window, tray or
     // sound: each notice is one line on standard output, warnings go to standard error.
-    int RunHeadless(int argc, char** argv, SingleInstance& instance);
+    int RunHeadless(SingleInstance& instance, Platform& platform);
     // `torvane-alert status`: prints the running instance's status; 1 when none runs.
     int RunStatus(int argc, char** argv);
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CMainDlg.h"
+#include "app/CMainDlg.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -11,16 +11,15 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "CAboutDlg.h"
-#include "CAdvancedDlg.h"
-#include "CHistoryDlg.h"
-#include "CSystemTray.h"
-#include "DialogUnits.h"
-#include "HostIdentity.h"
-#include "PortCheck.h"
-#include "RouterPin.h"
-#include "SettingsPanel.h"
-#include "platform/qt/TableText.h"
+#include "app/CAboutDlg.h"
+#include "app/CAdvancedDlg.h"
+#include "history/CHistoryDlg.h"
+#include "tray/CSystemTray.h"
+#include "app/DialogUnits.h"
+#include "decoding/RouterPin.h"
+#include "settings/PortCheck.h"
+#include "settings/PanelTextRules.h"
+#include "lang/qt/TableText.h"
 
 namespace torvane {
 
@@ -40,12 +39,24 @@ std::vector<std::string> ItemTexts(const QComboBox* list, int resourceId) {
 CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                            Qt::WindowMinimizeButtonHint),
-      AlertEngine({services.language, services.socket, m_queue, services.pump, services.clock, services.timers,
-                   services.notifier, services.tray, services.sound, services.router, services.historyPath,
-                   [this] { Warn("History_Write_Msg"); }, [this] { Warn("Fail_to_readfile"); },
-                   [this](const std::string& address) { WarnForeignSender(address); }}),
       m_s(std::move(services)),
-      m_bHideAtStart(hideAtStart) {
+      m_bHideAtStart(hideAtStart),
+      m_engine({.language = m_s.language,
+                .socket = m_s.socket,
+                .poster = m_queue,
+                .pump = m_s.pump,
+                .clock = m_s.clock,
+                .timers = m_s.timers,
+                .notifier = m_s.notifier,
+                .tray = m_s.tray,
+                .sound = m_s.sound,
+                .files = m_s.files,
+                .router = m_s.router,
+                .historyPath = m_s.historyPath,
+                .onHistoryWriteFailure = [this] { Warn("History_Write_Msg"); },
+                .onHistoryReadFailure = [this] { Warn("Fail_to_readfile"); },
+                .onForeignSender = [this](const std::string& address) { WarnForeignSender(address); }},
+               m_settings) {
     setObjectName("CMainDlg");
     m_queue.SetHandler([this](WindowMessage message) { OnWindowMessage(message); });
 
@@ -88,10 +99,10 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
     m_alertBox = check("check1089", du.Rect(27, 103, 225, 10));
     m_soundBox = check("check1237", du.Rect(27, 116, 229, 10));
     auto* setup = new QPushButton(this);
-    setup->setObjectName("button1028");
+    setup->setObjectName(QStringLiteral("button%1").arg(kCmdSetup));
     setup->setGeometry(du.Rect(176, 132, 38, 14));
     auto* cancel = new QPushButton(this);
-    cancel->setObjectName("button1240");
+    cancel->setObjectName(QStringLiteral("button%1").arg(kCmdCancel));
     cancel->setGeometry(du.Rect(218, 132, 41, 14));
     auto* advanced = new QPushButton(this);
     advanced->setObjectName("buttonAdvanced");
@@ -115,9 +126,9 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
     connect(m_trayTimer, &QTimer::timeout, this, [this] { CheckTray(); });
 
     connect(m_exitButton, &QPushButton::clicked, this, [this] { OnCommand(kCmdExit); });
-    connect(setup, &QPushButton::clicked, this, [this] { OnCommand(1028); });
-    connect(cancel, &QPushButton::clicked, this, [this] { OnCommand(1240); });
-    connect(m_timeCheckBox, &QCheckBox::clicked, this, [this] { OnCommand(1239); });
+    connect(setup, &QPushButton::clicked, this, [this] { OnCommand(kCmdSetup); });
+    connect(cancel, &QPushButton::clicked, this, [this] { OnCommand(kCmdCancel); });
+    connect(m_timeCheckBox, &QCheckBox::clicked, this, [this] { OnCommand(kCmdTimeCheck); });
 }
 
 CMainDlg::~CMainDlg() {
@@ -148,7 +159,7 @@ void CMainDlg::WarnForeignSender(const std::string& address) {
 }
 
 void CMainDlg::RefreshStatusLine() {
-    const std::string line = StatusLine();
+    const std::string line = m_engine.StatusLine();
     m_statusLabel->setText(FromTableText(line, m_s.language.GetResourceId()));
     m_s.tray.ChangeTooltip(Text("Main_Window_Title") + "\n" + line);
 }
@@ -161,29 +172,24 @@ void CMainDlg::ShowAdvanced() {
     const CAdvancedDlg::Values& values = dialog.Result();
     // Applied even when the file cannot take them: they then last until the program ends.
     m_s.settings.SaveAdvanced(values.routerAddresses, values.noticeStyle);
-    m_receiver.m_routerPin = ParseRouterAddresses(values.routerAddresses);
+    m_engine.m_state.m_routerPin = ParseRouterAddresses(values.routerAddresses);
     if (m_s.applyNoticeStyle) m_s.applyNoticeStyle(values.noticeStyle);
 }
 
 void CMainDlg::OnInitDialog() {
     // There is no system menu to extend on Linux desktops.
     setWindowIcon(ResourceIcon(kIconMain));
-    m_nPort = m_s.settings.LoadPortAndInterval(m_nInterval);
-    if (m_nPortOverride != 0) m_nPort = m_nPortOverride;
+    if (m_s.applyNoticeStyle) m_s.applyNoticeStyle(m_s.settings.LoadNoticeStyle());
+    const SocketError bind = m_engine.Start(m_s.settings, m_s.interfaces, m_s.cpu, m_nPortOverride);
     InitSettingsControls();
-    ComputeHostIdentity();
-    m_historyLog.LoadHistory();
     m_bHidden = 0;
     const int menu = m_s.language.GetResourceId() == kChineseResource ? kMenuChinese : kMenuEnglish;
     m_s.tray.CreateTrayIcon(Text("Main_Window_Title"), kIconMain, menu);
     m_s.tray.SetDefaultMenuItem(2, 1);
-    m_receiver.m_routerPin = ParseRouterAddresses(m_s.settings.LoadRouterAddresses());
-    if (m_s.applyNoticeStyle) m_s.applyNoticeStyle(m_s.settings.LoadNoticeStyle());
-    const SocketError bind = m_receiver.OpenSocket(static_cast<std::uint16_t>(m_nPort));
     RefreshStatusLine();
     WarnBindFailure(bind);
     m_s.sound.Play("tada.wav");
-    m_composer.m_nNoticeType = 1;
+    m_engine.m_composer.m_nNoticeType = 1;
     if (m_s.createPopup) m_s.createPopup();
     if (m_bHideAtStart) Post(WindowMessage::WM_HIDE_TO_TRAY);
     if (m_trayProbe) {
@@ -195,16 +201,11 @@ void CMainDlg::OnInitDialog() {
     if ((m_nOsVersionCode & 0xFF) == kWindowsVistaCode && !m_s.firewall.SetFirewallRule(true)) m_s.exitProcess(1);
 }
 
-void CMainDlg::ComputeHostIdentity() {
-    torvane::ComputeHostIdentity(m_s.interfaces.ListAdapters(), m_s.cpu.FeatureWordEdx(), m_s.router.cpuTail,
-                                 m_receiver);
-}
-
 void CMainDlg::InitSettingsControls() {
     const int id = m_s.language.GetResourceId();
     setWindowTitle(QText("Main_Window_Title"));
     findChild<QLabel*>("label1244")->setText(QText("STR_Port"));
-    m_portEdit->setText(QString::number(m_nPort));
+    m_portEdit->setText(QString::number(m_settings.m_nPort));
 
     findChild<QLabel*>("label1245")->setText(QText("STR_Interval"));
     const std::string none = Text("OPT_None");
@@ -212,7 +213,7 @@ void CMainDlg::InitSettingsControls() {
     for (const std::string& item : IntervalItems(none))
         m_intervalList->addItem(FromTableText(item, id));
     m_intervalList->setCurrentIndex(
-        FindStringPrefix(ItemTexts(m_intervalList, id), IntervalDisplayText(m_nInterval, none), 0));
+        FindStringPrefix(ItemTexts(m_intervalList, id), IntervalDisplayText(m_settings.m_nInterval, none), 0));
 
     m_timeCheckBox->setText(QText("ENB_Timechk"));
     m_timeCheckBox->setChecked(false);
@@ -220,9 +221,10 @@ void CMainDlg::InitSettingsControls() {
     m_timeCheckList->clear();
     for (const std::string& item : TimeCheckItems())
         m_timeCheckList->addItem(QString::fromStdString(item));
-    m_timeCheckList->setCurrentIndex(FindStringPrefix(TimeCheckItems(), std::to_string(m_nTimeCheckMinutes), 0));
-    m_bTimeCheck = m_timeCheckBox->isChecked() ? 1 : 0;
-    m_timeCheckList->setEnabled(m_bTimeCheck != 0);
+    m_timeCheckList->setCurrentIndex(
+        FindStringPrefix(TimeCheckItems(), std::to_string(m_settings.m_timeCheck.m_nTimeCheckMinutes), 0));
+    m_settings.m_timeCheck.m_bTimeCheck = m_timeCheckBox->isChecked() ? 1 : 0;
+    m_timeCheckList->setEnabled(m_settings.m_timeCheck.m_bTimeCheck != 0);
 
     m_runBox->setText(QText("ENB_Run"));
     m_runBox->setChecked(m_s.settings.LoadLaunchOnStartup() != 0);
@@ -245,32 +247,33 @@ void CMainDlg::ApplySettings() {
         return;
     }
 
-    m_receiver.m_bAlertNotice = m_alertBox->isChecked() ? 1 : 0;
-    m_receiver.m_bBlockNotice = m_blockBox->isChecked() ? 1 : 0;
-    m_receiver.m_bSoundOn = m_soundBox->isChecked() ? 1 : 0;
-    m_receiver.m_bRunAtStartup = m_runBox->isChecked() ? 1 : 0;
+    m_engine.m_state.m_bAlertNotice = m_alertBox->isChecked() ? 1 : 0;
+    m_engine.m_state.m_bBlockNotice = m_blockBox->isChecked() ? 1 : 0;
+    m_engine.m_state.m_bSoundOn = m_soundBox->isChecked() ? 1 : 0;
+    m_engine.m_state.m_bRunAtStartup = m_runBox->isChecked() ? 1 : 0;
 
     // A port that failed to open is tried again even when the number stays: OK must never
     // hide the window while nothing listens.
     SocketError bind = SocketError::None;
-    if (port != m_nPort || !m_receiver.m_socket.IsOpen()) {
-        m_nPort = static_cast<int>(port);
-        bind = m_receiver.m_socket.Open(static_cast<std::uint16_t>(m_nPort));
+    if (port != m_settings.m_nPort || !m_engine.m_receiver.m_socket.IsOpen()) {
+        m_settings.m_nPort = static_cast<int>(port);
+        bind = m_engine.m_receiver.OpenSocket(static_cast<std::uint16_t>(m_settings.m_nPort));
         RefreshStatusLine();
     }
 
     const int selected = m_intervalList->currentIndex();
     if (selected == 0) {
-        m_nInterval = 0;
+        m_settings.m_nInterval = 0;
     } else if (selected > 0) {
-        m_nInterval = ParseIntervalItem(ToTableText(m_intervalList->itemText(selected), m_s.language.GetResourceId()));
+        m_settings.m_nInterval =
+            ParseIntervalItem(ToTableText(m_intervalList->itemText(selected), m_s.language.GetResourceId()));
     }
     // The threshold list is applied too: the user sees and chooses it.
     if (m_timeCheckList->currentIndex() >= 0)
-        m_nTimeCheckMinutes = ParseIntervalItem(m_timeCheckList->currentText().toStdString());
+        m_settings.m_timeCheck.m_nTimeCheckMinutes = ParseIntervalItem(m_timeCheckList->currentText().toStdString());
 
-    m_s.settings.SavePortAndInterval(m_nPort, m_nInterval);
-    m_s.settings.SetAutostart(m_receiver.m_bRunAtStartup != 0);
+    m_s.settings.SavePortAndInterval(m_settings.m_nPort, m_settings.m_nInterval);
+    m_s.settings.SetAutostart(m_engine.m_state.m_bRunAtStartup != 0);
 
     if (!IsPortFree()) return;
     // No other process holds the port, yet binding may still have failed (this process
@@ -283,16 +286,16 @@ void CMainDlg::ApplySettings() {
 }
 
 void CMainDlg::RevertSettings() {
-    m_runBox->setChecked(m_receiver.m_bRunAtStartup != 0);
-    m_alertBox->setChecked(m_receiver.m_bAlertNotice != 0);
-    m_blockBox->setChecked(m_receiver.m_bBlockNotice != 0);
-    m_soundBox->setChecked(m_receiver.m_bSoundOn != 0);
-    m_portEdit->setText(QString::number(m_nPort));
+    m_runBox->setChecked(m_engine.m_state.m_bRunAtStartup != 0);
+    m_alertBox->setChecked(m_engine.m_state.m_bAlertNotice != 0);
+    m_blockBox->setChecked(m_engine.m_state.m_bBlockNotice != 0);
+    m_soundBox->setChecked(m_engine.m_state.m_bSoundOn != 0);
+    m_portEdit->setText(QString::number(m_settings.m_nPort));
     Post(WindowMessage::WM_HIDE_TO_TRAY);
 }
 
 bool CMainDlg::IsPortFree() {
-    if (PortIsFreeOfOthers(m_s.udpTable, m_nPort)) return true;
+    if (PortIsFreeOfOthers(m_s.udpTable, m_settings.m_nPort)) return true;
     Warn("Port_Msg");
     return false;
 }
@@ -362,8 +365,7 @@ void CMainDlg::RestoreFromTray() {
 void CMainDlg::OnWindowMessage(WindowMessage message) {
     switch (message) {
         case WindowMessage::WM_SYSLOG_ARRIVED:
-            if (m_bInQueueDrain) return;
-            OnSyslogArrived();
+            m_engine.OnSyslogArrived();
             RefreshStatusLine();
             return;
         case WindowMessage::WM_HIDE_TO_TRAY:
@@ -376,6 +378,10 @@ void CMainDlg::OnWindowMessage(WindowMessage message) {
             activateWindow();
             return;
     }
+}
+
+void CMainDlg::OnTrayClick() {
+    m_engine.m_composer.RecallOnTrayClick();
 }
 
 void CMainDlg::OnCommand(int id) {
@@ -392,7 +398,7 @@ void CMainDlg::OnCommand(int id) {
         case kCmdHistory: {
             // Modal and owned by this window; it reads the live history, so alerts that
             // arrive while it is open show at its next refresh.
-            CHistoryDlg history(m_s.language, m_historyLog, this);
+            CHistoryDlg history(m_s.language, m_engine.m_historyLog, this);
             history.exec();
             return;
         }
@@ -403,18 +409,18 @@ void CMainDlg::OnCommand(int id) {
             }
             emit ended(0);
             return;
-        case 1028:
+        case kCmdSetup:
             ApplySettings();
             return;
-        case 1240:
+        case kCmdCancel:
             RevertSettings();
             return;
         case kCmdAdvanced:
             ShowAdvanced();
             return;
-        case 1239:
-            m_bTimeCheck = m_timeCheckBox->isChecked() ? 1 : 0;
-            m_timeCheckList->setEnabled(m_bTimeCheck != 0);
+        case kCmdTimeCheck:
+            m_settings.m_timeCheck.m_bTimeCheck = m_timeCheckBox->isChecked() ? 1 : 0;
+            m_timeCheckList->setEnabled(m_settings.m_timeCheck.m_bTimeCheck != 0);
             return;
         default:
             return;

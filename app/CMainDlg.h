@@ -4,14 +4,15 @@
 #include <functional>
 #include <string>
 
-#include "AlertEngine.h"
-#include "FirewallRule.h"
-#include "LanguageTable.h"
-#include "RegistrySettings.h"
-#include "TrayIcon.h"
+#include "app/AlertEngine.h"
+#include "platform/FileStore.h"
+#include "settings/FirewallRule.h"
+#include "lang/LanguageTable.h"
+#include "settings/RegistrySettings.h"
+#include "tray/TrayIcon.h"
 #include "platform/HostInfo.h"
 #include "platform/System.h"
-#include "platform/qt/QtEventLoop.h"
+#include "platform/qt/QtMessageQueue.h"
 
 class QCheckBox;
 class QComboBox;
@@ -22,7 +23,13 @@ class QTimer;
 
 namespace torvane {
 
-// What the main window works with, all owned elsewhere.
+// The main window's own controls, by their historic ids (object names "button1028", ...).
+inline constexpr int kCmdSetup = 1028;      // OK: apply the panel
+inline constexpr int kCmdCancel = 1240;     // Cancel: revert the panel
+inline constexpr int kCmdTimeCheck = 1239;  // the time-check box
+inline constexpr int kCmdAdvanced = 1250;   // Advanced...: router addresses and notice style
+
+// What the main window works with, all owned elsewhere. Built with designated initialisers.
 struct MainDlgServices {
     const LanguageTable& language;
     IUdpSocket& socket;
@@ -40,6 +47,7 @@ struct MainDlgServices {
     FirewallRule& firewall;
     ITimers& timers;
     INotifier& notifier;
+    IFileStore& files;
     std::string historyPath;
     // Creates the pop-up window and loads its skin (initialisation step 13).
     std::function<void()> createPopup;
@@ -49,16 +57,9 @@ struct MainDlgServices {
     std::function<void(NoticeStyle)> applyNoticeStyle;
 };
 
-inline constexpr int kCmdAdvanced = 1250;
-
-// Holds the window's message queue, so that it exists before the engine that posts to it.
-struct MessageQueueHolder {
-    QtMessageQueue m_queue;
-};
-
-// The main window: the settings panel and the hub that owns the intake, the notices and
-// the history. Closing it hides it into the tray; only the tray menu's Exit ends the program.
-class CMainDlg : public QWidget, private MessageQueueHolder, public AlertEngine {
+// The main window: the settings panel and the hub that owns the engine (intake, notices,
+// history). Closing it hides it into the tray; only the tray menu's Exit ends the program.
+class CMainDlg : public QWidget {
     Q_OBJECT
 public:
     CMainDlg(MainDlgServices services, int hideAtStart);
@@ -67,13 +68,14 @@ public:
     void OnInitDialog();
     void OnCommand(int id);
     void OnWindowMessage(WindowMessage message);
+    // A left click on the tray icon.
+    void OnTrayClick();
     void HideToTray();
     void RestoreFromTray();
     void InitSettingsControls();
     void ApplySettings();
     void RevertSettings();
     bool IsPortFree();
-    void ComputeHostIdentity();
     // Puts the status line into the settings window and under the tray icon's tooltip.
     void RefreshStatusLine();
     void ShowAdvanced();
@@ -110,7 +112,13 @@ private:
 
     MainDlgServices m_s;
     int m_bHideAtStart;
+    QtMessageQueue m_queue;
 
+public:
+    AlertSettings m_settings;  // m_nPort, m_nInterval, the time check
+    AlertEngine m_engine;
+
+private:
     QLineEdit* m_portEdit = nullptr;
     QComboBox* m_intervalList = nullptr;
     QCheckBox* m_timeCheckBox = nullptr;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Headless.h"
+#include "app/Headless.h"
 
-#include "LanguageTable.h"
+#include "lang/LanguageTable.h"
+#include "lang/TableEncoding.h"
 
 namespace torvane {
 

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "Notifier.h"
-#include "TrayIcon.h"
+#include "notify/Notifier.h"
+#include "tray/TrayIcon.h"
 #include "platform/MessageBox.h"
 #include "platform/System.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SingleInstance.h"
+#include "app/SingleInstance.h"
 
 #include <QLocalSocket>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CAlertApp.h"
+#include "app/CAlertApp.h"
 
 int main(int argc, char** argv) {
     torvane::CAlertApp app;

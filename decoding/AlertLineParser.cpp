@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AlertLineParser.h"
+#include "decoding/AlertLineParser.h"
 
 #include <optional>
 
-#include "RouterProtocol.h"
-#include "TextCut.h"
-#include "TokenCipher.h"
+#include "decoding/RouterProtocol.h"
+#include "decoding/TextCut.h"
+#include "decoding/TokenCipher.h"
 
 namespace torvane {
 

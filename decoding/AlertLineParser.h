@@ -3,12 +3,14 @@
 #include <functional>
 #include <string>
 
-#include "NoticeSink.h"
-#include "ReceiverState.h"
-#include "RouterValues.h"
-#include "SourceTable.h"
-#include "SyslogDatagram.h"
-#include "TokenCipher.h"
+#include "decoding/DatagramSender.h"
+#include "decoding/NoticeSink.h"
+#include "decoding/ReceiverState.h"
+#include "decoding/TimeCheckSettings.h"
+#include "decoding/RouterValues.h"
+#include "decoding/SourceTable.h"
+#include "decoding/SyslogDatagram.h"
+#include "decoding/TokenCipher.h"
 #include "platform/Clock.h"
 
 namespace torvane {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "IntakeCounters.h"
+#include "decoding/IntakeCounters.h"
 
 namespace torvane {
 

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include <cstddef>
 #include <string>
 
-#include "AlertRecord.h"
+#include "decoding/AlertRecord.h"
 
 namespace torvane {
 
@@ -20,18 +19,6 @@ public:
     // noticeType 1 plain, 2 AI/AV alert, 3 access block. Texts in the table's encoding.
     virtual void ShowNotice(const std::string& title, const std::string& text, int noticeType) = 0;
     virtual void EndBlockNotice() = 0;
-};
-
-// Sends one datagram; false when it could not be sent.
-class IDatagramSender {
-public:
-    IDatagramSender() = default;
-    IDatagramSender(const IDatagramSender&) = delete;
-    IDatagramSender& operator=(const IDatagramSender&) = delete;
-    virtual ~IDatagramSender() = default;
-
-    virtual bool SendTo(const unsigned char* data, std::size_t size, unsigned short port,
-                        const std::string& address) = 0;
 };
 
 }  // namespace torvane

@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
-#include "IntakeCounters.h"
-#include "RouterPin.h"
+#include "decoding/IntakeCounters.h"
+#include "decoding/RouterPin.h"
 
 namespace torvane {
 
@@ -21,12 +21,6 @@ struct ReceiverState {
     RouterPin m_routerPin;           // empty: signed lines from any sender
     int m_bForeignSenderWarned = 0;  // the one warning per run about a foreign sender was given
     IntakeCounters m_counters;
-};
-
-// The router-clock check of the settings panel.
-struct TimeCheckSettings {
-    int m_bTimeCheck = 0;
-    int m_nTimeCheckMinutes = 10;
 };
 
 }  // namespace torvane

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "RouterPin.h"
+#include "decoding/RouterPin.h"
 
 #include <algorithm>
 
-#include "RouterProtocol.h"
+#include "decoding/RouterProtocol.h"
 
 namespace torvane {
 

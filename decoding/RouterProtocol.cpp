@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "RouterProtocol.h"
+#include "decoding/RouterProtocol.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
-#include "TextCut.h"
+#include "decoding/TextCut.h"
 
 namespace torvane {
 

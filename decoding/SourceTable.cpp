@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SourceTable.h"
+#include "decoding/SourceTable.h"
 
 namespace torvane {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "AlertRecord.h"
+#include "decoding/AlertRecord.h"
 
 namespace torvane {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TextCut.h"
+#include "decoding/TextCut.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TokenCipher.h"
+#include "decoding/TokenCipher.h"
 
 #include <openssl/evp.h>
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CHistoryDlg.h"
+#include "history/CHistoryDlg.h"
 
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "DialogUnits.h"
-#include "platform/qt/TableText.h"
+#include "app/DialogUnits.h"
+#include "lang/qt/TableText.h"
 
 namespace torvane {
 

@@ -3,8 +3,8 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "HistoryLog.h"
-#include "LanguageTable.h"
+#include "history/HistoryLog.h"
+#include "lang/LanguageTable.h"
 
 class QTableWidget;
 

@@ -1,21 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "HistoryLog.h"
+#include "history/HistoryLog.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/posix/PosixFileStore.h"
-
 namespace torvane {
-
-namespace {
-
-IFileStore& PosixFiles() {
-    static PosixFileStore files;
-    return files;
-}
-
-}  // namespace
 
 std::string HistoryLine(const AlertRecord& r) {
     return r.systemTime + "][" + r.routerTime + "][" + r.sid + "][" + r.attackType + "][" + r.name + "][" + r.severity +
@@ -31,10 +20,6 @@ std::vector<std::string> SplitHistoryLine(const std::string& line) {
         if (at == std::string::npos) return pieces;
         start = at + 2;
     }
-}
-
-HistoryLog::HistoryLog(std::string path, std::function<void()> onWriteFailure, std::function<void()> onReadFailure)
-    : HistoryLog(std::move(path), std::move(onWriteFailure), std::move(onReadFailure), PosixFiles()) {
 }
 
 HistoryLog::HistoryLog(std::string path, std::function<void()> onWriteFailure, std::function<void()> onReadFailure,
@@ -127,7 +112,7 @@ bool HistoryLog::RewriteFile() const {
     std::string content;
     for (int i = 0; i < m_nHistoryCount; ++i)
         content += m_history[static_cast<std::size_t>(i)] + "\r\n";
-    return m_files.Replace(m_path, content);
+    return m_files.Replace(m_path, content, 0600);
 }
 
 void HistoryLog::AppendHistory(const AlertRecord& record) {
@@ -152,12 +137,12 @@ void HistoryLog::CommitGroup() {
     if (!m_bRewriteDue && m_unwritten.empty()) return;
     // A rewrite holds every line of the list, the unwritten ones too.
     const bool written = m_bRewriteDue ? RewriteFile() : AppendToFile(m_unwritten);
+    // As with one-by-one appends, lines a failed append could not take stay in the list only;
+    // a rewrite that failed is tried again at the next commit.
+    m_unwritten.clear();
     if (written) {
-        m_unwritten.clear();
         m_bRewriteDue = false;
         m_bFileBeyondList = false;
-    } else if (m_bRewriteDue) {
-        m_unwritten.clear();
     }
     if (!written && !m_warned) {
         m_warned = true;

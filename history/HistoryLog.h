@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "AlertRecord.h"
-#include "NoticeComposer.h"
+#include "decoding/AlertRecord.h"
+#include "history/HistorySink.h"
 #include "platform/FileStore.h"
 
 namespace torvane {
@@ -28,8 +28,7 @@ std::vector<std::string> SplitHistoryLine(const std::string& line);
 class HistoryLog : public IHistorySink {
 public:
     // onWriteFailure runs once per run, at the first append the file refuses; onReadFailure
-    // when the load meets a file it cannot read. files defaults to the POSIX files.
-    HistoryLog(std::string path, std::function<void()> onWriteFailure, std::function<void()> onReadFailure = nullptr);
+    // when the load meets a file it cannot read. files outlives the log.
     HistoryLog(std::string path, std::function<void()> onWriteFailure, std::function<void()> onReadFailure,
                IFileStore& files);
 
@@ -51,8 +50,8 @@ public:
     // once and to the file together at each CommitGroup (one append while the list has room,
     // one atomic rewrite once lines were pushed out). The file then reads exactly as one-by-one
     // appends would have left it, and a crash loses at most the lines since the last commit.
-    // Lines whose write failed are written with the next commit. EndGroup commits and returns
-    // to writing each line at once.
+    // A failed write takes back what it wrote, so the file keeps every earlier line whole.
+    // EndGroup commits and returns to writing each line at once.
     void BeginGroup() { m_bGrouping = true; }
     void CommitGroup();
     void EndGroup();

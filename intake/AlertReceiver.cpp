@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AlertReceiver.h"
+#include "intake/AlertReceiver.h"
 
-#include "TextCut.h"
+#include "decoding/TextCut.h"
 
 namespace torvane {
 
@@ -12,11 +12,12 @@ constexpr std::int32_t kRouterFacility = 16;  // local0
 constexpr int kClockEvery = 8;
 }  // namespace
 
-AlertReceiver::AlertReceiver(Platform platform, const TimeCheckSettings& timeCheck, const RouterValues& router,
-                             INoticeSink& notices)
-    : m_socket(platform.socket, platform.poster, platform.pump, platform.clock, m_counters),
+AlertReceiver::AlertReceiver(Platform platform, ReceiverState& state, const TimeCheckSettings& timeCheck,
+                             const RouterValues& router, INoticeSink& notices)
+    : m_state(state),
+      m_socket(platform.socket, platform.poster, platform.pump, platform.clock, m_state.m_counters),
       m_clock(platform.clock),
-      m_parser(*this, timeCheck, router, platform.clock, m_socket, notices) {
+      m_parser(m_state, timeCheck, router, platform.clock, m_socket, notices) {
 }
 
 void AlertReceiver::DrainPending(const std::function<void()>& endOfBatch) {
@@ -46,7 +47,7 @@ void AlertReceiver::Handle(SyslogDatagram& datagram) {
     // A datagram without a sender cannot be filed or answered.
     if (datagram.sourceAddress.empty()) return;
 
-    if (datagram.facility != kRouterFacility) ++m_counters.rejectedFacility;
+    if (datagram.facility != kRouterFacility) ++m_state.m_counters.rejectedFacility;
     const SourceLookup lookup = m_sources.FindSource(datagram.sourceAddress);
     if (lookup.found) {
         SourceEntry& slot = m_sources[lookup.index];

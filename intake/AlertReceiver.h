@@ -3,17 +3,20 @@
 #include <cstdint>
 #include <functional>
 
-#include "AlertLineParser.h"
-#include "ReceiverState.h"
-#include "RouterValues.h"
-#include "SourceTable.h"
-#include "SyslogSocket.h"
+#include "decoding/AlertLineParser.h"
+#include "decoding/NoticeSink.h"
+#include "decoding/ReceiverState.h"
+#include "decoding/TimeCheckSettings.h"
+#include "decoding/RouterValues.h"
+#include "decoding/SourceTable.h"
+#include "intake/SyslogSocket.h"
 
 namespace torvane {
 
-// Owns the intake: the syslog socket and its queue, the source table, the switches and
-// the identity texts. Drains queued datagrams into the line parser.
-class AlertReceiver : public ReceiverState {
+// Owns the intake: the syslog socket and its queue and the source table; reads and updates
+// the switches, block flag and identity texts of the state handed in. Drains queued
+// datagrams into the line parser.
+class AlertReceiver {
 public:
     struct Platform {
         IUdpSocket& socket;
@@ -22,8 +25,8 @@ public:
         const IClock& clock;
     };
 
-    AlertReceiver(Platform platform, const TimeCheckSettings& timeCheck, const RouterValues& router,
-                  INoticeSink& notices);
+    AlertReceiver(Platform platform, ReceiverState& state, const TimeCheckSettings& timeCheck,
+                  const RouterValues& router, INoticeSink& notices);
 
     SocketError OpenSocket(std::uint16_t port) { return m_socket.Open(port); }
     // See AlertLineParser::SetForeignSenderWarning.
@@ -39,6 +42,7 @@ public:
 
     static constexpr std::int64_t kSliceMs = 2;
 
+    ReceiverState& m_state;
     SyslogSocket m_socket;
     SourceTable m_sources;
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "SyslogDatagram.h"
+#include "decoding/SyslogDatagram.h"
 
 namespace torvane {
 

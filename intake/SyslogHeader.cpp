@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SyslogHeader.h"
+#include "intake/SyslogHeader.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "RouterProtocol.h"
+#include "decoding/RouterProtocol.h"
 
 namespace torvane {
 
@@ -121,6 +121,31 @@ bool DecodeSyslogHeader(const unsigned char* text, std::size_t size, SyslogDatag
     if (start >= t.size()) start = b2 + 1;
     AssignPrintable(out.message, t.substr(std::min(start, t.size())));
     return true;
+}
+
+bool DecodeDatagram(const unsigned char* data, std::size_t size, const std::string& senderAddress,
+                    std::int32_t senderPort, SyslogDatagram& out) {
+    out.peerAddress = senderAddress;
+    out.sourceAddress = senderAddress;
+    out.sourcePort = senderPort;
+    out.relayed = 0;
+    const unsigned char* text = data;
+    std::size_t length = size;
+    RelaySource relay;
+    switch (ParseRelayPrefix(data, size, relay)) {
+        case RelayResult::Malformed:
+            return false;
+        case RelayResult::Relayed:
+            out.relayed = 1;
+            out.sourceAddress = relay.address;
+            out.sourcePort = relay.port;
+            text += relay.textStart;
+            length -= relay.textStart;
+            break;
+        case RelayResult::None:
+            break;
+    }
+    return DecodeSyslogHeader(text, length, out);
 }
 
 }  // namespace torvane

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "SyslogDatagram.h"
+#include "decoding/SyslogDatagram.h"
 
 namespace torvane {
 
@@ -26,5 +26,11 @@ RelayResult ParseRelayPrefix(const unsigned char* data, std::size_t size, RelayS
 // and message; these three keep only the bytes 0x20 to 0x7E. False for an empty text or
 // one without a '<' ... '>' pair.
 bool DecodeSyslogHeader(const unsigned char* text, std::size_t size, SyslogDatagram& out);
+
+// One datagram as the intake takes it from senderAddress:senderPort: a relay prefix names the
+// first sender, then the syslog header is decoded (the receive time is left to the caller).
+// False when the datagram must be dropped: a broken relay prefix or no header.
+bool DecodeDatagram(const unsigned char* data, std::size_t size, const std::string& senderAddress,
+                    std::int32_t senderPort, SyslogDatagram& out);
 
 }  // namespace torvane

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SyslogSocket.h"
+#include "intake/SyslogSocket.h"
 
 #include <malloc.h>
 
 #include <cstdio>
 
-#include "RouterProtocol.h"
-#include "SyslogHeader.h"
+#include "decoding/RouterProtocol.h"
+#include "intake/SyslogHeader.h"
 
 namespace torvane {
 
@@ -114,30 +114,7 @@ bool SyslogSocket::Queue(const ReceiveSlot& slot) {
     }
 
     SyslogDatagram& record = m_pending.next();
-    record.peerAddress = result.senderAddress;
-    record.sourceAddress = result.senderAddress;
-    record.sourcePort = result.senderPort;
-    record.relayed = 0;
-
-    const unsigned char* text = slot.buffer;
-    std::size_t length = result.size;
-    RelaySource relay;
-    switch (ParseRelayPrefix(slot.buffer, result.size, relay)) {
-        case RelayResult::Malformed:
-            ++m_counters.rejectedMalformed;
-            return false;
-        case RelayResult::Relayed:
-            record.relayed = 1;
-            record.sourceAddress = relay.address;
-            record.sourcePort = relay.port;
-            text += relay.textStart;
-            length -= relay.textStart;
-            break;
-        case RelayResult::None:
-            break;
-    }
-
-    if (!DecodeSyslogHeader(text, length, record)) {
+    if (!DecodeDatagram(slot.buffer, result.size, result.senderAddress, result.senderPort, record)) {
         ++m_counters.rejectedMalformed;
         return false;
     }

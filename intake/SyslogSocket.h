@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "IntakeCounters.h"
-#include "NoticeSink.h"
-#include "PendingQueue.h"
-#include "SyslogDatagram.h"
+#include "decoding/DatagramSender.h"
+#include "decoding/IntakeCounters.h"
+#include "decoding/SyslogDatagram.h"
+#include "intake/PendingQueue.h"
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/UdpSocket.h"

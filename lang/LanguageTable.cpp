@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LanguageTable.h"
+#include "lang/LanguageTable.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
-#include <iconv.h>
 
 extern const unsigned char torvane_lang_211[];
 extern const std::size_t torvane_lang_211_size;
@@ -137,35 +135,6 @@ unsigned UserDefaultLanguageId(const char* lcAll, const char* lcMessages, const 
 
 int ResourceForLanguage(unsigned languageId) {
     return languageId == 0x0804 ? kChineseResource : kEnglishResource;
-}
-
-}  // namespace torvane
-
-namespace torvane {
-
-std::string TableTextToUtf8(const std::string& bytes, int resourceId) {
-    if (resourceId != kChineseResource) return bytes;
-    iconv_t cd = ::iconv_open("UTF-8", "GBK");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return bytes;
-    std::string out;
-    std::string in = bytes;
-    char* inPtr = in.data();
-    std::size_t inLeft = in.size();
-    char buffer[1024];
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        std::size_t outLeft = sizeof buffer;
-        const std::size_t result = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, sizeof buffer - outLeft);
-        if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            // An invalid or cut-off sequence: mark it and go on after its first byte.
-            out += "\xEF\xBF\xBD";
-            ++inPtr;
-            --inLeft;
-        }
-    }
-    ::iconv_close(cd);
-    return out;
 }
 
 }  // namespace torvane

@@ -52,10 +52,3 @@ unsigned UserDefaultLanguageId(const char* lcAll, const char* lcMessages, const 
 int ResourceForLanguage(unsigned languageId);
 
 }  // namespace torvane
-
-namespace torvane {
-
-// A table text as UTF-8 (GBK bytes of the Chinese table converted; invalid bytes as U+FFFD).
-std::string TableTextToUtf8(const std::string& bytes, int resourceId);
-
-}  // namespace torvane

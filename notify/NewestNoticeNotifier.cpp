@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "NewestNoticeNotifier.h"
+#include "notify/NewestNoticeNotifier.h"
 
 namespace torvane {
 

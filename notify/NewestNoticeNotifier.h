@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "Notifier.h"
+#include "notify/Notifier.h"
 #include "platform/Timers.h"
 
 namespace torvane {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "NoticeComposer.h"
+#include "notify/NoticeComposer.h"
 
-#include "TextCut.h"
+#include "decoding/TextCut.h"
 
 namespace torvane {
 
@@ -97,6 +97,10 @@ void NoticeComposer::EndBlockNotice() {
     m_s.notifier.MarkLeaving();
     m_bNoRecall = 1;
     m_s.timers.KillTimer(IDT_BLOCK_COUNTDOWN);
+}
+
+void NoticeComposer::RecallOnTrayClick() {
+    if (m_bNoRecall == 0) RecallNotice();
 }
 
 void NoticeComposer::RecallNotice() {

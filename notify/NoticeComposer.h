@@ -4,12 +4,13 @@
 #include <functional>
 #include <string>
 
-#include "AlertRecord.h"
-#include "LanguageTable.h"
-#include "NoticeSink.h"
-#include "Notifier.h"
-#include "ReceiverState.h"
-#include "TrayIcon.h"
+#include "decoding/AlertRecord.h"
+#include "lang/LanguageTable.h"
+#include "decoding/NoticeSink.h"
+#include "notify/Notifier.h"
+#include "decoding/ReceiverState.h"
+#include "history/HistorySink.h"
+#include "tray/TrayIcon.h"
 #include "platform/Clock.h"
 #include "platform/System.h"
 #include "platform/Timers.h"
@@ -18,17 +19,6 @@ namespace torvane {
 
 inline constexpr int IDT_BLOCK_COUNTDOWN = 3;
 inline constexpr int kBlockSeconds = 300;
-
-// Appends an accepted alert to the history.
-class IHistorySink {
-public:
-    IHistorySink() = default;
-    IHistorySink(const IHistorySink&) = delete;
-    IHistorySink& operator=(const IHistorySink&) = delete;
-    virtual ~IHistorySink() = default;
-
-    virtual void AppendHistory(const AlertRecord& record) = 0;
-};
 
 // Turns accepted alerts into notices: texts from the language table, the repeat filter,
 // the history line, the tray icon, the sound and the pop-up; owns the block countdown and
@@ -53,6 +43,8 @@ public:
     void EndBlockNotice() override;
     void SetNoticeType(int type);
     void RecallNotice();
+    // A left click on the tray icon: the notice comes back unless recall is barred.
+    void RecallOnTrayClick();
     void OnBlockCountdownTick();
 
     std::string m_strNoticeTitle;

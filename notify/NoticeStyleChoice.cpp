@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "NoticeStyleChoice.h"
+#include "notify/NoticeStyleChoice.h"
 
 namespace torvane {
 

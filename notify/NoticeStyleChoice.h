@@ -2,7 +2,7 @@
 #pragma once
 #include <functional>
 
-#include "Notifier.h"
+#include "notify/Notifier.h"
 
 namespace torvane {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PopupLayout.h"
+#include "notify/PopupLayout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "PopupText.h"
+#include "notify/PopupText.h"
 
 namespace torvane {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PopupText.h"
+#include "notify/PopupText.h"
 
-#include "TextCut.h"
+#include "decoding/TextCut.h"
 
 namespace torvane {
 
@@ -58,7 +58,7 @@ std::vector<TextPiece> BuildPopupPieces(const std::string& title, const std::str
         const auto L = Lines(text, 4);
         const int p0 = Find(L[0], "[");
         add(Left(L[0], p0), PopupFont::F16, R30);
-        add(Blanks(p0 + 14) + WithoutBrackets(Mid(L[0], p0)), PopupFont::F14, R30);
+        add(Blanks(p0 + kNameIndentBlanks) + WithoutBrackets(Mid(L[0], p0)), PopupFont::F14, R30);
         add(kSenderText, PopupFont::F14, R60);
 
         const int p = Find(L[1], "[");

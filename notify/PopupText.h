@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "PopupRect.h"
+#include "notify/PopupRect.h"
 
 namespace torvane {
 
@@ -22,6 +22,8 @@ struct TextPiece {
 };
 
 inline constexpr char kSenderText[] = "Torvane ZeravPro Router ";
+// Blanks beyond the lead sentence's length that push an attack's name right of the lead.
+inline constexpr int kNameIndentBlanks = 14;
 
 // The pieces the pop-up draws for a title and a notice text, in drawing order. Pieces after
 // the first of a line are pushed right by blanks counted in bytes of the text.

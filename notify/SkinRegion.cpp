@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SkinRegion.h"
+#include "notify/SkinRegion.h"
 
 namespace torvane {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "PopupRect.h"
+#include "notify/PopupRect.h"
 
 namespace torvane {
 

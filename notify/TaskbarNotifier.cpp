@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TaskbarNotifier.h"
+#include "notify/TaskbarNotifier.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "Notifier.h"
-#include "PopupRect.h"
+#include "notify/Notifier.h"
+#include "notify/PopupRect.h"
 #include "platform/Timers.h"
 
 namespace torvane {

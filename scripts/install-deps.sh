@@ -10,7 +10,7 @@ run_pkgs=(g++ cmake make pkgconf qt6-base-dev libssl-dev libcanberra-dev libasou
           util-linux bsdutils scdoc)
 # Building and checking the .deb and the installed desktop files.
 package_pkgs=(dpkg-dev lintian desktop-file-utils appstream)
-test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14
+test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14 clang-tidy-14
            xvfb icewm xdotool imagemagick x11-utils socat openssl clang-format dbus)
 
 pkgs=("${run_pkgs[@]}")

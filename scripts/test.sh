@@ -1,33 +1,88 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs what the tests need, builds with warnings as errors, runs every test, checks
-# formatting, runs each fuzzer briefly and builds the benchmarks.
+# The full test command: installs what the tests need, builds with warnings as errors, checks
+# the formatting and the layering of the targets, runs every test, the unit tests again under
+# ASan + UBSan, and each fuzzer briefly. The benchmarks are built with the ci preset. A run in
+# which ctest finds no test fails.
+#
+#   scripts/test.sh            every step below, in this order
+#   scripts/test.sh STEP...    only the named steps, e.g.: scripts/test.sh build test
+#
+# Steps: deps build format layering test asan fuzz; and, opt-in only, tidy (clang-tidy).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 
-scripts/install-deps.sh test
+all_steps=(deps build format layering test asan fuzz)
+steps=("$@")
+[[ ${#steps[@]} -eq 0 ]] && steps=("${all_steps[@]}")
 
 jobs=$(nproc)
-# Tests on explicitly: the build dir may hold a cache from scripts/run.sh with them off.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVANE_WARNINGS_AS_ERRORS=ON \
-  -DTORVANE_BUILD_TESTS=ON -DTORVANE_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build build -j "$jobs"
-
-scripts/check-format.sh
+passed=0
 
 # Qt needs a private runtime dir; tests pick their own ports and temp dirs.
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
-log=$(mktemp)
-(cd build && ctest --no-tests=error --output-on-failure -j "$jobs" --timeout 300) | tee "$log"
-count=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")
-# A run that found no tests has not passed.
-if [[ -z $count || $count -eq 0 ]]; then
-  echo "tests: no test ran" >&2
-  exit 1
-fi
 
-FUZZ_RUNS=${FUZZ_RUNS:-20000} scripts/fuzz.sh
-# ctest stopped the script on any failure; the fuzzers count as six more tests.
-echo "tests: $((count + 6)) passed, 0 failed"
+# Runs ctest with the given preset; fails on any failure and on a run without tests.
+run_ctest() {
+  local preset=$1 log
+  log=$(mktemp)
+  ctest --preset "$preset" --no-tests=error -j "$jobs" | tee "$log"
+  local count
+  count=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")
+  rm -f "$log"
+  if [[ -z $count || $count -eq 0 ]]; then
+    echo "no tests ran for preset $preset" >&2
+    return 1
+  fi
+  passed=$((passed + count))
+}
+
+step_deps() { scripts/install-deps.sh test; }
+
+step_build() {
+  cmake --preset ci >/dev/null
+  cmake --build --preset ci -j "$jobs"
+}
+
+step_format() { scripts/check-format.sh; }
+
+step_layering() {
+  [[ -f build/CMakeCache.txt ]] || cmake --preset ci >/dev/null
+  scripts/check-deps.py build
+}
+
+step_test() {
+  [[ -f build/CMakeCache.txt ]] || step_build
+  run_ctest ci
+}
+
+step_asan() {
+  cmake --preset asan >/dev/null
+  cmake --build --preset asan -j "$jobs"
+  run_ctest asan
+}
+
+step_fuzz() {
+  FUZZ_RUNS=${FUZZ_RUNS:-20000} scripts/fuzz.sh
+  # each harness counts as one test; fuzz.sh stops the script on a crash
+  passed=$((passed + 6))
+}
+
+step_tidy() {
+  cmake --preset tidy >/dev/null
+  cmake --build --preset tidy -j "$jobs"
+}
+
+for step in "${steps[@]}"; do
+  if ! declare -F "step_$step" >/dev/null; then
+    echo "unknown step: $step (steps: ${all_steps[*]} tidy)" >&2
+    exit 2
+  fi
+  echo "== $step"
+  "step_$step"
+done
+
+if [[ $passed -gt 0 ]]; then
+  echo "tests: $passed passed, 0 failed"
+fi

@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AutostartEntry.h"
-
-#include "platform/posix/Files.h"
+#include "settings/AutostartEntry.h"
 
 namespace torvane {
 
@@ -43,15 +41,15 @@ std::optional<std::string> DesktopEntryText(std::string_view executablePath) {
 
 bool AutostartEntry::Write(const std::string& executablePath) const {
     const auto text = DesktopEntryText(executablePath);
-    return text && WriteFileAtomically(m_path, *text, 0644);
+    return text && m_files.Replace(m_path, *text, 0644);
 }
 
 bool AutostartEntry::Remove() const {
-    return RemoveFile(m_path);
+    return m_files.Remove(m_path);
 }
 
 bool AutostartEntry::Exists() const {
-    return FileExists(m_path);
+    return FileExists(m_files, m_path);
 }
 
 }  // namespace torvane

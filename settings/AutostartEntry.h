@@ -4,13 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileStore.h"
+
 namespace torvane {
 
 // The freedesktop autostart entry that starts the program at log-on (without "show").
 class AutostartEntry {
 public:
     // path: $XDG_CONFIG_HOME/autostart/Kivo.desktop
-    explicit AutostartEntry(std::string path) : m_path(std::move(path)) {}
+    AutostartEntry(IFileStore& files, std::string path) : m_files(files), m_path(std::move(path)) {}
 
     // Writes the entry for this executable; false when it cannot be written.
     bool Write(const std::string& executablePath) const;
@@ -19,6 +21,7 @@ public:
     const std::string& Path() const { return m_path; }
 
 private:
+    IFileStore& m_files;
     std::string m_path;
 };
 

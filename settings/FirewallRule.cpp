@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FirewallRule.h"
+#include "settings/FirewallRule.h"
 
 namespace torvane {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "HostIdentity.h"
+#include "settings/HostIdentity.h"
 
-#include "TextCut.h"
+#include "decoding/TextCut.h"
 
 namespace torvane {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "ReceiverState.h"
+#include "decoding/ReceiverState.h"
 #include "platform/HostInfo.h"
 
 namespace torvane {

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "RegistrySettings.h"
+#include "settings/RegistrySettings.h"
 
 #include <algorithm>
-
-#include "platform/posix/Files.h"
 
 namespace torvane {
 
@@ -37,7 +35,7 @@ void RegistrySettings::WarnUnreadableOnce() const {
 }
 
 int RegistrySettings::LoadPortAndInterval(int& interval) const {
-    RemoveStaleTemporaries(m_file.Path());
+    m_file.RemoveStaleTemporaries();
     SettingValues values;
     switch (m_file.Read(values)) {
         case SettingsFile::State::Missing:
@@ -59,7 +57,7 @@ int RegistrySettings::LoadPortAndInterval(int& interval) const {
     }
     const long port = SettingsFile::FindNumber(values, kPort).value_or(kDefaultPort);
     // A port no socket can bind (edited by hand) falls back to the default.
-    return (port >= 1 && port <= 65535) ? static_cast<int>(port) : kDefaultPort;
+    return IsValidPort(port) ? static_cast<int>(port) : kDefaultPort;
 }
 
 int RegistrySettings::LoadLaunchOnStartup() const {

@@ -3,16 +3,12 @@
 #include <functional>
 #include <string>
 
-#include "AutostartEntry.h"
-#include "RouterValues.h"
-#include "SettingsFile.h"
+#include "settings/AutostartEntry.h"
+#include "decoding/RouterValues.h"
+#include "settings/SettingValues.h"
+#include "settings/SettingsFile.h"
 
 namespace torvane {
-
-inline constexpr int kDefaultPort = 514;
-inline constexpr int kDefaultInterval = 10;
-// A stored interval above this (or below 0) was not written by the program; it reads as 10.
-inline constexpr long kIntervalMax = 86400;
 
 // How notices reach the user: the skinned pop-up, or the desktop's notification service.
 enum class NoticeStyle { Popup, Desktop };

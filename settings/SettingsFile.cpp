@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include <charconv>
-
-#include "platform/posix/Files.h"
 
 namespace torvane {
 
@@ -80,7 +78,7 @@ std::optional<std::string> SettingsFile::Edit(std::string_view text, const Setti
 }
 
 SettingsFile::State SettingsFile::Read(SettingValues& values) const {
-    const FileRead read = ReadRegularFile(m_path, kMaxBytes);
+    const FileRead read = ReadRegularFile(m_files, m_path, kMaxBytes);
     values.clear();
     switch (read.status) {
         case ReadStatus::Missing:
@@ -101,10 +99,10 @@ std::optional<SettingValues> SettingsFile::Open() const {
 }
 
 bool SettingsFile::Set(const SettingValues& changes) const {
-    const FileRead read = ReadRegularFile(m_path, kMaxBytes);
+    const FileRead read = ReadRegularFile(m_files, m_path, kMaxBytes);
     if (read.status == ReadStatus::Unreadable) return false;
     const auto text = Edit(read.bytes, changes);
-    return text && WriteFileAtomically(m_path, *text, 0600);
+    return text && m_files.Replace(m_path, *text, 0600);
 }
 
 std::optional<std::string> SettingsFile::Find(const SettingValues& values, std::string_view name) {

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FileStore.h"
+
 namespace torvane {
 
 using SettingValues = std::vector<std::pair<std::string, std::string>>;
@@ -20,7 +22,8 @@ public:
     // Files larger than this are not ours to rewrite.
     static constexpr std::size_t kMaxBytes = 64 * 1024;
 
-    explicit SettingsFile(std::string path) : m_path(std::move(path)) {}
+    // files outlives the settings file.
+    SettingsFile(IFileStore& files, std::string path) : m_files(files), m_path(std::move(path)) {}
 
     // Missing only when there is no file; a file that exists but cannot be read (rights, a
     // device or FIFO, over kMaxBytes) is Unreadable and must never be written over.
@@ -31,6 +34,8 @@ public:
     // file untouched, when it exists but cannot be read, or when it cannot be written.
     bool Set(const SettingValues& changes) const;
     const std::string& Path() const { return m_path; }
+    // Removes what an interrupted rewrite left beside the file (only while the lock is held).
+    void RemoveStaleTemporaries() const { m_files.RemoveStaleTemporaries(m_path); }
 
     static SettingValues Parse(std::string_view text);
     // text with each change applied at the first line of its name (or appended); every other
@@ -41,6 +46,7 @@ public:
     static std::optional<long> FindNumber(const SettingValues& values, std::string_view name);
 
 private:
+    IFileStore& m_files;
     std::string m_path;
 };
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Compiled with the core's include paths only: it must build without Qt and fail with it.
-#include "AlertReceiver.h"
-#include "LanguageTable.h"
+#include "intake/AlertReceiver.h"
+#include "lang/LanguageTable.h"
 #ifdef TORVANE_PROBE_QT
 #include <QObject>
 #endif

@@ -1,18 +1,53 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // torvane-popupshot: renders the pop-up with a notice of the built-in tables to a PNG file,
-// for the documentation and for checking the layout without a desktop.
+// for the documentation and for checking the layout without a desktop. The notice is
+// composed by the program's own NoticeComposer.
 // usage: torvane-popupshot OUT.png [211|212] [attack|infection|block|message]
 #include <QApplication>
 #include <QImage>
-#include <cstring>
+#include <cstdlib>
 #include <iostream>
 
-#include "AlertRecord.h"
-#include "CAlertApp.h"
-#include "CTaskbarNotifier.h"
-#include "LanguageTable.h"
+#include "app/Headless.h"
+#include "lang/LanguageTable.h"
+#include "notify/NoticeComposer.h"
+#include "notify/ui/CTaskbarNotifier.h"
+#include "platform/posix/SystemClock.h"
+#include "res/Resources.h"
 
 using namespace torvane;
+
+namespace {
+
+// Keeps the last notice instead of showing it.
+class CapturedNotice : public INotifier {
+public:
+    void SetStayTime(int) override {}
+    void ShowPopup(const std::string& t, const std::string& body) override {
+        title = t;
+        text = body;
+    }
+    void SetPopupText(const std::string& body) override { text = body; }
+    bool IsStaying() const override { return false; }
+    void MarkLeaving() override {}
+    void LeaveNow(int) override {}
+
+    std::string title, text;
+};
+
+// Timers that never tick: the tool steps the count-down itself.
+class StillTimers : public ITimers {
+public:
+    void SetTimer(int, int, std::function<void()>) override {}
+    void KillTimer(int) override {}
+};
+
+class NoHistory : public IHistorySink {
+public:
+    void AppendHistory(const AlertRecord&) override {}
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -21,26 +56,50 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     InitTorvaneResources();
-    const int resource = argc > 2 ? std::atoi(argv[2]) : 211;
+    const int resource = argc > 2 ? std::atoi(argv[2]) : kEnglishResource;
     const std::string kind = argc > 3 ? argv[3] : "attack";
     const LanguageTable table(resource);
-    auto L = [&](const std::string& key) { return table.GetText(key); };
-    std::string title = L("Title_ATK"), text;
+
+    ReceiverState state;
+    const int interval = 0;
+    SystemClock clock;
+    StillTimers timers;
+    CapturedNotice notice;
+    NoTray tray;
+    NoSound sound;
+    NoHistory history;
+    NoticeComposer composer({.language = table,
+                             .receiver = state,
+                             .interval = interval,
+                             .clock = clock,
+                             .timers = timers,
+                             .notifier = notice,
+                             .tray = tray,
+                             .sound = sound,
+                             .history = history});
+    AlertRecord record;
     if (kind == "attack") {
-        text = L("L1_W2L") + " [\"Slammer.Worm\".]\r\n" + L("L2_Has") + " [" + L("L2_Block") + "] " + L("L2_Attack") +
-               "\r\n" + L("L3_Severity") + " " + L("L3_SeverityH") + "\r\n" + L("L3_W2L") + " 3\r\n";
+        state.m_nThreatCount = 2;
+        record.category = "ATK", record.direction = "W2L", record.actionKey = "L2_Block";
+        record.name = "Slammer.Worm", record.severity = "H";
+        composer.ComposeNotice(record, 1);
     } else if (kind == "infection") {
-        text = L("L1_L2W") + " [\"Trojan.X\".]\r\n" + L("L2_Has") + " [" + L("L2_Pass") + "] " + L("L2_Attack") +
-               "\r\n" + L("L3_Severity") + " " + L("L3_SeverityL") + "\r\n" + L("L3_L2W") + "\r\n";
+        record.category = "ATK", record.direction = "L2W", record.actionKey = "L2_Pass";
+        record.name = "Trojan.X", record.severity = "L";
+        composer.ComposeNotice(record, 1);
     } else if (kind == "block") {
-        title = L("Title_BLK");
-        text = L("L1_BLK") + "\r\n" + L("L3_L2W") + "\r\n" + L("L3_BLK") + " 42/300 (" + L("L3_Sec") + ")\r\n";
+        record.category = "BLK";
+        composer.ComposeNotice(record, 1);
+        for (int second = 1; second < 42; ++second)
+            composer.OnBlockCountdownTick();
+        notice.title = composer.m_strNoticeTitle;
+        notice.text = composer.m_strNoticeText;
     } else {
-        title.clear();
-        text = "[MORVESTAL]Please call the help desk on 4242 before noon.";
+        composer.ShowNotice("", "[MORVESTAL]Please call the help desk on 4242 before noon.", 1);
     }
-    CTaskbarNotifier popup(resource, [] { return std::nullopt; });
+
+    CTaskbarNotifier popup(table.GetResourceId(), [] { return std::nullopt; });
     popup.SetUpSkin();
-    if (!popup.Render(title, text).save(argv[1])) return 1;
+    if (!popup.Render(notice.title, notice.text).save(argv[1])) return 1;
     return 0;
 }

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "RouterLines.h"
+#include "tools/RouterLines.h"
 
 #include <openssl/evp.h>
 
 #include <cstdio>
 
-#include "RouterProtocol.h"
-#include "TextCut.h"
-#include "TokenCipher.h"
+#include "decoding/RouterProtocol.h"
+#include "decoding/TextCut.h"
+#include "decoding/TokenCipher.h"
 
 namespace torvane::sim {
 

@@ -13,10 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "RouterLines.h"
-#include "RouterProtocol.h"
+#include "tools/RouterLines.h"
+#include "decoding/RouterProtocol.h"
 #include "platform/posix/PosixUdpSocket.h"
 #include "platform/posix/SystemClock.h"
+#include "settings/SettingValues.h"
 
 using namespace torvane;
 
@@ -156,7 +157,7 @@ Options ParseArgs(int argc, char** argv) {
     if (wantsValue && words.size() != 2) Fail(o.kind + " wants one VALUE");
     if (!wantsValue && words.size() != 1) Fail(o.kind + " takes no VALUE");
     if (wantsValue) o.value = words[1];
-    if (o.port < 1 || o.port > 65535) Fail("--port must lie in 1..65535");
+    if (!IsValidPort(o.port)) Fail("--port must lie in 1..65535");
     if (o.count < 1) Fail("--count must be at least 1");
     if (o.distinct) ToInt(o.fields.sid, "--sid");
     if (o.fields.direction != "W2L" && o.fields.direction != "L2W") Fail("--direction is W2L or L2W");

@@ -1,25 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CSystemTray.h"
+#include "tray/CSystemTray.h"
 
 #include <QCursor>
 #include <QIcon>
 #include <QMenu>
 
-#include "platform/qt/TableText.h"
+#include "lang/qt/TableText.h"
 
 namespace torvane {
 
 namespace {
 
 struct MenuItem {
-    int id;  // 0: separator
-    const char* english;
-    const char* chinese;
+    int id;           // 0: separator
+    const char* key;  // its text in the language table
 };
 
 constexpr MenuItem kMenu[] = {
-    {kCmdAbout, "About", "关于"},         {0, nullptr, nullptr}, {kCmdAlert, "Alert...", "设定..."},
-    {kCmdHistory, "History", "历史记录"}, {0, nullptr, nullptr}, {kCmdExit, "Exit", "退出"},
+    {kCmdAbout, "MENU_About"},     {0, nullptr}, {kCmdAlert, "MENU_Alert"},
+    {kCmdHistory, "MENU_History"}, {0, nullptr}, {kCmdExit, "MENU_Exit"},
 };
 
 }  // namespace
@@ -31,8 +30,8 @@ QIcon ResourceIcon(int iconId) {
     return icon;
 }
 
-CSystemTray::CSystemTray(int resourceId, Callbacks callbacks)
-    : m_resourceId(resourceId), m_callbacks(std::move(callbacks)) {
+CSystemTray::CSystemTray(const LanguageTable& language, Callbacks callbacks)
+    : m_language(language), m_resourceId(language.GetResourceId()), m_callbacks(std::move(callbacks)) {
 }
 
 CSystemTray::~CSystemTray() {
@@ -73,13 +72,12 @@ int CSystemTray::ChangeTooltip(const std::string& tooltip) {
 std::unique_ptr<QMenu> CSystemTray::BuildMenu() const {
     auto menu = std::make_unique<QMenu>();
     menu->setObjectName(QStringLiteral("trayMenu%1").arg(m_menuId));
-    const bool chinese = m_menuId == kMenuChinese;
     int position = 0;
     for (const MenuItem& item : kMenu) {
         if (item.id == 0) {
             menu->addSeparator();
         } else {
-            QAction* action = menu->addAction(QString::fromUtf8(chinese ? item.chinese : item.english));
+            QAction* action = menu->addAction(FromTableText(m_language.GetText(item.key), m_resourceId));
             action->setData(item.id);
             const bool isDefault = m_bDefaultByPos ? position == m_nDefaultItem : item.id == m_nDefaultItem;
             if (isDefault) {

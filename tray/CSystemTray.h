@@ -6,7 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "TrayIcon.h"
+#include "lang/LanguageTable.h"
+#include "tray/TrayIcon.h"
 
 class QMenu;
 
@@ -21,7 +22,8 @@ public:
         std::function<void()> recall;              // left button, when recall is allowed
     };
 
-    CSystemTray(int resourceId, Callbacks callbacks);
+    // language: the table of the menu texts; it outlives the tray.
+    CSystemTray(const LanguageTable& language, Callbacks callbacks);
     ~CSystemTray() override;
 
     int CreateTrayIcon(const std::string& tooltip, int iconId, int menuId) override;
@@ -38,12 +40,13 @@ public:
     int m_nDefaultItem = 0;
     int m_bDefaultByPos = 1;
 
-    // The menu of the given resource (items and command ids), built anew when needed.
+    // The menu (items, texts of the language table and command ids), built anew when needed.
     std::unique_ptr<QMenu> BuildMenu() const;
     QSystemTrayIcon* Icon() const { return m_icon.get(); }
     void OnActivated(QSystemTrayIcon::ActivationReason reason);
 
 private:
+    const LanguageTable& m_language;
     int m_resourceId;
     int m_menuId = kMenuEnglish;
     Callbacks m_callbacks;

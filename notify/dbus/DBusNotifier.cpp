@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "DBusNotifier.h"
+#include "notify/dbus/DBusNotifier.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QVariantMap>
 
-#include "platform/qt/TableText.h"
+#include "lang/qt/TableText.h"
 
 namespace {
 

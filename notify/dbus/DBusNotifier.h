@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "Notifier.h"
+#include "notify/Notifier.h"
 
 namespace torvane {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CTaskbarNotifier.h"
+#include "notify/ui/CTaskbarNotifier.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -7,8 +7,9 @@
 #include <QScreen>
 #include <cmath>
 
-#include "SkinRegion.h"
-#include "platform/qt/TableText.h"
+#include "lang/LanguageTable.h"
+#include "notify/SkinRegion.h"
+#include "lang/qt/TableText.h"
 
 namespace torvane {
 
@@ -83,13 +84,15 @@ CTaskbarNotifier::CTaskbarNotifier(int resourceId, std::function<std::optional<Q
     setMouseTracking(true);
     // The layout pushes pieces right by blanks counted in bytes, as if a blank were as wide
     // as one byte of text: half a CJK character in the Chinese table, and in the English one
-    // what lines up the threat line's 44 blanks under its 30-byte lead.
+    // what lines the attack's name up behind the lead sentence drawn before it.
     const QFont& f16 = m_measure.Font(PopupFont::F16, NominalCell(PopupFont::F16));
+    const QFontMetricsF metrics(f16);
     if (resourceId == kChineseResource) {
-        m_blankWidth = QFontMetricsF(f16).horizontalAdvance(QStringLiteral("\u4E2D")) / 2.0;
+        m_blankWidth = metrics.horizontalAdvance(QStringLiteral("\u4E2D")) / 2.0;
     } else {
-        const QFontMetricsF lead(f16);
-        m_blankWidth = lead.horizontalAdvance(QStringLiteral("The host has been attacked by ")) / 44.0;
+        const std::string lead = LanguageTable(kEnglishResource).GetText("L1_W2L") + " ";
+        m_blankWidth = metrics.horizontalAdvance(QString::fromStdString(lead)) /
+                       static_cast<double>(lead.size() + kNameIndentBlanks);
     }
 }
 

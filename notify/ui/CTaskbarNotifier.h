@@ -6,10 +6,10 @@
 #include <map>
 #include <optional>
 
-#include "LanguageTable.h"
-#include "PopupLayout.h"
-#include "PopupText.h"
-#include "TaskbarNotifier.h"
+#include "lang/LanguageTable.h"
+#include "notify/PopupLayout.h"
+#include "notify/PopupText.h"
+#include "notify/TaskbarNotifier.h"
 #include "platform/qt/QtTimers.h"
 
 namespace torvane {
@@ -41,9 +41,6 @@ public:
 
     // Loads the skin (bitmap 249) and cuts the window to it.
     void SetUpSkin();
-    // The skin from a picture; the region of every pixel but the transparent colour (none when
-    // a component is -1). 1 when the picture loaded.
-    int LoadSkinBitmap(const QString& resource, int red, int green, int blue);
 
     void SetStayTime(int milliseconds) override { m_core.SetStayTime(milliseconds); }
     void ShowPopup(const std::string& title, const std::string& text) override { m_core.ShowPopup(title, text); }

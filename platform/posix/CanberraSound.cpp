@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CanberraSound.h"
+#include "platform/posix/CanberraSound.h"
 
 #include <alsa/asoundlib.h>
 #include <canberra.h>

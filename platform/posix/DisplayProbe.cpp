@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "DisplayProbe.h"
+#include "platform/posix/DisplayProbe.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>

@@ -5,16 +5,13 @@
 #include <string_view>
 #include <sys/types.h>
 
-// Small POSIX file helpers shared by the settings, autostart and history files.
+#include "platform/FileStore.h"
+
+// Small POSIX file helpers behind PosixFileStore and the programs' own paths.
 namespace torvane {
 
 // Creates the directory and its missing parents with the given mode. True when it exists after.
 bool MakeDirectories(const std::string& path, mode_t mode = 0700);
-enum class ReadStatus { Read, Missing, Unreadable };
-struct FileRead {
-    ReadStatus status = ReadStatus::Missing;
-    std::string bytes;
-};
 // The whole of a regular file. Missing only when there is no such file; a device, FIFO,
 // directory, a file over maxBytes or a read error is Unreadable (a FIFO is never waited on).
 FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes);

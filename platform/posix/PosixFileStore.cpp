@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PosixFileStore.h"
+#include "platform/posix/PosixFileStore.h"
 
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Files.h"
+#include "platform/posix/Files.h"
 
 namespace torvane {
 
@@ -61,8 +61,12 @@ std::unique_ptr<IOpenFile> PosixFileStore::Open(const std::string& path, OpenMod
     return std::make_unique<PosixOpenFile>(fd);
 }
 
-bool PosixFileStore::Replace(const std::string& path, std::string_view bytes) {
-    return WriteFileAtomically(path, bytes, 0600);
+bool PosixFileStore::Replace(const std::string& path, std::string_view bytes, unsigned mode) {
+    return WriteFileAtomically(path, bytes, static_cast<mode_t>(mode));
+}
+
+bool PosixFileStore::Remove(const std::string& path) {
+    return RemoveFile(path);
 }
 
 void PosixFileStore::RemoveStaleTemporaries(const std::string& path) {

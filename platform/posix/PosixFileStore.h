@@ -9,7 +9,8 @@ class PosixFileStore : public IFileStore {
 public:
     PosixFileStore() = default;
     std::unique_ptr<IOpenFile> Open(const std::string& path, OpenMode mode, OpenResult& result) override;
-    bool Replace(const std::string& path, std::string_view bytes) override;
+    bool Replace(const std::string& path, std::string_view bytes, unsigned mode) override;
+    bool Remove(const std::string& path) override;
     void RemoveStaleTemporaries(const std::string& path) override;
 };
 

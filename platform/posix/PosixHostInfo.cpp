@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PosixHostInfo.h"
+#include "platform/posix/PosixHostInfo.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netpacket/packet.h>
-#include <spawn.h>
-#include <sys/utsname.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -20,11 +18,53 @@
 #endif
 
 #include "platform/posix/Files.h"
-#include "settings/PortCheck.h"
-
-extern char** environ;
 
 namespace torvane {
+
+namespace {
+
+std::vector<std::string_view> Fields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+            ++i;
+        if (i > start) fields.push_back(line.substr(start, i - start));
+    }
+    return fields;
+}
+
+}  // namespace
+
+std::vector<UdpEndpoint> ParseProcNetUdp(std::string_view table) {
+    // "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode ..."
+    std::vector<UdpEndpoint> endpoints;
+    bool header = true;
+    while (!table.empty()) {
+        const auto end = table.find('\n');
+        const std::string_view line = table.substr(0, end);
+        table = end == std::string_view::npos ? std::string_view() : table.substr(end + 1);
+        if (header) {
+            header = false;
+            continue;
+        }
+        const auto fields = Fields(line);
+        if (fields.size() < 10) continue;
+        const std::string_view local = fields[1];
+        const auto colon = local.rfind(':');
+        if (colon == std::string_view::npos) continue;
+        UdpEndpoint endpoint;
+        const std::string_view port = local.substr(colon + 1);
+        if (std::from_chars(port.data(), port.data() + port.size(), endpoint.localPort, 16).ec != std::errc()) continue;
+        const std::string_view inode = fields[9];
+        if (std::from_chars(inode.data(), inode.data() + inode.size(), endpoint.inode).ec != std::errc()) continue;
+        endpoints.push_back(endpoint);
+    }
+    return endpoints;
+}
 
 std::optional<std::vector<NetworkAdapter>> PosixNetworkInterfaces::ListAdapters() {
     ifaddrs* list = nullptr;
@@ -89,25 +129,6 @@ std::set<unsigned long> ProcUdpTable::OwnSocketInodes() {
     }
     ::closedir(dir);
     return inodes;
-}
-
-bool PosixProcessRunner::RunAndWait(const std::vector<std::string>& argv) {
-    if (argv.empty()) return false;
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    // posix_spawnp reports a missing program only through the child's exit status 127.
-    return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
-}
-
-std::optional<SystemVersion> PosixSystemVersion::Query() {
-    return SystemVersion{0, 0, 0};
 }
 
 }  // namespace torvane

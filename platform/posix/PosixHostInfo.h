@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <string_view>
+
 #include "platform/HostInfo.h"
-#include "platform/System.h"
 
 namespace torvane {
 
@@ -17,23 +18,14 @@ public:
     std::uint32_t FeatureWordEdx() override;
 };
 
+// The endpoints of a /proc/net/udp or /proc/net/udp6 table (header line skipped).
+std::vector<UdpEndpoint> ParseProcNetUdp(std::string_view table);
+
 // /proc/net/udp and udp6, and the socket inodes among /proc/self/fd.
 class ProcUdpTable : public IUdpTable {
 public:
     std::optional<std::vector<UdpEndpoint>> Endpoints() override;
     std::set<unsigned long> OwnSocketInodes() override;
-};
-
-// posix_spawnp and waitpid; the child inherits no descriptors beyond the standard three.
-class PosixProcessRunner : public IProcessRunner {
-public:
-    bool RunAndWait(const std::vector<std::string>& argv) override;
-};
-
-// This is not Windows: the version never reads as Vista.
-class PosixSystemVersion : public ISystemVersion {
-public:
-    std::optional<SystemVersion> Query() override;
 };
 
 }  // namespace torvane

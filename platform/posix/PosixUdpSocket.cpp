@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PosixUdpSocket.h"
+#include "platform/posix/PosixUdpSocket.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

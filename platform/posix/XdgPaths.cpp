@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "XdgPaths.h"
+#include "platform/posix/XdgPaths.h"
 
 #include <cstdlib>
 #include <pwd.h>

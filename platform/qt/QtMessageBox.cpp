@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "QtMessageBox.h"
+#include "platform/qt/QtMessageBox.h"
 
 #include <QMessageBox>
 
-#include "TableText.h"
+#include "lang/qt/TableText.h"
 
 namespace torvane {
 

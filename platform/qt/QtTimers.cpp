@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "QtTimers.h"
+#include "platform/qt/QtTimers.h"
 
 namespace torvane {
 

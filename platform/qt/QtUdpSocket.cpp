@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "QtUdpSocket.h"
+#include "platform/qt/QtUdpSocket.h"
 
 namespace torvane {
 

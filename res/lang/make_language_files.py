@@ -132,6 +132,12 @@ GROUPS = [
         ("OPT_Popup", "Pop-up window", "弹出窗口"),
         ("OPT_Desktop", "Desktop notifications", "桌面通知"),
     ]),
+    (";Tray Menu", [
+        ("MENU_About", "About", "关于"),
+        ("MENU_Alert", "Alert...", "设定..."),
+        ("MENU_History", "History", "历史记录"),
+        ("MENU_Exit", "Exit", "退出"),
+    ]),
 ]
 
 HEADERS = {

@@ -6,30 +6,42 @@
 #include <map>
 #include <sstream>
 
-#include "AlertEngine.h"
-#include "RouterLines.h"
+#include "app/AlertEngine.h"
+#include "fakes/FakeClock.h"
 #include "fakes/FakeEventLoop.h"
+#include "fakes/FailingFileStore.h"
 #include "fakes/FakeSystem.h"
 #include "fakes/FakeUdpSocket.h"
 #include "fakes/RecordingNotifier.h"
+#include "platform/posix/Files.h"
 #include "settings/TempDir.h"
+#include "tools/RouterLines.h"
 
 using namespace torvane;
 using namespace torvane::test;
 
 namespace {
 
-// The engine as both modes hold it, on fakes; the history goes to a temp dir.
+constexpr char kHistory[] = "/data/torvane-alert/Nimbrel_HistoryLog.txt";
+
+// The engine on fakes, with WM_SYSLOG_ARRIVED wired to its handler as both modes wire it.
 class EngineTest : public ::testing::Test {
 public:
     void SetUp() override {
         clock.SetLocal({2009, 5, 14, 7, 41, 48});
         loop.handler = [this](WindowMessage message) {
-            if (message == WindowMessage::WM_SYSLOG_ARRIVED) engine.OnSyslogArrived();
+            if (message != WindowMessage::WM_SYSLOG_ARRIVED) return;
+            ++handled;
+            engine.OnSyslogArrived();
         };
         ASSERT_EQ(engine.m_receiver.OpenSocket(514), SocketError::None);
     }
-
+    std::string AlertDatagram(const std::string& name) {
+        sim::AlertFields f;
+        f.name = name;
+        const CivilTime now = clock.ToLocal(clock.NowUnix());
+        return sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(router, now), f));
+    }
     std::string Head(int offset = 0, bool wrongToken = false) {
         return sim::SignedHead(router, clock.ToLocal(clock.NowUnix() + offset), wrongToken);
     }
@@ -53,21 +65,97 @@ public:
         }
         return values;
     }
+    // The attack names of the history, oldest first.
+    std::vector<std::string> HistoryNames() const {
+        std::vector<std::string> names;
+        for (int i = 0; i < engine.m_historyLog.m_nHistoryCount; ++i)
+            names.push_back(SplitHistoryLine(engine.m_historyLog.m_history[static_cast<std::size_t>(i)]).at(4));
+        return names;
+    }
 
-    TempDir dir;
-    LanguageTable language{211};
+    LanguageTable language{kEnglishResource};
     FakeClock clock;
     FakeEventLoop loop{clock};
     FakeUdpSocket socket;
     RecordingNotifier notifier;
     RecordingTray tray;
     RecordingSound sound;
+    TempDir dir;
+    FailingFileStore files;
     RouterValues router;
+    AlertSettings settings;
+    int handled = 0;
+    int historyWarnings = 0;
     std::vector<std::string> foreignWarnings;
-    AlertEngine engine{{language, socket, loop, loop, clock, loop, notifier, tray, sound, router,
-                        dir.Path() + "/history.txt", [] {}, [] {},
-                        [this](const std::string& address) { foreignWarnings.push_back(address); }}};
+    AlertEngine engine{{.language = language,
+                        .socket = socket,
+                        .poster = loop,
+                        .pump = loop,
+                        .clock = clock,
+                        .timers = loop,
+                        .notifier = notifier,
+                        .tray = tray,
+                        .sound = sound,
+                        .files = files,
+                        .router = router,
+                        .historyPath = dir.Path() + kHistory,
+                        .onHistoryWriteFailure = [this] { ++historyWarnings; },
+                        .onHistoryReadFailure = nullptr,
+                        .onForeignSender = [this](const std::string& address) { foreignWarnings.push_back(address); }},
+                       settings};
 };
+
+TEST_F(EngineTest, OneDrainTakesQueuedDatagramsInOrderAndLaterMessagesDoNothing) {
+    socket.Arrive(AlertDatagram("first"));
+    socket.Arrive(AlertDatagram("second"));
+    socket.Arrive(AlertDatagram("third"));
+    EXPECT_EQ(loop.posted.size(), 1u) << "one WM_SYSLOG_ARRIVED when the queue turned non-empty";
+
+    loop.RunUntilIdle();
+    EXPECT_EQ(handled, 1);
+    // A second drain inside the first would take the later datagrams before the first is parsed.
+    EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_EQ(engine.m_receiver.m_socket.m_bPending, 0);
+    EXPECT_TRUE(engine.m_receiver.m_socket.m_pending.empty());
+}
+
+TEST_F(EngineTest, DatagramArrivingDuringTheWaitIsTakenAtOnce) {
+    const std::int64_t start = clock.MonotonicMs();
+    loop.ScheduleAt(start + 20, [this] { socket.Arrive(AlertDatagram("late")); });
+    engine.OnSyslogArrived();
+    EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"late"}));
+    EXPECT_EQ(handled, 1);
+    // Its WM_SYSLOG_ARRIVED was a no-op inside the running drain: a second drain would wait
+    // another 50 ms for more.
+    EXPECT_EQ(clock.MonotonicMs() - start, 20) << "the wait ends when the datagram arrives";
+}
+
+TEST_F(EngineTest, StartReadsTheStoredValuesLoadsTheHistoryAndOpensThePort) {
+    ASSERT_TRUE(WriteFileAtomically(dir.Path() + kHistory, "a][b][c][d][Slammer][H][e][f][g\r\n"));
+    SettingsFile file(files, dir.Path() + "/config/settings.ini");
+    AutostartEntry autostart(files, dir.Path() + "/config/autostart/Kivo.desktop");
+    RegistrySettings stored(file, autostart, "/usr/bin/torvane-alert", nullptr);
+    ASSERT_TRUE(file.Set({{"Port", "6000"}, {"Interval", "30"}}));
+    FakeInterfaces interfaces;
+    FakeCpu cpu;
+    EXPECT_EQ(engine.Start(stored, interfaces, cpu), SocketError::None);
+    EXPECT_EQ(settings.m_nPort, 6000);
+    EXPECT_EQ(settings.m_nInterval, 30);
+    EXPECT_EQ(socket.openedPort, 6000);
+    EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"Slammer"}));
+    EXPECT_EQ(engine.m_state.m_strCpuCode, "FFFBEBBF01");
+}
+
+TEST_F(EngineTest, HistoryThatCannotBeWrittenWarnsOnceAndKeepsTheAlerts) {
+    files.appendOnly = 0;  // a full disk: no byte of an append reaches the file
+    socket.Arrive(AlertDatagram("one"));
+    socket.Arrive(AlertDatagram("two"));
+    loop.RunUntilIdle();
+    EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(historyWarnings, 1);
+    EXPECT_EQ(notifier.shown.size(), 2u);
+    EXPECT_EQ(ReadSmallFile(dir.Path() + kHistory).value_or(""), "");
+}
 
 TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
     struct Case {
@@ -95,7 +183,7 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
          {{"received", "1"}, {"rejected_token", "1"}}},
         {"clock check",
          [](EngineTest& t) {
-             t.engine.m_bTimeCheck = 1;
+             t.settings.m_timeCheck.m_bTimeCheck = 1;
              t.socket.Arrive(t.Alert("late", "ATK", -3600));
          },
          {{"received", "1"}, {"rejected_clock", "1"}}},
@@ -119,13 +207,13 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
          {{"received", "1"}, {"rejected_oversize", "1"}}},
         {"sender not pinned",
          [](EngineTest& t) {
-             t.engine.m_receiver.m_routerPin = ParseRouterAddresses("192.168.1.1");
+             t.engine.m_state.m_routerPin = ParseRouterAddresses("192.168.1.1");
              t.socket.Arrive(t.Alert("A"), "192.168.1.66");
          },
          {{"received", "1"}, {"rejected_sender", "1"}}},
         {"switched off",
          [](EngineTest& t) {
-             t.engine.m_receiver.m_bAlertNotice = 0;
+             t.engine.m_state.m_bAlertNotice = 0;
              t.socket.Arrive(t.Alert("A"));
          },
          {{"received", "1"}, {"rejected_switched_off", "1"}}},
@@ -155,11 +243,11 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EngineTest& t = *this;
-        t.engine.m_receiver.m_counters = IntakeCounters{};
-        t.engine.m_receiver.m_bBlocked = 0;
-        t.engine.m_receiver.m_bAlertNotice = 1;
-        t.engine.m_receiver.m_routerPin = RouterPin{};
-        t.engine.m_bTimeCheck = 0;
+        t.engine.m_state.m_counters = IntakeCounters{};
+        t.engine.m_state.m_bBlocked = 0;
+        t.engine.m_state.m_bAlertNotice = 1;
+        t.engine.m_state.m_routerPin = RouterPin{};
+        t.settings.m_timeCheck.m_bTimeCheck = 0;
         t.engine.m_composer.m_strLastNoticeText.clear();
         t.socket.kernelDrops.reset();
         c.run(t);
@@ -207,7 +295,7 @@ TEST_F(EngineTest, StatusSaysWhereItListensOrWhyNot) {
 }
 
 TEST_F(EngineTest, ForeignSenderWarnsOncePerRunNamingTheAddress) {
-    engine.m_receiver.m_routerPin = ParseRouterAddresses("192.168.1.1");
+    engine.m_state.m_routerPin = ParseRouterAddresses("192.168.1.1");
     socket.Arrive(Alert("A"), "192.168.1.66");
     socket.Arrive(Alert("B"), "192.168.1.77");
     socket.Arrive(Alert("C"), "192.168.1.1");
@@ -273,7 +361,7 @@ TEST_F(EngineTest, BurstBeyondTheQueueIsReadAsRoomAppearsAndNothingIsLostUncount
                   std::string::npos)
             << "in arrival order";
     }
-    const IntakeCounters& counted = engine.m_receiver.m_counters;
+    const IntakeCounters& counted = engine.m_state.m_counters;
     EXPECT_EQ(counted.received, static_cast<std::uint64_t>(alerts + junk + oversize));
     EXPECT_EQ(counted.rejectedMalformed, static_cast<std::uint64_t>(junk));
     EXPECT_EQ(counted.rejectedOversize, static_cast<std::uint64_t>(oversize));
@@ -282,11 +370,8 @@ TEST_F(EngineTest, BurstBeyondTheQueueIsReadAsRoomAppearsAndNothingIsLostUncount
     std::vector<std::string> expected;
     for (int i = alerts - 100; i < alerts; ++i)
         expected.push_back("n" + std::to_string(i));
-    std::vector<std::string> names;
-    for (int i = 0; i < engine.m_historyLog.m_nHistoryCount; ++i)
-        names.push_back(SplitHistoryLine(engine.m_historyLog.m_history[static_cast<std::size_t>(i)]).at(4));
-    EXPECT_EQ(names, expected);
-    HistoryLog reread(dir.Path() + "/history.txt", nullptr);
+    EXPECT_EQ(HistoryNames(), expected);
+    HistoryLog reread(dir.Path() + kHistory, nullptr, nullptr, files);
     reread.LoadHistory();
     EXPECT_EQ(reread.m_nHistoryCount, 100);
     EXPECT_EQ(SplitHistoryLine(reread.m_history[99]).at(4), expected.back());

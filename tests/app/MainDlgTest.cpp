@@ -14,11 +14,11 @@
 #include <QTableWidget>
 #include <QUdpSocket>
 
-#include "CAboutDlg.h"
-#include "CAdvancedDlg.h"
-#include "CHistoryDlg.h"
-#include "CMainDlg.h"
-#include "RouterLines.h"
+#include "app/CAboutDlg.h"
+#include "app/CAdvancedDlg.h"
+#include "app/CMainDlg.h"
+#include "history/CHistoryDlg.h"
+#include "tools/RouterLines.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeSystem.h"
 #include "fakes/FakeUdpSocket.h"
@@ -27,6 +27,8 @@
 #include "platform/qt/QtTranslations.h"
 #include "platform/qt/QtUdpSocket.h"
 #include "platform/posix/Files.h"
+#include "platform/posix/PosixFileStore.h"
+#include "platform/qt/QtMessagePump.h"
 #include "settings/TempDir.h"
 
 using namespace torvane;
@@ -41,26 +43,27 @@ struct Rig {
     }
     void Start(int hideAtStart = 1, int portForThisRun = 0, std::function<bool()> trayProbe = nullptr) {
         dlg = std::make_unique<CMainDlg>(
-            MainDlgServices{language,
-                            realSocket != nullptr ? *realSocket : static_cast<IUdpSocket&>(socket),
-                            clock,
-                            pump,
-                            settings,
-                            router,
-                            interfaces,
-                            cpu,
-                            udpTable,
-                            sound,
-                            box,
-                            tray,
-                            version,
-                            firewall,
-                            timers,
-                            notifier,
-                            dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt",
-                            [this] { ++popupsCreated; },
-                            [this](int code) { exitCodes.push_back(code); },
-                            [this](NoticeStyle style) { styles.push_back(style); }},
+            MainDlgServices{.language = language,
+                            .socket = realSocket != nullptr ? *realSocket : static_cast<IUdpSocket&>(socket),
+                            .clock = clock,
+                            .pump = pump,
+                            .settings = settings,
+                            .router = router,
+                            .interfaces = interfaces,
+                            .cpu = cpu,
+                            .udpTable = udpTable,
+                            .sound = sound,
+                            .messageBox = box,
+                            .tray = tray,
+                            .system = version,
+                            .firewall = firewall,
+                            .timers = timers,
+                            .notifier = notifier,
+                            .files = files,
+                            .historyPath = dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt",
+                            .createPopup = [this] { ++popupsCreated; },
+                            .exitProcess = [this](int code) { exitCodes.push_back(code); },
+                            .applyNoticeStyle = [this](NoticeStyle style) { styles.push_back(style); }},
             hideAtStart);
         dlg->m_nPortOverride = portForThisRun;
         if (trayProbe) dlg->SetTrayProbe(std::move(trayProbe));
@@ -80,8 +83,9 @@ struct Rig {
 
     TempDir dir;
     LanguageTable language;
-    SettingsFile file{dir.Path() + "/torvane-alert/settings.ini"};
-    AutostartEntry autostart{dir.Path() + "/autostart/Kivo.desktop"};
+    PosixFileStore files;
+    SettingsFile file{files, dir.Path() + "/torvane-alert/settings.ini"};
+    AutostartEntry autostart{files, dir.Path() + "/autostart/Kivo.desktop"};
     // Warns as the program does: through the language table into the message box.
     RegistrySettings settings{file, autostart, "/usr/bin/torvane-alert", [this](const char* key) {
                                   language.ShowMessage(box, "Warn_Title", key, "Warn_Title", "");
@@ -189,43 +193,58 @@ private slots:
         QCOMPARE(rig.Child<QComboBox>("combo1246")->itemText(0), QString::fromUtf8("无"));
     }
 
+    void panelShowsStoredValues_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("interval");
+        QTest::newRow("listed interval") << "Port=6000\nInterval=30\n"
+                                         << "6000"
+                                         << "30";
+        QTest::newRow("no filter") << "Port=6000\nInterval=0\n"
+                                   << "6000"
+                                   << "NONE";
+        QTest::newRow("prefix of an item") << "Port=6000\nInterval=15\n"
+                                           << "6000"
+                                           << "150";
+        QTest::newRow("unlisted interval") << "Port=6000\nInterval=5\n"
+                                           << "6000"
+                                           << "";
+        QTest::newRow("interval missing") << "Port=6000\n"
+                                          << "6000"
+                                          << "NONE";
+    }
     void panelShowsStoredValues() {
-        struct Case {
-            const char* stored;
-            QString port, interval;
-        } cases[] = {
-            {"Port=6000\nInterval=30\n", "6000", "30"},
-            {"Port=6000\nInterval=0\n", "6000", "NONE"},
-            {"Port=6000\nInterval=15\n", "6000", "150"},
-            {"Port=6000\nInterval=5\n", "6000", ""},
-            {"Port=6000\n", "6000", "NONE"},
-        };
-        for (const auto& c : cases) {
-            Rig rig(211, c.stored);
-            rig.Start();
-            QCOMPARE(rig.Child<QLineEdit>("edit1241")->text(), c.port);
-            QCOMPARE(rig.Child<QComboBox>("combo1246")->currentText(), c.interval);
-            QVERIFY(!rig.Child<QCheckBox>("check1239")->isChecked());
-            QVERIFY(!rig.Child<QComboBox>("combo1248")->isEnabled());
-            QCOMPARE(rig.Child<QComboBox>("combo1248")->currentText(), QString("10"));
-        }
+        QFETCH(QString, stored);
+        QFETCH(QString, port);
+        QFETCH(QString, interval);
+        Rig rig(211, stored.toStdString());
+        rig.Start();
+        QCOMPARE(rig.Child<QLineEdit>("edit1241")->text(), port);
+        QCOMPARE(rig.Child<QComboBox>("combo1246")->currentText(), interval);
+        QVERIFY(!rig.Child<QCheckBox>("check1239")->isChecked());
+        QVERIFY(!rig.Child<QComboBox>("combo1248")->isEnabled());
+        QCOMPARE(rig.Child<QComboBox>("combo1248")->currentText(), QString("10"));
     }
 
+    void setupRefusesAPortOutsideTheRange_data() {
+        QTest::addColumn<QString>("typed");
+        for (const char* typed : {"70000", "0", "abc", "-5", ""})
+            QTest::newRow(*typed != '\0' ? typed : "empty") << QString(typed);
+    }
     void setupRefusesAPortOutsideTheRange() {
-        for (const char* typed : {"70000", "0", "abc", "-5", ""}) {
-            Rig rig(211, "Port=6000\nInterval=30\n");
-            rig.Start(0);
-            rig.Child<QLineEdit>("edit1241")->setText(typed);
-            rig.Child<QCheckBox>("check1089")->setChecked(false);
-            rig.Click("button1028");
-            QCOMPARE(rig.box.shown.size(), size_t(1));
-            QCOMPARE(rig.box.shown[0].text, std::string("Please enter a UDP port from 1 to 65535."));
-            QCOMPARE(rig.dlg->m_nPort, 6000);
-            QCOMPARE(rig.socket.openedPort, 6000);
-            QCOMPARE(rig.dlg->m_receiver.m_bAlertNotice, 1);
-            QCOMPARE(rig.Stored(), std::string("Port=6000\nInterval=30\n"));
-            QVERIFY(rig.dlg->isVisible());
-        }
+        QFETCH(QString, typed);
+        Rig rig(211, "Port=6000\nInterval=30\n");
+        rig.Start(0);
+        rig.Child<QLineEdit>("edit1241")->setText(typed);
+        rig.Child<QCheckBox>("check1089")->setChecked(false);
+        rig.Click("button1028");
+        QCOMPARE(rig.box.shown.size(), size_t(1));
+        QCOMPARE(rig.box.shown[0].text, std::string("Please enter a UDP port from 1 to 65535."));
+        QCOMPARE(rig.dlg->m_settings.m_nPort, 6000);
+        QCOMPARE(rig.socket.openedPort, 6000);
+        QCOMPARE(rig.dlg->m_engine.m_state.m_bAlertNotice, 1);
+        QCOMPARE(rig.Stored(), std::string("Port=6000\nInterval=30\n"));
+        QVERIFY(rig.dlg->isVisible());
     }
 
     void setupAppliesAndStoresEverythingThenHides() {
@@ -236,12 +255,12 @@ private slots:
         rig.Child<QCheckBox>("check1089")->setChecked(false);
         rig.Child<QCheckBox>("check1237")->setChecked(false);
         rig.Click("button1028");
-        QCOMPARE(rig.dlg->m_nPort, 5514);
+        QCOMPARE(rig.dlg->m_settings.m_nPort, 5514);
         QCOMPARE(rig.socket.openedPort, 5514);
-        QCOMPARE(rig.dlg->m_nInterval, 0);
-        QCOMPARE(rig.dlg->m_receiver.m_bAlertNotice, 0);
-        QCOMPARE(rig.dlg->m_receiver.m_bBlockNotice, 1);
-        QCOMPARE(rig.dlg->m_receiver.m_bSoundOn, 0);
+        QCOMPARE(rig.dlg->m_settings.m_nInterval, 0);
+        QCOMPARE(rig.dlg->m_engine.m_state.m_bAlertNotice, 0);
+        QCOMPARE(rig.dlg->m_engine.m_state.m_bBlockNotice, 1);
+        QCOMPARE(rig.dlg->m_engine.m_state.m_bSoundOn, 0);
         QCOMPARE(rig.Stored(), std::string("Port=5514\nInterval=0\nLaunch on Startup=1\n"));
         QVERIFY(rig.autostart.Exists());
         QCOMPARE(rig.dlg->m_bHidden, 1);
@@ -274,27 +293,27 @@ private slots:
         Rig five(211, "Port=6000\nInterval=5\n");
         five.Start(0);
         five.Click("button1028");
-        QCOMPARE(five.dlg->m_nInterval, 5);
+        QCOMPARE(five.dlg->m_settings.m_nInterval, 5);
         QCOMPARE(five.Stored().find("Interval=5\n") != std::string::npos, true);
 
         Rig fifteen(211, "Port=6000\nInterval=15\n");
         fifteen.Start(0);
         fifteen.Click("button1028");
-        QCOMPARE(fifteen.dlg->m_nInterval, 150);
+        QCOMPARE(fifteen.dlg->m_settings.m_nInterval, 150);
     }
 
     void timeCheckBoxActsAtOnceAndSetupAppliesItsThreshold() {
         Rig rig;
         rig.Start(0);
-        QCOMPARE(rig.dlg->m_bTimeCheck, 0);
+        QCOMPARE(rig.dlg->m_settings.m_timeCheck.m_bTimeCheck, 0);
         rig.Child<QCheckBox>("check1239")->click();
-        QCOMPARE(rig.dlg->m_bTimeCheck, 1);
+        QCOMPARE(rig.dlg->m_settings.m_timeCheck.m_bTimeCheck, 1);
         QVERIFY(rig.Child<QComboBox>("combo1248")->isEnabled());
         rig.Child<QComboBox>("combo1248")->setCurrentIndex(1);
         // only SETUP applies the threshold
-        QCOMPARE(rig.dlg->m_nTimeCheckMinutes, 10);
+        QCOMPARE(rig.dlg->m_settings.m_timeCheck.m_nTimeCheckMinutes, 10);
         rig.Click("button1028");
-        QCOMPARE(rig.dlg->m_nTimeCheckMinutes, 5);
+        QCOMPARE(rig.dlg->m_settings.m_timeCheck.m_nTimeCheckMinutes, 5);
         QVERIFY2(rig.Stored().find("Time") == std::string::npos, "the check is never stored");
     }
 
@@ -308,7 +327,7 @@ private slots:
         QVERIFY2(rig.Child<QCheckBox>("check1238")->isChecked(), "m_bRunAtStartup is 1 until the first SETUP");
         QVERIFY(rig.Child<QCheckBox>("check1089")->isChecked());
         QCOMPARE(rig.Child<QLineEdit>("edit1241")->text(), QString("6000"));
-        QCOMPARE(rig.dlg->m_receiver.m_bAlertNotice, 1);
+        QCOMPARE(rig.dlg->m_engine.m_state.m_bAlertNotice, 1);
         QCOMPARE(rig.dlg->m_bHidden, 1);
     }
 
@@ -351,23 +370,24 @@ private slots:
         QCOMPARE(rig.tray.menuEnabled, 1);
     }
 
+    void bindFailuresAtStartAreNamed_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("port in use") << static_cast<int>(SocketError::AddressInUse) << "Port_Msg";
+        QTest::newRow("privileged port") << static_cast<int>(SocketError::AccessDenied) << "Port_Denied_Msg";
+        QTest::newRow("other failure") << static_cast<int>(SocketError::Other) << "Port_Fail_Msg";
+    }
     void bindFailuresAtStartAreNamed() {
-        struct Case {
-            SocketError error;
-            const char* key;
-        } cases[] = {{SocketError::AddressInUse, "Port_Msg"},
-                     {SocketError::AccessDenied, "Port_Denied_Msg"},
-                     {SocketError::Other, "Port_Fail_Msg"}};
-        for (const auto& c : cases) {
-            Rig rig;
-            rig.socket.openResult = c.error;
-            rig.Start();
-            QCOMPARE(rig.box.shown.size(), size_t(1));
-            QCOMPARE(rig.box.shown[0].text, rig.language.GetText(c.key));
-            QCOMPARE(rig.box.shown[0].title, std::string("Warning"));
-            // the program runs on
-            QCOMPARE(rig.dlg->m_bHidden, 1);
-        }
+        QFETCH(int, error);
+        QFETCH(QString, key);
+        Rig rig;
+        rig.socket.openResult = static_cast<SocketError>(error);
+        rig.Start();
+        QCOMPARE(rig.box.shown.size(), size_t(1));
+        QCOMPARE(rig.box.shown[0].text, rig.language.GetText(key.toStdString()));
+        QCOMPARE(rig.box.shown[0].title, std::string("Warning"));
+        // the program runs on
+        QCOMPARE(rig.dlg->m_bHidden, 1);
         QVERIFY(LanguageTable(211).GetText("Port_Denied_Msg").find("setcap cap_net_bind_service=+ep") !=
                 std::string::npos);
     }
@@ -408,7 +428,7 @@ private slots:
         const auto check = sim::CheckAnswer(rig.router, query, text);
         QVERIFY(check.tokenOk);
         QCOMPARE(check.payload, std::string("C0A8010A001A2B3C"));
-        QCOMPARE(rig.dlg->m_receiver.m_strCpuCode, std::string("FFFBEBBF01"));
+        QCOMPARE(rig.dlg->m_engine.m_state.m_strCpuCode, std::string("FFFBEBBF01"));
     }
 
     void alertsBecomeNoticesHistoryLinesAndRecalls() {
@@ -424,19 +444,19 @@ private slots:
         QVERIFY(rig.notifier.shown[0].text.find("[\"Slammer\".]") != std::string::npos);
         QCOMPARE(rig.tray.icon, kIconAlert);
         QCOMPARE(rig.sound.played.back(), std::string("ding.wav"));
-        QCOMPARE(rig.dlg->m_historyLog.m_nHistoryCount, 1);
+        QCOMPARE(rig.dlg->m_engine.m_historyLog.m_nHistoryCount, 1);
         const std::string file =
             ReadSmallFile(rig.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt").value_or("");
         QVERIFY(file.find("][Slammer][H][") != std::string::npos);
 
-        rig.dlg->m_composer.RecallNotice();
+        rig.dlg->m_engine.m_composer.RecallNotice();
         QCOMPARE(rig.notifier.shown.size(), size_t(2));
         QCOMPARE(rig.tray.icon, kIconMain);
 
         Rig again(211, "Port=6000\nInterval=10\n");
         WriteFileAtomically(again.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt", file);
         again.Start();
-        QCOMPARE(again.dlg->m_historyLog.m_nHistoryCount, 1);
+        QCOMPARE(again.dlg->m_engine.m_historyLog.m_nHistoryCount, 1);
     }
 
     void unreadableFilesAreSaidOnceAndNeverWrittenOver() {
@@ -445,8 +465,8 @@ private slots:
         WriteFileAtomically(rig.file.Path(), big);
         MakeDirectories(rig.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt");
         rig.Start(0);
-        QCOMPARE(rig.dlg->m_nPort, 514);
-        QCOMPARE(rig.dlg->m_nInterval, 10);
+        QCOMPARE(rig.dlg->m_settings.m_nPort, 514);
+        QCOMPARE(rig.dlg->m_settings.m_nInterval, 10);
         QCOMPARE(rig.box.shown.size(), size_t(2));
         QCOMPARE(rig.box.shown[0].text, rig.language.GetText("Settings_Read_Msg"));
         QCOMPARE(rig.box.shown[1].text, rig.language.GetText("Fail_to_readfile"));
@@ -454,7 +474,7 @@ private slots:
         rig.Click("button1028");
         QCOMPARE(rig.box.shown.size(), size_t(3));
         QCOMPARE(rig.box.shown[2].text, rig.language.GetText("Settings_Keep_Msg"));
-        QCOMPARE(rig.dlg->m_nPort, 5514);
+        QCOMPARE(rig.dlg->m_settings.m_nPort, 5514);
         QCOMPARE(ReadSmallFile(rig.file.Path(), 1 << 20).value_or(""), big);
         QVERIFY(!rig.autostart.Exists());
     }
@@ -470,7 +490,7 @@ private slots:
             rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), fields)));
             QCoreApplication::processEvents();
         }
-        QCOMPARE(rig.dlg->m_historyLog.m_nHistoryCount, 2);
+        QCOMPARE(rig.dlg->m_engine.m_historyLog.m_nHistoryCount, 2);
         QCOMPARE(rig.box.shown.size(), size_t(1));
         QCOMPARE(rig.box.shown[0].text, rig.language.GetText("History_Write_Msg"));
         QCOMPARE(rig.notifier.shown.size(), size_t(2));
@@ -588,19 +608,62 @@ private slots:
     void aboutShowsItsTextsAndSoundsAfterClosing() {
         Rig rig;
         rig.Start(0);
-        bool checked = false;
+        // Read inside the modal loop, checked after it: a failed check must not leave the box open.
+        bool found = false, okFound = false;
+        QString title, version;
+        std::string soundWhileOpen;
         QTimer::singleShot(0, [&] {
-            auto* about = dynamic_cast<CAboutDlg*>(QApplication::activeModalWidget());
-            QVERIFY(about != nullptr);
-            QCOMPARE(about->windowTitle(), QString("About Zorera Zirov Torvane Alert"));
-            QCOMPARE(about->findChild<QLabel*>("static1086")->text(), QString("Torvane Alert 1.1.0"));
-            QCOMPARE(rig.sound.played.back(), std::string("tada.wav"));
-            checked = true;
-            about->findChild<QPushButton*>("button1")->click();
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* about = dynamic_cast<CAboutDlg*>(modal);
+            if (about == nullptr) {
+                if (modal != nullptr) modal->close();
+                return;
+            }
+            found = true;
+            title = about->windowTitle();
+            if (const auto* label = about->findChild<QLabel*>("static1086")) version = label->text();
+            soundWhileOpen = rig.sound.played.back();
+            if (auto* ok = about->findChild<QPushButton*>("button1")) {
+                okFound = true;
+                ok->click();
+            } else {
+                about->reject();
+            }
         });
         rig.dlg->OnCommand(kCmdAbout);
-        QVERIFY(checked);
+        QVERIFY(found);
+        QCOMPARE(title, QString("About Zorera Zirov Torvane Alert"));
+        QCOMPARE(version, QString("Torvane Alert 1.1.0"));
+        QCOMPARE(soundWhileOpen, std::string("tada.wav"));
+        QVERIFY(okFound);
         QCOMPARE(rig.sound.played.back(), std::string("menu-command.wav"));
+    }
+
+    void drainNeverStartsInsideItself() {
+        Rig rig(211, "Port=6000\nInterval=10\n");
+        rig.Start();
+        const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
+        auto alert = [&](const char* name) {
+            sim::AlertFields fields;
+            fields.name = name;
+            return sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), fields));
+        };
+        bool sent = false;
+        rig.notifier.onShow = [&] {
+            if (sent) return;
+            sent = true;
+            // A second datagram, then the event loop turns inside the drain, as under a modal
+            // box: its WM_SYSLOG_ARRIVED reaches the window while the first drain runs.
+            rig.socket.Arrive(alert("second"));
+            QCoreApplication::processEvents();
+        };
+        rig.socket.Arrive(alert("first"));
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.notifier.shown.size(), size_t(2));
+        QCOMPARE(rig.notifier.maxDepth, 1);
+        QCOMPARE(rig.dlg->m_engine.m_historyLog.m_nHistoryCount, 2);
+        QCOMPARE(SplitHistoryLine(rig.dlg->m_engine.m_historyLog.m_history[0]).at(4), std::string("first"));
+        QCOMPARE(SplitHistoryLine(rig.dlg->m_engine.m_historyLog.m_history[1]).at(4), std::string("second"));
     }
 
     void statusLineShowsWhereItListensInWindowAndTooltip() {
@@ -639,7 +702,7 @@ private slots:
         rig.Start(0);
         QCOMPARE(rig.styles, std::vector<NoticeStyle>{NoticeStyle::Desktop});
         QVERIFY(!rig.Child<QPushButton>("buttonAdvanced")->text().isEmpty());
-        QVERIFY(!rig.dlg->m_receiver.m_routerPin.IsSet());
+        QVERIFY(!rig.dlg->m_engine.m_state.m_routerPin.IsSet());
 
         int round = 0;
         std::function<void()> fill = [&] {
@@ -666,7 +729,8 @@ private slots:
         QVERIFY(rig.Stored().find("NoticeStyle=popup\n") != std::string::npos);
         QVERIFY(rig.Stored().find("Port=6000\n") != std::string::npos);
         QCOMPARE(rig.styles.back(), NoticeStyle::Popup);
-        QCOMPARE(rig.dlg->m_receiver.m_routerPin.addresses, (std::vector<std::string>{"192.168.1.1", "10.0.0.1"}));
+        QCOMPARE(rig.dlg->m_engine.m_state.m_routerPin.addresses,
+                 (std::vector<std::string>{"192.168.1.1", "10.0.0.1"}));
 
         // Pinned now: a signed alert from another sender is ignored with one warning naming it.
         const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
@@ -688,7 +752,7 @@ private slots:
             box->findChild<QPushButton*>("buttonCancel")->click();
         });
         rig.Click("buttonAdvanced");
-        QVERIFY(rig.dlg->m_receiver.m_routerPin.IsSet());
+        QVERIFY(rig.dlg->m_engine.m_state.m_routerPin.IsSet());
     }
 };
 

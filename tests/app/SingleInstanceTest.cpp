@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "SingleInstance.h"
+#include "app/SingleInstance.h"
 #include "platform/posix/Files.h"
 #include "settings/TempDir.h"
 

@@ -2,8 +2,8 @@
 #include <QMenu>
 #include <QtTest>
 
-#include "CAlertApp.h"
-#include "CSystemTray.h"
+#include "res/Resources.h"
+#include "tray/CSystemTray.h"
 
 using namespace torvane;
 
@@ -12,30 +12,36 @@ class SystemTrayTest : public QObject {
 private slots:
     void initTestCase() { InitTorvaneResources(); }
 
+    void menusCarryTheirItemsWithTheDefaultInBold_data() {
+        QTest::addColumn<int>("menuId");
+        QTest::newRow("English") << kMenuEnglish;
+        QTest::newRow("Chinese") << kMenuChinese;
+    }
     void menusCarryTheirItemsWithTheDefaultInBold() {
-        for (int menuId : {kMenuEnglish, kMenuChinese}) {
-            CSystemTray tray(menuId == kMenuChinese ? 212 : 211, {});
-            tray.CreateTrayIcon("ZeravPro Alert Notice Setting", kIconMain, menuId);
-            tray.SetDefaultMenuItem(2, 1);
-            const auto menu = tray.BuildMenu();
-            const auto actions = menu->actions();
-            QCOMPARE(actions.size(), 6);
-            QVERIFY(actions[1]->isSeparator());
-            QVERIFY(actions[4]->isSeparator());
-            const std::vector<int> ids{kCmdAbout, 0, kCmdAlert, kCmdHistory, 0, kCmdExit};
-            for (int i = 0; i < 6; ++i)
-                if (ids[static_cast<std::size_t>(i)] != 0)
-                    QCOMPARE(actions[i]->data().toInt(), ids[static_cast<std::size_t>(i)]);
-            QCOMPARE(actions[2]->text(), QString::fromUtf8(menuId == kMenuChinese ? "设定..." : "Alert..."));
-            QVERIFY(actions[2]->font().bold());
-            QVERIFY(!actions[0]->font().bold());
-        }
+        QFETCH(int, menuId);
+        const LanguageTable language(menuId == kMenuChinese ? kChineseResource : kEnglishResource);
+        CSystemTray tray(language, {});
+        tray.CreateTrayIcon("ZeravPro Alert Notice Setting", kIconMain, menuId);
+        tray.SetDefaultMenuItem(2, 1);
+        const auto menu = tray.BuildMenu();
+        const auto actions = menu->actions();
+        QCOMPARE(actions.size(), 6);
+        QVERIFY(actions[1]->isSeparator());
+        QVERIFY(actions[4]->isSeparator());
+        const std::vector<int> ids{kCmdAbout, 0, kCmdAlert, kCmdHistory, 0, kCmdExit};
+        for (int i = 0; i < 6; ++i)
+            if (ids[static_cast<std::size_t>(i)] != 0)
+                QCOMPARE(actions[i]->data().toInt(), ids[static_cast<std::size_t>(i)]);
+        QCOMPARE(actions[2]->text(), QString::fromUtf8(menuId == kMenuChinese ? "设定..." : "Alert..."));
+        QVERIFY(actions[2]->font().bold());
+        QVERIFY(!actions[0]->font().bold());
     }
 
     void clicksFollowTheirRules() {
         std::vector<int> commands;
         int recalls = 0;
-        CSystemTray tray(211, {[&](int c) { commands.push_back(c); }, [&] { ++recalls; }});
+        const LanguageTable language(kEnglishResource);
+        CSystemTray tray(language, {.command = [&](int c) { commands.push_back(c); }, .recall = [&] { ++recalls; }});
         tray.CreateTrayIcon("tip", kIconMain, kMenuEnglish);
         tray.SetDefaultMenuItem(2, 1);
         QCOMPARE(tray.Icon()->toolTip(), QString("tip"));

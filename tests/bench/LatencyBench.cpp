@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "AlertEngine.h"
-#include "RouterLines.h"
+#include "app/AlertEngine.h"
+#include "tools/RouterLines.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeEventLoop.h"
 #include "fakes/FakeSystem.h"
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < historyLines; ++i)
             full += "2026-01-01 00:00:00][Jan  1 00:00:00][" + std::to_string(i) +
                     "][Worm][Old][H][198.51.100.1:1][192.168.1.10:445][Block\r\n";
-        PosixFileStore().Replace(history, full);
+        PosixFileStore().Replace(history, full, 0600);
     }
 
     SystemClock clock;
@@ -106,8 +106,24 @@ int main(int argc, char** argv) {
         if (m == WindowMessage::WM_SYSLOG_ARRIVED && enginePtr != nullptr) enginePtr->OnSyslogArrived();
     });
     socket.loop = &loop;
-    AlertEngine engine{{language, socket, loop, loop, clock, timers, notifier, tray, sound, router, history,
-                        [] { std::fprintf(stderr, "history not written\n"); }, nullptr, nullptr}};
+    PosixFileStore files;
+    AlertSettings settings;
+    AlertEngine engine{{.language = language,
+                        .socket = socket,
+                        .poster = loop,
+                        .pump = loop,
+                        .clock = clock,
+                        .timers = timers,
+                        .notifier = notifier,
+                        .tray = tray,
+                        .sound = sound,
+                        .files = files,
+                        .router = router,
+                        .historyPath = history,
+                        .onHistoryWriteFailure = [] { std::fprintf(stderr, "history not written\n"); },
+                        .onHistoryReadFailure = nullptr,
+                        .onForeignSender = nullptr},
+                       settings};
     enginePtr = &engine;
     engine.m_historyLog.LoadHistory();
     // Bound on loopback, on a free port: find one, then let the engine open it.

@@ -3,9 +3,9 @@
 // the header of a full-size datagram.
 #include <benchmark/benchmark.h>
 
-#include "AlertLineParser.h"
-#include "RouterLines.h"
-#include "SyslogHeader.h"
+#include "decoding/AlertLineParser.h"
+#include "tools/RouterLines.h"
+#include "intake/SyslogHeader.h"
 #include "fakes/FakeClock.h"
 #include "fakes/RecordingNotices.h"
 
@@ -52,18 +52,18 @@ void BM_ParseAlertLine_IdentityQuery(benchmark::State& s) {
 }
 BENCHMARK(BM_ParseAlertLine_IdentityQuery);
 
-void BM_DecodeSyslogHeader_1500Bytes(benchmark::State& s) {
+void BM_DecodeDatagram_1500Bytes(benchmark::State& s) {
     std::string text = "<134>May 14 07:41:48 gateway: [Alert]";
     text.resize(1500, 'x');
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (auto _ : s) {
         SyslogDatagram d;
-        benchmark::DoNotOptimize(DecodeSyslogHeader(bytes, text.size(), d));
+        benchmark::DoNotOptimize(DecodeDatagram(bytes, text.size(), "192.0.2.1", 514, d));
         benchmark::DoNotOptimize(d.message.data());
     }
     s.SetBytesProcessed(static_cast<std::int64_t>(s.iterations()) * 1500);
 }
-BENCHMARK(BM_DecodeSyslogHeader_1500Bytes);
+BENCHMARK(BM_DecodeDatagram_1500Bytes);
 
 }  // namespace
 

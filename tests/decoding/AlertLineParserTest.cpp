@@ -3,11 +3,11 @@
 
 #include <functional>
 
-#include "AlertLineParser.h"
-#include "RouterLines.h"
-#include "RouterProtocol.h"
-#include "TextCut.h"
-#include "TokenCipher.h"
+#include "decoding/AlertLineParser.h"
+#include "tools/RouterLines.h"
+#include "decoding/RouterProtocol.h"
+#include "decoding/TextCut.h"
+#include "decoding/TokenCipher.h"
 #include "fakes/FakeClock.h"
 #include "fakes/RecordingNotices.h"
 
@@ -230,7 +230,8 @@ TEST_F(ParserTest, IdentityQueryIsAnsweredWithTheWholeFramedText) {
     ASSERT_GE(bytes.size(), 4u);
     EXPECT_EQ(bytes[0], '\0');
     EXPECT_EQ(bytes[1], '\0');
-    const std::size_t length = static_cast<unsigned char>(bytes[2]) | (static_cast<unsigned char>(bytes[3]) << 8);
+    const std::size_t length =
+        std::size_t{static_cast<unsigned char>(bytes[2])} | (std::size_t{static_cast<unsigned char>(bytes[3])} << 8);
     EXPECT_EQ(length + 4, bytes.size()) << "the whole text goes out";
 
     const std::string text = bytes.substr(4);

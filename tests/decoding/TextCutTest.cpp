@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "SourceTable.h"
-#include "TextCut.h"
+#include "decoding/SourceTable.h"
+#include "decoding/TextCut.h"
 
 using namespace torvane;
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "TextCut.h"
-#include "TokenCipher.h"
+#include "decoding/TextCut.h"
+#include "decoding/TokenCipher.h"
 
 using namespace torvane;
 

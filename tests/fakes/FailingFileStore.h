@@ -21,9 +21,10 @@ public:
         if (!file) return file;
         return std::make_unique<File>(std::move(file), *this);
     }
-    bool Replace(const std::string& path, std::string_view bytes) override {
-        return !failReplace && m_real.Replace(path, bytes);
+    bool Replace(const std::string& path, std::string_view bytes, unsigned mode) override {
+        return !failReplace && m_real.Replace(path, bytes, mode);
     }
+    bool Remove(const std::string& path) override { return m_real.Remove(path); }
     void RemoveStaleTemporaries(const std::string& path) override { m_real.RemoveStaleTemporaries(path); }
 
 private:

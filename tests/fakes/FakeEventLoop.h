@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "FakeClock.h"
+#include "fakes/FakeClock.h"
 #include "platform/EventLoop.h"
 #include "platform/Timers.h"
 

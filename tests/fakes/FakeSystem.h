@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TrayIcon.h"
+#include "tray/TrayIcon.h"
 #include "platform/HostInfo.h"
 #include "platform/MessageBox.h"
 #include "platform/System.h"

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "NoticeSink.h"
+#include "decoding/DatagramSender.h"
+#include "decoding/NoticeSink.h"
 
 namespace torvane::test {
 

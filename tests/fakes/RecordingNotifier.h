@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "NoticeComposer.h"
+#include <algorithm>
+#include <functional>
+
+#include "history/HistorySink.h"
+#include "notify/Notifier.h"
 
 namespace torvane::test {
 
@@ -20,8 +24,9 @@ public:
     std::string text;
     int stayMs = 0;
     bool staying = false;
-    // Runs inside ShowPopup (a test lets virtual time pass there, or looks at the intake).
+    // Runs inside ShowPopup, as a modal box or a menu would turn the event loop there.
     std::function<void()> onShow;
+    int depth = 0, maxDepth = 0;  // ShowPopup calls on the stack
 
     void SetStayTime(int ms) override { stayMs = ms; }
     void ShowPopup(const std::string& title, const std::string& body) override {
@@ -29,7 +34,10 @@ public:
         text = body;
         staying = true;
         calls.push_back("ShowPopup");
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
         if (onShow) onShow();
+        --depth;
     }
     void SetPopupText(const std::string& body) override {
         text = body;

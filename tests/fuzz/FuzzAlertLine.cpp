@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "AlertLineParser.h"
-#include "RouterLines.h"
+#include "decoding/AlertLineParser.h"
+#include "tools/RouterLines.h"
 #include "fakes/FakeClock.h"
 #include "fakes/RecordingNotices.h"
 

@@ -10,8 +10,9 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "HistoryLog.h"
+#include "history/HistoryLog.h"
 #include "platform/posix/Files.h"
+#include "platform/posix/PosixFileStore.h"
 
 namespace {
 
@@ -65,12 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string& path = WorkPath();
     if (!WriteFileAtomically(path, file)) std::abort();
-    HistoryLog log(path, [] { std::abort(); });
+    PosixFileStore files;
+    HistoryLog log(
+        path, [] { std::abort(); }, nullptr, files);
     log.LoadHistory();
     for (const auto& r : records)
         log.AppendHistory(r);
 
-    HistoryLog again(path, nullptr);
+    HistoryLog again(path, nullptr, nullptr, files);
     again.LoadHistory();
     if (again.m_nHistoryCount != log.m_nHistoryCount) __builtin_trap();
     for (int i = 0; i < log.m_nHistoryCount; ++i)

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <string>
 
-#include "AlertReceiver.h"
-#include "HistoryLog.h"
-#include "LanguageTable.h"
-#include "NoticeComposer.h"
-#include "RouterLines.h"
+#include "intake/AlertReceiver.h"
+#include "history/HistoryLog.h"
+#include "lang/LanguageTable.h"
+#include "notify/NoticeComposer.h"
+#include "tools/RouterLines.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeEventLoop.h"
 #include "fakes/FakeSystem.h"
@@ -59,20 +59,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RecordingSound sound;
     LineCheck history;
     int interval = 10;
-    // As the engine holds them: the composer keeps a reference to the receiver built after it.
-    struct Chain {
-        Chain(const LanguageTable& l, int& i, FakeClock& c, FakeEventLoop& e, RecordingNotifier& n, RecordingTray& t,
-              RecordingSound& so, LineCheck& h, FakeUdpSocket& u, TimeCheckSettings& tc, const RouterValues& r)
-            : composer({l, receiver, i, c, e, n, t, so, h}), receiver({u, e, e, c}, tc, r, composer) {}
-        NoticeComposer composer;
-        AlertReceiver receiver;
-    } chain(language, interval, clock, loop, notifier, tray, sound, history, socket, timeCheck, router);
-    chain.receiver.m_bBlockNotice = (data[0] & 2) ? 0 : 1;
-    loop.handler = [&](WindowMessage message) {
-        if (message == WindowMessage::WM_SYSLOG_ARRIVED) chain.receiver.DrainPending();
-    };
-    if (chain.receiver.OpenSocket(514) != SocketError::None) __builtin_trap();
+    ReceiverState state;
+    state.m_bBlockNotice = (data[0] & 2) ? 0 : 1;
+    NoticeComposer composer({.language = language,
+                             .receiver = state,
+                             .interval = interval,
+                             .clock = clock,
+                             .timers = loop,
+                             .notifier = notifier,
+                             .tray = tray,
+                             .sound = sound,
+                             .history = history});
+    AlertReceiver receiver({.socket = socket, .poster = loop, .pump = loop, .clock = clock}, state, timeCheck, router,
+                           composer);
+    if (receiver.OpenSocket(514) != SocketError::None) __builtin_trap();
     socket.Arrive(datagram, (data[0] & 4) ? "10.0.0.2" : "192.168.1.1");
+    receiver.DrainPending();
     loop.RunUntilIdle();
     return 0;
 }

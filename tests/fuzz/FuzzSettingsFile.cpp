@@ -10,8 +10,9 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "SettingsFile.h"
+#include "settings/SettingsFile.h"
 #include "platform/posix/Files.h"
+#include "platform/posix/PosixFileStore.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string& path = WorkPath();
     if (!WriteFileAtomically(path, before)) std::abort();
-    const SettingsFile file(path);
+    PosixFileStore files;
+    const SettingsFile file(files, path);
     const SettingValues old = SettingsFile::Parse(before);
     if (!file.Set({{name, value}})) __builtin_trap();
     const auto after = ReadSmallFile(path);

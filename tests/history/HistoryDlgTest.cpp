@@ -4,7 +4,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include "CHistoryDlg.h"
+#include "history/CHistoryDlg.h"
+#include "platform/posix/PosixFileStore.h"
 #include "settings/TempDir.h"
 
 using namespace torvane;
@@ -37,7 +38,8 @@ class HistoryDlgTest : public QObject {
 private slots:
     void listsNewestFirstInNineColumns() {
         test::TempDir dir;
-        HistoryLog log(dir.Path() + "/h.txt", nullptr);
+        PosixFileStore files;
+        HistoryLog log(dir.Path() + "/h.txt", nullptr, nullptr, files);
         log.AppendHistory(Named("first"));
         log.AppendHistory(Named("second", ""));
         log.AppendHistory(Named("Evil][Name"));
@@ -62,7 +64,8 @@ private slots:
 
     void refreshPicksUpNewLinesAndEnterRefreshesInsteadOfClosing() {
         test::TempDir dir;
-        HistoryLog log(dir.Path() + "/h.txt", nullptr);
+        PosixFileStore files;
+        HistoryLog log(dir.Path() + "/h.txt", nullptr, nullptr, files);
         for (int i = 1; i <= 100; ++i)
             log.AppendHistory(Named("n" + std::to_string(i)));
         const LanguageTable language(211);
@@ -94,7 +97,8 @@ private slots:
 
     void chineseHeadingsAndEmptyHistory() {
         test::TempDir dir;
-        HistoryLog log(dir.Path() + "/h.txt", nullptr);
+        PosixFileStore files;
+        HistoryLog log(dir.Path() + "/h.txt", nullptr, nullptr, files);
         const LanguageTable language(212);
         CHistoryDlg dlg(language, log, nullptr);
         QCOMPARE(dlg.List()->rowCount(), 0);

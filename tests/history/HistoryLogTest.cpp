@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "HistoryLog.h"
 #include "fakes/FailingFileStore.h"
+#include "history/HistoryLog.h"
 #include "platform/posix/Files.h"
 #include "settings/TempDir.h"
 
@@ -262,7 +262,8 @@ TEST_F(HistoryTest, FieldHoldingBracketsIsWrittenUnchanged) {
 
 TEST_F(HistoryTest, FailedAppendKeepsTheListAndWarnsOncePerRun) {
     ASSERT_TRUE(WriteFileAtomically(dir.Path() + "/blocker", "a file where the directory should be"));
-    HistoryLog blocked(dir.Path() + "/blocker/torvane-alert/Nimbrel_HistoryLog.txt", [this] { ++warnings; });
+    HistoryLog blocked(
+        dir.Path() + "/blocker/torvane-alert/Nimbrel_HistoryLog.txt", [this] { ++warnings; }, nullptr, files);
     blocked.AppendHistory(Numbered(1));
     blocked.AppendHistory(Numbered(2));
     EXPECT_EQ(blocked.m_nHistoryCount, 2);
@@ -274,7 +275,7 @@ TEST_F(HistoryTest, CrashBetweenWritingAndRenamingLeavesTheOldFile) {
         log.AppendHistory(Numbered(i));
     // What a crash leaves behind: a half-written temporary file next to the intact old one.
     ASSERT_TRUE(WriteFileAtomically(log.Path() + ".XXXXXX-crashed", "half a li"));
-    HistoryLog restarted(log.Path(), nullptr);
+    HistoryLog restarted(log.Path(), nullptr, nullptr, files);
     restarted.LoadHistory();
     EXPECT_EQ(restarted.m_nHistoryCount, 100);
     EXPECT_EQ(restarted.m_history[0], HistoryLine(Numbered(1)));
@@ -335,8 +336,9 @@ TEST_F(HistoryTest, GroupCommitWritesWhatOneByOneAppendsWrote) {
 }
 
 // A write that fails part way through a group's lines takes nothing earlier with it: the
-// half line is taken back, the old file stays whole, and the group's lines are written with
-// the next commit that succeeds, below the mark by appending and at it by the rewrite.
+// half line is taken back and the old file stays whole; the next commit goes on as
+// one-by-one appends would (below the mark the failed lines stay in the list only, at the
+// mark the rewrite holds the whole list).
 TEST_F(HistoryTest, FailedGroupWriteLosesNoEarlierLine) {
     log.BeginGroup();
     for (int i = 1; i <= 5; ++i)
@@ -353,21 +355,21 @@ TEST_F(HistoryTest, FailedGroupWriteLosesNoEarlierLine) {
     files.appendOnly = -1;
     log.AppendHistory(Numbered(9));
     log.CommitGroup();
-    EXPECT_EQ(File(), FileOf(1, 9)) << "the failed group's lines follow with the next commit";
+    EXPECT_EQ(File(), FileOf(1, 5) + FileOf(9, 9)) << "as one-by-one appends leave it";
 
     for (int i = 10; i <= 100; ++i)
         log.AppendHistory(Numbered(i));
     log.CommitGroup();
-    ASSERT_EQ(File(), FileOf(1, 100));
+    ASSERT_EQ(File(), FileOf(1, 5) + FileOf(9, 100));
     files.failReplace = true;
     for (int i = 101; i <= 103; ++i)
         log.AppendHistory(Numbered(i));
     log.CommitGroup();
-    EXPECT_EQ(File(), FileOf(1, 100)) << "a failed rewrite leaves the old file";
+    EXPECT_EQ(File(), FileOf(1, 5) + FileOf(9, 100)) << "a failed rewrite leaves the old file";
     files.failReplace = false;
     log.AppendHistory(Numbered(104));
     log.EndGroup();
-    EXPECT_EQ(File(), FileOf(5, 104));
+    EXPECT_EQ(File(), FileOf(5, 104)) << "the rewrite holds the whole list";
     EXPECT_EQ(warnings, 1) << "warned once per run";
 }
 

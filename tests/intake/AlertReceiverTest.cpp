@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "AlertReceiver.h"
-#include "HistoryLog.h"
-#include "RouterLines.h"
+#include "history/HistoryLog.h"
+#include "intake/AlertReceiver.h"
+#include "tools/RouterLines.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeEventLoop.h"
 #include "fakes/FakeUdpSocket.h"
@@ -14,19 +14,14 @@ using namespace torvane::test;
 
 namespace {
 
-// The receiver wired to fakes, with the main window's WM_SYSLOG_ARRIVED handler.
+// The receiver wired to fakes. The tests drain by hand; WM_SYSLOG_ARRIVED is only counted
+// here (the engine's handler and its re-entry guard are tested with the engine).
 class ReceiverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         clock.SetLocal({2009, 5, 14, 7, 41, 48});
         loop.handler = [this](WindowMessage message) {
-            if (message != WindowMessage::WM_SYSLOG_ARRIVED) return;
-            ++handled;
-            if (m_bInQueueDrain) return;
-            m_bInQueueDrain = 1;
-            ++drains;
-            receiver.DrainPending();
-            m_bInQueueDrain = 0;
+            if (message == WindowMessage::WM_SYSLOG_ARRIVED) ++handled;
         };
         ASSERT_EQ(receiver.OpenSocket(514), SocketError::None);
     }
@@ -50,10 +45,9 @@ protected:
     TimeCheckSettings timeCheck;
     RouterValues router;
     RecordingNotices notices;
-    AlertReceiver receiver{{socket, loop, loop, clock}, timeCheck, router, notices};
-    int m_bInQueueDrain = 0;
+    ReceiverState state;
+    AlertReceiver receiver{{socket, loop, loop, clock}, state, timeCheck, router, notices};
     int handled = 0;
-    int drains = 0;
 };
 
 TEST_F(ReceiverTest, OneDrainTakesQueuedDatagramsInOrderAndLaterMessagesDoNothing) {
@@ -63,8 +57,8 @@ TEST_F(ReceiverTest, OneDrainTakesQueuedDatagramsInOrderAndLaterMessagesDoNothin
     EXPECT_EQ(loop.posted.size(), 1u) << "one WM_SYSLOG_ARRIVED when the queue turned non-empty";
     EXPECT_EQ(receiver.m_socket.m_bPending, 1);
 
+    receiver.DrainPending();
     loop.RunUntilIdle();
-    EXPECT_EQ(drains, 1);
     EXPECT_EQ(handled, 1);
     EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"first", "second", "third"}));
     EXPECT_EQ(receiver.m_socket.m_bPending, 0);
@@ -83,18 +77,17 @@ TEST_F(ReceiverTest, EmptyQueueWaitsFiftyMillisecondsWithoutSpinning) {
 TEST_F(ReceiverTest, DatagramArrivingDuringTheWaitIsTakenAtOnce) {
     const std::int64_t start = clock.MonotonicMs();
     loop.ScheduleAt(start + 20, [this] { socket.Arrive(AlertDatagram("late")); });
-    m_bInQueueDrain = 1;  // as the handler holds it
     receiver.DrainPending();
-    m_bInQueueDrain = 0;
     EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"late"}));
     EXPECT_EQ(clock.MonotonicMs() - start, 20) << "the wait ends when the datagram arrives";
-    EXPECT_EQ(drains, 0) << "its WM_SYSLOG_ARRIVED was a no-op inside the running drain";
+    EXPECT_EQ(handled, 1) << "its WM_SYSLOG_ARRIVED was dispatched inside the running drain";
 }
 
 TEST_F(ReceiverTest, FilesSendersAndParsesOnlyFacility16) {
     socket.Arrive(AlertDatagram("not parsed", 1), "10.0.0.1");
     socket.Arrive(AlertDatagram("a"), "10.0.0.2");
     socket.Arrive(AlertDatagram("b"), "10.0.0.2");
+    receiver.DrainPending();
     loop.RunUntilIdle();
     EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(receiver.m_sources[0].key, "10.0.0.1") << "every facility claims a slot";
@@ -106,6 +99,7 @@ TEST_F(ReceiverTest, SyslogPrefixIsRemovedFromTheRouterTime) {
     const CivilTime now = clock.ToLocal(clock.NowUnix());
     const std::string line = sim::AlertLine(sim::SignedHead(router, now), {});
     socket.Arrive("<134>syslog: May 14 07:41:48 gateway: " + line);
+    receiver.DrainPending();
     loop.RunUntilIdle();
     ASSERT_EQ(notices.calls.size(), 1u);
     EXPECT_EQ(notices.calls[0].alert.routerTime, "May 14 07:41:48");
@@ -115,6 +109,7 @@ TEST_F(ReceiverTest, RelayedDatagramIsFiledAndAnsweredUnderTheFirstSender) {
     const CivilTime now = clock.ToLocal(clock.NowUnix());
     const std::string query = sim::IdentityQuery(sim::SignedHead(router, now));
     socket.Arrive(sim::RelayPrefix("10.1.1.1", 514) + sim::SyslogText(16, now, query), "192.168.1.1");
+    receiver.DrainPending();
     loop.RunUntilIdle();
     EXPECT_EQ(receiver.m_sources[0].key, "10.1.1.1");
     EXPECT_EQ(receiver.m_sources[0].relayed, 1);
@@ -138,6 +133,7 @@ TEST_F(ReceiverTest, DropsBrokenDatagramsBeforeQueueing) {
 TEST_F(ReceiverTest, DatagramWithoutSenderAddressIsDroppedWithoutStallingTheDrain) {
     socket.Arrive(AlertDatagram("nobody"), "");
     socket.Arrive(AlertDatagram("somebody"), "10.0.0.3");
+    receiver.DrainPending();
     loop.RunUntilIdle();
     EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"somebody"}));
     EXPECT_EQ(receiver.m_sources[0].key, "10.0.0.3");
@@ -147,6 +143,7 @@ TEST_F(ReceiverTest, SenderBeyondTheFullTableIsStillParsedButNotStored) {
     for (int i = 0; i < SourceTable::kSlots; ++i)
         receiver.m_sources[i].key = "10.0.1." + std::to_string(i);
     socket.Arrive(AlertDatagram("from a 256th sender"), "172.16.0.1");
+    receiver.DrainPending();
     loop.RunUntilIdle();
     EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"from a 256th sender"}));
     EXPECT_FALSE(receiver.m_sources.FindSource("172.16.0.1").found);
@@ -178,6 +175,7 @@ TEST_F(ReceiverTest, EveryHistoryFieldHoldsPrintableBytesOnly) {
             if (field == "routerTime") datagram.insert(datagram.find(':') - 2, "1" + x + "\r\n");
             notices.calls.clear();
             socket.Arrive(datagram);
+            receiver.DrainPending();
             loop.RunUntilIdle();
             ASSERT_EQ(notices.calls.size(), 1u) << "the alert is still accepted";
             const std::string line = HistoryLine(notices.calls[0].alert);

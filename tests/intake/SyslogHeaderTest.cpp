@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "SyslogHeader.h"
+#include "intake/SyslogHeader.h"
 
 using namespace torvane;
 using namespace std::string_literals;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "AlertReceiver.h"
-#include "RouterLines.h"
-#include "RouterProtocol.h"
-#include "SyslogSocket.h"
+#include "decoding/RouterProtocol.h"
+#include "intake/AlertReceiver.h"
+#include "intake/SyslogSocket.h"
+#include "tools/RouterLines.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeEventLoop.h"
 #include "fakes/RecordingNotices.h"
@@ -138,7 +138,8 @@ protected:
     TimeCheckSettings timeCheck;
     RouterValues router;
     RecordingNotices notices;
-    AlertReceiver receiver{{real, loop, loop, clock}, timeCheck, router, notices};
+    ReceiverState state;
+    AlertReceiver receiver{{real, loop, loop, clock}, state, timeCheck, router, notices};
     std::uint16_t port = 0;
 };
 
@@ -164,7 +165,7 @@ TEST_F(DualStackTest, AlertOverIPv6BecomesANoticeAndAQueryIsAnsweredOverIPv6) {
     const auto text = UnframeAnswer(buffer, r.size);
     ASSERT_TRUE(text);
     EXPECT_TRUE(sim::CheckAnswer(router, query, *text).tokenOk);
-    EXPECT_EQ(receiver.m_counters.answered, 1u);
+    EXPECT_EQ(state.m_counters.answered, 1u);
 }
 
 TEST_F(DualStackTest, IPv4SendersStillReadAsPlainIPv4) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "LanguageTable.h"
+#include "lang/LanguageTable.h"
 #include "fakes/FakeSystem.h"
 
 using namespace torvane;
@@ -102,7 +102,7 @@ TEST(BuiltInLanguageFiles, HoldTheSameKeysInTheSameOrder) {
     const auto keys = Keys(english);
     EXPECT_EQ(keys, Keys(chinese));
     // The 59 historic keys first, the Linux build's own keys appended behind them.
-    ASSERT_EQ(keys.size(), 85u);
+    ASSERT_EQ(keys.size(), 89u);
     EXPECT_EQ(keys.front(), "Language");
     EXPECT_EQ(keys[58], "Fail_to_readfile");
     EXPECT_EQ(keys[59], "Port_Denied_Msg");

@@ -5,9 +5,9 @@
 #include <QtTest>
 #include <memory>
 
-#include "DBusNotifier.h"
-#include "NoticeComposer.h"
-#include "NoticeStyleChoice.h"
+#include "notify/dbus/DBusNotifier.h"
+#include "notify/NoticeComposer.h"
+#include "notify/NoticeStyleChoice.h"
 #include "fakes/FakeEventLoop.h"
 #include "fakes/FakeSystem.h"
 #include "fakes/RecordingNotifier.h"

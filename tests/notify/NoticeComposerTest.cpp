@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "NewestNoticeNotifier.h"
-#include "NoticeComposer.h"
+#include "notify/NewestNoticeNotifier.h"
+#include "notify/NoticeComposer.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeEventLoop.h"
 #include "fakes/FakeSystem.h"

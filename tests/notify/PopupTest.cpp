@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "NoticeComposer.h"
-#include "PopupText.h"
-#include "SkinRegion.h"
-#include "TaskbarNotifier.h"
+#include "notify/NoticeComposer.h"
+#include "notify/PopupText.h"
+#include "notify/SkinRegion.h"
+#include "notify/TaskbarNotifier.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeEventLoop.h"
 

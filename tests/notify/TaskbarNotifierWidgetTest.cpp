@@ -3,13 +3,13 @@
 #include <QPainter>
 #include <QtTest>
 
-#include "CAlertApp.h"
-#include "CTaskbarNotifier.h"
-#include "NoticeComposer.h"
 #include "fakes/FakeEventLoop.h"
 #include "fakes/FakeSystem.h"
 #include "fakes/RecordingNotifier.h"
-#include "platform/qt/TableText.h"
+#include "lang/qt/TableText.h"
+#include "notify/NoticeComposer.h"
+#include "notify/ui/CTaskbarNotifier.h"
+#include "res/Resources.h"
 
 using namespace torvane;
 using namespace torvane::test;

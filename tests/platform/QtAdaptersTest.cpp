@@ -6,7 +6,8 @@
 #include <QTimer>
 
 #include "platform/posix/PosixUdpSocket.h"
-#include "platform/qt/QtEventLoop.h"
+#include "platform/qt/QtMessageQueue.h"
+#include "platform/qt/QtMessagePump.h"
 #include "platform/qt/QtUdpSocket.h"
 
 using namespace torvane;

@@ -3,13 +3,12 @@
 
 #include <deque>
 
-#include "FirewallRule.h"
-#include "HostIdentity.h"
-#include "PortCheck.h"
-#include "SettingsPanel.h"
+#include "settings/FirewallRule.h"
+#include "settings/HostIdentity.h"
+#include "settings/PortCheck.h"
+#include "settings/PanelTextRules.h"
 #include "fakes/FakeSystem.h"
-#include "platform/posix/PosixHostInfo.h"
-#include "platform/posix/PosixUdpSocket.h"
+#include "platform/posix/PosixSystem.h"
 
 using namespace torvane;
 
@@ -47,21 +46,6 @@ TEST(HostIdentity, TakesLastAddressAndLastAdapter) {
     }
 }
 
-TEST(HostIdentity, RealAdaptersGiveWellFormedTexts) {
-    PosixNetworkInterfaces interfaces;
-    PosixCpuId cpu;
-    ReceiverState state;
-    const auto adapters = interfaces.ListAdapters();
-    ASSERT_TRUE(adapters.has_value());
-    for (const auto& adapter : *adapters)
-        EXPECT_NE(adapter.name, "lo");
-    ComputeHostIdentity(adapters, cpu.FeatureWordEdx(), "01", state);
-    if (adapters->empty()) GTEST_SKIP() << "no network adapter besides loopback";
-    EXPECT_EQ(state.m_strMacCode.size(), 12u);
-    EXPECT_TRUE(state.m_strIpCode.empty() || state.m_strIpCode.size() == 8u);
-    EXPECT_EQ(state.m_strCpuCode.size(), 10u);
-}
-
 TEST(Firewall, OnlyWindowsVistaReadsAsVista) {
     struct Case {
         std::optional<SystemVersion> version;
@@ -92,57 +76,6 @@ TEST(Firewall, BuildsTheNetshCommandsAsArgumentVectors) {
               (std::vector<std::string>{"netsh", "advfirewall", "firewall", "delete", "rule", "name=allowkivo"}));
     runner.canStart = false;
     EXPECT_FALSE(rule.SetFirewallRule(true)) << "the caller must end the program with exit code 1";
-}
-
-TEST(ProcessRunner, StartsWithoutAShellAndReportsAMissingProgram) {
-    PosixProcessRunner runner;
-    EXPECT_TRUE(runner.RunAndWait({"true"}));
-    EXPECT_TRUE(runner.RunAndWait({"sh", "-c", "exit 3"})) << "the exit status is not examined";
-    EXPECT_FALSE(runner.RunAndWait({"/nonexistent/netsh"}));
-    EXPECT_FALSE(runner.RunAndWait({"true; touch /tmp/torvane-injected"}));
-}
-
-TEST(PortCheck, ParsesProcNetUdpAndIgnoresOwnSockets) {
-    const char* table =
-        "   sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode ref pointer "
-        "drops\n"
-        "  123: 00000000:0202 00000000:0000 07 00000000:00000000 00:00000000 00000000     0        0 4242 2 "
-        "0000000000000000 0\n"
-        "  124: 0100007F:1582 00000000:0000 07 00000000:00000000 00:00000000 00000000  1000        0 777 2 "
-        "0000000000000000 0\n";
-    const auto endpoints = ParseProcNetUdp(table);
-    ASSERT_EQ(endpoints.size(), 2u);
-    EXPECT_EQ(endpoints[0].localPort, 514);
-    EXPECT_EQ(endpoints[0].inode, 4242u);
-    EXPECT_EQ(endpoints[1].localPort, 5506);
-
-    test::FakeUdpTable fake;
-    fake.endpoints = endpoints;
-    EXPECT_FALSE(PortIsFreeOfOthers(fake, 514));
-    fake.own = {4242};
-    EXPECT_TRUE(PortIsFreeOfOthers(fake, 514));
-    EXPECT_TRUE(PortIsFreeOfOthers(fake, 6000));
-    fake.endpoints.reset();
-    EXPECT_TRUE(PortIsFreeOfOthers(fake, 5506)) << "an unreadable table counts as free";
-}
-
-TEST(PortCheck, RealTableTellsOwnSocketsFromOthers) {
-    ProcUdpTable table;
-    PosixUdpSocket mine;
-    ASSERT_EQ(mine.OpenOn("127.0.0.1", 0, nullptr), SocketError::None);
-    EXPECT_TRUE(PortIsFreeOfOthers(table, mine.LocalPort()));
-    // A socket held by another process.
-    FILE* child = ::popen(
-        "exec python3 -c \"import socket,sys,time;s=socket.socket(socket.AF_INET,"
-        "socket.SOCK_DGRAM);s.bind(('127.0.0.1',0));print(s.getsockname()[1],flush=True);"
-        "time.sleep(30)\"",
-        "r");
-    ASSERT_NE(child, nullptr);
-    int port = 0;
-    ASSERT_EQ(std::fscanf(child, "%d", &port), 1);
-    EXPECT_FALSE(PortIsFreeOfOthers(table, port));
-    std::system(("pkill -f 'time.sleep\\(30\\)' 2>/dev/null; true"));
-    ::pclose(child);
 }
 
 TEST(SettingsPanelRules, PortTextReadsLikeAtoi) {

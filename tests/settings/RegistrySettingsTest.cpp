@@ -7,10 +7,11 @@
 
 #include <cstdio>
 
-#include "AutostartEntry.h"
-#include "RegistrySettings.h"
-#include "TempDir.h"
+#include "settings/AutostartEntry.h"
+#include "settings/RegistrySettings.h"
+#include "settings/TempDir.h"
 #include "platform/posix/Files.h"
+#include "platform/posix/PosixFileStore.h"
 
 using namespace torvane;
 using torvane::test::TempDir;
@@ -22,8 +23,9 @@ protected:
     std::string SettingsText() const { return ReadSmallFile(file.Path()).value_or("<missing>"); }
 
     TempDir dir;
-    SettingsFile file{dir.Path() + "/config/torvane-alert/settings.ini"};
-    AutostartEntry autostart{dir.Path() + "/config/autostart/Kivo.desktop"};
+    PosixFileStore files;
+    SettingsFile file{files, dir.Path() + "/config/torvane-alert/settings.ini"};
+    AutostartEntry autostart{files, dir.Path() + "/config/autostart/Kivo.desktop"};
     std::vector<std::string> warnings;
     RegistrySettings settings{file, autostart, "/opt/torvane alert/bin/torvane-alert",
                               [this](const char* key) { warnings.emplace_back(key); }};
@@ -227,8 +229,8 @@ TEST_F(SettingsTest, SetAutostartWithoutAKeyOnlyCreatesItSwitchedOff) {
 
 TEST_F(SettingsTest, UnwritablePlaceFailsSilentlyAndRunsOnBuiltInValues) {
     ASSERT_TRUE(WriteFileAtomically(dir.Path() + "/blocker", "a file where a directory should be"));
-    SettingsFile blocked(dir.Path() + "/blocker/torvane-alert/settings.ini");
-    AutostartEntry blockedAutostart(dir.Path() + "/blocker/autostart/Kivo.desktop");
+    SettingsFile blocked(files, dir.Path() + "/blocker/torvane-alert/settings.ini");
+    AutostartEntry blockedAutostart(files, dir.Path() + "/blocker/autostart/Kivo.desktop");
     RegistrySettings s(blocked, blockedAutostart, "/bin/x");
     int interval = 10;
     EXPECT_EQ(s.LoadPortAndInterval(interval), 514);

@@ -22,11 +22,4 @@ private:
     Handler m_handler;
 };
 
-// Turns the current thread's Qt event dispatcher.
-class QtMessagePump : public IMessagePump {
-public:
-    bool DispatchWaiting() override;
-    void WaitAndDispatch(std::int64_t timeoutMs) override;
-};
-
 }  // namespace torvane

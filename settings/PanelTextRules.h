@@ -4,16 +4,14 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/SettingValues.h"
+
 // The settings panel's text rules, kept apart from the widgets.
 namespace torvane {
-
-inline constexpr int kPortMin = 1;
-inline constexpr int kPortMax = 65535;
 
 // The port edit's text as a decimal integer: leading blanks and a sign allowed, reading
 // stops at the first non-digit, no digits give 0; saturates instead of overflowing.
 long ParsePortText(std::string_view text);
-bool IsValidPort(long port);
 
 // A drop-down list's case-insensitive prefix search, starting after item `after` and
 // wrapping round to it; -1 when no item starts with text.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SettingsPanel.h"
+#include "settings/PanelTextRules.h"
 
 namespace torvane {
 
@@ -19,10 +19,6 @@ long ParsePortText(std::string_view text) {
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
         if (value < 1000000000L) value = value * 10 + (text[i] - '0');
     return negative ? -value : value;
-}
-
-bool IsValidPort(long port) {
-    return port >= kPortMin && port <= kPortMax;
 }
 
 int FindStringPrefix(const std::vector<std::string>& items, std::string_view text, int after) {

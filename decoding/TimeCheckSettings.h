@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+namespace torvane {
+
+// The router-clock check of the settings panel.
+struct TimeCheckSettings {
+    int m_bTimeCheck = 0;
+    int m_nTimeCheckMinutes = 10;
+};
+
+}  // namespace torvane

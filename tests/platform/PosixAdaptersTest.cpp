@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/posix/PosixHostInfo.h"
+#include "platform/posix/PosixSystem.h"
+#include "platform/posix/PosixUdpSocket.h"
+#include "fakes/FakeSystem.h"
+#include "settings/HostIdentity.h"
+#include "settings/PortCheck.h"
+
+extern char** environ;
+
+using namespace torvane;
+
+namespace {
+
+// A child process with its standard output on a pipe; ended by its own PID when the test ends.
+struct ChildProcess {
+    explicit ChildProcess(std::vector<std::string> argv) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::vector<char*> args;
+        for (std::string& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        if (::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (pid > 0)
+            out = ::fdopen(fds[0], "r");
+        else
+            ::close(fds[0]);
+    }
+    ~ChildProcess() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+        if (out != nullptr) std::fclose(out);
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid = -1;
+    FILE* out = nullptr;
+};
+
+TEST(HostIdentity, RealAdaptersGiveWellFormedTexts) {
+    PosixNetworkInterfaces interfaces;
+    PosixCpuId cpu;
+    ReceiverState state;
+    const auto adapters = interfaces.ListAdapters();
+    ASSERT_TRUE(adapters.has_value());
+    for (const auto& adapter : *adapters)
+        EXPECT_NE(adapter.name, "lo");
+    ComputeHostIdentity(adapters, cpu.FeatureWordEdx(), "01", state);
+    if (adapters->empty()) GTEST_SKIP() << "no network adapter besides loopback";
+    EXPECT_EQ(state.m_strMacCode.size(), 12u);
+    EXPECT_TRUE(state.m_strIpCode.empty() || state.m_strIpCode.size() == 8u);
+    EXPECT_EQ(state.m_strCpuCode.size(), 10u);
+}
+
+TEST(ProcessRunner, StartsWithoutAShellAndReportsAMissingProgram) {
+    PosixProcessRunner runner;
+    EXPECT_TRUE(runner.RunAndWait({"true"}));
+    EXPECT_TRUE(runner.RunAndWait({"sh", "-c", "exit 3"})) << "the exit status is not examined";
+    EXPECT_FALSE(runner.RunAndWait({"/nonexistent/netsh"}));
+    EXPECT_FALSE(runner.RunAndWait({"true; touch /tmp/torvane-injected"}));
+}
+
+TEST(PortCheck, ParsesProcNetUdpAndIgnoresOwnSockets) {
+    const char* table =
+        "   sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode ref pointer "
+        "drops\n"
+        "  123: 00000000:0202 00000000:0000 07 00000000:00000000 00:00000000 00000000     0        0 4242 2 "
+        "0000000000000000 0\n"
+        "  124: 0100007F:1582 00000000:0000 07 00000000:00000000 00:00000000 00000000  1000        0 777 2 "
+        "0000000000000000 0\n";
+    const auto endpoints = ParseProcNetUdp(table);
+    ASSERT_EQ(endpoints.size(), 2u);
+    EXPECT_EQ(endpoints[0].localPort, 514);
+    EXPECT_EQ(endpoints[0].inode, 4242u);
+    EXPECT_EQ(endpoints[1].localPort, 5506);
+
+    test::FakeUdpTable fake;
+    fake.endpoints = endpoints;
+    EXPECT_FALSE(PortIsFreeOfOthers(fake, 514));
+    fake.own = {4242};
+    EXPECT_TRUE(PortIsFreeOfOthers(fake, 514));
+    EXPECT_TRUE(PortIsFreeOfOthers(fake, 6000));
+    fake.endpoints.reset();
+    EXPECT_TRUE(PortIsFreeOfOthers(fake, 5506)) << "an unreadable table counts as free";
+}
+
+TEST(PortCheck, RealTableTellsOwnSocketsFromOthers) {
+    ProcUdpTable table;
+    PosixUdpSocket mine;
+    ASSERT_EQ(mine.OpenOn("127.0.0.1", 0, nullptr), SocketError::None);
+    EXPECT_TRUE(PortIsFreeOfOthers(table, mine.LocalPort()));
+    // A socket held by another process.
+    ChildProcess child({"python3", "-c",
+                        "import socket,sys,time;s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);"
+                        "s.bind(('127.0.0.1',0));print(s.getsockname()[1],flush=True);time.sleep(30)"});
+    ASSERT_NE(child.out, nullptr);
+    int port = 0;
+    ASSERT_EQ(std::fscanf(child.out, "%d", &port), 1);
+    EXPECT_FALSE(PortIsFreeOfOthers(table, port));
+}
+
+}  // namespace
