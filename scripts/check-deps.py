@@ -29,7 +29,7 @@ ALLOWED_SAME = {"gui", "app"}
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
-    out = os.path.join(build, "graph")
+    out = os.path.abspath(os.path.join(build, "graph"))
     os.makedirs(out, exist_ok=True)
     dot = os.path.join(out, "deps.dot")
     subprocess.run(["cmake", f"--graphviz={dot}", "."], cwd=build, check=True, stdout=subprocess.DEVNULL)
