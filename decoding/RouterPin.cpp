@@ -4,18 +4,11 @@
 #include <algorithm>
 
 #include "decoding/RouterProtocol.h"
+#include "decoding/TextCut.h"
 
 namespace torvane {
 
 namespace {
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
 
 bool Pinned(const RouterPin& pin, std::string_view address) {
     // Compared as numbers, so "192.168.001.1" in the setting still names 192.168.1.1.

@@ -94,4 +94,12 @@ std::string HexOfBytes(const unsigned char* bytes, std::size_t n) {
     return out;
 }
 
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
 }  // namespace torvane

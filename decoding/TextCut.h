@@ -16,6 +16,8 @@ std::string Mid(std::string_view text, int pos);
 std::string Left(std::string_view text, int n);
 std::string Right(std::string_view text, int n);
 bool Contains(std::string_view text, std::string_view pattern);
+// The text without the blanks and tabs at either end.
+std::string_view Trim(std::string_view text);
 
 // Decimal integer read from the start ("  -12x" -> -12, "" -> 0), printed as "%02X".
 std::string DecimalToHex(std::string_view decimal);

@@ -3,17 +3,11 @@
 
 #include <charconv>
 
+#include "decoding/TextCut.h"
+
 namespace torvane {
 
 namespace {
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
 
 // The lines of text without their LF; a final LF ends the last line and opens none.
 std::vector<std::string_view> Lines(std::string_view text) {

@@ -59,6 +59,19 @@ int PortOf(const sockaddr_storage& from) {
     return 0;
 }
 
+// The socket's running drop count, when the kernel attached it (SO_RXQ_OVFL) to this datagram.
+std::optional<std::uint32_t> KernelDropsOf(msghdr& msg) {
+    std::optional<std::uint32_t> drops;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
+            std::uint32_t count = 0;
+            std::memcpy(&count, CMSG_DATA(c), sizeof count);
+            drops = count;
+        }
+    }
+    return drops;
+}
+
 }  // namespace
 
 struct PosixUdpSocket::BatchSpace {
@@ -177,13 +190,7 @@ ReceiveResult PosixUdpSocket::Receive(unsigned char* buffer, std::size_t capacit
         result.status = (errno == EAGAIN || errno == EWOULDBLOCK) ? ReceiveStatus::WouldBlock : ReceiveStatus::Error;
         return result;
     }
-    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
-            std::uint32_t drops = 0;
-            std::memcpy(&drops, CMSG_DATA(c), sizeof drops);
-            result.kernelDrops = drops;
-        }
-    }
+    result.kernelDrops = KernelDropsOf(msg);
     if (msg.msg_flags & MSG_TRUNC) {
         result.status = ReceiveStatus::Truncated;
         return result;
@@ -225,14 +232,7 @@ std::size_t PosixUdpSocket::ReceiveBatch(ReceiveSlot* batch, std::size_t count) 
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
         msghdr& msg = b.headers[i].msg_hdr;
         ReceiveResult& result = batch[i].result;
-        result.kernelDrops.reset();
-        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
-            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
-                std::uint32_t drops = 0;
-                std::memcpy(&drops, CMSG_DATA(c), sizeof drops);
-                result.kernelDrops = drops;
-            }
-        }
+        result.kernelDrops = KernelDropsOf(msg);
         if (msg.msg_flags & MSG_TRUNC) {
             result.status = ReceiveStatus::Truncated;
             result.size = 0;
