@@ -80,9 +80,18 @@ wait_for 30 menu_open || fail "right click opened no menu while the window is hi
 xdotool key Escape
 wait_for 30 no_menu || fail "the menu did not close"
 
-# The menu's History item opens the History window; Escape closes it.
-xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 3
-wait_for 30 menu_open || fail "right click opened no menu for History"
+# The menu's History item opens the History window; Escape closes it. The pointer leaves the
+# icon first, so the next press is a fresh click on it and not one the closed menu still owns;
+# a click the tray host swallowed is given again, as a user would.
+right_click_menu() {
+  local _
+  for _ in 1 2 3; do
+    xdotool mousemove 10 10 sleep 0.3 mousemove $((ix + iw / 2)) $((iy + ih / 2)) sleep 0.2 click 3
+    wait_for 20 menu_open && return 0
+  done
+  return 1
+}
+right_click_menu || fail "right click opened no menu for History"
 sleep 0.3
 xdotool key Down Down Down Return
 wait_for 50 xdotool search --onlyvisible --name "^History\$" >/dev/null || fail "History did not open the History window"
