@@ -33,12 +33,12 @@ cleanup() {
   stop_xvfb
   rm -rf "$work"
 }
+source tests/lib/session.sh
 trap cleanup EXIT
 
 gcc -O2 -o "$work/udp_blast" "$bench_src/udp_blast.c"
 gcc -O2 -o "$work/udp_sink" "$bench_src/udp_sink.c" -lcrypto
 
-source tests/lib/session.sh
 clk=$(getconf CLK_TCK)
 
 # The socket's drop counter: last column of its row in /proc/net/udp or udp6 (dual stack).
