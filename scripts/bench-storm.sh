@@ -17,14 +17,7 @@ program=${PROGRAM:-$root/build/app/torvane-alert}
 sim=${SIM:-$root/build/tools/torvane-routersim}
 source tests/lib/session.sh
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
+private_work
 
 first_sid=100000
 last_sid=$((first_sid + count - 1))

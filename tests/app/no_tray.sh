@@ -8,14 +8,7 @@ set -euo pipefail
 app=$1
 source "$(dirname "$0")/../lib/session.sh"
 title="ZeravPro Alert Notice Setting"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
+private_work
 fail() { echo "FAIL: $*"; tail -20 "$work/app.log"; exit 1; }
 
 start_xvfb || fail "Xvfb did not start"

@@ -35,3 +35,19 @@ user_session() {
   port=$(python3 -c 'import socket;s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
   printf 'Port=%s\nInterval=10\n' "$port" >"$XDG_CONFIG_HOME/torvane-alert/settings.ini"
 }
+
+# private_work      a temp dir in $work and a list $pids of background processes; on exit they
+#                   are ended, the Xvfb is stopped and the dir removed
+private_work() {
+  work=$(mktemp -d)
+  pids=()
+  trap _end_private_work EXIT
+}
+
+_end_private_work() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  stop_xvfb
+  rm -rf "$work"
+}
