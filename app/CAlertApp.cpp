@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QSocketNotifier>
-#include <QSystemTrayIcon>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
@@ -212,6 +211,12 @@ int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
                                       [] {
                                           if (g_pMainDlg != nullptr) g_pMainDlg->OnTrayClick();
                                       }});
+    std::function<void()> trayHostChanged;
+    TrayHost host(QDBusConnection::sessionBus(), [&trayHostChanged] {
+        if (trayHostChanged) trayHostChanged();
+    });
+    host.OnWatcherRestarted([&tray] { tray.Reregister(); });
+    const auto trayShown = [&tray, &host] { return tray.ShownBy(host.Current()); };
     CTaskbarNotifier popup(m_language.GetResourceId(), [&tray]() -> std::optional<QRect> {
         if (tray.Icon() == nullptr) return std::nullopt;
         return tray.Icon()->geometry();
@@ -235,7 +240,7 @@ int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
     SwitchingNotifier notifier(popup);
     NoticeStyle style = NoticeStyle::Popup;
     notifier.SetChooser([&]() -> INotifier* {
-        const bool trayHost = QSystemTrayIcon::isSystemTrayAvailable();
+        const bool trayHost = trayShown();
         const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
                              qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
         const bool wanted = style == NoticeStyle::Desktop || !trayHost || wayland;
@@ -271,7 +276,11 @@ int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
                   .applyNoticeStyle = [&style](NoticeStyle chosen) { style = chosen; }},
                  m_bHideAtStart);
     dlg.m_nPortOverride = m_nPortOverride;
-    dlg.SetTrayProbe([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
+    dlg.SetTrayProbe(trayShown);
+    trayHostChanged = [&tray, &host, &dlg] {
+        tray.OnHost(host.Current());
+        dlg.OnTrayHostChanged();
+    };
     g_pMainDlg = &dlg;
     QObject::connect(&dlg, &CMainDlg::ended, QCoreApplication::instance(),
                      [](int code) { QCoreApplication::exit(code); });
@@ -279,6 +288,7 @@ int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
     instance.Listen([&dlg] { dlg.OnWindowMessage(WindowMessage::WM_SHOW_MAIN); });
 
     dlg.OnInitDialog();
+    tray.OnHost(host.Current());
     dlg.show();
     return QCoreApplication::exec();
 }

@@ -305,9 +305,10 @@ void CMainDlg::SetTrayProbe(std::function<bool()> probe) {
 }
 
 void CMainDlg::CheckTray() {
+    // After the wait at start, changes are told (OnTrayHostChanged): nothing is polled.
     if (TrayAvailable()) {
         m_nTrayWaits = 0;
-        m_trayTimer->setInterval(1000);
+        m_trayTimer->stop();
         if (m_bNoTray) SetNoTray(0);
         if (m_bHidePending) {
             m_bHidePending = 0;
@@ -316,7 +317,7 @@ void CMainDlg::CheckTray() {
         return;
     }
     if (m_nTrayWaits > 0 && --m_nTrayWaits > 0) return;
-    m_trayTimer->setInterval(1000);
+    m_trayTimer->stop();
     if (!m_bNoTray) SetNoTray(1);
 }
 
@@ -354,12 +355,23 @@ void CMainDlg::HideToTray() {
 }
 
 void CMainDlg::RestoreFromTray() {
-    if (!m_bHidden) return;
+    if (!m_bHidden) {
+        // Shown yet perhaps minimised by the window manager or under other windows.
+        BringToFront();
+        return;
+    }
     m_s.sound.Play("start.wav");
     m_s.tray.AnimateFromTray();
-    show();
+    BringToFront();
     m_s.tray.EnableMenu(0);
     m_bHidden = 0;
+}
+
+void CMainDlg::BringToFront() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
 }
 
 void CMainDlg::OnWindowMessage(WindowMessage message) {
@@ -373,11 +385,25 @@ void CMainDlg::OnWindowMessage(WindowMessage message) {
             return;
         case WindowMessage::WM_SHOW_MAIN:
             // Shown and restored; m_bHidden and the tray menu stay as they are.
-            showNormal();
-            raise();
-            activateWindow();
+            BringToFront();
             return;
     }
+}
+
+bool CMainDlg::RaiseIfOpen(QDialog* box) {
+    if (box == nullptr) return false;
+    box->show();
+    box->raise();
+    box->activateWindow();
+    return true;
+}
+
+void CMainDlg::RunBox(QDialog& box, QPointer<QDialog>& open) {
+    // Modal to this window only: the tray icon and its menu stay usable while it is open.
+    box.setWindowModality(Qt::WindowModal);
+    open = &box;
+    box.exec();
+    open = nullptr;
 }
 
 void CMainDlg::OnTrayClick() {
@@ -387,8 +413,9 @@ void CMainDlg::OnTrayClick() {
 void CMainDlg::OnCommand(int id) {
     switch (id) {
         case kCmdAbout: {
+            if (RaiseIfOpen(m_openAbout)) return;
             CAboutDlg about(m_s.language, this);
-            about.exec();
+            RunBox(about, m_openAbout);
             m_s.sound.Play("menu-command.wav");
             return;
         }
@@ -398,8 +425,9 @@ void CMainDlg::OnCommand(int id) {
         case kCmdHistory: {
             // Modal and owned by this window; it reads the live history, so alerts that
             // arrive while it is open show at its next refresh.
+            if (RaiseIfOpen(m_openHistory)) return;
             CHistoryDlg history(m_s.language, m_engine.m_historyLog, this);
-            history.exec();
+            RunBox(history, m_openHistory);
             return;
         }
         case kCmdExit:

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -16,6 +17,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -83,6 +85,8 @@ public:
     // Tells whether a tray host shows our icon; without one (or before it is set) the
     // window never hides where nobody could bring it back.
     void SetTrayProbe(std::function<bool()> probe);
+    // The probe's answer may have changed (a tray host came or went).
+    void OnTrayHostChanged() { CheckTray(); }
 
     int m_bHidden = 0;
     int m_nOsVersionCode = 0;
@@ -108,6 +112,11 @@ private:
     void Post(WindowMessage message) { m_queue.Post(message); }
     bool TrayAvailable() const { return !m_trayProbe || m_trayProbe(); }
     void CheckTray();
+    // About and History: asked again while open (from the tray), the open one is raised.
+    static bool RaiseIfOpen(QDialog* box);
+    static void RunBox(QDialog& box, QPointer<QDialog>& open);
+    // Un-minimised, shown and raised.
+    void BringToFront();
     void SetNoTray(int noTray);
 
     MainDlgServices m_s;
@@ -131,6 +140,8 @@ private:
     QLabel* m_noTrayLine = nullptr;
     QPushButton* m_exitButton = nullptr;
 
+    QPointer<QDialog> m_openAbout;
+    QPointer<QDialog> m_openHistory;
     std::function<bool()> m_trayProbe;
     QTimer* m_trayTimer = nullptr;
     // Checks left before a missing tray host counts as absent at start.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tray/CSystemTray.h"
 
-#include <QCursor>
 #include <QIcon>
 #include <QMenu>
 
@@ -40,33 +39,73 @@ CSystemTray::~CSystemTray() {
 
 int CSystemTray::CreateTrayIcon(const std::string& tooltip, int iconId, int menuId) {
     m_menuId = menuId;
-    m_icon = std::make_unique<QSystemTrayIcon>(ResourceIcon(iconId));
-    m_icon->setToolTip(FromTableText(tooltip, m_resourceId));
-    QObject::connect(m_icon.get(), &QSystemTrayIcon::activated, this,
-                     [this](QSystemTrayIcon::ActivationReason reason) { OnActivated(reason); });
+    m_iconId = iconId;
+    m_tooltip = FromTableText(tooltip, m_resourceId);
+    m_menu = BuildMenu();
+    QObject::connect(m_menu.get(), &QMenu::triggered, this, [this](QAction* action) {
+        if (m_callbacks.command) m_callbacks.command(action->data().toInt());
+    });
     m_bMenuEnabled = 0;
-    // Shown even before a tray host exists: Qt embeds the icon as soon as one appears.
-    m_icon->show();
+    m_wanted = true;
     m_bIconAdded = 1;
     return m_bIconAdded;
+}
+
+bool CSystemTray::ShownBy(TrayHost::Kind host) const {
+    if (m_madeFor == TrayHost::Kind::StatusNotifier) return host == TrayHost::Kind::StatusNotifier;
+    return host != TrayHost::Kind::None;
+}
+
+void CSystemTray::OnHost(TrayHost::Kind host) {
+    if (host == TrayHost::Kind::None || !m_wanted || m_icon) return;
+    // Qt decides here, once for the run, whether its icon speaks StatusNotifierItem.
+    m_madeFor = host;
+    m_icon = std::make_unique<QSystemTrayIcon>(ResourceIcon(m_iconId));
+    m_icon->setToolTip(m_tooltip);
+    m_icon->setContextMenu(m_menu.get());
+    QObject::connect(m_icon.get(), &QSystemTrayIcon::activated, this,
+                     [this](QSystemTrayIcon::ActivationReason reason) { OnActivated(reason); });
+    m_icon->show();
+}
+
+void CSystemTray::Reregister() {
+    if (!m_icon) return;
+    m_icon->hide();
+    m_icon->show();
 }
 
 int CSystemTray::SetDefaultMenuItem(int item, int byPosition) {
     m_nDefaultItem = item;
     m_bDefaultByPos = byPosition;
+    if (m_menu) {
+        const auto actions = m_menu->actions();
+        for (int position = 0; position < actions.size(); ++position) {
+            QAction* action = actions[position];
+            if (action->isSeparator()) continue;
+            QFont font = action->font();
+            font.setBold(IsDefault(position, action->data().toInt()));
+            action->setFont(font);
+        }
+    }
     return 1;
 }
 
 int CSystemTray::ChangeIcon(int iconId) {
     if (!m_bIconAdded) return 0;
-    m_icon->setIcon(ResourceIcon(iconId));
+    m_iconId = iconId;
+    if (m_icon) m_icon->setIcon(ResourceIcon(iconId));
     return 1;
 }
 
 int CSystemTray::ChangeTooltip(const std::string& tooltip) {
     if (!m_bIconAdded) return 0;
-    m_icon->setToolTip(FromTableText(tooltip, m_resourceId));
+    m_tooltip = FromTableText(tooltip, m_resourceId);
+    if (m_icon) m_icon->setToolTip(m_tooltip);
     return 1;
+}
+
+bool CSystemTray::IsDefault(int position, int command) const {
+    return m_bDefaultByPos ? position == m_nDefaultItem : command == m_nDefaultItem;
 }
 
 std::unique_ptr<QMenu> CSystemTray::BuildMenu() const {
@@ -79,8 +118,7 @@ std::unique_ptr<QMenu> CSystemTray::BuildMenu() const {
         } else {
             QAction* action = menu->addAction(FromTableText(m_language.GetText(item.key), m_resourceId));
             action->setData(item.id);
-            const bool isDefault = m_bDefaultByPos ? position == m_nDefaultItem : item.id == m_nDefaultItem;
-            if (isDefault) {
+            if (IsDefault(position, item.id)) {
                 QFont bold = action->font();
                 bold.setBold(true);
                 action->setFont(bold);
@@ -93,15 +131,9 @@ std::unique_ptr<QMenu> CSystemTray::BuildMenu() const {
 
 void CSystemTray::OnActivated(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
-        case QSystemTrayIcon::Context: {
-            if (!m_bMenuEnabled) return;
-            m_openMenu = BuildMenu();
-            QObject::connect(m_openMenu.get(), &QMenu::triggered, this, [this](QAction* action) {
-                if (m_callbacks.command) m_callbacks.command(action->data().toInt());
-            });
-            m_openMenu->popup(QCursor::pos());
+        case QSystemTrayIcon::Context:
+            // The host (or Qt, on an XEmbed tray) shows the menu handed to the icon.
             return;
-        }
         case QSystemTrayIcon::Trigger:
             if (m_callbacks.recall) m_callbacks.recall();
             return;

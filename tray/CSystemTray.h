@@ -7,14 +7,18 @@
 #include <memory>
 
 #include "lang/LanguageTable.h"
+#include "tray/TrayHost.h"
 #include "tray/TrayIcon.h"
 
 class QMenu;
 
 namespace torvane {
 
-// The tray icon on QSystemTrayIcon. The right-click menu is shown by hand, only while
-// enabled; a left click recalls the notice; a double click sends the default item's command.
+// The tray icon on QSystemTrayIcon. Its menu is handed to Qt once and kept, so a
+// StatusNotifierItem host can read it over D-Bus and an XEmbed tray shows it on a right
+// click; a left click recalls the notice; a double click sends the default item's command.
+// The icon is made only once a tray host is there (see TrayHost), and registers again when
+// a StatusNotifierWatcher is replaced (a panel restarted).
 class CSystemTray : public QObject, public ITrayIcon {
 public:
     struct Callbacks {
@@ -30,6 +34,8 @@ public:
     int SetDefaultMenuItem(int item, int byPosition) override;
     int ChangeIcon(int iconId) override;
     int ChangeTooltip(const std::string& tooltip) override;
+    // The menu stays offered while the window is shown too: a host that finds no menu shows
+    // its own instead, and Exit must stay within reach.
     void EnableMenu(int enabled) override { m_bMenuEnabled = enabled; }
     // Linux desktops draw no window animation to the tray.
     int AnimateToTray() override { return 0; }
@@ -40,18 +46,33 @@ public:
     int m_nDefaultItem = 0;
     int m_bDefaultByPos = 1;
 
-    // The menu (items, texts of the language table and command ids), built anew when needed.
+    // The menu (items, texts of the language table and command ids).
     std::unique_ptr<QMenu> BuildMenu() const;
+    // The menu handed to the icon; null before CreateTrayIcon.
+    QMenu* Menu() const { return m_menu.get(); }
+    // Null until a tray host has been seen.
     QSystemTrayIcon* Icon() const { return m_icon.get(); }
     void OnActivated(QSystemTrayIcon::ActivationReason reason);
+    // The tray host now; the icon is made at the first one, for its protocol.
+    void OnHost(TrayHost::Kind host);
+    // Whether the host now shows the icon: one made for a StatusNotifierWatcher needs one.
+    bool ShownBy(TrayHost::Kind host) const;
+    // A new StatusNotifierWatcher: the icon registers with it.
+    void Reregister();
 
 private:
+    bool IsDefault(int position, int command) const;
+
     const LanguageTable& m_language;
     int m_resourceId;
     int m_menuId = kMenuEnglish;
     Callbacks m_callbacks;
+    int m_iconId = kIconMain;
+    QString m_tooltip;
+    bool m_wanted = false;
+    TrayHost::Kind m_madeFor = TrayHost::Kind::None;
+    std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_icon;
-    std::unique_ptr<QMenu> m_openMenu;
 };
 
 // The icon of a resource number (210, 250, 251) in every size we ship.

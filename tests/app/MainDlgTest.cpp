@@ -161,7 +161,8 @@ private slots:
 
         // A tray host comes up: the line and the Exit button go, closing hides into the tray.
         trayUp = true;
-        QTRY_COMPARE_WITH_TIMEOUT(rig.dlg->m_bNoTray, 0, 3000);
+        rig.dlg->OnTrayHostChanged();
+        QCOMPARE(rig.dlg->m_bNoTray, 0);
         QVERIFY(!rig.Child<QPushButton>("buttonExit")->isVisible());
         rig.dlg->close();
         QCoreApplication::processEvents();
@@ -170,7 +171,8 @@ private slots:
 
         // It goes away again while we are hidden in it: the window comes back.
         trayUp = false;
-        QTRY_COMPARE_WITH_TIMEOUT(rig.dlg->m_bNoTray, 1, 3000);
+        rig.dlg->OnTrayHostChanged();
+        QCOMPARE(rig.dlg->m_bNoTray, 1);
         QVERIFY(rig.dlg->isVisible());
         QCOMPARE(rig.dlg->m_bHidden, 0);
         QSignalSpy ended(rig.dlg.get(), &CMainDlg::ended);
@@ -347,11 +349,13 @@ private slots:
         QCOMPARE(ended.count(), 0);
     }
 
-    void restoreActsOnlyWhileHidden() {
+    void restoreSoundsOnlyWhileHiddenAndUnminimises() {
         Rig rig;
         rig.Start(0);
+        // Minimised by the window manager: Alert... brings it back, without the restore sound.
+        rig.dlg->showMinimized();
         rig.dlg->OnCommand(kCmdAlert);
-        // nothing while visible
+        QVERIFY(!(rig.dlg->windowState() & Qt::WindowMinimized));
         QCOMPARE(rig.sound.played.size(), size_t(1));
         rig.dlg->HideToTray();
         rig.dlg->OnCommand(kCmdAlert);
@@ -568,6 +572,9 @@ private slots:
             QCOMPARE(history->List()->rowCount(), 2);
             QCOMPARE(history->List()->item(0, 4)->text(), QString("Blaster"));
             QCOMPARE(history->List()->item(1, 4)->text(), QString("Slammer"));
+            // Chosen again from the tray while open: the open one is raised, no second one.
+            rig.dlg->OnCommand(kCmdHistory);
+            QCOMPARE(rig.dlg->findChildren<CHistoryDlg*>().size(), 1);
             checked = true;
             history->reject();
         });

@@ -23,8 +23,8 @@ private slots:
         CSystemTray tray(language, {});
         tray.CreateTrayIcon("ZeravPro Alert Notice Setting", kIconMain, menuId);
         tray.SetDefaultMenuItem(2, 1);
-        const auto menu = tray.BuildMenu();
-        const auto actions = menu->actions();
+        // The menu handed to the icon, as hosts read it.
+        const auto actions = tray.Menu()->actions();
         QCOMPARE(actions.size(), 6);
         QVERIFY(actions[1]->isSeparator());
         QVERIFY(actions[4]->isSeparator());
@@ -44,14 +44,23 @@ private slots:
         CSystemTray tray(language, {.command = [&](int c) { commands.push_back(c); }, .recall = [&] { ++recalls; }});
         tray.CreateTrayIcon("tip", kIconMain, kMenuEnglish);
         tray.SetDefaultMenuItem(2, 1);
-        QCOMPARE(tray.Icon()->toolTip(), QString("tip"));
+        // No icon until a tray host is there; what changed meanwhile is carried over.
+        QVERIFY(tray.Icon() == nullptr);
+        tray.ChangeTooltip("later tip");
+        tray.OnHost(TrayHost::Kind::None);
+        QVERIFY(tray.Icon() == nullptr);
+        tray.OnHost(TrayHost::Kind::StatusNotifier);
+        QVERIFY(tray.Icon() != nullptr);
+        QCOMPARE(tray.Icon()->toolTip(), QString("later tip"));
+        QCOMPARE(tray.Icon()->contextMenu(), tray.Menu());
+        // Made for a StatusNotifierWatcher, it is shown only while one serves.
+        QVERIFY(tray.ShownBy(TrayHost::Kind::StatusNotifier));
+        QVERIFY(!tray.ShownBy(TrayHost::Kind::XEmbed));
 
-        tray.OnActivated(QSystemTrayIcon::Context);
-        QVERIFY(QApplication::activePopupWidget() == nullptr);  // window visible: no menu
-        tray.EnableMenu(1);
-        tray.OnActivated(QSystemTrayIcon::Context);
-        QVERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
-        QApplication::activePopupWidget()->close();
+        // An item chosen in the menu (as a host's D-Bus event triggers it) reaches the window.
+        tray.Menu()->actions()[3]->trigger();
+        QCOMPARE(commands, std::vector<int>{kCmdHistory});
+        commands.clear();
 
         // A double click arrives as a left click first: recall, then the default command.
         tray.OnActivated(QSystemTrayIcon::Trigger);

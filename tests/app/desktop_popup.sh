@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The real program under Xvfb with icewm as panel and tray host: an alert from the simulator
 # slides the skinned pop-up out above the panel and back, the tray icon changes, the tray's
-# right-click menu opens only while the window is hidden, its History item opens the History
+# right-click menu opens whether the window is hidden or shown, its History item opens the History
 # window, and a left click recalls the notice.
 set -euo pipefail
 app=$1 sim=$2
@@ -89,6 +89,10 @@ sleep 0.3
 xdotool key Down Down Down Return
 wait_for 50 xdotool search --onlyvisible --name "^History\$" >/dev/null || fail "History did not open the History window"
 history=$(xdotool search --onlyvisible --name "^History\$" | head -1)
+# The tray stays usable while History is open.
+right_click_menu || fail "right click opened no menu while History is open"
+xdotool key Escape
+wait_for 30 no_menu || fail "the menu over History did not close"
 xdotool windowactivate --sync "$history" key Escape
 wait_for 50 eval '! xdotool search --onlyvisible --name "^History\$" >/dev/null' || fail "Escape did not close the History window"
 
@@ -97,12 +101,11 @@ xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 1
 wait_for 50 has_popup || fail "left click did not recall the notice"
 is_blue "$(icon_colour)" || fail "a recalled alert shows the main icon"
 
-# A double click sends Alert...: the window comes back, and then a right click shows no menu.
+# A double click sends Alert...: the window comes back, and a right click still offers the menu
+# (Exit stays within reach).
 xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click --repeat 2 --delay 80 1
 title="ZeravPro Alert Notice Setting"
 wait_for 50 xdotool search --onlyvisible --name "^$title\$" >/dev/null || fail "double click did not restore the window"
 sleep 0.3
-xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 3
-sleep 0.8
-menu_open && fail "right click opened the menu while the window is visible"
+right_click_menu || fail "right click opened no menu while the window is shown"
 echo ok

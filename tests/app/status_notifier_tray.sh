@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The real program with tray hosts that speak StatusNotifierItem over D-Bus. On xfce4-panel
+# the menu is read back over com.canonical.dbusmenu in both languages and an item chosen
+# through it opens its window. Without any host, a stand-in watcher that comes after the
+# program (and comes again, as a restarted panel) gets the icon within 2 s, and while idle
+# the program opens no bus connection.
+set -euo pipefail
+app=$1 watcher=$2
+source "$(dirname "$0")/../lib/session.sh"
+for tool in dbus-daemon dbus-monitor gdbus xfce4-panel xdotool; do
+  command -v "$tool" >/dev/null || { echo "$tool missing (scripts/install-deps.sh installs it)"; exit 77; }
+done
+private_work
+fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; grep -v 'WARNING\|^$' "$f" | tail -8; done; exit 1; }
+wait_for() { local n=$1; shift; for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done; return 1; }
+
+start_xvfb || fail "Xvfb did not start"
+user_session "$work"
+export QT_QPA_PLATFORM=xcb LC_ALL= LC_MESSAGES=
+
+start_bus() {
+  dbus-daemon --session --nofork --print-address=1 >"$work/bus-$1.log" 2>&1 &
+  pids+=($!)
+  wait_for 50 grep -q . "$work/bus-$1.log" || fail "dbus-daemon did not start"
+  DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus-$1.log")
+  export DBUS_SESSION_BUS_ADDRESS
+}
+watcher_call() {
+  gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
+    -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher "$1" 2>/dev/null
+}
+# The newest registered item as "SERVICE PATH".
+newest_item() { watcher_call RegisteredStatusNotifierItems | grep -o "':[0-9.]*/[^']*'" | tail -1 | tr -d "'" | sed 's|/| /|'; }
+listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
+stop_app() { kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; }
+
+# --- xfce4-panel: the exported menu, in both languages, and an item chosen through it.
+start_bus panel
+xfce4-panel >"$work/panel.log" 2>&1 &
+pids+=($!)
+panel_ready() { watcher_call IsStatusNotifierHostRegistered | grep -q true; }
+wait_for 300 panel_ready || fail "xfce4-panel registered no StatusNotifierWatcher with a host"
+
+# LANG | the menu's labels | the item chosen | the title of the window it opens
+cases=(
+  "C.UTF-8|About,Alert...,History,Exit|History|History"
+  "zh_CN.UTF-8|关于,设定...,历史记录,退出|关于|关于 Zorera Zirov Torvane Alert"
+)
+for case in "${cases[@]}"; do
+  IFS='|' read -r lang labels item title <<<"$case"
+  LANG=$lang "$app" >"$work/app.log" 2>&1 &
+  app_pid=$!
+  pids+=($app_pid)
+  wait_for 100 listening || fail "$lang: the program does not listen"
+  registered() { [[ $(newest_item) == ":"* ]] && [[ $(newest_item) != "${stale:-none}" ]]; }
+  wait_for 50 registered || fail "$lang: no item registered with the panel's watcher"
+  read -r service path <<<"$(newest_item)"
+  stale="$service $path"
+  menu=$(gdbus call --session -d "$service" -o "$path" -m org.freedesktop.DBus.Properties.Get \
+    org.kde.StatusNotifierItem Menu | grep -o "objectpath '[^']*'" | cut -d"'" -f2)
+  [[ -n $menu && $menu != /NO_DBUSMENU ]] || fail "$lang: the item exports no menu ($menu)"
+  layout=$(gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]') ||
+    fail "$lang: GetLayout failed"
+  got=$(grep -o "'label': <'[^']*'>" <<<"$layout" | cut -d"'" -f4 | paste -sd,)
+  [[ $got == "$labels" ]] || fail "$lang: menu labels '$got', expected '$labels'"
+  id=$(grep -o "([0-9]*, {[^}]*'label': <'$item'>" <<<"$layout" | grep -o '^([0-9]*' | tr -d '(')
+  [[ -n $id ]] || fail "$lang: no item '$item' in $layout"
+  gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.Event -- \
+    "$id" clicked '<int32 0>' 0 >/dev/null || fail "$lang: the menu event was refused"
+  opened() {
+    local w
+    for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+      [[ $(xdotool getwindowname "$w") == "$title" ]] && return 0
+    done
+    return 1
+  }
+  wait_for 50 opened || fail "$lang: choosing '$item' opened no '$title' window"
+  stop_app
+done
+
+# --- No host at start; a stand-in watcher comes later and again (a restarted panel).
+kill "${pids[-3]}" 2>/dev/null || true  # the panel
+start_bus standin
+"$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+wait_for 100 listening || fail "the program does not listen"
+sleep 1
+dbus-monitor --session "type='signal',sender='org.freedesktop.DBus',member='NameOwnerChanged'" \
+  >"$work/monitor.log" 2>&1 &
+monitor=$!
+pids+=($monitor)
+sleep 4
+kill "$monitor"
+# New connections show as a unique name whose old owner is empty.
+opened=$(awk '/member=NameOwnerChanged/ {n=0; next} /string/ {n++; v[n]=$2} n==2 && v[1] ~ /^":/ && v[2] == "\"\"" {c++; n=3} END {print c+0}' \
+  "$work/monitor.log")
+[[ $opened -eq 0 ]] || fail "the idle program opened $opened bus connections in 4 s"
+
+for round in first restarted; do
+  "$watcher" >"$work/watcher-$round.log" 2>&1 &
+  standin=$!
+  pids+=($standin)
+  wait_for 50 grep -q '^ready$' "$work/watcher-$round.log" || fail "$round: the stand-in watcher did not start"
+  got_icon() { grep -q '^registered :' "$work/watcher-$round.log"; }
+  wait_for 20 got_icon || fail "$round: the icon did not register within 2 s"
+  kill "$standin"
+  wait "$standin" 2>/dev/null || true
+done
+stop_app
+echo ok
