@@ -138,6 +138,9 @@ GROUPS = [
         ("MENU_History", "History", "历史记录"),
         ("MENU_Exit", "Exit", "退出"),
     ]),
+    (";Desktop Notifications", [
+        ("Notify_Show", "Show notice", "显示通知"),
+    ]),
 ]
 
 HEADERS = {
