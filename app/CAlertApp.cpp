@@ -44,6 +44,10 @@ namespace {
 constexpr char kLockName[] = "TorvaneAlert";
 constexpr char kMeetingName[] = "ZeravPro Alert Notice Setting";
 
+// The name of the desktop entry: windows and notifications carry it so that desktops
+// match them to the entry (icon, name, per-application rules).
+constexpr char kAppId[] = "net.torvane.Alert";
+
 constexpr char kTryHelp[] = "Try 'torvane-alert --help' for more information.";
 
 // A port on the command line is all digits; its range is the settings panel's rule.
@@ -235,7 +239,10 @@ int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
              [] {
                  if (g_pMainDlg != nullptr) g_pMainDlg->OnTrayClick();
              },
-         .monotonicMs = [&p] { return static_cast<qint64>(p.clock.MonotonicMs()); }},
+         .monotonicMs = [&p] { return static_cast<qint64>(p.clock.MonotonicMs()); },
+         .appId = QString::fromLatin1(kAppId),
+         .iconName = QStringLiteral("torvane-alert"),
+         .actionLabel = m_language.GetText("Notify_Show")},
         popup);
     SwitchingNotifier notifier(popup);
     NoticeStyle style = NoticeStyle::Popup;
@@ -244,8 +251,7 @@ int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
         const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
                              qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
         const bool wanted = style == NoticeStyle::Desktop || !trayHost || wayland;
-        // Ask the bus only when the service would be used.
-        const bool service = wanted && (desktop.Available() || desktop.Probe());
+        const bool service = wanted && desktop.Usable();
         return UseDesktopNotifications(style == NoticeStyle::Desktop, trayHost, wayland, service)
                    ? static_cast<INotifier*>(&desktop)
                    : static_cast<INotifier*>(&popup);

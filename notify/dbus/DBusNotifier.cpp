@@ -4,17 +4,18 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QVariantMap>
 
 #include "lang/qt/TableText.h"
+#include "notify/NoticeBody.h"
 
 namespace {
 
 constexpr char kService[] = "org.freedesktop.Notifications";
 constexpr char kPath[] = "/org/freedesktop/Notifications";
 constexpr char kInterface[] = "org.freedesktop.Notifications";
-// A service that does not answer within this time counts as absent; the UI thread waits.
-constexpr int kCallTimeoutMs = 2000;
 
 // The "image-data" hint: width, height, row stride, alpha, bits per sample, channels, bytes.
 struct NotificationImage {
@@ -51,27 +52,45 @@ DBusNotifier::DBusNotifier(QDBusConnection bus, Options options, INotifier& fall
     qDBusRegisterMetaType<NotificationImage>();
     m_bus.connect(kService, kPath, kInterface, "NotificationClosed", this, SLOT(OnClosed(uint, uint)));
     m_bus.connect(kService, kPath, kInterface, "ActionInvoked", this, SLOT(OnAction(uint, QString)));
+    // Another service (a daemon restarted or replaced) may offer other capabilities.
+    auto* watcher =
+        new QDBusServiceWatcher(QString::fromLatin1(kService), m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] {
+        m_capabilitiesKnown = false;
+        m_failed = false;
+        m_id = 0;
+    });
 }
 
-bool DBusNotifier::Probe() {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities");
-    const QDBusMessage reply = m_bus.call(call, QDBus::Block, kCallTimeoutMs);
-    m_available = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
-    m_capabilities = m_available ? reply.arguments().first().toStringList() : QStringList();
-    return m_available;
+bool DBusNotifier::Usable() const {
+    return m_bus.isConnected() && (!m_failed || Now() - m_failedAtMs >= m_o.retryAfterMs);
 }
 
-uint DBusNotifier::Notify(const std::string& title, const std::string& text) {
-    if (!m_available && !Probe()) return 0;
+QDBusMessage DBusNotifier::NotifyCall() const {
     const int type = m_o.noticeType ? m_o.noticeType() : 1;
-    QString summary = FromTableText(title, m_o.resourceId);
-    QString body = FromTableText(text, m_o.resourceId).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
-    // A service that reads markup would take the brackets and quotes of a notice as tags.
-    if (m_capabilities.contains(QStringLiteral("body-markup"))) body = body.toHtmlEscaped();
+    QString summary = FromTableText(m_title, m_o.resourceId);
     if (summary.isEmpty()) summary = QStringLiteral("Torvane Alert");
+    const bool markup = m_capabilities.contains(QStringLiteral("body-markup"));
+    QStringList lines;
+    for (const BodyLine& line : NoticeBodyLines(m_text)) {
+        QString words;
+        for (const BodyPiece& piece : line) {
+            const QString text = FromTableText(piece.text, m_o.resourceId);
+            // A service that reads markup would take quotes and ampersands as markup.
+            if (!markup)
+                words += text;
+            else if (piece.emphasis)
+                words += QStringLiteral("<b>") + text.toHtmlEscaped() + QStringLiteral("</b>");
+            else
+                words += text.toHtmlEscaped();
+        }
+        lines << words;
+    }
 
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(type == 2 ? 2 : 1)));
+    if (!m_o.appId.isEmpty()) hints.insert(QStringLiteral("desktop-entry"), m_o.appId);
+    hints.insert(QStringLiteral("category"), QStringLiteral("network"));
     if (m_o.icon) {
         const QImage picture = m_o.icon(type).convertToFormat(QImage::Format_RGBA8888);
         if (!picture.isNull()) {
@@ -85,17 +104,60 @@ uint DBusNotifier::Notify(const std::string& title, const std::string& text) {
         }
     }
     QStringList actions;
-    if (m_capabilities.contains(QStringLiteral("actions"))) actions << QStringLiteral("default") << summary;
+    if (m_capabilities.contains(QStringLiteral("actions"))) {
+        QString label = FromTableText(m_o.actionLabel, m_o.resourceId);
+        actions << QStringLiteral("default") << (label.isEmpty() ? summary : label);
+    }
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
-    call << QStringLiteral("torvane-alert") << static_cast<uint>(m_id) << QString() << summary << body << actions
-         << hints << static_cast<int>(m_stayMs);
-    const QDBusMessage reply = m_bus.call(call, QDBus::Block, kCallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        m_available = false;
-        return 0;
+    call << QStringLiteral("torvane-alert") << static_cast<uint>(m_id) << m_o.iconName << summary
+         << lines.join(QLatin1Char('\n')) << actions << hints << static_cast<int>(m_stayMs);
+    return call;
+}
+
+void DBusNotifier::Send() {
+    if (m_callPending) {
+        m_sendAgain = true;
+        return;
     }
-    return reply.arguments().first().toUInt();
+    m_callPending = true;
+    const bool asking = !m_capabilitiesKnown;
+    const QDBusMessage call =
+        asking ? QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities") : NotifyCall();
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, m_o.callTimeoutMs), this);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, asking](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        m_callPending = false;
+        const QDBusMessage reply = w->reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            m_sendAgain = false;
+            Failed();
+            return;
+        }
+        m_failed = false;
+        if (asking) {
+            m_capabilities = reply.arguments().first().toStringList();
+            m_capabilitiesKnown = true;
+            Send();
+            return;
+        }
+        m_id = reply.arguments().first().toUInt();
+        if (m_sendAgain) {
+            m_sendAgain = false;
+            Send();
+        }
+    });
+}
+
+void DBusNotifier::Failed() {
+    m_failed = true;
+    m_failedAtMs = Now();
+    m_capabilitiesKnown = false;
+    m_id = 0;
+    if (m_onFallback || m_leaving) return;
+    m_onFallback = true;
+    // The notice still has its stay time: the pop-up shows it now.
+    m_fallback.ShowPopup(m_title, m_text);
 }
 
 void DBusNotifier::SetStayTime(int milliseconds) {
@@ -106,17 +168,15 @@ void DBusNotifier::SetStayTime(int milliseconds) {
 void DBusNotifier::ShowPopup(const std::string& title, const std::string& text) {
     m_title = title;
     m_text = text;
-    const uint id = Notify(title, text);
-    if (id == 0) {
+    m_leaving = false;
+    m_shownAtMs = Now();
+    if (!Usable()) {
         m_onFallback = true;
-        m_id = 0;
         m_fallback.ShowPopup(title, text);
         return;
     }
     m_onFallback = false;
-    m_id = id;
-    m_leaving = false;
-    m_shownAtMs = m_o.monotonicMs ? m_o.monotonicMs() : 0;
+    Send();
 }
 
 void DBusNotifier::SetPopupText(const std::string& text) {
@@ -126,8 +186,8 @@ void DBusNotifier::SetPopupText(const std::string& text) {
 
 bool DBusNotifier::IsStaying() const {
     if (m_onFallback) return m_fallback.IsStaying();
-    if (m_id == 0 || m_leaving) return false;
-    return !m_o.monotonicMs || m_o.monotonicMs() - m_shownAtMs < m_stayMs;
+    if ((m_id == 0 && !m_callPending) || m_leaving) return false;
+    return !m_o.monotonicMs || Now() - m_shownAtMs < m_stayMs;
 }
 
 void DBusNotifier::MarkLeaving() {
@@ -144,10 +204,11 @@ void DBusNotifier::LeaveNow(int intervalMs) {
         m_fallback.LeaveNow(intervalMs);
         return;
     }
+    m_leaving = true;
     if (m_id == 0) return;
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "CloseNotification");
     call << static_cast<uint>(m_id);
-    m_bus.call(call, QDBus::NoBlock);
+    m_bus.asyncCall(call, m_o.callTimeoutMs);
     m_id = 0;
 }
 

@@ -11,9 +11,11 @@
 namespace torvane {
 
 // Notices through the desktop's notification service (org.freedesktop.Notifications):
-// title, text, the notice's icon as image data, urgency critical for AI/AV alerts. A shown
-// notice is updated in place (replaces_id), so the block count-down is one notification.
-// When the service does not answer, the notice goes to the fallback (the pop-up).
+// title, the pop-up's sentences, the notice's icon as image data, urgency critical for
+// AI/AV alerts. A shown notice is updated in place (replaces_id), so the block count-down
+// is one notification. Every call is asynchronous: a slow or hung service never holds the
+// event loop. When the service does not answer in time, that notice goes to the fallback
+// (the pop-up) and the service is asked again after a while.
 class DBusNotifier : public QObject, public INotifier {
     Q_OBJECT
 public:
@@ -23,13 +25,17 @@ public:
         std::function<QImage(int type)> icon;  // the notice's icon picture
         std::function<void()> onClick;         // the default action: recall, as a tray click
         std::function<qint64()> monotonicMs;   // for the stay time
+        QString appId;                         // the desktop entry's name, without ".desktop"
+        QString iconName;                      // the installed icon's theme name
+        std::string actionLabel;               // the default action's label (table encoding)
+        int callTimeoutMs = 2000;
+        int retryAfterMs = 30000;  // after a failure, notices use the fallback meanwhile
     };
 
     DBusNotifier(QDBusConnection bus, Options options, INotifier& fallback);
 
-    // Asks the service for its capabilities; false when no service answers.
-    bool Probe();
-    bool Available() const { return m_available; }
+    // False while a service that failed is left alone; an unknown service is worth a try.
+    bool Usable() const;
     const QStringList& Capabilities() const { return m_capabilities; }
 
     void SetStayTime(int milliseconds) override;
@@ -44,14 +50,23 @@ private slots:
     void OnAction(uint id, const QString& key);
 
 private:
-    // Sends Notify; the id the service gave, 0 when it did not answer.
-    uint Notify(const std::string& title, const std::string& text);
+    // Sends the current notice (capabilities first when unknown); one call at a time, so an
+    // update replaces the notification its predecessor made.
+    void Send();
+    QDBusMessage NotifyCall() const;
+    // The service did not answer: the current notice goes to the fallback.
+    void Failed();
+    qint64 Now() const { return m_o.monotonicMs ? m_o.monotonicMs() : 0; }
 
     QDBusConnection m_bus;
     Options m_o;
     INotifier& m_fallback;
-    bool m_available = false;
     bool m_onFallback = false;
+    bool m_capabilitiesKnown = false;
+    bool m_callPending = false;
+    bool m_sendAgain = false;
+    bool m_failed = false;
+    qint64 m_failedAtMs = 0;
     QStringList m_capabilities;
     uint m_id = 0;  // the notification on screen, 0 for none
     int m_stayMs = 5000;

@@ -25,7 +25,8 @@ export DBUS_SESSION_BUS_ADDRESS
 
 mkfifo "$work/commands"
 "$service" body,actions <"$work/commands" >"$work/service.log" 2>&1 &
-pids+=($!)
+service_pid=$!
+pids+=($service_pid)
 exec 5>"$work/commands"
 wait_for grep -q '^ready$' "$work/service.log" || fail "the fake notification service did not start"
 
@@ -38,8 +39,13 @@ wait_for listening || fail "the program does not report that it listens"
 notified() { grep -q '^Notify ' "$work/service.log"; }
 wait_for notified || fail "no notification reached the service"
 line=$(grep '^Notify ' "$work/service.log" | head -1)
-[[ $line == *"summary=AI/AV Alert Notice body=The host has been attacked by [\"Slammer\".]"* ]] || fail "notify: $line"
-[[ $line == *" urgency=2 "* && $line == *" image=48x48x4 "* && $line == *"actions=default|"* ]] || fail "notify: $line"
+# The pop-up's sentences, subject included, without its brackets; the entry and icon names.
+body='body=The host has been attacked by "Slammer".\nTorvane ZeravPro Router has blocked the attack.\n'
+[[ $line == *"summary=AI/AV Alert Notice $body"* && $line != *"["* ]] || fail "notify: $line"
+[[ $line == *" urgency=2 "* && $line == *" image=48x48x4 "* && $line == *"actions=default|Show notice "* ]] ||
+  fail "notify: $line"
+[[ $line == *" icon=torvane-alert "* && $line == *" entry=net.torvane.Alert category=network "* ]] ||
+  fail "notify: $line"
 id=$(sed 's/^Notify id=\([0-9]*\) .*/\1/' <<<"$line")
 
 echo "click $id" >&5
@@ -79,5 +85,22 @@ for style in popup desktop; do
   fi
   kill "${pids[-1]}"
   wait "${pids[-1]}" 2>/dev/null || true
+done
+
+# A service whose Notify never answers: the program keeps answering the router at once.
+exec 5>&-
+kill "$service_pid"
+wait "$service_pid" 2>/dev/null || true
+"$service" body,hang </dev/null >"$work/hung.log" 2>&1 &
+pids+=($!)
+wait_for grep -q '^ready$' "$work/hung.log" || fail "the hanging service did not start"
+"$app" >"$work/app-hung.log" 2>&1 &
+pids+=($!)
+wait_for listening || fail "the program (hung service) does not listen"
+"$sim" --port "$port" attack --name Hung >/dev/null
+hung() { grep -q '^Notify .*Hung' "$work/hung.log"; }
+wait_for hung || fail "the notice did not reach the hanging service"
+for _ in 1 2 3; do
+  "$sim" --port "$port" --wait 100 id >/dev/null || fail "an identity query went unanswered for 100 ms"
 done
 echo ok

@@ -88,8 +88,8 @@ private:
         if (at < 0) return QString();
         const qsizetype start = at + 1 + key.size();
         // Values run to the next " name=" of the known fields.
-        static const QStringList names = {"id",   "replaces", "app",     "icon",  "summary",
-                                          "body", "actions",  "urgency", "image", "expire"};
+        static const QStringList names = {"id",      "replaces", "app",   "icon",  "summary",  "body",
+                                          "actions", "urgency",  "image", "entry", "category", "expire"};
         qsizetype end = line.size();
         for (const QString& other : names) {
             const qsizetype next = line.indexOf(QLatin1Char(' ') + other + QLatin1Char('='), start);
@@ -107,7 +107,8 @@ private:
                             image.fill(type == 2 ? Qt::red : Qt::gray);
                             return image;
                         },
-                        [this] { ++clicks; }, [this] { return static_cast<qint64>(clock.MonotonicMs()); }},
+                        [this] { ++clicks; }, [this] { return static_cast<qint64>(clock.MonotonicMs()); },
+                        "net.torvane.Alert", "torvane-alert", "Show notice", 500},
                        popup) {
             clock.SetLocal({2009, 5, 14, 7, 41, 48});
         }
@@ -144,12 +145,14 @@ private slots:
         QTest::addColumn<QString>("capabilities");
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("actions");
-        QTest::newRow("plain text service") << "body"
-                                            << "The host has been attacked by [\"Slammer\".]"
-                                            << "";
+        QTest::newRow("plain text service")
+            << "body"
+            << "The host has been attacked by \"Slammer\".\\nTorvane ZeravPro Router has blocked the attack."
+            << "";
         QTest::newRow("markup and actions") << "body,body-markup,actions"
-                                            << "The host has been attacked by [&quot;Slammer&quot;.]"
-                                            << "default|AI/AV Alert Notice";
+                                            << "The host has been attacked by <b>&quot;Slammer&quot;.</b>\\n<b>Torvane "
+                                               "ZeravPro Router</b> has <b>blocked</b> the attack."
+                                            << "default|Show notice";
     }
     void sendsTitleTextIconUrgencyAndHonoursMarkup() {
         QFETCH(QString, capabilities);
@@ -161,10 +164,14 @@ private slots:
         QString line;
         QVERIFY(WaitForLine(QStringLiteral("Notify"), &line));
         QCOMPARE(Field(line, "app"), QString("torvane-alert"));
+        QCOMPARE(Field(line, "icon"), QString("torvane-alert"));
+        QCOMPARE(Field(line, "entry"), QString("net.torvane.Alert"));
+        QCOMPARE(Field(line, "category"), QString("network"));
         QCOMPARE(Field(line, "replaces"), QString("0"));
         QCOMPARE(Field(line, "summary"), QString("AI/AV Alert Notice"));
         QVERIFY2(Field(line, "body").startsWith(body), qPrintable(line));
-        QVERIFY2(Field(line, "body").endsWith("Total number of threats detected: 1"), qPrintable(line));
+        QVERIFY2(Field(line, "body").endsWith(capabilities.contains("markup") ? "detected: <b>1</b>" : "detected: 1"),
+                 qPrintable(line));
         QCOMPARE(Field(line, "actions"), actions);
         QCOMPARE(Field(line, "urgency"), QString("2"));  // critical for an attack
         QCOMPARE(Field(line, "image"), QString("48x48x4"));
@@ -173,6 +180,7 @@ private slots:
 
         rig.composer.ShowNotice("", "[MORVESTAL]Call the help desk", 1);
         QVERIFY(WaitForLine(QStringLiteral("Notify"), &line));
+        QCOMPARE(Field(line, "body"), QString("Call the help desk"));
         QCOMPARE(Field(line, "urgency"), QString("1"));  // normal otherwise
         QCOMPARE(Field(line, "expire"), QString("10000"));
     }
@@ -213,11 +221,33 @@ private slots:
         QCOMPARE(rig.clicks, 1);
     }
 
-    void noServiceFallsBackToThePopup() {
+    // No service, or one whose Notify never answers: the notice goes to the pop-up, and the
+    // service is left alone until the retry time has passed.
+    void unansweredNoticesFallBackToThePopup_data() {
+        QTest::addColumn<QString>("service");
+        QTest::newRow("no service") << "";
+        QTest::newRow("Notify never answers") << "body,hang";
+    }
+    void unansweredNoticesFallBackToThePopup() {
+        QFETCH(QString, service);
+        if (!service.isEmpty()) QVERIFY(StartService(service));
         Rig rig(Connect());
-        QVERIFY(!rig.notifier.Probe());
         rig.composer.ComposeNotice(Record("ATK", "W2L", "Slammer"), 1);
-        QCOMPARE(rig.popup.shown.size(), std::size_t{1});
+        QVERIFY(rig.popup.shown.empty());  // nothing waits for the service
+        QTRY_COMPARE(rig.popup.shown.size(), std::size_t{1});
+        QVERIFY(!rig.notifier.Usable());
+        rig.clock.AdvanceMs(30000);
+        QVERIFY(rig.notifier.Usable());
+        rig.popup.shown.clear();
+        rig.composer.ShowNotice("Title", "[MORVESTAL]Again", 1);
+        QTRY_COMPARE(rig.popup.shown.size(), std::size_t{1});
+        QCOMPARE(rig.popup.shown[0].text, std::string("[MORVESTAL]Again"));
+    }
+
+    void noServiceFallsBackToThePopupForItsStayTime() {
+        Rig rig(Connect());
+        rig.composer.ComposeNotice(Record("ATK", "W2L", "Slammer"), 1);
+        QTRY_COMPARE(rig.popup.shown.size(), std::size_t{1});
         QCOMPARE(rig.popup.shown[0].stayMs, 5000);
         QVERIFY(rig.popup.IsStaying());
         QVERIFY(rig.notifier.IsStaying());  // forwarded to the pop-up

@@ -3,11 +3,12 @@
 // given as its argument (comma-separated), prints one line per call it receives on
 // standard output, and on standard input takes "click ID" (emits ActionInvoked with the
 // default action) and "close ID" (emits NotificationClosed). It prints "ready" once it owns
-// the name on the session bus.
+// the name on the session bus. The capability "hang" makes Notify never answer.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QVariantMap>
@@ -28,7 +29,7 @@ QString Escaped(QString text) {
 
 }  // namespace
 
-class FakeNotifications : public QObject {
+class FakeNotifications : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
@@ -58,14 +59,17 @@ public slots:
             image = QStringLiteral("%1x%2x%3%4").arg(width).arg(height).arg(channels).arg(whole ? "" : "-short");
         }
         Print(QStringLiteral("Notify id=%1 replaces=%2 app=%3 icon=%4 summary=%5 body=%6 actions=%7 urgency=%8 "
-                             "image=%9 expire=%10")
+                             "image=%9 entry=%10 category=%11 expire=%12")
                   .arg(id)
                   .arg(replacesId)
                   .arg(app, icon.isEmpty() ? QStringLiteral("-") : icon, Escaped(summary), Escaped(body),
                        actions.join(QLatin1Char('|')))
                   .arg(hints.value(QStringLiteral("urgency")).toInt())
-                  .arg(image)
+                  .arg(image, hints.value(QStringLiteral("desktop-entry")).toString(),
+                       hints.value(QStringLiteral("category")).toString())
                   .arg(timeout));
+        // Held like a hung service: the caller's call stays unanswered.
+        if (m_capabilities.contains(QStringLiteral("hang"))) setDelayedReply(true);
         return id;
     }
     void CloseNotification(uint id) {

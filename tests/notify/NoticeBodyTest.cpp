@@ -31,8 +31,7 @@ TEST(NoticeBody, SaysWhatThePopupShowsAsSentences) {
          "AI Attack Severity: High\r\nTotal number of threats detected: 3\r\n",
          "The host has been attacked by *\"Nimda.A\".*\n*Torvane ZeravPro Router* has *blocked* the attack.\n"
          "AI Attack Severity: *High*\nTotal number of threats detected: *3*"},
-        {"block count-down",
-         " detects your host may be under attack.\r\nPlease wait.\r\nLocked Time: 7/300 (Sec)\r\n",
+        {"block count-down", " detects your host may be under attack.\r\nPlease wait.\r\nLocked Time: 7/300 (Sec)\r\n",
          "*Torvane ZeravPro Router* detects your host may be under attack.\nPlease wait.\n"
          "Locked Time: *7*/300 (Sec)"},
         {"administrator's message", "[MORVESTAL]Call the help desk", "Call the help desk"},
