@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QSocketNotifier>
 #include <csignal>
 #include <fcntl.h>
@@ -175,12 +177,15 @@ int CAlertApp::Run(int argc, char** argv) {
     if (const auto ended = SecondOrRefused(instance, m_bHideAtStart, argc, argv)) return *ended;
     const bool headless = line.headless;
     if (!headless) {
-        const std::string problem = FindDisplayProblem(CurrentDisplayEnvironment());
-        if (!problem.empty()) {
-            std::cerr << "torvane-alert: " << problem << "; start it with --headless to receive alerts without windows"
-                      << std::endl;
+        const QString plugin =
+            QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqwayland-generic.so");
+        const DisplayChoice display = ChooseDisplay(CurrentDisplayEnvironment(), QFileInfo::exists(plugin));
+        if (!display.problem.empty()) {
+            std::cerr << "torvane-alert: " << display.problem
+                      << "; start it with --headless to receive alerts without windows" << std::endl;
             return 1;
         }
+        if (!display.platform.empty()) qputenv("QT_QPA_PLATFORM", display.platform.c_str());
     }
 
     std::unique_ptr<QCoreApplication> app;

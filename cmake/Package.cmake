@@ -47,6 +47,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # texts, WenQuanYi Micro Hei for Chinese. Qt's own translations only change the buttons of
 # its dialogs.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-liberation2, fonts-wqy-microhei")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# qt6-wayland is recommended, not required: on a Wayland session the program uses Qt's
+# Wayland plugin when it is installed and otherwise XWayland (DISPLAY), which every stock
+# GNOME and KDE session offers; only a Wayland session without XWayland needs the plugin, and
+# then the program says so in one line instead of starting.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -53,20 +53,32 @@ bool LocalXDisplayReachable(const std::string& display, bool& isLocal) {
     return CanConnect("@" + socket) || CanConnect(socket);
 }
 
+bool WaylandReachable(const DisplayEnvironment& env) {
+    if (env.waylandDisplay.empty()) return false;
+    return CanConnect(env.waylandDisplay[0] == '/' ? env.waylandDisplay : env.runtimeDir + "/" + env.waylandDisplay);
+}
+
 }  // namespace
 
 DisplayEnvironment CurrentDisplayEnvironment() {
     return {Env("QT_QPA_PLATFORM"), Env("WAYLAND_DISPLAY"), Env("DISPLAY"), Env("XDG_RUNTIME_DIR")};
 }
 
+DisplayChoice ChooseDisplay(const DisplayEnvironment& env, bool waylandPlugin) {
+    if (!env.qpaPlatform.empty()) return {"", FindDisplayProblem(env)};
+    if (WaylandReachable(env) && waylandPlugin) return {"wayland", ""};
+    DisplayEnvironment x = env;
+    x.qpaPlatform = "xcb";
+    if (!env.display.empty() && FindDisplayProblem(x).empty()) return {"xcb", ""};
+    if (WaylandReachable(env))
+        return {"", "the Wayland session needs Qt's Wayland plugin: install the package qt6-wayland"};
+    return {"", FindDisplayProblem(env)};
+}
+
 std::string FindDisplayProblem(const DisplayEnvironment& env) {
     const std::string& qpa = env.qpaPlatform;
     if (!qpa.empty() && !StartsWith(qpa, "xcb") && !StartsWith(qpa, "wayland")) return "";
-    if (!env.waylandDisplay.empty() && !StartsWith(qpa, "xcb")) {
-        const std::string path =
-            env.waylandDisplay[0] == '/' ? env.waylandDisplay : env.runtimeDir + "/" + env.waylandDisplay;
-        if (CanConnect(path)) return "";
-    }
+    if (!StartsWith(qpa, "xcb") && WaylandReachable(env)) return "";
     if (!env.display.empty() && !StartsWith(qpa, "wayland")) {
         bool isLocal = false;
         if (LocalXDisplayReachable(env.display, isLocal)) return "";

@@ -4,9 +4,12 @@
 #include <csignal>
 #include <cstdio>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/posix/DisplayProbe.h"
 #include "platform/posix/PosixHostInfo.h"
 #include "platform/posix/PosixSystem.h"
 #include "platform/posix/PosixUdpSocket.h"
@@ -119,3 +122,42 @@ TEST(PortCheck, RealTableTellsOwnSocketsFromOthers) {
 }
 
 }  // namespace
+
+TEST(DisplayChoice, WaylandThroughItsPluginElseXWaylandElseThePackageNamed) {
+    // A Wayland socket that answers, in a runtime dir of our own.
+    char dir[] = "/tmp/torvane-display-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/wayland-test";
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(fd, 64), 0);  // never accepted: room for every probe
+
+    struct Case {
+        const char* name;
+        DisplayEnvironment env;
+        bool plugin;
+        std::string platform;
+        bool problem;
+    } cases[] = {
+        {"Wayland with the plugin", {"", "wayland-test", "", dir}, true, "wayland", false},
+        // A remote X display is trusted without a probe.
+        {"Wayland without the plugin, XWayland", {"", "wayland-test", "xhost:0", dir}, false, "xcb", false},
+        {"Wayland without the plugin or X", {"", "wayland-test", "", dir}, false, "", true},
+        {"X only", {"", "", "xhost:0", dir}, false, "xcb", false},
+        {"the user's platform is kept", {"offscreen", "wayland-test", "", dir}, false, "", false},
+        {"nothing", {"", "", "", dir}, true, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DisplayChoice choice = ChooseDisplay(c.env, c.plugin);
+        EXPECT_EQ(choice.platform, c.platform);
+        EXPECT_EQ(!choice.problem.empty(), c.problem) << choice.problem;
+    }
+    EXPECT_NE(ChooseDisplay(cases[2].env, false).problem.find("qt6-wayland"), std::string::npos);
+    ::close(fd);
+    ::unlink(path.c_str());
+    ::rmdir(dir);
+}
