@@ -123,11 +123,13 @@ struct CAlertApp::Platform {
         : executable(std::move(exe)),
           messageBox(box),
           settingsFile(files, ConfigHome() + "/torvane-alert/settings.ini"),
-          autostart(files, ConfigHome() + "/autostart/Kivo.desktop"),
+          autostart(files, ConfigHome() + "/autostart/" + kAppId + ".desktop",
+                    ConfigHome() + "/autostart/Kivo.desktop"),
           settings(settingsFile, autostart, executable, [&language, &box](const char* key) {
               language.ShowMessage(box, "Warn_Title", key, "Warn_Title", "");
           }) {
         settings.LoadRouterValues(router);
+        autostart.ReplaceLegacy(executable);
     }
 
     std::string executable;
@@ -197,6 +199,8 @@ int CAlertApp::Run(int argc, char** argv) {
     } else {
         app = std::make_unique<QApplication>(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
+        // Windows and notifications name the desktop entry (Wayland's app id).
+        QGuiApplication::setDesktopFileName(QString::fromLatin1(kAppId));
         InitTorvaneResources();
         qtTexts = InstallQtTranslations(id);
         messageBox = std::make_unique<QtMessageBox>(id);

@@ -24,6 +24,21 @@ std::optional<std::string> QuoteExecArgument(std::string_view path) {
     return quoted;
 }
 
+namespace {
+
+// TryExec is a plain string value: only the backslash needs escaping (control characters
+// were refused with the Exec line).
+std::string TryExecValue(std::string_view path) {
+    std::string value;
+    for (char c : path) {
+        if (c == '\\') value += '\\';
+        value += c;
+    }
+    return value;
+}
+
+}  // namespace
+
 std::optional<std::string> DesktopEntryText(std::string_view executablePath) {
     const auto exec = QuoteExecArgument(executablePath);
     if (!exec) return std::nullopt;
@@ -31,8 +46,13 @@ std::optional<std::string> DesktopEntryText(std::string_view executablePath) {
            "Type=Application\n"
            "Name=Torvane Alert\n"
            "Comment=Security router alerts in the tray\n"
+           "Name[zh_CN]=Torvane \xe8\xad\xa6\xe5\x91\x8a\n"
            "Exec=" +
            *exec +
+           "\n"
+           // A removed program leaves the entry behind: the session then skips it quietly.
+           "TryExec=" +
+           TryExecValue(executablePath) +
            "\n"
            "Icon=torvane-alert\n"
            "Terminal=false\n"
@@ -41,15 +61,23 @@ std::optional<std::string> DesktopEntryText(std::string_view executablePath) {
 
 bool AutostartEntry::Write(const std::string& executablePath) const {
     const auto text = DesktopEntryText(executablePath);
-    return text && m_files.Replace(m_path, *text, 0644);
+    if (!text || !m_files.Replace(m_path, *text, 0644)) return false;
+    if (!m_legacyPath.empty()) m_files.Remove(m_legacyPath);
+    return true;
 }
 
 bool AutostartEntry::Remove() const {
-    return m_files.Remove(m_path);
+    const bool removed = m_files.Remove(m_path);
+    return (m_legacyPath.empty() || m_files.Remove(m_legacyPath)) && removed;
 }
 
 bool AutostartEntry::Exists() const {
-    return FileExists(m_files, m_path);
+    return FileExists(m_files, m_path) || (!m_legacyPath.empty() && FileExists(m_files, m_legacyPath));
+}
+
+bool AutostartEntry::ReplaceLegacy(const std::string& executablePath) const {
+    if (m_legacyPath.empty() || !FileExists(m_files, m_legacyPath)) return false;
+    return Write(executablePath);
 }
 
 }  // namespace torvane

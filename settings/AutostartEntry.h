@@ -11,18 +11,25 @@ namespace torvane {
 // The freedesktop autostart entry that starts the program at log-on (without "show").
 class AutostartEntry {
 public:
-    // path: $XDG_CONFIG_HOME/autostart/Kivo.desktop
-    AutostartEntry(IFileStore& files, std::string path) : m_files(files), m_path(std::move(path)) {}
+    // path: $XDG_CONFIG_HOME/autostart/net.torvane.Alert.desktop; legacyPath: the entry an
+    // earlier version wrote (Kivo.desktop), which counts as this one until it is replaced.
+    AutostartEntry(IFileStore& files, std::string path, std::string legacyPath = {})
+        : m_files(files), m_path(std::move(path)), m_legacyPath(std::move(legacyPath)) {}
 
-    // Writes the entry for this executable; false when it cannot be written.
+    // Writes the entry for this executable (and drops the earlier one); false when it cannot
+    // be written.
     bool Write(const std::string& executablePath) const;
     bool Remove() const;
     bool Exists() const;
+    // An earlier version's entry is rewritten as ours, so that it names this executable and
+    // carries TryExec; false when there was none or it could not be replaced.
+    bool ReplaceLegacy(const std::string& executablePath) const;
     const std::string& Path() const { return m_path; }
 
 private:
     IFileStore& m_files;
     std::string m_path;
+    std::string m_legacyPath;
 };
 
 // The executable as one quoted Exec argument under the Desktop Entry rules, or nothing for a

@@ -25,7 +25,8 @@ protected:
     TempDir dir;
     PosixFileStore files;
     SettingsFile file{files, dir.Path() + "/config/torvane-alert/settings.ini"};
-    AutostartEntry autostart{files, dir.Path() + "/config/autostart/Kivo.desktop"};
+    AutostartEntry autostart{files, dir.Path() + "/config/autostart/net.torvane.Alert.desktop",
+                             dir.Path() + "/config/autostart/Kivo.desktop"};
     std::vector<std::string> warnings;
     RegistrySettings settings{file, autostart, "/opt/torvane alert/bin/torvane-alert",
                               [this](const char* key) { warnings.emplace_back(key); }};
@@ -207,6 +208,7 @@ TEST_F(SettingsTest, AutostartEntryFollowsTheSwitch) {
     EXPECT_EQ(entry.find("show"), std::string::npos) << "autostart starts hidden";
     // The icon theme name that the installation puts under share/icons/hicolor.
     EXPECT_NE(entry.find("\nIcon=torvane-alert\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nTryExec=/opt/torvane alert/bin/torvane-alert\n"), std::string::npos) << entry;
     EXPECT_EQ(settings.LoadLaunchOnStartup(), 1);
 
     RegistrySettings moved{file, autostart, "/usr/local/bin/torvane-alert"};
@@ -219,6 +221,24 @@ TEST_F(SettingsTest, AutostartEntryFollowsTheSwitch) {
     EXPECT_EQ(settings.LoadLaunchOnStartup(), 0);
     settings.SetAutostart(false);  // deleting a missing entry is no error
     EXPECT_EQ(settings.LoadLaunchOnStartup(), 0);
+}
+
+TEST_F(SettingsTest, AnEarlierEntryCountsAsOnAndIsReplaced) {
+    const std::string legacy = dir.Path() + "/config/autostart/Kivo.desktop";
+    ASSERT_TRUE(WriteFileAtomically(legacy, "[Desktop Entry]\nExec=/old/torvane-alert\n"));
+    EXPECT_TRUE(autostart.Exists());
+    EXPECT_TRUE(autostart.ReplaceLegacy("/usr/bin/torvane-alert"));
+    EXPECT_FALSE(FileExists(legacy));
+    EXPECT_NE(ReadSmallFile(autostart.Path()).value_or("").find("\nTryExec=/usr/bin/torvane-alert\n"),
+              std::string::npos);
+    EXPECT_FALSE(autostart.ReplaceLegacy("/usr/bin/torvane-alert")) << "once only";
+
+    // Switched off while only the earlier entry exists: it goes too.
+    ASSERT_TRUE(WriteFileAtomically(legacy, "[Desktop Entry]\n"));
+    int interval = 0;
+    settings.LoadPortAndInterval(interval);
+    settings.SetAutostart(false);
+    EXPECT_FALSE(autostart.Exists());
 }
 
 TEST_F(SettingsTest, SetAutostartWithoutAKeyOnlyCreatesItSwitchedOff) {
