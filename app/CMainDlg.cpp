@@ -191,7 +191,8 @@ void CMainDlg::OnInitDialog() {
     m_s.sound.Play("tada.wav");
     m_engine.m_composer.m_nNoticeType = 1;
     if (m_s.createPopup) m_s.createPopup();
-    if (m_bHideAtStart) Post(WindowMessage::WM_HIDE_TO_TRAY);
+    // A port that could not be opened is chosen in this window: it stays shown.
+    if (m_bHideAtStart && bind == SocketError::None) Post(WindowMessage::WM_HIDE_TO_TRAY);
     if (m_trayProbe) {
         // A tray host that starts with the session may answer a moment after us.
         m_nTrayWaits = 8;

@@ -44,8 +44,14 @@ void CanberraSound::Play(const std::string& name) {
     // Said once per run: without a sound device every notice would repeat it.
     if (result != CA_SUCCESS && !m_bReported && m_errors != nullptr) {
         m_bReported = 1;
-        *m_errors << "torvane-alert: sounds cannot be played (" << ca_strerror(result) << "); notices stay silent"
-                  << std::endl;
+        // Our files exist: "not found" and the like then mean that no device or driver took them.
+        const bool noDevice = FileExists(path) && (result == CA_ERROR_NOTFOUND || result == CA_ERROR_NODRIVER ||
+                                                   result == CA_ERROR_NOTAVAILABLE || result == CA_ERROR_DISCONNECTED);
+        if (noDevice)
+            *m_errors << "torvane-alert: no sound device; notices stay silent" << std::endl;
+        else
+            *m_errors << "torvane-alert: sounds cannot be played (" << ca_strerror(result) << "); notices stay silent"
+                      << std::endl;
     }
 }
 

@@ -390,8 +390,9 @@ private slots:
         QCOMPARE(rig.box.shown.size(), size_t(1));
         QCOMPARE(rig.box.shown[0].text, rig.language.GetText(key.toStdString()));
         QCOMPARE(rig.box.shown[0].title, std::string("Warning"));
-        // the program runs on
-        QCOMPARE(rig.dlg->m_bHidden, 1);
+        // The program runs on, its window shown: the warning points the user "here".
+        QCOMPARE(rig.dlg->m_bHidden, 0);
+        QVERIFY(rig.dlg->isVisible());
         QVERIFY(LanguageTable(211).GetText("Port_Denied_Msg").find("setcap cap_net_bind_service=+ep") !=
                 std::string::npos);
     }

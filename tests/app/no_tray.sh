@@ -53,7 +53,9 @@ kill -0 "$app_pid" 2>/dev/null && fail "Exit did not end the program"
 wait "$app_pid" || status=$?
 [[ $status -eq 0 ]] || fail "exit status $status"
 grep -q ALSA "$work/app.log" && fail "ALSA noise on stderr"
-[[ $(grep -c 'sounds cannot be played' "$work/app.log") -le 1 ]] || fail "the sound failure was said more than once"
+[[ $(grep -c '^torvane-alert: no sound device; notices stay silent$' "$work/app.log") -eq 1 ]] ||
+  fail "the missing sound device was not said in one plain line"
+grep -q 'cannot be played' "$work/app.log" && fail "the sound failure blamed the files"
 
 # A tray host that appears later: the icon shows and closing hides into the tray again.
 "$app" >"$work/app.log" 2>&1 &
