@@ -3,6 +3,7 @@
 
 #include "lang/LanguageTable.h"
 #include "lang/TableEncoding.h"
+#include "platform/posix/ServiceManager.h"
 
 namespace torvane {
 
@@ -23,8 +24,9 @@ void LineNotifier::ShowPopup(const std::string& title, const std::string& text) 
     m_out << line << std::endl;
 }
 
-void StreamMessageBox::Show(const std::string& title, const std::string& text, MessageIcon) {
-    m_out << TableTextToUtf8(title, m_resourceId) << ": " << TableTextToUtf8(text, m_resourceId) << std::endl;
+void StreamMessageBox::Show(const std::string& title, const std::string& text, MessageIcon icon) {
+    m_out << PriorityPrefix(icon == MessageIcon::Error ? LogPriority::Error : LogPriority::Warning, m_journal)
+          << TableTextToUtf8(title, m_resourceId) << ": " << TableTextToUtf8(text, m_resourceId) << std::endl;
 }
 
 }  // namespace torvane

@@ -30,15 +30,18 @@ private:
     std::function<int()> m_noticeType;
 };
 
-// Warnings that would be message boxes, as "TITLE: TEXT" lines in UTF-8.
+// Warnings that would be message boxes, as "TITLE: TEXT" lines in UTF-8; with journal set,
+// each starts with its syslog priority ("<4>" warning, "<3>" error) for the journal to file.
 class StreamMessageBox : public IMessageBox {
 public:
-    StreamMessageBox(std::ostream& out, int resourceId) : m_out(out), m_resourceId(resourceId) {}
+    StreamMessageBox(std::ostream& out, int resourceId, bool journal = false)
+        : m_out(out), m_resourceId(resourceId), m_journal(journal) {}
     void Show(const std::string& title, const std::string& text, MessageIcon icon) override;
 
 private:
     std::ostream& m_out;
     int m_resourceId;
+    bool m_journal;
 };
 
 // No tray and no sound without a desktop.

@@ -56,8 +56,7 @@ grep -q 'token: ok' "$work/port" && grep -q 'PORT value: ' "$work/port" || fail 
 "$sim" --port "$port" --from 127.0.0.9 --relay 127.0.0.10:514 id >"$work/relay" || fail "relayed query"
 if "$sim" --port "$port" --from 127.0.0.11 --wrong-token --wait 300 id >/dev/null; then fail "forged query answered"; fi
 
-# A second start ends at once; SIGTERM ends the first cleanly.
-timeout 10 "$app" --headless || fail "second headless start"
+# SIGTERM ends the first cleanly (a second start is tried in headless_service.sh).
 
 "$app" status >"$work/status" || fail "status of a running instance"
 expect_status() {
@@ -88,7 +87,7 @@ TXT
 [[ -n $six ]] && echo "$six" >>"$work/expected"
 diff "$work/expected" "$work/out" || fail "stdout differs"
 
-history=$XDG_DATA_HOME/torvane-alert/Nimbrel_HistoryLog.txt
+history=$XDG_STATE_HOME/torvane-alert/Nimbrel_HistoryLog.txt
 [[ -f $history ]] || fail "no history file"
 names=$(awk -F '\\]\\[' '{print $5 "/" $6 "/" $9}' "$history" | tr -d '\r' | paste -sd ' ')
 want="Slammer/M/Block Trojan.X//Pass Scan/L/Block Late/H/Reset"
