@@ -179,6 +179,7 @@ int CAlertApp::Run(int argc, char** argv) {
     }
     if (line.status) return RunStatus(argc, argv);
     if (line.show) m_bHideAtStart = 0;
+    m_bJsonNotices = line.json;
     const int id = m_language.GetResourceId();
     if (line.portText) {
         const long port = CommandLinePort(*line.portText);
@@ -322,8 +323,23 @@ int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
     NoTray tray;
     NoSound sound;
     AlertEngine* enginePtr = nullptr;
-    LineNotifier notifier(std::cout, id,
-                          [&enginePtr] { return enginePtr != nullptr ? enginePtr->m_composer.m_nNoticeType : 1; });
+    LineNotifier notifier(std::cout, id, m_bJsonNotices, [&enginePtr, &p] {
+        NoticeLineFields fields;
+        fields.time = LocalIsoTime(p.clock.NowUnix());
+        if (enginePtr == nullptr) return fields;
+        const AlertEngine& engine = *enginePtr;
+        fields.kind = engine.m_composer.m_nNoticeType;
+        fields.router = engine.m_state.m_strRouter;
+        fields.count = engine.m_state.m_nThreatCount;
+        if (const AlertRecord* alert = engine.m_composer.m_pShownAlert) {
+            fields.source = alert->source;
+            fields.destination = alert->destination;
+            fields.name = alert->name;
+            fields.action = alert->action;
+            fields.severity = alert->severity;
+        }
+        return fields;
+    });
     AlertSettings settings;
     AlertEngine engine(
         {.language = m_language,

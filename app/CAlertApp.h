@@ -20,6 +20,8 @@ public:
     int m_bHideAtStart = 1;
     // --port for this run only; 0 when the stored port is used.
     int m_nPortOverride = 0;
+    // --format=json: headless notices as JSON objects.
+    bool m_bJsonNotices = false;
 
 private:
     struct Platform;
