@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "decoding/RouterProtocol.h"
+#include "decoding/TextCut.h"
 
 namespace torvane {
 
@@ -32,30 +33,12 @@ bool Printable(char c) {
     return byte >= 0x20 && byte <= 0x7E;
 }
 
-// The length of a well-formed UTF-8 sequence of two to four bytes at text[i] that is no
-// C1 control, or 0: names like "Café" stay whole, stray high bytes go.
+// A multi-byte UTF-8 character that is no C1 control: names like "Café" stay whole, stray
+// high bytes go.
 std::size_t Utf8SequenceAt(std::string_view text, std::size_t i) {
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = at(i);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;   // no overlong forms
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
-    if (i + length > text.size() || at(i + 1) < low || at(i + 1) > high) return 0;
-    for (std::size_t k = i + 2; k < i + length; ++k)
-        if (at(k) < 0x80 || at(k) > 0xBF) return 0;
-    if (lead == 0xC2 && at(i + 1) < 0xA0) return 0;  // U+0080..U+009F
+    const std::size_t length = Utf8CharacterAt(text, i);
+    if (length < 2) return 0;
+    if (static_cast<unsigned char>(text[i]) == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) return 0;
     return length;
 }
 
