@@ -98,7 +98,8 @@ wait_for "$work/run.out" First || fail "the first alert was not shown"
 wait_for "$work/notify.log" "STATUS=.*received 1," || fail "STATUS does not follow the counters"
 
 # SIGHUP: a new port, alerts switched off. A datagram that waits unread on the old port
-# when the signal comes (the program is stopped meanwhile) is still read.
+# when the signal comes (the program is stopped meanwhile) is still shown; which of the two
+# the event loop serves first is its choice, so the loopback unit test pins the order down.
 new=$(free_port)
 printf 'Port=%s\nInterval=10\nAlertNotices=0\n' "$new" >"$settings"
 kill -STOP $pid
