@@ -44,12 +44,27 @@ AlertEngine::AlertEngine(EngineServices s, AlertSettings& settings)
 
 SocketError AlertEngine::Start(const RegistrySettings& stored, INetworkInterfaces& interfaces, ICpuId& cpu,
                                int portOverride) {
-    m_settings.m_nPort = stored.LoadPortAndInterval(m_settings.m_nInterval);
-    if (portOverride != 0) m_settings.m_nPort = portOverride;
-    m_state.m_routerPin = ParseRouterAddresses(stored.LoadRouterAddresses());
+    LoadSettings(stored, portOverride);
     ComputeHostIdentity(interfaces.ListAdapters(), cpu.FeatureWordEdx(), m_router.cpuTail, m_state);
     m_historyLog.LoadHistory();
     return m_receiver.OpenSocket(static_cast<std::uint16_t>(m_settings.m_nPort));
+}
+
+void AlertEngine::LoadSettings(const RegistrySettings& stored, int portOverride) {
+    m_settings.m_nPort = stored.LoadPortAndInterval(m_settings.m_nInterval);
+    if (portOverride != 0) m_settings.m_nPort = portOverride;
+    m_state.m_routerPin = ParseRouterAddresses(stored.LoadRouterAddresses());
+    const NoticeSwitches switches = stored.LoadNoticeSwitches();
+    m_state.m_bAlertNotice = switches.alert ? 1 : 0;
+    m_state.m_bBlockNotice = switches.block ? 1 : 0;
+}
+
+SocketError AlertEngine::Reload(const RegistrySettings& stored, int portOverride) {
+    const int before = m_settings.m_nPort;
+    LoadSettings(stored, portOverride);
+    const SocketError error = m_receiver.m_socket.Rebind(static_cast<std::uint16_t>(m_settings.m_nPort));
+    if (error != SocketError::None && m_receiver.m_socket.IsOpen()) m_settings.m_nPort = before;
+    return error;
 }
 
 std::string LastAlertText(const IClock& clock, std::int64_t lastAlertUnix) {
@@ -72,6 +87,11 @@ std::string StatusLine(const LanguageTable& language, const ListenState& listen,
 std::string AlertEngine::StatusText() const {
     const std::string last = LastAlertText(m_clock, m_state.m_counters.lastAlertUnix);
     return FormatStatus(m_receiver.m_socket.Listen(), m_state.m_counters, last.empty() ? "none" : last);
+}
+
+std::string AlertEngine::ServiceStatusLine() const {
+    const std::string last = LastAlertText(m_clock, m_state.m_counters.lastAlertUnix);
+    return FormatStatusLine(m_receiver.m_socket.Listen(), m_state.m_counters, last.empty() ? "none" : last);
 }
 
 std::string AlertEngine::StatusLine() const {

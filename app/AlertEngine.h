@@ -64,11 +64,18 @@ public:
     // bind result.
     SocketError Start(const RegistrySettings& stored, INetworkInterfaces& interfaces, ICpuId& cpu,
                       int portOverride = 0);
+    // Follows the stored settings again while running: interval, router addresses, notice
+    // switches, and the port (unless one was given for this run), moving the socket only
+    // when the port changed. Returns the result of that move; a failed one keeps listening
+    // on the old port.
+    SocketError Reload(const RegistrySettings& stored, int portOverride = 0);
     // The WM_SYSLOG_ARRIVED handler: drains the queue unless a drain is already running
     // (the drain turns the event loop, so the message can arrive again inside it).
     void OnSyslogArrived();
     // The answer to `torvane-alert status`: "name: value" lines.
     std::string StatusText() const;
+    // The counters on one line, for the service manager's status.
+    std::string ServiceStatusLine() const;
     // One line for the tray tooltip and the settings window, in the table's encoding:
     // where it listens (or why not) and when the last alert came.
     std::string StatusLine() const;
@@ -83,6 +90,8 @@ public:
     AlertReceiver m_receiver;
 
 private:
+    void LoadSettings(const RegistrySettings& stored, int portOverride);
+
     const LanguageTable& m_language;
     const IClock& m_clock;
     const RouterValues& m_router;

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QSocketNotifier>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
@@ -28,6 +30,7 @@
 #include "platform/posix/PosixFileStore.h"
 #include "platform/posix/PosixHostInfo.h"
 #include "platform/posix/PosixSystem.h"
+#include "platform/posix/ServiceManager.h"
 #include "platform/posix/SystemClock.h"
 #include "platform/posix/XdgPaths.h"
 #include "platform/qt/QtMessageBox.h"
@@ -58,34 +61,50 @@ long CommandLinePort(const std::string& text) {
     return ParsePortText(text);
 }
 
-// SIGINT and SIGTERM end the event loop through a pipe, so the handler does nothing unsafe.
+// SIGINT and SIGTERM end the event loop and SIGHUP runs onHangup, through a pipe that
+// carries the signal number, so the handler does nothing unsafe.
 int g_signalPipe[2] = {-1, -1};
 
-void OnSignal(int) {
-    const char byte = 1;
+void OnSignal(int signal) {
+    const auto byte = static_cast<char>(signal);
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
 }
 
-std::unique_ptr<QSocketNotifier> QuitOnSignals() {
-    if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) return nullptr;
+std::unique_ptr<QSocketNotifier> WatchSignals(std::function<void()> onHangup) {
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
     auto notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [onHangup = std::move(onHangup)] {
+        char signal = 0;
+        while (::read(g_signalPipe[0], &signal, 1) == 1) {
+            if (signal == SIGHUP)
+                onHangup();
+            else
+                QCoreApplication::quit();
+        }
+    });
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
     return notifier;
 }
 
 // Ends a start that must not run: a second instance (after asking the first to show its
-// window when "show" was given) with 0, a start that could take no lock at all with 1.
+// window when "show" was given) with 0, a second headless one with 1 (a service manager must
+// see that it did not start), a start that could take no lock at all with 1.
 // Runs before any application object exists; the show request needs only the core one.
-std::optional<int> SecondOrRefused(SingleInstance& instance, int hideAtStart, int argc, char** argv) {
+std::optional<int> SecondOrRefused(SingleInstance& instance, int hideAtStart, bool headless, int argc, char** argv) {
     switch (instance.TryLock()) {
         case InstanceLock::First:
             return std::nullopt;
         case InstanceLock::Second:
+            if (headless) {
+                std::cerr << PriorityPrefix(LogPriority::Error, StderrIsJournal())
+                          << "torvane-alert: another instance is running for this user; not starting" << std::endl;
+                return 1;
+            }
             if (!hideAtStart) {
                 QCoreApplication app(argc, argv);
                 instance.SendShow(5000);
@@ -94,7 +113,8 @@ std::optional<int> SecondOrRefused(SingleInstance& instance, int hideAtStart, in
         case InstanceLock::Refused:
             break;
     }
-    std::cerr << "torvane-alert: no single-instance lock can be taken (" << instance.Reason()
+    std::cerr << PriorityPrefix(LogPriority::Error, StderrIsJournal())
+              << "torvane-alert: no single-instance lock can be taken (" << instance.Reason()
               << "); not starting, or a second instance could run." << std::endl;
     return 1;
 }
@@ -102,7 +122,12 @@ std::optional<int> SecondOrRefused(SingleInstance& instance, int hideAtStart, in
 }  // namespace
 
 std::string HistoryPath() {
-    return DataHome() + "/torvane-alert/" + kHistoryFileName;
+    return StateHome() + "/torvane-alert/" + kHistoryFileName;
+}
+
+void MoveOldHistory() {
+    // Earlier releases kept the history with the data files.
+    MoveFileOnce(DataHome() + "/torvane-alert/" + kHistoryFileName, HistoryPath());
 }
 
 std::string SoundDirectory() {
@@ -162,6 +187,7 @@ int CAlertApp::Run(int argc, char** argv) {
     }
     if (line.status) return RunStatus(argc, argv);
     if (line.show) m_bHideAtStart = 0;
+    m_bJsonNotices = line.json;
     const int id = m_language.GetResourceId();
     if (line.portText) {
         const long port = CommandLinePort(*line.portText);
@@ -176,7 +202,9 @@ int CAlertApp::Run(int argc, char** argv) {
     // The lock comes before anything that needs a display: a second start ends quietly,
     // with or without one.
     SingleInstance instance(RuntimeDir(), kLockName, kMeetingName, PrivateRuntimeDir);
-    if (const auto ended = SecondOrRefused(instance, m_bHideAtStart, argc, argv)) return *ended;
+    if (const auto ended = SecondOrRefused(instance, m_bHideAtStart, line.headless, argc, argv)) return *ended;
+    // Under the lock: no other instance writes either file.
+    MoveOldHistory();
     const bool headless = line.headless;
     if (!headless) {
         const QString plugin =
@@ -195,7 +223,7 @@ int CAlertApp::Run(int argc, char** argv) {
     std::unique_ptr<IMessageBox> messageBox;
     if (headless) {
         app = std::make_unique<QCoreApplication>(argc, argv);
-        messageBox = std::make_unique<StreamMessageBox>(std::cerr, id);
+        messageBox = std::make_unique<StreamMessageBox>(std::cerr, id, StderrIsJournal());
     } else {
         app = std::make_unique<QApplication>(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
@@ -321,8 +349,23 @@ int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
     NoTray tray;
     NoSound sound;
     AlertEngine* enginePtr = nullptr;
-    LineNotifier notifier(std::cout, id,
-                          [&enginePtr] { return enginePtr != nullptr ? enginePtr->m_composer.m_nNoticeType : 1; });
+    LineNotifier notifier(std::cout, id, m_bJsonNotices, [&enginePtr, &p] {
+        NoticeLineFields fields;
+        fields.time = LocalIsoTime(p.clock.NowUnix());
+        if (enginePtr == nullptr) return fields;
+        const AlertEngine& engine = *enginePtr;
+        fields.kind = engine.m_composer.m_nNoticeType;
+        fields.router = engine.m_state.m_strRouter;
+        fields.count = engine.m_state.m_nThreatCount;
+        if (const AlertRecord* alert = engine.m_composer.m_pShownAlert) {
+            fields.source = alert->source;
+            fields.destination = alert->destination;
+            fields.name = alert->name;
+            fields.action = alert->action;
+            fields.severity = alert->severity;
+        }
+        return fields;
+    });
     AlertSettings settings;
     AlertEngine engine(
         {.language = m_language,
@@ -350,18 +393,49 @@ int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
         settings);
     enginePtr = &engine;
     statusEngine = &engine;
-    queue.SetHandler([&engine](WindowMessage message) {
-        if (message == WindowMessage::WM_SYSLOG_ARRIVED) engine.OnSyslogArrived();
+
+    const bool journal = StderrIsJournal();
+    const auto say = [&](LogPriority priority, const std::string& text) {
+        std::cerr << PriorityPrefix(priority, journal) << "torvane-alert: " << text << std::endl;
+    };
+    const auto bindFailure = [&](SocketError error) {
+        const char* key = BindFailureKey(error, WarningPlace::Headless);
+        return "UDP " + std::to_string(engine.m_receiver.m_socket.Listen().port) + ": " +
+               TableTextToUtf8(m_language.GetText(key), id);
+    };
+    const SocketError error = engine.Start(p.settings, p.interfaces, p.cpu, m_nPortOverride);
+    if (error != SocketError::None) {
+        // A service that cannot receive must not look as if it runs.
+        say(LogPriority::Error, bindFailure(error));
+        return 1;
+    }
+    say(LogPriority::Info, "listening on UDP " + std::to_string(settings.m_nPort));
+
+    // The service manager hears when the socket is bound and, at most once a second while
+    // alerts come, the counters; nothing runs while idle.
+    QTimer statusTimer;
+    statusTimer.setSingleShot(true);
+    statusTimer.setInterval(1000);
+    QObject::connect(&statusTimer, &QTimer::timeout,
+                     [&engine] { NotifyServiceManager("STATUS=" + engine.ServiceStatusLine()); });
+    const bool managed = NotifyServiceManager("READY=1\nSTATUS=" + engine.ServiceStatusLine());
+    queue.SetHandler([&engine, &statusTimer, managed](WindowMessage message) {
+        if (message != WindowMessage::WM_SYSLOG_ARRIVED) return;
+        engine.OnSyslogArrived();
+        if (managed && !statusTimer.isActive()) statusTimer.start();
     });
 
-    const SocketError error = engine.Start(p.settings, p.interfaces, p.cpu, m_nPortOverride);
-    if (const char* key = BindFailureKey(error, WarningPlace::Headless))
-        m_language.ShowMessage(p.messageBox, "Warn_Title", key, "Warn_Title", "");
-    else
-        std::cerr << "torvane-alert: listening on UDP " << settings.m_nPort << std::endl;
-
-    const auto quitter = QuitOnSignals();
+    const auto signalWatch = WatchSignals([&] {
+        NotifyServiceManager("RELOADING=1");
+        const SocketError moved = engine.Reload(p.settings, m_nPortOverride);
+        if (moved != SocketError::None)
+            say(LogPriority::Warning,
+                bindFailure(moved) + " (still listening on UDP " + std::to_string(settings.m_nPort) + ")");
+        say(LogPriority::Info, "settings read again; listening on UDP " + std::to_string(settings.m_nPort));
+        NotifyServiceManager("READY=1\nSTATUS=" + engine.ServiceStatusLine());
+    });
     const int code = QCoreApplication::exec();
+    NotifyServiceManager("STOPPING=1");
     std::cout.flush();
     return code;
 }

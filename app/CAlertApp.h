@@ -20,6 +20,8 @@ public:
     int m_bHideAtStart = 1;
     // --port for this run only; 0 when the stored port is used.
     int m_nPortOverride = 0;
+    // --format=json: headless notices as JSON objects.
+    bool m_bJsonNotices = false;
 
 private:
     struct Platform;
@@ -34,7 +36,10 @@ private:
 // Where the program's WAV files are: share/torvane-alert/sounds beside an installed
 // binary, or the sounds folder next to a built one.
 std::string SoundDirectory();
-// $XDG_DATA_HOME/torvane-alert/Nimbrel_HistoryLog.txt
+// $XDG_STATE_HOME/torvane-alert/Nimbrel_HistoryLog.txt
 std::string HistoryPath();
+// Moves a history file left in $XDG_DATA_HOME/torvane-alert by an earlier release to
+// HistoryPath(), once; a file already there wins and the old one stays untouched.
+void MoveOldHistory();
 
 }  // namespace torvane

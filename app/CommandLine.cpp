@@ -24,7 +24,11 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                                       "warnings to standard error.");
     const QCommandLineOption port("port", "Listen on UDP <port> (1-65535) for this run only; the stored port stays.",
                                   "port");
-    parser.addOptions({help, version, headless, port});
+    const QCommandLineOption format("format",
+                                    "With --headless: print each notice as a text line (text, the default) or as "
+                                    "one JSON object (json).",
+                                    "text|json");
+    parser.addOptions({help, version, headless, port, format});
     // One word: "show" or "status".
     parser.addPositionalArgument("show | status",
                                  "show: keep the settings window open; a second start with it shows the running "
@@ -53,6 +57,15 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         return result;
     }
     result.headless = parser.isSet(headless);
+    if (parser.isSet(format)) {
+        const QString value = parser.value(format);
+        if (value != QLatin1String("text") && value != QLatin1String("json")) {
+            result.action = CommandLine::Action::UsageError;
+            result.message = std::string(kProgram) + ": --format " + value.toStdString() + ": not text or json";
+            return result;
+        }
+        result.json = value == QLatin1String("json");
+    }
     if (parser.isSet(port)) result.portText = parser.value(port).toStdString();
     // The first word that is not a switch ('-' or '/') decides; all others are ignored.
     for (const QString& word : parser.positionalArguments()) {

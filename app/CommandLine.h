@@ -18,6 +18,8 @@ struct CommandLine {
     // The first word that is not a switch is exactly "status": print the running
     // instance's status and end.
     bool status = false;
+    // --format=json: headless notices as JSON objects instead of text lines.
+    bool json = false;
     // --port as given, checked by the caller against the panel's rule.
     std::optional<std::string> portText;
 };

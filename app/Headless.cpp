@@ -1,30 +1,51 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Headless.h"
 
+#include <cstdio>
+#include <ctime>
+
 #include "lang/LanguageTable.h"
 #include "lang/TableEncoding.h"
+#include "platform/posix/ServiceManager.h"
 
 namespace torvane {
 
-LineNotifier::LineNotifier(std::ostream& out, int resourceId, std::function<int()> noticeType)
-    : m_out(out), m_resourceId(resourceId), m_noticeType(std::move(noticeType)) {
+LineNotifier::LineNotifier(std::ostream& out, int resourceId, bool json, std::function<NoticeLineFields()> context)
+    : m_out(out), m_resourceId(resourceId), m_json(json), m_context(std::move(context)) {
 }
 
 void LineNotifier::ShowPopup(const std::string& title, const std::string& text) {
-    std::string line = std::to_string(m_noticeType()) + " | " + TableTextToUtf8(title, m_resourceId);
+    NoticeLineFields fields = m_context();
+    fields.title = TableTextToUtf8(title, m_resourceId);
+    // The composed lines end with CR LF; the fields keep plain line breaks between them.
     const std::string body = TableTextToUtf8(text, m_resourceId);
     std::size_t start = 0;
     while (start < body.size()) {
         std::size_t end = body.find("\r\n", start);
         if (end == std::string::npos) end = body.size();
-        line += " | " + body.substr(start, end - start);
+        if (!fields.text.empty()) fields.text += '\n';
+        fields.text.append(body, start, end - start);
         start = end + 2;
     }
-    m_out << line << std::endl;
+    m_out << (m_json ? NoticeJsonLine(fields) : NoticeTextLine(fields)) << std::endl;
 }
 
-void StreamMessageBox::Show(const std::string& title, const std::string& text, MessageIcon) {
-    m_out << TableTextToUtf8(title, m_resourceId) << ": " << TableTextToUtf8(text, m_resourceId) << std::endl;
+std::string LocalIsoTime(std::int64_t unixTime) {
+    const auto t = static_cast<std::time_t>(unixTime);
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    const long offset = local.tm_gmtoff / 60;
+    const long hours = (offset < 0 ? -offset : offset) / 60, minutes = (offset < 0 ? -offset : offset) % 60;
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, offset < 0 ? '-' : '+',
+                  hours, minutes);
+    return buffer;
+}
+
+void StreamMessageBox::Show(const std::string& title, const std::string& text, MessageIcon icon) {
+    m_out << PriorityPrefix(icon == MessageIcon::Error ? LogPriority::Error : LogPriority::Warning, m_journal)
+          << TableTextToUtf8(title, m_resourceId) << ": " << TableTextToUtf8(text, m_resourceId) << std::endl;
 }
 
 }  // namespace torvane

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "notify/NoticeLine.h"
 #include "notify/Notifier.h"
 #include "tray/TrayIcon.h"
 #include "platform/MessageBox.h"
@@ -11,11 +12,12 @@
 
 namespace torvane {
 
-// Prints each notice that would pop up as one UTF-8 line:
-// "TYPE | TITLE | LINE 1 | LINE 2 ...". Nothing stays on screen, so nothing is "staying".
+// Prints each notice that would pop up as one UTF-8 line (NoticeTextLine or NoticeJsonLine).
+// context fills everything but the title and the text. Nothing stays on screen, so nothing
+// is "staying".
 class LineNotifier : public INotifier {
 public:
-    LineNotifier(std::ostream& out, int resourceId, std::function<int()> noticeType);
+    LineNotifier(std::ostream& out, int resourceId, bool json, std::function<NoticeLineFields()> context);
 
     void SetStayTime(int) override {}
     void ShowPopup(const std::string& title, const std::string& text) override;
@@ -27,18 +29,25 @@ public:
 private:
     std::ostream& m_out;
     int m_resourceId;
-    std::function<int()> m_noticeType;
+    bool m_json;
+    std::function<NoticeLineFields()> m_context;
 };
 
-// Warnings that would be message boxes, as "TITLE: TEXT" lines in UTF-8.
+// The local time of unixTime as ISO 8601 with the UTC offset: "2026-12-15T14:45:01+01:00".
+std::string LocalIsoTime(std::int64_t unixTime);
+
+// Warnings that would be message boxes, as "TITLE: TEXT" lines in UTF-8; with journal set,
+// each starts with its syslog priority ("<4>" warning, "<3>" error) for the journal to file.
 class StreamMessageBox : public IMessageBox {
 public:
-    StreamMessageBox(std::ostream& out, int resourceId) : m_out(out), m_resourceId(resourceId) {}
+    StreamMessageBox(std::ostream& out, int resourceId, bool journal = false)
+        : m_out(out), m_resourceId(resourceId), m_journal(journal) {}
     void Show(const std::string& title, const std::string& text, MessageIcon icon) override;
 
 private:
     std::ostream& m_out;
     int m_resourceId;
+    bool m_journal;
 };
 
 // No tray and no sound without a desktop.

@@ -41,3 +41,14 @@ else()
 endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# systemd units for the headless receiver: a system service and a user one.
+# Not the multiarch library directory: systemd looks in lib/systemd under the prefix.
+set(TORVANE_SYSTEMD_DIR lib/systemd CACHE STRING "Where the systemd units go, under the prefix")
+set(TORVANE_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
+configure_file(${PROJECT_SOURCE_DIR}/packaging/systemd/torvane-alert.service.in
+               ${PROJECT_BINARY_DIR}/systemd/system/torvane-alert.service @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/systemd/user/torvane-alert.service.in
+               ${PROJECT_BINARY_DIR}/systemd/user/torvane-alert.service @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/systemd/system/torvane-alert.service DESTINATION ${TORVANE_SYSTEMD_DIR}/system)
+install(FILES ${PROJECT_BINARY_DIR}/systemd/user/torvane-alert.service DESTINATION ${TORVANE_SYSTEMD_DIR}/user)

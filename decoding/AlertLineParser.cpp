@@ -96,6 +96,7 @@ void AlertLineParser::ParseAlertLine(SourceEntry& source, const SyslogDatagram& 
         }
         return;
     }
+    m_state.m_strRouter = datagram.sourceAddress;
     if (m_state.m_bBlocked && !Contains(message, "[c=UBLK]")) {
         ++counters.rejectedBlocked;
         return;

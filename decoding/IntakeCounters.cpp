@@ -51,4 +51,18 @@ std::string FormatStatus(const ListenState& listen, const IntakeCounters& c, con
     return out;
 }
 
+std::string FormatStatusLine(const ListenState& listen, const IntakeCounters& c, const std::string& lastAlert) {
+    const std::uint64_t rejected = c.rejectedNoAlert + c.rejectedToken + c.rejectedClock + c.rejectedBlocked +
+                                   c.rejectedFacility + c.rejectedMalformed + c.rejectedOversize + c.rejectedSender +
+                                   c.rejectedSwitchedOff;
+    std::string out = listen.listening ? "listening on UDP " + std::to_string(listen.port)
+                                       : "not listening on UDP " + std::to_string(listen.port) + " (" +
+                                             ListenFailureName(listen.failure) + ")";
+    out += "; received " + std::to_string(c.received) + ", shown " + std::to_string(c.shown) + ", repeats " +
+           std::to_string(c.repeats) + ", answered " + std::to_string(c.answered) + ", rejected " +
+           std::to_string(rejected) + ", dropped " + std::to_string(c.droppedKernel + c.droppedQueueFull) +
+           "; last alert " + lastAlert;
+    return out;
+}
+
 }  // namespace torvane

@@ -50,5 +50,8 @@ const char* ListenFailureName(ListenFailure failure);
 // The answer to `torvane-alert status`: one "name: value" per line, each ended by '\n'.
 // lastAlert: the local time of the last accepted notice, or "none".
 std::string FormatStatus(const ListenState& listen, const IntakeCounters& counters, const std::string& lastAlert);
+// The same counters on one line for a service manager's status, e.g. "listening on UDP 514;
+// received 12, shown 3, repeats 0, answered 2, rejected 7, dropped 0; last alert none".
+std::string FormatStatusLine(const ListenState& listen, const IntakeCounters& counters, const std::string& lastAlert);
 
 }  // namespace torvane

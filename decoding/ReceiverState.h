@@ -18,6 +18,7 @@ struct ReceiverState {
     int m_bRunAtStartup = 1;
     int m_bBlocked = 0;  // while set, only unblock lines are acted on
     int m_nThreatCount = 0;
+    std::string m_strRouter;         // the sender of the signed line being acted on
     RouterPin m_routerPin;           // empty: signed lines from any sender
     int m_bForeignSenderWarned = 0;  // the one warning per run about a foreign sender was given
     IntakeCounters m_counters;

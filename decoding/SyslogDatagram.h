@@ -12,7 +12,7 @@ struct SyslogDatagram {
     std::string receiveTime;          // local "%Y-%m-%d %H:%M:%S"
     std::string routerTime;
     std::string hostTag;
-    std::string message;        // bytes 0x20..0x7E only
+    std::string message;        // printable ASCII and whole UTF-8 characters only
     std::string sourceAddress;  // dotted IPv4 of the (first) sender
     std::int32_t sourcePort = 0;
     std::int32_t relayed = 0;  // 1 when a relay prefix named the first sender

@@ -19,6 +19,11 @@ bool Contains(std::string_view text, std::string_view pattern);
 // The text without the blanks and tabs at either end.
 std::string_view Trim(std::string_view text);
 
+// The length of the well-formed UTF-8 character at text[i]: 1 for ASCII, 2 to 4 for a
+// multi-byte one (no overlong form, surrogate or code point above U+10FFFF), 0 for a byte
+// that starts none or a sequence cut off by the end.
+std::size_t Utf8CharacterAt(std::string_view text, std::size_t i);
+
 // Decimal integer read from the start ("  -12x" -> -12, "" -> 0), printed as "%02X".
 std::string DecimalToHex(std::string_view decimal);
 // Each byte as two upper-case hex digits, joined.

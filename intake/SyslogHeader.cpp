@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "decoding/RouterProtocol.h"
+#include "decoding/TextCut.h"
 
 namespace torvane {
 
@@ -32,14 +33,27 @@ bool Printable(char c) {
     return byte >= 0x20 && byte <= 0x7E;
 }
 
-// Only printable bytes stay: every field ends up in a history line, where a CR, LF or NUL
-// from the network would split or forge records.
+// A multi-byte UTF-8 character that is no C1 control: names like "Café" stay whole, stray
+// high bytes go.
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t i) {
+    const std::size_t length = Utf8CharacterAt(text, i);
+    if (length < 2) return 0;
+    if (static_cast<unsigned char>(text[i]) == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) return 0;
+    return length;
+}
+
+// Only printable ASCII and whole UTF-8 characters stay: every field ends up in a history
+// line, where a CR, LF or NUL from the network would split or forge records.
 // Written into the record's own string, in runs: a reused record keeps its buffer.
 void AssignPrintable(std::string& out, std::string_view text) {
     out.clear();
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (Printable(text[i])) continue;
+        if (const std::size_t length = Utf8SequenceAt(text, i); length != 0) {
+            i += length - 1;
+            continue;
+        }
         out.append(text.data() + run, i - run);
         run = i + 1;
     }

@@ -46,6 +46,24 @@ SocketError SyslogSocket::Open(std::uint16_t port) {
     const SocketError error = m_socket.Open(port, [this] { OnReceive(); });
     m_bOpen = error == SocketError::None;
     m_bReadingPaused = false;
+    SetListenState(port, error);
+    return error;
+}
+
+SocketError SyslogSocket::Rebind(std::uint16_t port) {
+    if (m_bOpen && m_listen.port == port) return SocketError::None;
+    // What already waits on the old socket is read before it closes.
+    if (m_bOpen && !m_bReadingPaused) OnReceive();
+    const SocketError error = m_socket.Replace(port, [this] { OnReceive(); });
+    if (error != SocketError::None && m_bOpen) return error;
+    m_kernelDropsBefore = m_counters.droppedKernel;
+    m_bOpen = error == SocketError::None;
+    if (m_bOpen && m_bReadingPaused) m_socket.PauseReading(true);
+    SetListenState(port, error);
+    return error;
+}
+
+void SyslogSocket::SetListenState(std::uint16_t port, SocketError error) {
     m_listen = ListenState{};
     m_listen.port = port;
     m_listen.listening = error == SocketError::None;
@@ -67,7 +85,6 @@ SocketError SyslogSocket::Open(std::uint16_t port) {
         m_listen.receiveBufferBytes = info.receiveBufferBytes;
         m_listen.dualStack = info.dualStack;
     }
-    return error;
 }
 
 void SyslogSocket::Close() {

@@ -29,7 +29,11 @@ public:
 
     // Closes, then binds the port on every local address.
     SocketError Open(std::uint16_t port);
-    // Whether and where it listens, as the last Open left it.
+    // Listens on port instead (nothing to do when it already does): the new port is bound
+    // before the old socket closes, and what waits on the old one is read first. A failure
+    // leaves an open socket listening on its old port.
+    SocketError Rebind(std::uint16_t port);
+    // Whether and where it listens, as the last Open or Rebind left it.
     const ListenState& Listen() const { return m_listen; }
     void Close();
     // True while a port is bound: after an Open that succeeded and before Close.
@@ -62,6 +66,7 @@ private:
     // is dropped.
     bool Queue(const ReceiveSlot& slot);
     void PauseReading(bool paused);
+    void SetListenState(std::uint16_t port, SocketError error);
     // The local receive time as text, converted once per wall-clock second.
     const std::string& ReceiveTimeText();
 

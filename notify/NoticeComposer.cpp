@@ -42,7 +42,11 @@ void NoticeComposer::ComposeNotice(AlertRecord record, int show) {
     counters.lastAlertUnix = now;
     m_s.history.AppendHistory(record);
 
-    if (show != 0) ShowNotice(m_strNoticeTitle, m_strNoticeText, m_nNoticeType);
+    if (show != 0) {
+        m_pShownAlert = &record;
+        ShowNotice(m_strNoticeTitle, m_strNoticeText, m_nNoticeType);
+        m_pShownAlert = nullptr;
+    }
 }
 
 void NoticeComposer::ShowNotice(const std::string& title, const std::string& body, int type) {

@@ -55,6 +55,9 @@ public:
     int m_nBlockTicks = 0;
     int m_bNoRecall = 0;
     int m_nNoticeType = 1;
+    // The alert whose notice is being shown, while the notifier shows it; nullptr for other
+    // notices (messages, unblocks, recalls).
+    const AlertRecord* m_pShownAlert = nullptr;
 
 private:
     // Shows a notice without counting it (refreshes and recalls are no new notices).

@@ -51,6 +51,11 @@ public:
     // Closes any open socket, then binds the port; onReadable runs on the UI thread
     // whenever datagrams are waiting. Returns the cause of a failure.
     virtual SocketError Open(std::uint16_t port, std::function<void()> onReadable) = 0;
+    // Moves to another port: binds it on a new socket first and closes the open one only
+    // then, so a failure leaves the open socket listening as it was.
+    virtual SocketError Replace(std::uint16_t port, std::function<void()> onReadable) {
+        return Open(port, std::move(onReadable));
+    }
     virtual void Close() = 0;
     // Reads one datagram into buffer without blocking.
     virtual ReceiveResult Receive(unsigned char* buffer, std::size_t capacity) = 0;

@@ -127,7 +127,7 @@ for mode in $flood_modes; do
   drops0=$(socket_drops "$port")
   "$work/udp_blast" "$port" "$flood" 0 120 >"$work/blast" 2>&1
   # The genuine alert right behind the flood; handled when its line appears.
-  history=$XDG_DATA_HOME/torvane-alert/Nimbrel_HistoryLog.txt
+  history=$XDG_STATE_HOME/torvane-alert/Nimbrel_HistoryLog.txt
   sent=$(date +%s%N)
   "$sim" --port "$port" --rate 0 --sid 424242 attack
   handled=

@@ -31,14 +31,14 @@ socket_drops() {
 
 # A full history from an earlier day: 100 lines the storm must push out one by one.
 fill_history() {
-  local dir=$XDG_DATA_HOME/torvane-alert
+  local dir=$XDG_STATE_HOME/torvane-alert
   mkdir -p "$dir"
   for i in $(seq 100); do
     printf '2026-01-01 00:00:00][Jan  1 00:00:00][%d][Worm][Old.%d][H][198.51.100.1:1][192.168.1.10:445][Block\r\n' \
       "$i" "$i"
   done >"$dir/Nimbrel_HistoryLog.txt"
 }
-history_file() { echo "$XDG_DATA_HOME/torvane-alert/Nimbrel_HistoryLog.txt"; }
+history_file() { echo "$XDG_STATE_HOME/torvane-alert/Nimbrel_HistoryLog.txt"; }
 last_history_sid() { tail -n 1 "$(history_file)" 2>/dev/null | awk -F '\\]\\[' '{print $3}'; }
 
 # "whole" when the file has exactly the newest 100 signatures in order, each line complete.

@@ -12,6 +12,8 @@ constexpr const char* kInterval = "Interval";
 constexpr const char* kLaunch = "Launch on Startup";
 constexpr const char* kRouterAddresses = "RouterAddresses";
 constexpr const char* kNoticeStyle = "NoticeStyle";
+constexpr const char* kAlertNotices = "AlertNotices";
+constexpr const char* kBlockNotices = "BlockNotices";
 
 bool AllDigits(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -127,6 +129,15 @@ NoticeStyle RegistrySettings::LoadNoticeStyle() const {
     const auto values = m_file.Open();
     if (!values) return NoticeStyle::Popup;
     return SettingsFile::Find(*values, kNoticeStyle) == "desktop" ? NoticeStyle::Desktop : NoticeStyle::Popup;
+}
+
+NoticeSwitches RegistrySettings::LoadNoticeSwitches() const {
+    NoticeSwitches switches;
+    const auto values = m_file.Open();
+    if (!values) return switches;
+    switches.alert = SettingsFile::Find(*values, kAlertNotices) != "0";
+    switches.block = SettingsFile::Find(*values, kBlockNotices) != "0";
+    return switches;
 }
 
 bool RegistrySettings::SaveAdvanced(const std::string& routerAddresses, NoticeStyle style) const {

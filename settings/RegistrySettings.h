@@ -13,6 +13,12 @@ namespace torvane {
 // How notices reach the user: the skinned pop-up, or the desktop's notification service.
 enum class NoticeStyle { Popup, Desktop };
 
+// Which kinds of signed lines are acted on.
+struct NoticeSwitches {
+    bool alert = true;  // "ATK" lines
+    bool block = true;  // "BLK" lines
+};
+
 // The stored settings: port, interval and autostart, plus the router values the program
 // reads but never writes. Write failures are silent; the program then runs on its built-in
 // values. A file that exists but cannot be read is never written over: warn runs with
@@ -40,6 +46,8 @@ public:
     std::string LoadRouterAddresses() const;
     // NoticeStyle: "desktop" or "popup"; missing or anything else is the pop-up.
     NoticeStyle LoadNoticeStyle() const;
+    // AlertNotices and BlockNotices: "0" turns that kind off; missing or anything else is on.
+    NoticeSwitches LoadNoticeSwitches() const;
     // Stores both values of the Advanced box; like SavePortAndInterval it warns and writes
     // nothing over a file that cannot be read. False when nothing was stored.
     bool SaveAdvanced(const std::string& routerAddresses, NoticeStyle style) const;

@@ -109,6 +109,14 @@ void RemoveStaleTemporaries(const std::string& path) {
     ::closedir(listing);
 }
 
+static void SyncDirectory(const std::string& dir) {
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
     const std::string dir = DirectoryOf(path);
     if (!MakeDirectories(dir)) return false;
@@ -122,11 +130,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
         return false;
     }
     // Make the rename itself durable.
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    SyncDirectory(dir);
     return true;
 }
 
@@ -137,6 +141,26 @@ bool FileExists(const std::string& path) {
 
 bool RemoveFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool MoveFileOnce(const std::string& from, const std::string& to) {
+    if (FileExists(to) || !FileExists(from)) return false;
+    if (!MakeDirectories(DirectoryOf(to))) return false;
+    // link() never replaces a file that appeared meanwhile; it fails across filesystems.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        SyncDirectory(DirectoryOf(to));
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno != EXDEV && errno != EPERM && errno != EMLINK) return false;
+    // Across filesystems: a synced copy put in place before the original goes.
+    const FileRead read = ReadRegularFile(from, std::size_t{64} << 20);
+    if (read.status != ReadStatus::Read) return false;
+    struct stat st {};
+    const mode_t mode = ::stat(from.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0600;
+    if (FileExists(to) || !WriteFileAtomically(to, read.bytes, mode)) return false;
+    ::unlink(from.c_str());
+    return true;
 }
 
 }  // namespace torvane

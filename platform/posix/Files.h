@@ -31,5 +31,9 @@ bool FileExists(const std::string& path);
 // Removes the file; true also when there was none.
 bool RemoveFile(const std::string& path);
 std::string DirectoryOf(const std::string& path);
+// Moves the file from to to once: only when from exists and to does not, by a hard link (or,
+// across filesystems, a synced copy renamed into place) before from is removed, so a crash
+// leaves the file in one place or both, never in none. True when it was moved.
+bool MoveFileOnce(const std::string& from, const std::string& to);
 
 }  // namespace torvane

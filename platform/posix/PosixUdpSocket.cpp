@@ -116,9 +116,30 @@ SocketError PosixUdpSocket::Open(std::uint16_t port, std::function<void()> onRea
     return error;
 }
 
+SocketError PosixUdpSocket::Replace(std::uint16_t port, std::function<void()> onReadable) {
+    int fd = BindNew("::", port);
+    if (fd < 0 && (m_lastErrno == EAFNOSUPPORT || m_lastErrno == EADDRNOTAVAIL)) fd = BindNew("0.0.0.0", port);
+    if (fd < 0) return m_lastErrno != 0 ? FromErrno(m_lastErrno) : SocketError::Other;
+    const int family = m_bindFamily;
+    Close();
+    m_fd = fd;
+    m_family = family;
+    m_onReadable = std::move(onReadable);
+    return SocketError::None;
+}
+
 SocketError PosixUdpSocket::OpenOn(const std::string& localAddress, std::uint16_t port,
                                    std::function<void()> onReadable) {
     Close();
+    const int fd = BindNew(localAddress, port);
+    if (fd < 0) return m_lastErrno != 0 ? FromErrno(m_lastErrno) : SocketError::Other;
+    m_fd = fd;
+    m_family = m_bindFamily;
+    m_onReadable = std::move(onReadable);
+    return SocketError::None;
+}
+
+int PosixUdpSocket::BindNew(const std::string& localAddress, std::uint16_t port) {
     m_lastErrno = 0;
     sockaddr_storage addr{};
     socklen_t addrLength = 0;
@@ -127,20 +148,20 @@ SocketError PosixUdpSocket::OpenOn(const std::string& localAddress, std::uint16_
         auto& a = reinterpret_cast<sockaddr_in6&>(addr);
         a.sin6_family = AF_INET6;
         a.sin6_port = htons(port);
-        if (inet_pton(AF_INET6, localAddress.c_str(), &a.sin6_addr) != 1) return SocketError::Other;
+        if (inet_pton(AF_INET6, localAddress.c_str(), &a.sin6_addr) != 1) return -1;
         addrLength = sizeof a;
     } else {
         auto& a = reinterpret_cast<sockaddr_in&>(addr);
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
-        if (inet_pton(AF_INET, localAddress.c_str(), &a.sin_addr) != 1) return SocketError::Other;
+        if (inet_pton(AF_INET, localAddress.c_str(), &a.sin_addr) != 1) return -1;
         addrLength = sizeof a;
     }
 
     const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         m_lastErrno = errno;
-        return FromErrno(m_lastErrno);
+        return -1;
     }
     int size = kWantedReceiveBuffer;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
@@ -155,12 +176,10 @@ SocketError PosixUdpSocket::OpenOn(const std::string& localAddress, std::uint16_
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), addrLength) != 0) {
         m_lastErrno = errno;
         ::close(fd);
-        return FromErrno(m_lastErrno);
+        return -1;
     }
-    m_fd = fd;
-    m_family = v6 ? AF_INET6 : AF_INET;
-    m_onReadable = std::move(onReadable);
-    return SocketError::None;
+    m_bindFamily = v6 ? AF_INET6 : AF_INET;
+    return fd;
 }
 
 void PosixUdpSocket::Close() {

@@ -15,6 +15,7 @@ public:
     ~PosixUdpSocket() override;
 
     SocketError Open(std::uint16_t port, std::function<void()> onReadable) override;
+    SocketError Replace(std::uint16_t port, std::function<void()> onReadable) override;
     void Close() override;
     ReceiveResult Receive(unsigned char* buffer, std::size_t capacity) override;
     bool SendTo(const unsigned char* data, std::size_t size, std::uint16_t port, const std::string& address) override;
@@ -30,7 +31,11 @@ public:
     void NotifyReadable();
 
 private:
+    // A new bound socket on localAddress, or -1 with m_lastErrno set; the open one is untouched.
+    int BindNew(const std::string& localAddress, std::uint16_t port);
+
     int m_fd = -1;
+    int m_bindFamily = 0;
     int m_family = 0;
     int m_lastErrno = 0;
     std::function<void()> m_onReadable;

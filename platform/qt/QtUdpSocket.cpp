@@ -7,9 +7,19 @@ SocketError QtUdpSocket::Open(std::uint16_t port, std::function<void()> onReadab
     m_notifier.reset();
     const SocketError error = m_socket.Open(port, std::move(onReadable));
     if (error != SocketError::None) return error;
+    Watch();
+    return SocketError::None;
+}
+
+SocketError QtUdpSocket::Replace(std::uint16_t port, std::function<void()> onReadable) {
+    const SocketError error = m_socket.Replace(port, std::move(onReadable));
+    if (error == SocketError::None) Watch();
+    return error;
+}
+
+void QtUdpSocket::Watch() {
     m_notifier = std::make_unique<QSocketNotifier>(m_socket.Fd(), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { m_socket.NotifyReadable(); });
-    return SocketError::None;
 }
 
 void QtUdpSocket::Close() {

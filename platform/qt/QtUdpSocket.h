@@ -11,6 +11,7 @@ namespace torvane {
 class QtUdpSocket : public IUdpSocket {
 public:
     SocketError Open(std::uint16_t port, std::function<void()> onReadable) override;
+    SocketError Replace(std::uint16_t port, std::function<void()> onReadable) override;
     void Close() override;
     ReceiveResult Receive(unsigned char* buffer, std::size_t capacity) override;
     std::size_t ReceiveBatch(ReceiveSlot* batch, std::size_t count) override;
@@ -21,6 +22,8 @@ public:
     std::uint16_t LocalPort() const { return m_socket.LocalPort(); }
 
 private:
+    void Watch();
+
     PosixUdpSocket m_socket;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };

@@ -65,9 +65,9 @@ status=0
 timeout 3 "$app" --headless --port "$run_port" >/dev/null 2>"$work/busy" || status=$?
 kill "$holder" 2>/dev/null || true
 wait "$holder" 2>/dev/null || true
-[[ $status -eq 124 ]] || fail "a port in use ended the headless program (status $status)"
-[[ $(head -n 1 "$work/busy") == "Warning: The UDP port has been used; start again with --port and another port." ]] ||
-  fail "headless port-in-use warning: '$(head -n 1 "$work/busy")'"
+[[ $status -eq 1 ]] || fail "a port in use did not end the headless program with 1 (status $status)"
+[[ $(cat "$work/busy") == "torvane-alert: UDP $run_port: The UDP port has been used; start again with --port and another port." ]] ||
+  fail "headless port-in-use warning: '$(cat "$work/busy")'"
 
 # --port N --headless listens on N for this run; the settings file keeps its port.
 "$app" --port "$run_port" --headless >"$work/notices" 2>"$work/err" &
@@ -80,12 +80,14 @@ for _ in $(seq 50); do [[ -s $work/notices ]] && break; sleep 0.05; done
 grep -q Slammer "$work/notices" || fail "no notice from an alert on the --port port"
 grep -qx "Port=$stored" "$XDG_CONFIG_HOME/torvane-alert/settings.ini" || fail "--port was stored"
 
-# Second starts beside it end at once and quietly, display or not.
+# Second starts beside it end at once and quietly, display or not; a headless one, which a
+# service manager may have started, with 1 and why.
 row 0 ""
 row 0 "" show
 row 0 "" Show
-row 0 "" --headless
-row 0 "" --port 6000 --headless
+row 1 "torvane-alert: another instance is running for this user; not starting" --headless
+row 1 "torvane-alert: another instance is running for this user; not starting" --port 6000 --headless
+row 2 "torvane-alert: --format xml: not text or json" --headless --format xml
 row 0 "listening: yes" status
 kill -0 "$pid" || fail "a second start ended the first"
 kill -TERM "$pid"

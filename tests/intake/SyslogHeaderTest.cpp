@@ -26,9 +26,13 @@ TEST(SyslogHeader, DecodesPriTimeTagAndMessage) {
         {"<134>May 14 07:41:48 gateway: hello", 16, 6, "May 14 07:41:48", "gateway", "hello"},
         {"<13>May 14 07:41:48 host x", 1, 5, "May 14 07:41:48", "host", "x"},
         {"<>May 14 07:41:48 host x", 0, 0, "May 14 07:41:48", "host", "x"},
-        {"<134>May 14 07:41:48 gw: a\tb\x7F\xC8\xA1"
+        {"<134>May 14 07:41:48 gw: a\tb\x7F\xFF\xC8"
          "c",
          16, 6, "May 14 07:41:48", "gw", "abc"},
+        // Whole UTF-8 characters stay; a cut-off one, an overlong form, a surrogate and a C1
+        // control go.
+        {"<134>May 14 07:41:48 gw: Caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80|\xE4\xB8|\xC0\xAF|\xED\xA0\x80|\xC2\x85",
+         16, 6, "May 14 07:41:48", "gw", "Caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80||||"},
         {"<134>syslog: May 14 07:41:48 gw: m", 16, 6, "syslog: May 14 07:41:48", "gw", "m"},
         {"<134>Dec 15 03:56:42 myhost gateway: text", 16, 6, "Dec 15 03:56:42", "myhost", "gateway: text"},
         {"<134>May 14 07:41:48 gw:    \0\0 lead"s, 16, 6, "May 14 07:41:48", "gw", "lead"},

@@ -97,6 +97,36 @@ TEST_F(LoopbackTest, AnswersLeaveFromTheListeningPort) {
     EXPECT_EQ(r.senderPort, port);
 }
 
+// A settings reload moves the socket: what waits unread on the old port is still queued,
+// the new port receives, and a port that cannot be bound leaves the old socket listening.
+TEST_F(LoopbackTest, RebindKeepsWhatWaitsAndKeepsTheOldPortOnFailure) {
+    PosixUdpSocket probe;
+    ASSERT_EQ(probe.OpenOn("0.0.0.0", 0, nullptr), SocketError::None);
+    const std::uint16_t next = probe.LocalPort();
+    probe.Close();
+
+    Send("<134>May 14 07:41:48 gw: waiting on the old port");
+    ASSERT_EQ(syslog.Rebind(next), SocketError::None);
+    ASSERT_EQ(syslog.m_pending.size(), 1u) << "the datagram on the old port was lost";
+    EXPECT_EQ(syslog.Front().message, "waiting on the old port");
+    syslog.PopFront();
+    EXPECT_EQ(syslog.Listen().port, next);
+    EXPECT_EQ(real.LocalPort(), next);
+
+    // Another socket holds the port asked for: the move fails and nothing else changes.
+    PosixUdpSocket holder;
+    ASSERT_EQ(holder.Open(0, nullptr), SocketError::None);
+    EXPECT_EQ(syslog.Rebind(holder.LocalPort()), SocketError::AddressInUse);
+    EXPECT_TRUE(syslog.IsOpen());
+    EXPECT_TRUE(syslog.Listen().listening);
+    EXPECT_EQ(syslog.Listen().port, next);
+    port = next;
+    Send("<134>May 14 07:41:48 gw: still here");
+    ASSERT_TRUE(PollOnce());
+    ASSERT_EQ(syslog.m_pending.size(), 1u);
+    EXPECT_EQ(syslog.Front().message, "still here");
+}
+
 TEST(PosixUdpSocketTest, ReportsAPortInUse) {
     PosixUdpSocket first, second;
     ASSERT_EQ(first.OpenOn("127.0.0.1", 0, nullptr), SocketError::None);

@@ -28,7 +28,7 @@ stop_xvfb() {
 
 user_session() {
   local dir=$1
-  export XDG_RUNTIME_DIR=$dir/run XDG_CONFIG_HOME=$dir/config XDG_DATA_HOME=$dir/data HOME=$dir
+  export XDG_RUNTIME_DIR=$dir/run XDG_CONFIG_HOME=$dir/config XDG_DATA_HOME=$dir/data XDG_STATE_HOME=$dir/state HOME=$dir
   export CANBERRA_DRIVER=null
   mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/torvane-alert"
   chmod 700 "$XDG_RUNTIME_DIR"

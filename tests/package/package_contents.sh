@@ -46,6 +46,8 @@ expected=(
   usr/share/torvane-alert/sounds/start.wav
   usr/share/torvane-alert/sounds/ding.wav
   usr/share/torvane-alert/sounds/menu-command.wav
+  usr/lib/systemd/system/torvane-alert.service
+  usr/lib/systemd/user/torvane-alert.service
 )
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/torvane-alert.png")

@@ -7,13 +7,16 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/posix/DisplayProbe.h"
+#include "platform/posix/Files.h"
 #include "platform/posix/PosixHostInfo.h"
 #include "platform/posix/PosixSystem.h"
 #include "platform/posix/PosixUdpSocket.h"
 #include "fakes/FakeSystem.h"
+#include "settings/TempDir.h"
 #include "settings/HostIdentity.h"
 #include "settings/PortCheck.h"
 
@@ -160,4 +163,45 @@ TEST(DisplayChoice, WaylandThroughItsPluginElseXWaylandElseThePackageNamed) {
     ::close(fd);
     ::unlink(path.c_str());
     ::rmdir(dir);
+}
+
+// The history's move from the data to the state directory: moved once, never lost, never
+// over a file already there; across filesystems (/dev/shm is a tmpfs) by a synced copy.
+TEST(MoveFileOnce, MovesOnceAndNeverOverwrites) {
+    struct Case {
+        const char* name;
+        bool acrossFilesystems;
+        bool targetExists;
+        bool moved;
+    } cases[] = {
+        {"same filesystem", false, false, true},
+        {"across filesystems", true, false, true},
+        {"target already there", false, true, false},
+    };
+    struct stat shm {
+    }, tmp{};
+    const bool haveShm = ::stat("/dev/shm", &shm) == 0 && ::stat("/tmp", &tmp) == 0 && shm.st_dev != tmp.st_dev;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.acrossFilesystems && !haveShm) continue;
+        torvane::test::TempDir source;
+        std::string targetRoot = source.Path();
+        std::string shmDir;
+        if (c.acrossFilesystems) {
+            shmDir = "/dev/shm/torvane-test-XXXXXX";
+            ASSERT_NE(::mkdtemp(shmDir.data()), nullptr);
+            targetRoot = shmDir;
+        }
+        const std::string from = source.Path() + "/data/torvane-alert/history.txt";
+        const std::string to = targetRoot + "/state/torvane-alert/history.txt";
+        ASSERT_TRUE(torvane::WriteFileAtomically(from, "old\r\n"));
+        if (c.targetExists) {
+            ASSERT_TRUE(torvane::WriteFileAtomically(to, "new\r\n"));
+        }
+        EXPECT_EQ(torvane::MoveFileOnce(from, to), c.moved);
+        EXPECT_EQ(torvane::ReadSmallFile(to).value_or(""), c.moved ? "old\r\n" : "new\r\n");
+        EXPECT_EQ(torvane::FileExists(from), !c.moved);
+        EXPECT_FALSE(torvane::MoveFileOnce(from, to));
+        if (!shmDir.empty()) std::system(("rm -rf '" + shmDir + "'").c_str());
+    }
 }

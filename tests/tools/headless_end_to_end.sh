@@ -44,7 +44,7 @@ s --facility 3 attack --name OtherFacility; settle
 logger --rfc3164 -d -n 127.0.0.1 -P "$port" -p local0.info -t gateway "plain [Alert] line without a token"; settle
 if [[ -e /proc/net/if_inet6 ]]; then
   s --to ::1 --from ::1 attack --name OverSix --direction L2W --action Destroy --severity L; settle
-  six='2 | AI/AV Alert Notice | The host may be infected by ["OverSix".] | has [destroyed] the attack. | AI Attack Severity: Low | Please contact your system administrator for further help.'
+  six='alert | ::1 | 203.0.113.5:4444 | 192.168.1.10:445 | AI/AV Alert Notice | The host may be infected by ["OverSix".]\nhas [destroyed] the attack.\nAI Attack Severity: Low\nPlease contact your system administrator for further help.'
 else
   six=
 fi
@@ -56,8 +56,7 @@ grep -q 'token: ok' "$work/port" && grep -q 'PORT value: ' "$work/port" || fail 
 "$sim" --port "$port" --from 127.0.0.9 --relay 127.0.0.10:514 id >"$work/relay" || fail "relayed query"
 if "$sim" --port "$port" --from 127.0.0.11 --wrong-token --wait 300 id >/dev/null; then fail "forged query answered"; fi
 
-# A second start ends at once; SIGTERM ends the first cleanly.
-timeout 10 "$app" --headless || fail "second headless start"
+# SIGTERM ends the first cleanly (a second start is tried in headless_service.sh).
 
 "$app" status >"$work/status" || fail "status of a running instance"
 expect_status() {
@@ -78,17 +77,21 @@ kill -TERM "$pid"
 wait "$pid" || fail "exit status $? after SIGTERM"
 pid=
 
+# Each line: the local time, the kind, the router, the source, the destination, the title
+# and the text with its line breaks escaped.
 cat >"$work/expected" <<'TXT'
-2 | AI/AV Alert Notice | The host has been attacked by ["Slammer".] | has [blocked] the attack. | AI Attack Severity: Medium | Total number of threats detected: 1
-2 | AI/AV Alert Notice | The host may be infected by ["Trojan.X".] | has [passed] the attack. | AI Attack Severity: AI Attack Severity: | Please contact your system administrator for further help.
-1 |  | [MORVESTAL]Call the help desk
-3 | Network Access Blocked |  detects your host may be under attack by threat(s) and has terminated the network connection temporarily. | Please contact your system administrator for further help. | Locked Time: 1/300 (Sec)
-2 | AI/AV Alert Notice | The host has been attacked by ["Late".] | has [reset] the attack. | AI Attack Severity: High | Total number of threats detected: 2
+alert | 127.0.0.1 | 203.0.113.5:4444 | 192.168.1.10:445 | AI/AV Alert Notice | The host has been attacked by ["Slammer".]\nhas [blocked] the attack.\nAI Attack Severity: Medium\nTotal number of threats detected: 1
+alert | 127.0.0.1 | 203.0.113.5:4444 | 192.168.1.10:445 | AI/AV Alert Notice | The host may be infected by ["Trojan.X".]\nhas [passed] the attack.\nAI Attack Severity: AI Attack Severity:\nPlease contact your system administrator for further help.
+message | 127.0.0.1 |  |  |  | [MORVESTAL]Call the help desk
+block | 127.0.0.1 | 203.0.113.5:4444 | 192.168.1.10:445 | Network Access Blocked |  detects your host may be under attack by threat(s) and has terminated the network connection temporarily.\nPlease contact your system administrator for further help.\nLocked Time: 1/300 (Sec)
+alert | 127.0.0.1 | 203.0.113.5:4444 | 192.168.1.10:445 | AI/AV Alert Notice | The host has been attacked by ["Late".]\nhas [reset] the attack.\nAI Attack Severity: High\nTotal number of threats detected: 2
 TXT
 [[ -n $six ]] && echo "$six" >>"$work/expected"
-diff "$work/expected" "$work/out" || fail "stdout differs"
+grep -qvE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2} \| ' "$work/out" &&
+  fail "a line does not start with the local time"
+sed -E 's/^[^ ]+ \| //' "$work/out" | diff "$work/expected" - || fail "stdout differs"
 
-history=$XDG_DATA_HOME/torvane-alert/Nimbrel_HistoryLog.txt
+history=$XDG_STATE_HOME/torvane-alert/Nimbrel_HistoryLog.txt
 [[ -f $history ]] || fail "no history file"
 names=$(awk -F '\\]\\[' '{print $5 "/" $6 "/" $9}' "$history" | tr -d '\r' | paste -sd ' ')
 want="Slammer/M/Block Trojan.X//Pass Scan/L/Block Late/H/Reset"
@@ -116,4 +119,31 @@ grep -q 'Genuine' "$work/out" || fail "the pinned router's alert was not shown"
 grep -q 'Forged' "$work/out" && fail "a forged alert was shown"
 [[ $(grep -c 'which is not one of the router addresses' "$work/err") -eq 1 ]] || fail "warnings: $(cat "$work/err")"
 grep -q 'came from 127.0.0.2,' "$work/err" || fail "the warning names the sender: $(cat "$work/err")"
+
+# Names holding " | ", quotes, a backslash and non-ASCII: the text line keeps its seven
+# fields and every character, and --format=json gives objects that jq reads.
+for format in text json; do
+  "$app" --headless --format=$format >"$work/out" 2>"$work/err" &
+  pid=$!
+  for _ in $(seq 100); do grep -q 'listening on UDP' "$work/err" && break; sleep 0.05; done
+  s --from 127.0.0.1 attack --name 'Café | "Ein" \ 中文' --src '198.51.100.7:53' --dst '10.0.0.2:80' --action Reset; settle
+  s --from 127.0.0.1 message 'Grüße | done'; settle
+  kill -TERM "$pid"; wait "$pid" || fail "$format run exit status"; pid=
+  [[ $(wc -l <"$work/out") -eq 2 ]] || fail "$format: not two lines"
+  if [[ $format == text ]]; then
+    first=$(head -1 "$work/out")
+    [[ $(sed 's/\\[\\|]//g' <<<"$first" | grep -o ' | ' | wc -l) -eq 6 ]] || fail "text fields: $first"
+    [[ $first == *' | alert | 127.0.0.1 | 198.51.100.7:53 | 10.0.0.2:80 | AI/AV Alert Notice | The host has been attacked by ["Café \| "Ein" \\ 中文".]\n'* ]] ||
+      fail "text line: $first"
+    grep -q '| message | 127.0.0.1 |  |  |  | \[MORVESTAL\]Grüße \\| done$' "$work/out" || fail "message line"
+  else
+    jq -e -s 'length == 2
+      and .[0].kind == "alert" and .[0].name == "Café | \"Ein\" \\ 中文" and .[0].router == "127.0.0.1"
+      and .[0].source == "198.51.100.7:53" and .[0].destination == "10.0.0.2:80" and .[0].action == "Reset"
+      and .[0].severity == "H" and .[0].count == 1 and (.[0].text | contains("中文") and contains("\n"))
+      and (.[0].time | test("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[+-][0-9]{2}:[0-9]{2}$"))
+      and .[1].kind == "message" and .[1].text == "[MORVESTAL]Grüße | done" and .[1].name == ""' \
+      "$work/out" >/dev/null || fail "json: $(cat "$work/out")"
+  fi
+done
 echo ok

@@ -22,7 +22,7 @@ user_session "$work"
 unset DISPLAY WAYLAND_DISPLAY
 export LANG=C.UTF-8 LC_ALL= LC_MESSAGES=
 settings=$XDG_CONFIG_HOME/torvane-alert/settings.ini
-data=$XDG_DATA_HOME/torvane-alert
+data=$XDG_STATE_HOME/torvane-alert
 history=$data/Nimbrel_HistoryLog.txt
 mkdir -p "$data"
 
@@ -136,8 +136,10 @@ fi
 mkdir -p "$work/tmp"
 XDG_RUNTIME_DIR=$work/no-such-dir TMPDIR=$work/tmp start
 [[ -e $work/tmp/torvane-alert-$(id -u)/TorvaneAlert.lock ]] || fail "no lock in the private fallback"
-XDG_RUNTIME_DIR=$work/no-such-dir TMPDIR=$work/tmp timeout 10 "$app" --headless 2>"$work/second" ||
-  fail "second start with the fallback: $(cat "$work/second")"
+status=0
+XDG_RUNTIME_DIR=$work/no-such-dir TMPDIR=$work/tmp timeout 10 "$app" --headless 2>"$work/second" || status=$?
+[[ $status -eq 1 ]] && grep -q 'another instance is running' "$work/second" ||
+  fail "second start with the fallback ($status): $(cat "$work/second")"
 grep -q 'listening' "$work/second" && fail "a second instance ran"
 stop
 touch "$work/a-file"
