@@ -29,6 +29,9 @@ private:
     int RunHeadless(SingleInstance& instance, Platform& platform);
     // `torvane-alert status`: prints the running instance's status; 1 when none runs.
     int RunStatus(int argc, char** argv);
+    // `torvane-alert history`: prints the alert archive; 1 when it cannot be read, 2 for
+    // options it refuses.
+    int RunHistory(const struct CommandLine& line);
 };
 
 // Where the program's WAV files are: share/torvane-alert/sounds beside an installed
@@ -36,5 +39,7 @@ private:
 std::string SoundDirectory();
 // $XDG_DATA_HOME/torvane-alert/Nimbrel_HistoryLog.txt
 std::string HistoryPath();
+// $XDG_STATE_HOME/torvane-alert/archive.sqlite3
+std::string ArchivePath();
 
 }  // namespace torvane

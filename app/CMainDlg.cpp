@@ -55,7 +55,11 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
                 .historyPath = m_s.historyPath,
                 .onHistoryWriteFailure = [this] { Warn("History_Write_Msg"); },
                 .onHistoryReadFailure = [this] { Warn("Fail_to_readfile"); },
-                .onForeignSender = [this](const std::string& address) { WarnForeignSender(address); }},
+                .onForeignSender = [this](const std::string& address) { WarnForeignSender(address); },
+                .archivePath = m_s.archivePath,
+                .archiveRetention = m_s.archiveRetention,
+                .onArchiveFailure =
+                    [this](const std::string& reason) { WarnArchiveFailure(m_s.language, m_s.messageBox, reason); }},
                m_settings) {
     setObjectName("CMainDlg");
     m_queue.SetHandler([this](WindowMessage message) { OnWindowMessage(message); });

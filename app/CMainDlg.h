@@ -55,6 +55,9 @@ struct MainDlgServices {
     std::function<void(int)> exitProcess;
     // Applies the notice style (pop-up or the desktop's notification service).
     std::function<void(NoticeStyle)> applyNoticeStyle;
+    // The alert archive; empty: none is kept.
+    std::string archivePath;
+    ArchiveRetention archiveRetention;
 };
 
 // The main window: the settings panel and the hub that owns the engine (intake, notices,

@@ -12,6 +12,8 @@ constexpr const char* kInterval = "Interval";
 constexpr const char* kLaunch = "Launch on Startup";
 constexpr const char* kRouterAddresses = "RouterAddresses";
 constexpr const char* kNoticeStyle = "NoticeStyle";
+constexpr const char* kArchiveDays = "ArchiveDays";
+constexpr const char* kArchiveMaxMB = "ArchiveMaxMB";
 
 bool AllDigits(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -127,6 +129,17 @@ NoticeStyle RegistrySettings::LoadNoticeStyle() const {
     const auto values = m_file.Open();
     if (!values) return NoticeStyle::Popup;
     return SettingsFile::Find(*values, kNoticeStyle) == "desktop" ? NoticeStyle::Desktop : NoticeStyle::Popup;
+}
+
+void RegistrySettings::LoadArchiveLimits(int& days, int& maxMegabytes) const {
+    days = kDefaultArchiveDays;
+    maxMegabytes = kDefaultArchiveMaxMB;
+    const auto values = m_file.Open();
+    if (!values) return;
+    if (const auto n = SettingsFile::FindNumber(*values, kArchiveDays))
+        days = CheckedArchiveLimit(*n, kArchiveDaysMax, kDefaultArchiveDays);
+    if (const auto n = SettingsFile::FindNumber(*values, kArchiveMaxMB))
+        maxMegabytes = CheckedArchiveLimit(*n, kArchiveMaxMBMax, kDefaultArchiveMaxMB);
 }
 
 bool RegistrySettings::SaveAdvanced(const std::string& routerAddresses, NoticeStyle style) const {

@@ -40,6 +40,8 @@ public:
     std::string LoadRouterAddresses() const;
     // NoticeStyle: "desktop" or "popup"; missing or anything else is the pop-up.
     NoticeStyle LoadNoticeStyle() const;
+    // ArchiveDays and ArchiveMaxMB, checked (see CheckedArchiveLimit); defaults when missing.
+    void LoadArchiveLimits(int& days, int& maxMegabytes) const;
     // Stores both values of the Advanced box; like SavePortAndInterval it warns and writes
     // nothing over a file that cannot be read. False when nothing was stored.
     bool SaveAdvanced(const std::string& routerAddresses, NoticeStyle style) const;

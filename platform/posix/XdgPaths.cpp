@@ -36,6 +36,10 @@ std::string DataHome() {
     return FromEnv("XDG_DATA_HOME", Home() + "/.local/share");
 }
 
+std::string StateHome() {
+    return FromEnv("XDG_STATE_HOME", Home() + "/.local/state");
+}
+
 std::string RuntimeDir() {
     const char* value = std::getenv("XDG_RUNTIME_DIR");
     if (value != nullptr && value[0] == '/') return value;

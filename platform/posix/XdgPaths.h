@@ -9,6 +9,8 @@ namespace torvane {
 std::string ConfigHome();
 // $XDG_DATA_HOME, else ~/.local/share
 std::string DataHome();
+// $XDG_STATE_HOME, else ~/.local/state
+std::string StateHome();
 // $XDG_RUNTIME_DIR, else PrivateRuntimeDir().
 std::string RuntimeDir();
 // A private 0700 directory of this user under $TMPDIR or /tmp (created). Empty when no safe

@@ -131,6 +131,9 @@ GROUPS = [
         ("STR_NoticeStyle", "Notice style", "通知方式"),
         ("OPT_Popup", "Pop-up window", "弹出窗口"),
         ("OPT_Desktop", "Desktop notifications", "桌面通知"),
+        ("STA_Today", "today: %1 attacks, %2 blocks", "今天: %1 次攻击, %2 次封禁"),
+        ("Archive_Fail_Msg", "The alert archive cannot be kept (%s). Notices and the history file go on.",
+         "无法保存警告档案 (%s). 通知和历史记录文件不受影响."),
     ]),
     (";Tray Menu", [
         ("MENU_About", "About", "关于"),
