@@ -159,12 +159,17 @@ void PrintHistory(ArchiveReader& reader, const ArchiveFilter& filter, HistoryFor
                     break;
                 }
                 case HistoryFormat::Text: {
-                    // The history file's shape, with the router, the kind and the count added.
-                    out << row.received << "  " << row.kind << "  " << row.name << "  " << row.action << "  "
-                        << row.severity << "  " << row.source << " -> " << row.destination << "  router " << row.router;
-                    if (row.withheld) out << "  withheld";
-                    if (row.count > 1) out << "  x" << row.count;
-                    out << '\n';
+                    // One line an alert: its non-empty fields, two spaces apart.
+                    std::vector<std::string> parts = {row.received, row.kind, row.name, row.action, row.severity};
+                    if (!row.source.empty() || !row.destination.empty())
+                        parts.push_back(row.source + " -> " + row.destination);
+                    if (!row.router.empty()) parts.push_back("router " + row.router);
+                    if (row.withheld) parts.push_back("withheld");
+                    if (row.count > 1) parts.push_back("x" + std::to_string(row.count));
+                    std::string text;
+                    for (const std::string& part : parts)
+                        if (!part.empty()) text += (text.empty() ? "" : "  ") + part;
+                    out << text << '\n';
                     break;
                 }
             }
