@@ -93,13 +93,21 @@ TEST_F(ArchiveFixture, EveryKindGoesInAsOneRowAndComesBackWhole) {
     datagram.sourceAddress = "192.168.7.1";
     ArchiveFeed feed(composer, state, clock, [&datagram] { return &datagram; });
 
-    AlertRecord attack{.category = "ATK", .direction = "W2L", .actionKey = "L2_Block", .name = "Nimda.A",
-                       .systemTime = "2009-05-14 07:43:20", .routerTime = "May 14 07:43:19", .sid = "1001",
-                       .attackType = "Worm", .severity = "H", .source = "203.0.113.5:4444",
-                       .destination = "192.168.1.10:445", .action = "Block"};
+    AlertRecord attack{.category = "ATK",
+                       .direction = "W2L",
+                       .actionKey = "L2_Block",
+                       .name = "Nimda.A",
+                       .systemTime = "2009-05-14 07:43:20",
+                       .routerTime = "May 14 07:43:19",
+                       .sid = "1001",
+                       .attackType = "Worm",
+                       .severity = "H",
+                       .source = "203.0.113.5:4444",
+                       .destination = "192.168.1.10:445",
+                       .action = "Block"};
     AlertRecord virus = attack;
     virus.direction = "L2W";
-    virus.name = "Nasty \"one\", with ]["; 
+    virus.name = "Nasty \"one\", with ][";
     AlertRecord block = attack;
     block.category = "BLK";
     AlertRecord other = attack;
@@ -290,8 +298,7 @@ TEST_F(SeededArchive, FiltersAndSortsByBoundValuesOnly) {
         {"quote and SQL are just text", Search("'; DROP"), {}, {6}},
         {"search finds the router field", Search("10.0.0"), {}, {6, 3}},
         {"search finds the time", Search("2009-05-15"), {}, {6, 5}},
-        {"all filters together", Filter(t0, t0 + 86400, {"attack"}, {}, "a."),
-         {}, {4, 1}},
+        {"all filters together", Filter(t0, t0 + 86400, {"attack"}, {}, "a."), {}, {4, 1}},
         {"name ascending", {}, {ArchiveColumn::Name, false}, {2, 3, 1, 4, 6, 5}},
         {"kind descending, ties newest first", {}, {ArchiveColumn::Kind, true}, {2, 5, 3, 6, 4, 1}},
         {"count descending", Filter({}, {}, {"attack"}), {ArchiveColumn::Count, true}, {4, 6, 1}},
@@ -372,7 +379,7 @@ TEST(CsvAndJson, QuoteOnlyWhatNeedsIt) {
         {"plain", "\"plain\""},
         {"q\"b\\", "\"q\\\"b\\\\\""},
         {std::string("c\x01\n", 3), "\"c\\u0001\\u000a\""},
-        {"\xE4\xBD\xA0", "\"\xE4\xBD\xA0\""},           // a whole UTF-8 character stays
+        {"\xE4\xBD\xA0", "\"\xE4\xBD\xA0\""},          // a whole UTF-8 character stays
         {"\xD6\xD0", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},  // GBK bytes are not UTF-8
         {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},  // an overlong form neither
         {"\xE4\xBD", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},  // nor a cut one
