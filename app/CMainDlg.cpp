@@ -14,6 +14,7 @@
 #include "app/CAboutDlg.h"
 #include "app/CAdvancedDlg.h"
 #include "history/CHistoryDlg.h"
+#include "history/ui/ArchiveWindow.h"
 #include "tray/CSystemTray.h"
 #include "app/DialogUnits.h"
 #include "decoding/RouterPin.h"
@@ -400,6 +401,16 @@ void CMainDlg::OnCommand(int id) {
             RestoreFromTray();
             return;
         case kCmdHistory: {
+            // The archive window when the archive is kept, a window of its own that stays
+            // while alerts come; it is read again each time it is asked for.
+            if (m_engine.m_archive && m_engine.m_archive->Opened()) {
+                if (!m_archiveWindow) m_archiveWindow = new ArchiveWindow(m_s.language, m_s.archivePath, this);
+                m_archiveWindow->Refresh();
+                m_archiveWindow->show();
+                m_archiveWindow->raise();
+                m_archiveWindow->activateWindow();
+                return;
+            }
             // Modal and owned by this window; it reads the live history, so alerts that
             // arrive while it is open show at its next refresh.
             CHistoryDlg history(m_s.language, m_engine.m_historyLog, this);

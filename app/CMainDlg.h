@@ -103,6 +103,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    class ArchiveWindow* m_archiveWindow = nullptr;  // made at the first History, owned as a child
     std::string Text(const char* key) const;
     QString QText(const char* key) const;
     void Warn(const char* textKey);
