@@ -34,7 +34,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     const QCommandLineOption format("format", "history: text (default), csv or json.", "format");
     parser.addOptions({help, version, headless, port, since, until, kind, search, format});
     // One word: "show", "status" or "history".
-    parser.addPositionalArgument("show | status | history",
+    parser.addPositionalArgument("command",
                                  "show: keep the settings window open; a second start with it shows the running "
                                  "instance's window. status: print how the running instance is doing (listening, "
                                  "counters) as name: value lines; exit status 1 when none runs. history: print the "
