@@ -83,10 +83,8 @@ int main(int argc, char** argv) {
     ArchiveFilter router;
     router.router = "192.168.2.1";
     const Query queries[] = {
-        {"newest first", {}, {}},
-        {"by name", {}, {ArchiveColumn::Name, false}},
-        {"search", search, {}},
-        {"kind block", kind, {}},
+        {"newest first", {}, {}}, {"by name", {}, {ArchiveColumn::Name, false}},
+        {"search", search, {}},   {"kind block", kind, {}},
         {"router", router, {}},
     };
     for (const Query& q : queries) {
