@@ -55,22 +55,6 @@ archive_rows() {
   sqlite3 "$(archive_db)" "SELECT count(*) FROM alerts WHERE CAST(sid AS INTEGER) BETWEEN $first_sid AND $last_sid" \
     2>/dev/null || echo 0
 }
-# Waits until every alert of the storm is in the archive, or nothing moved for 10 s.
-wait_archived() {
-  local last="" same=0 n
-  while :; do
-    n=$(archive_rows)
-    [[ $n -ge $count ]] && return 0
-    if [[ $n == "$last" ]]; then
-      same=$((same + 1))
-      [[ $same -ge 200 ]] && return 1
-    else
-      same=0
-      last=$n
-    fi
-    sleep 0.05
-  done
-}
 # "all N" when each alert of the storm is exactly one row and the database is whole.
 archive_verdict() {
   local rows distinct check
@@ -81,12 +65,14 @@ archive_verdict() {
     echo "MISSING($rows rows, $distinct distinct, $check)"
 }
 
-# Waits until the newest signature is in the history, or nothing moved for 10 s.
-wait_done() {
+# wait_for PROBE GOAL: waits until PROBE prints GOAL (or a number at least GOAL), or its output
+# did not move for 10 s.
+wait_for() {
   local last="" same=0 n
   while :; do
-    n=$(last_history_sid)
-    [[ $n == "$last_sid" ]] && return 0
+    n=$($1)
+    [[ $n == "$2" ]] && return 0
+    [[ $n =~ ^[0-9]+$ && $n -ge $2 ]] && return 0
     if [[ $n == "$last" ]]; then
       same=$((same + 1))
       [[ $same -ge 200 ]] && return 1
@@ -123,7 +109,7 @@ for round in $(seq "$rounds"); do
     drops0=$(socket_drops "$port")
     start=$(now)
     "$sim" --port "$port" --rate 0 --count "$count" --distinct --sid "$first_sid" attack
-    if wait_done && wait_archived; then end=$(now); else end=; fi
+    if wait_for last_history_sid "$last_sid" && wait_for archive_rows "$count"; then end=$(now); else end=; fi
     drops=$(($(socket_drops "$port") - drops0))
     notices=$(grep -c '^2 |' "$work/out" || true)
     [[ $mode == desktop ]] && notices=-

@@ -107,6 +107,9 @@ ArchiveWindow::ArchiveWindow(const LanguageTable& language, std::string path, QW
     connect(m_copy, &QPushButton::clicked, this, [this] { Copy(); });
     auto* copyKey = new QShortcut(QKeySequence::Copy, m_table);
     connect(copyKey, &QShortcut::activated, this, [this] { Copy(); });
+    // Escape closes it, as it closes the other windows of the program.
+    auto* closeKey = new QShortcut(Qt::Key_Escape, this);
+    connect(closeKey, &QShortcut::activated, this, [this] { close(); });
     auto* refreshKey = new QShortcut(QKeySequence::Refresh, this);
     connect(refreshKey, &QShortcut::activated, this, [this] { Refresh(); });
 
