@@ -26,17 +26,8 @@ export LANG=C.UTF-8 LC_ALL= LC_MESSAGES= XDG_STATE_HOME=$work/state
 archive=$XDG_STATE_HOME/torvane-alert/archive.sqlite3
 history=$XDG_DATA_HOME/torvane-alert/Nimbrel_HistoryLog.txt
 
-start() {
-  "$app" --headless >"$work/out" 2>"$work/err" &
-  pid=$!
-  for _ in $(seq 100); do grep -q 'listening on UDP' "$work/err" && return 0; sleep 0.05; done
-  fail "did not start within 5 s"
-}
-stop() {
-  kill -TERM "$pid"
-  wait "$pid" || fail "exit status $? after SIGTERM"
-  pid=
-}
+start() { start_headless; }
+stop() { stop_headless; }
 s() { "$sim" --port "$port" --rate 0 "$@" >/dev/null; }
 settle() { sleep 0.2; }
 hist() { "$app" history "$@"; }
