@@ -180,17 +180,9 @@ bool Archive::WriteBatch(const std::vector<ArchiveRow>& rows) {
         } else {
             sqlite3_stmt* s = m_insert;
             sqlite3_bind_int64(s, 1, row.receivedUnix);
-            BindText(s, 2, row.received);
-            BindText(s, 3, row.routerTime);
-            BindText(s, 4, row.kind);
-            BindText(s, 5, row.name);
-            BindText(s, 6, row.action);
-            BindText(s, 7, row.severity);
-            BindText(s, 8, row.source);
-            BindText(s, 9, row.destination);
-            BindText(s, 10, row.router);
-            BindText(s, 11, row.sid);
-            BindText(s, 12, row.attackType);
+            int column = 2;
+            for (const auto field : kArchiveTextFields)
+                BindText(s, column++, row.*field);
             sqlite3_bind_int(s, 13, row.withheld ? 1 : 0);
             sqlite3_bind_int64(s, 14, row.count);
             ok = sqlite3_step(s) == SQLITE_DONE;

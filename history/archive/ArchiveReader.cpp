@@ -138,17 +138,9 @@ std::vector<ArchiveRow> ArchiveReader::Rows(const ArchiveFilter& filter, Archive
         ArchiveRow r;
         r.id = sqlite3_column_int64(s, 0);
         r.receivedUnix = sqlite3_column_int64(s, 1);
-        r.received = Text(s, 2);
-        r.routerTime = Text(s, 3);
-        r.kind = Text(s, 4);
-        r.name = Text(s, 5);
-        r.action = Text(s, 6);
-        r.severity = Text(s, 7);
-        r.source = Text(s, 8);
-        r.destination = Text(s, 9);
-        r.router = Text(s, 10);
-        r.sid = Text(s, 11);
-        r.attackType = Text(s, 12);
+        int column = 2;
+        for (const auto field : kArchiveTextFields)
+            r.*field = Text(s, column++);
         r.withheld = sqlite3_column_int(s, 13) != 0;
         r.count = sqlite3_column_int64(s, 14);
         rows.push_back(std::move(r));
