@@ -2,6 +2,7 @@
 #include "app/AlertEngine.h"
 
 #include "decoding/RouterPin.h"
+#include "history/archive/ArchiveReader.h"
 #include "settings/HostIdentity.h"
 
 namespace torvane {
@@ -34,11 +35,15 @@ AlertEngine::AlertEngine(EngineServices s, AlertSettings& settings)
                   .tray = s.tray,
                   .sound = s.sound,
                   .history = m_historyLog}),
+      m_archiveFeed(m_composer, m_state, s.clock, [this] { return m_receiver.CurrentDatagram(); }),
       m_receiver({.socket = s.socket, .poster = s.poster, .pump = s.pump, .clock = s.clock}, m_state,
-                 m_settings.m_timeCheck, s.router, m_composer),
+                 m_settings.m_timeCheck, s.router, m_archiveFeed),
       m_language(s.language),
       m_clock(s.clock),
-      m_router(s.router) {
+      m_router(s.router),
+      m_archivePath(std::move(s.archivePath)),
+      m_archiveRetention(s.archiveRetention),
+      m_onArchiveFailure(std::move(s.onArchiveFailure)) {
     m_receiver.SetForeignSenderWarning(std::move(s.onForeignSender));
 }
 
@@ -47,6 +52,27 @@ SocketError AlertEngine::Start(const RegistrySettings& stored, INetworkInterface
     LoadSettings(stored, portOverride);
     ComputeHostIdentity(interfaces.ListAdapters(), cpu.FeatureWordEdx(), m_router.cpuTail, m_state);
     m_historyLog.LoadHistory();
+    if (!m_archivePath.empty()) {
+        m_archive = std::make_unique<ArchiveWriter>(m_archivePath, m_archiveRetention,
+                                                    [&clock = m_clock] { return clock.NowUnix(); });
+        if (m_archive->Opened()) {
+            // Today's counts go on from what the archive holds.
+            ArchiveReader reader;
+            if (reader.Open(m_archivePath)) {
+                const std::int64_t now = m_clock.NowUnix();
+                ArchiveFeed::Today today{LocalDate(m_clock, now), 0, 0};
+                ArchiveFilter filter;
+                filter.sinceUnix = now - 86400;
+                for (const ArchiveBucket& bucket : reader.Buckets(filter, false)) {
+                    if (bucket.start != today.date) continue;
+                    if (bucket.kind == kKindAttack || bucket.kind == kKindVirus) today.attacks += bucket.alerts;
+                    if (bucket.kind == kKindBlock) today.blocks += bucket.alerts;
+                }
+                m_archiveFeed.SetToday(today);
+            }
+        }
+        FlushArchive();
+    }
     return m_receiver.OpenSocket(static_cast<std::uint16_t>(m_settings.m_nPort));
 }
 
@@ -65,6 +91,12 @@ SocketError AlertEngine::Reload(const RegistrySettings& stored, int portOverride
     const SocketError error = m_receiver.m_socket.Rebind(static_cast<std::uint16_t>(m_settings.m_nPort));
     if (error != SocketError::None && m_receiver.m_socket.IsOpen()) m_settings.m_nPort = before;
     return error;
+}
+
+void WarnArchiveFailure(const LanguageTable& language, IMessageBox& box, const std::string& reason) {
+    std::string text = language.GetText("Archive_Fail_Msg");
+    if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, reason);
+    box.Show(language.GetText("Warn_Title"), text, MessageIcon::Exclamation);
 }
 
 std::string LastAlertText(const IClock& clock, std::int64_t lastAlertUnix) {
@@ -95,8 +127,26 @@ std::string AlertEngine::ServiceStatusLine() const {
 }
 
 std::string AlertEngine::StatusLine() const {
-    return torvane::StatusLine(m_language, m_receiver.m_socket.Listen(),
-                               LastAlertText(m_clock, m_state.m_counters.lastAlertUnix));
+    std::string line = torvane::StatusLine(m_language, m_receiver.m_socket.Listen(),
+                                           LastAlertText(m_clock, m_state.m_counters.lastAlertUnix));
+    if (m_archive && m_archive->Opened()) line += "; " + TodayLine();
+    return line;
+}
+
+void AlertEngine::FlushArchive() {
+    std::vector<ArchiveRow> rows = m_archiveFeed.TakeRows();
+    if (!m_archive) return;
+    m_archive->Push(std::move(rows));
+    if (std::string failure = m_archive->TakeFailure(); !failure.empty() && m_onArchiveFailure)
+        m_onArchiveFailure(failure);
+}
+
+std::string AlertEngine::TodayLine() const {
+    const ArchiveFeed::Today today = m_archiveFeed.TodayCounts(m_clock.NowUnix());
+    std::string text = m_language.GetText("STA_Today");
+    for (const auto& [mark, value] : {std::pair{"%1", today.attacks}, std::pair{"%2", today.blocks}})
+        if (const auto at = text.find(mark); at != std::string::npos) text.replace(at, 2, std::to_string(value));
+    return text;
 }
 
 void AlertEngine::OnSyslogArrived() {
@@ -111,9 +161,11 @@ void AlertEngine::OnSyslogArrived() {
     m_receiver.DrainPending([this, &lastCommit] {
         if (m_clock.MonotonicMs() - lastCommit < kHistoryCommitMs) return;
         m_historyLog.CommitGroup();
+        FlushArchive();
         lastCommit = m_clock.MonotonicMs();
     });
     m_historyLog.EndGroup();
+    FlushArchive();
     m_bInQueueDrain = 0;
 }
 

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "decoding/ReceiverState.h"
 #include "decoding/TimeCheckSettings.h"
 #include "history/HistoryLog.h"
+#include "history/archive/ArchiveFeed.h"
+#include "history/archive/ArchiveWriter.h"
 #include "intake/AlertReceiver.h"
 #include "notify/NoticeComposer.h"
 #include "platform/FileStore.h"
 #include "platform/HostInfo.h"
+#include "platform/MessageBox.h"
 #include "settings/RegistrySettings.h"
 #include "settings/SettingValues.h"
 
@@ -50,6 +54,11 @@ struct EngineServices {
     std::function<void()> onHistoryReadFailure;
     // Runs once per run, for the first signed line from a sender outside RouterAddresses.
     std::function<void(const std::string& address)> onForeignSender;
+    // The alert archive; empty: none is kept.
+    std::string archivePath;
+    ArchiveRetention archiveRetention;
+    // Runs once per run when the archive cannot be opened or written, with the reason.
+    std::function<void(const std::string& reason)> onArchiveFailure;
 };
 
 // What runs with or without windows: the intake, the notice composer and the history. The
@@ -80,6 +89,12 @@ public:
     // where it listens (or why not) and when the last alert came.
     std::string StatusLine() const;
 
+    // Hands the alerts accepted since the last call to the archive's writer thread, and says
+    // the archive's first failure.
+    void FlushArchive();
+    // "today: N attacks, M blocks" in the table's encoding.
+    std::string TodayLine() const;
+
     // The longest a drain keeps accepted alerts from the history file.
     static constexpr std::int64_t kHistoryCommitMs = 25;
 
@@ -87,7 +102,9 @@ public:
     ReceiverState m_state;  // the receiver's switches, block flag, threat count, identity
     HistoryLog m_historyLog;
     NoticeComposer m_composer;
+    ArchiveFeed m_archiveFeed;
     AlertReceiver m_receiver;
+    std::unique_ptr<ArchiveWriter> m_archive;
 
 private:
     void LoadSettings(const RegistrySettings& stored, int portOverride);
@@ -96,7 +113,13 @@ private:
     const IClock& m_clock;
     const RouterValues& m_router;
     int m_bInQueueDrain = 0;
+    std::string m_archivePath;
+    ArchiveRetention m_archiveRetention;
+    std::function<void(const std::string&)> m_onArchiveFailure;
 };
+
+// Says "Archive_Fail_Msg" with the reason, once per call.
+void WarnArchiveFailure(const LanguageTable& language, IMessageBox& box, const std::string& reason);
 
 // The status line from its parts; lastAlert empty for none yet.
 std::string StatusLine(const LanguageTable& language, const ListenState& listen, const std::string& lastAlert);

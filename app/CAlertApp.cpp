@@ -18,6 +18,7 @@
 #include "app/CMainDlg.h"
 #include "app/CommandLine.h"
 #include "app/Headless.h"
+#include "history/archive/HistoryCommand.h"
 #include "app/SingleInstance.h"
 #include "lang/TableEncoding.h"
 #include "notify/NewestNoticeNotifier.h"
@@ -130,6 +131,16 @@ void MoveOldHistory() {
     MoveFileOnce(DataHome() + "/torvane-alert/" + kHistoryFileName, HistoryPath());
 }
 
+std::string ArchivePath() {
+    return ArchivePathIn(StateHome());
+}
+
+ArchiveRetention StoredRetention(const RegistrySettings& settings) {
+    ArchiveRetention retention;
+    settings.LoadArchiveLimits(retention.days, retention.maxMegabytes);
+    return retention;
+}
+
 std::string SoundDirectory() {
     const std::string exeDir = DirectoryOf(ExecutablePath());
     const std::string installed = exeDir + "/../share/torvane-alert/sounds";
@@ -186,6 +197,7 @@ int CAlertApp::Run(int argc, char** argv) {
             break;
     }
     if (line.status) return RunStatus(argc, argv);
+    if (line.history) return RunHistory(line);
     if (line.show) m_bHideAtStart = 0;
     m_bJsonNotices = line.json;
     const int id = m_language.GetResourceId();
@@ -316,7 +328,9 @@ int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
                   .historyPath = HistoryPath(),
                   .createPopup = [&popup] { popup.SetUpSkin(); },
                   .exitProcess = [](int code) { std::exit(code); },
-                  .applyNoticeStyle = [&style](NoticeStyle chosen) { style = chosen; }},
+                  .applyNoticeStyle = [&style](NoticeStyle chosen) { style = chosen; },
+                  .archivePath = ArchivePath(),
+                  .archiveRetention = StoredRetention(p.settings)},
                  m_bHideAtStart);
     dlg.m_nPortOverride = m_nPortOverride;
     dlg.SetTrayProbe(trayShown);
@@ -389,7 +403,10 @@ int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
                  std::string text = m_language.GetText("Pin_Foreign_Msg");
                  if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, address);
                  p.messageBox.Show(m_language.GetText("Warn_Title"), text, MessageIcon::Exclamation);
-             }},
+             },
+         .archivePath = ArchivePath(),
+         .archiveRetention = StoredRetention(p.settings),
+         .onArchiveFailure = [&](const std::string& reason) { WarnArchiveFailure(m_language, p.messageBox, reason); }},
         settings);
     enginePtr = &engine;
     statusEngine = &engine;
@@ -438,6 +455,47 @@ int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
     NotifyServiceManager("STOPPING=1");
     std::cout.flush();
     return code;
+}
+
+int CAlertApp::RunHistory(const CommandLine& line) {
+    SystemClock clock;
+    ArchiveFilter filter;
+    const auto time = [&clock](const std::optional<std::string>& text, const char* option,
+                               std::optional<std::int64_t>& into) {
+        if (!text) return true;
+        into = ParseHistoryTime(*text, clock);
+        if (into) return true;
+        std::cerr << "torvane-alert: --" << option << " " << *text
+                  << ": not a time (YYYY-MM-DD, YYYY-MM-DD HH:MM[:SS], or 90m, 24h, 7d)\n"
+                  << kTryHelp << std::endl;
+        return false;
+    };
+    if (!time(line.since, "since", filter.sinceUnix) || !time(line.until, "until", filter.untilUnix))
+        return kUsageExitStatus;
+    for (const std::string& kind : line.kinds) {
+        if (kind != kKindAttack && kind != kKindVirus && kind != kKindBlock && kind != kKindUnblock &&
+            kind != kKindMessage) {
+            std::cerr << "torvane-alert: --kind " << kind << ": not one of attack, virus, block, unblock, message\n"
+                      << kTryHelp << std::endl;
+            return kUsageExitStatus;
+        }
+        filter.kinds.push_back(kind);
+    }
+    const auto format = ParseHistoryFormat(line.format.value_or("text"));
+    if (!format) {
+        std::cerr << "torvane-alert: --format " << *line.format << ": not text, csv or json\n" << kTryHelp << std::endl;
+        return kUsageExitStatus;
+    }
+    filter.search = line.search.value_or(std::string());
+    // The archive is read on a read-only connection, beside a running instance or without one.
+    ArchiveReader reader;
+    if (!reader.Open(ArchivePath())) {
+        std::cerr << "torvane-alert: " << reader.Error() << std::endl;
+        return 1;
+    }
+    PrintHistory(reader, filter, *format, std::cout);
+    std::cout.flush();
+    return std::cout ? 0 : 1;
 }
 
 int CAlertApp::RunStatus(int argc, char** argv) {

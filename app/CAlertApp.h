@@ -31,6 +31,9 @@ private:
     int RunHeadless(SingleInstance& instance, Platform& platform);
     // `torvane-alert status`: prints the running instance's status; 1 when none runs.
     int RunStatus(int argc, char** argv);
+    // `torvane-alert history`: prints the alert archive; 1 when it cannot be read, 2 for
+    // options it refuses.
+    int RunHistory(const struct CommandLine& line);
 };
 
 // Where the program's WAV files are: share/torvane-alert/sounds beside an installed
@@ -41,5 +44,7 @@ std::string HistoryPath();
 // Moves a history file left in $XDG_DATA_HOME/torvane-alert by an earlier release to
 // HistoryPath(), once; a file already there wins and the old one stays untouched.
 void MoveOldHistory();
+// $XDG_STATE_HOME/torvane-alert/archive.sqlite3
+std::string ArchivePath();
 
 }  // namespace torvane

@@ -14,6 +14,7 @@
 #include "app/CAboutDlg.h"
 #include "app/CAdvancedDlg.h"
 #include "history/CHistoryDlg.h"
+#include "history/ui/ArchiveWindow.h"
 #include "tray/CSystemTray.h"
 #include "app/DialogUnits.h"
 #include "decoding/RouterPin.h"
@@ -55,7 +56,11 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
                 .historyPath = m_s.historyPath,
                 .onHistoryWriteFailure = [this] { Warn("History_Write_Msg"); },
                 .onHistoryReadFailure = [this] { Warn("Fail_to_readfile"); },
-                .onForeignSender = [this](const std::string& address) { WarnForeignSender(address); }},
+                .onForeignSender = [this](const std::string& address) { WarnForeignSender(address); },
+                .archivePath = m_s.archivePath,
+                .archiveRetention = m_s.archiveRetention,
+                .onArchiveFailure =
+                    [this](const std::string& reason) { WarnArchiveFailure(m_s.language, m_s.messageBox, reason); }},
                m_settings) {
     setObjectName("CMainDlg");
     m_queue.SetHandler([this](WindowMessage message) { OnWindowMessage(message); });
@@ -424,6 +429,16 @@ void CMainDlg::OnCommand(int id) {
             RestoreFromTray();
             return;
         case kCmdHistory: {
+            // The archive window when the archive is kept, a window of its own that stays
+            // while alerts come; it is read again each time it is asked for.
+            if (m_engine.m_archive && m_engine.m_archive->Opened()) {
+                if (!m_archiveWindow) m_archiveWindow = new ArchiveWindow(m_s.language, m_s.archivePath, this);
+                m_archiveWindow->Refresh();
+                m_archiveWindow->show();
+                m_archiveWindow->raise();
+                m_archiveWindow->activateWindow();
+                return;
+            }
             // Modal and owned by this window; it reads the live history, so alerts that
             // arrive while it is open show at its next refresh.
             if (RaiseIfOpen(m_openHistory)) return;

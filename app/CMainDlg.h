@@ -57,6 +57,9 @@ struct MainDlgServices {
     std::function<void(int)> exitProcess;
     // Applies the notice style (pop-up or the desktop's notification service).
     std::function<void(NoticeStyle)> applyNoticeStyle;
+    // The alert archive; empty: none is kept.
+    std::string archivePath;
+    ArchiveRetention archiveRetention;
 };
 
 // The main window: the settings panel and the hub that owns the engine (intake, notices,
@@ -104,6 +107,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    class ArchiveWindow* m_archiveWindow = nullptr;  // made at the first History, owned as a child
     std::string Text(const char* key) const;
     QString QText(const char* key) const;
     void Warn(const char* textKey);

@@ -2,6 +2,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace torvane {
 
@@ -22,6 +23,14 @@ struct CommandLine {
     bool json = false;
     // --port as given, checked by the caller against the panel's rule.
     std::optional<std::string> portText;
+    // The first word that is not a switch is exactly "history": print the alert archive.
+    bool history = false;
+    // The history command's options as given, checked by the caller.
+    std::optional<std::string> since;
+    std::optional<std::string> until;
+    std::vector<std::string> kinds;  // each --kind, split at commas
+    std::optional<std::string> search;
+    std::optional<std::string> format;
 };
 
 CommandLine ParseCommandLine(int argc, char** argv);

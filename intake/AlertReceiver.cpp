@@ -25,7 +25,9 @@ void AlertReceiver::DrainPending(const std::function<void()>& endOfBatch) {
     std::int64_t sliceStart = m_clock.MonotonicMs();
     int sinceClock = 0;
     for (;;) {
+        m_current = &m_socket.Front();
         Handle(m_socket.Front());
+        m_current = nullptr;
         m_socket.PopFront();
         const bool more = m_socket.m_bPending != 0;
         if (more && ++sinceClock < kClockEvery) continue;

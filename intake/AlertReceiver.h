@@ -41,6 +41,9 @@ public:
     void DrainPending(const std::function<void()>& endOfBatch = nullptr);
 
     static constexpr std::int64_t kSliceMs = 2;
+    // The datagram being parsed, for the notice sink to read its sender and times; nullptr
+    // outside a parse.
+    const SyslogDatagram* CurrentDatagram() const { return m_current; }
 
     ReceiverState& m_state;
     SyslogSocket m_socket;
@@ -51,6 +54,7 @@ private:
 
     const IClock& m_clock;
     AlertLineParser m_parser;
+    const SyslogDatagram* m_current = nullptr;
 };
 
 }  // namespace torvane

@@ -5,7 +5,9 @@
 # the headless program, then into the desktop program under Xvfb with icewm as panel and tray.
 # Prints per run: alerts/s from the first datagram sent to the last alert handled, notices
 # (headless), kernel drops on the program's socket, RSS afterwards, and whether the history
-# file is whole (100 CR LF lines of 9 fields, the newest 100 signatures in order).
+# file is whole (100 CR LF lines of 9 fields, the newest 100 signatures in order), and
+# whether the alert archive holds every alert of the storm as one row each. The rate counts
+# until the last alert is both in the history file and in the archive.
 # usage: scripts/bench-storm.sh [COUNT=20000] [ROUNDS=1] [MODES="headless desktop"]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,12 +50,29 @@ history_verdict() {
     END { print (NR == 100 && !bad) ? "whole" : "BROKEN(" NR " lines, " bad + 0 " bad)" }' "$(history_file)"
 }
 
-# Waits until the newest signature is in the history, or nothing moved for 10 s.
-wait_done() {
+archive_db() { echo "$XDG_STATE_HOME/torvane-alert/archive.sqlite3"; }
+archive_rows() {
+  sqlite3 "$(archive_db)" "SELECT count(*) FROM alerts WHERE CAST(sid AS INTEGER) BETWEEN $first_sid AND $last_sid" \
+    2>/dev/null || echo 0
+}
+# "all N" when each alert of the storm is exactly one row and the database is whole.
+archive_verdict() {
+  local rows distinct check
+  read -r rows distinct < <(sqlite3 -separator ' ' "$(archive_db)" \
+    "SELECT count(*), count(DISTINCT sid) FROM alerts WHERE CAST(sid AS INTEGER) BETWEEN $first_sid AND $last_sid")
+  check=$(sqlite3 "$(archive_db)" 'PRAGMA integrity_check')
+  [[ $rows == "$count" && $distinct == "$count" && $check == ok ]] && echo "all $count" ||
+    echo "MISSING($rows rows, $distinct distinct, $check)"
+}
+
+# wait_for PROBE GOAL: waits until PROBE prints GOAL (or a number at least GOAL), or its output
+# did not move for 10 s.
+wait_for() {
   local last="" same=0 n
   while :; do
-    n=$(last_history_sid)
-    [[ $n == "$last_sid" ]] && return 0
+    n=$($1)
+    [[ $n == "$2" ]] && return 0
+    [[ $n =~ ^[0-9]+$ && $n -ge $2 ]] && return 0
     if [[ $n == "$last" ]]; then
       same=$((same + 1))
       [[ $same -ge 200 ]] && return 1
@@ -65,11 +84,12 @@ wait_done() {
   done
 }
 
-printf '%-8s %-5s | %9s %8s %9s %7s %8s | %s\n' mode round alerts/s seconds notices drops rss_MB history
+printf '%-8s %-5s | %9s %8s %9s %7s %8s | %-7s %s\n' mode round alerts/s seconds notices drops rss_MB history archive
 for round in $(seq "$rounds"); do
   for mode in $modes; do
     rm -rf "$work/s"
     user_session "$work/s"
+    export XDG_STATE_HOME=$work/s/state
     fill_history
     if [[ $mode == desktop ]]; then
       start_xvfb || { echo "Xvfb did not start" >&2; exit 1; }
@@ -89,19 +109,21 @@ for round in $(seq "$rounds"); do
     drops0=$(socket_drops "$port")
     start=$(now)
     "$sim" --port "$port" --rate 0 --count "$count" --distinct --sid "$first_sid" attack
-    if wait_done; then end=$(now); else end=; fi
+    if wait_for last_history_sid "$last_sid" && wait_for archive_rows "$count"; then end=$(now); else end=; fi
     drops=$(($(socket_drops "$port") - drops0))
     notices=$(grep -c '^2 |' "$work/out" || true)
     [[ $mode == desktop ]] && notices=-
     rss=$(rss_mb "$app")
     verdict=$(history_verdict)
+    archived=$(archive_verdict)
     if [[ -n $end ]]; then
       secs=$(awk -v s="$start" -v e="$end" 'BEGIN {printf "%.2f", e - s}')
       rate=$(awk -v s="$secs" -v c="$count" 'BEGIN {printf "%.0f", c / s}')
     else
       secs=stalled rate=-
     fi
-    printf '%-8s %-5s | %9s %8s %9s %7s %8s | %s\n' "$mode" "$round" "$rate" "$secs" "$notices" "$drops" "$rss" "$verdict"
+    printf '%-8s %-5s | %9s %8s %9s %7s %8s | %-7s %s\n' "$mode" "$round" "$rate" "$secs" "$notices" "$drops" "$rss" \
+      "$verdict" "$archived"
     kill "$app" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
     if [[ $mode == desktop ]]; then

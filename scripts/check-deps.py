@@ -13,11 +13,11 @@ import sys
 # Higher layers may depend on lower ones only; within a layer, only where ALLOWED_SAME says.
 LAYERS = {
     "app": ["torvane-alert", "torvane_app", "torvane-popupshot", "torvane-routersim", "torvane_routersim_lib"],
-    "gui": ["torvane_gui", "torvane_tray", "torvane_notify_ui", "torvane_notify_dbus", "torvane_history_ui",
+    "gui": ["torvane_gui", "torvane_tray", "torvane_notify_ui", "torvane_notify_dbus", "torvane_history_ui", "torvane_archive_ui",
             "torvane_resources", "torvane_lang_qt", "torvane_platform_qt", "torvane_platform_qtwidgets",
             "torvane_platform_posix", "torvane_platform_system"],
     "engine": ["torvane_engine"],
-    "subsystems": ["torvane_intake", "torvane_notify", "torvane_history", "torvane_settings"],
+    "subsystems": ["torvane_intake", "torvane_notify", "torvane_history", "torvane_archive", "torvane_settings"],
     "subsystem interfaces": ["torvane_history_api", "torvane_tray_api"],
     "decoding/lang": ["torvane_decoding", "torvane_lang"],
     "platform interfaces": ["torvane_platform_api", "torvane_version"],

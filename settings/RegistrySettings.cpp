@@ -14,6 +14,8 @@ constexpr const char* kRouterAddresses = "RouterAddresses";
 constexpr const char* kNoticeStyle = "NoticeStyle";
 constexpr const char* kAlertNotices = "AlertNotices";
 constexpr const char* kBlockNotices = "BlockNotices";
+constexpr const char* kArchiveDays = "ArchiveDays";
+constexpr const char* kArchiveMaxMB = "ArchiveMaxMB";
 
 bool AllDigits(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -138,6 +140,17 @@ NoticeSwitches RegistrySettings::LoadNoticeSwitches() const {
     switches.alert = SettingsFile::Find(*values, kAlertNotices) != "0";
     switches.block = SettingsFile::Find(*values, kBlockNotices) != "0";
     return switches;
+}
+
+void RegistrySettings::LoadArchiveLimits(int& days, int& maxMegabytes) const {
+    days = kDefaultArchiveDays;
+    maxMegabytes = kDefaultArchiveMaxMB;
+    const auto values = m_file.Open();
+    if (!values) return;
+    if (const auto n = SettingsFile::FindNumber(*values, kArchiveDays))
+        days = CheckedArchiveLimit(*n, kArchiveDaysMax, kDefaultArchiveDays);
+    if (const auto n = SettingsFile::FindNumber(*values, kArchiveMaxMB))
+        maxMegabytes = CheckedArchiveLimit(*n, kArchiveMaxMBMax, kDefaultArchiveMaxMB);
 }
 
 bool RegistrySettings::SaveAdvanced(const std::string& routerAddresses, NoticeStyle style) const {

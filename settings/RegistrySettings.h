@@ -48,6 +48,8 @@ public:
     NoticeStyle LoadNoticeStyle() const;
     // AlertNotices and BlockNotices: "0" turns that kind off; missing or anything else is on.
     NoticeSwitches LoadNoticeSwitches() const;
+    // ArchiveDays and ArchiveMaxMB, checked (see CheckedArchiveLimit); defaults when missing.
+    void LoadArchiveLimits(int& days, int& maxMegabytes) const;
     // Stores both values of the Advanced box; like SavePortAndInterval it warns and writes
     // nothing over a file that cannot be read. False when nothing was stored.
     bool SaveAdvanced(const std::string& routerAddresses, NoticeStyle style) const;

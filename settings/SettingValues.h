@@ -15,4 +15,16 @@ constexpr bool IsValidPort(long port) {
     return port >= kPortMin && port <= kPortMax;
 }
 
+// How long the alert archive keeps alerts (ArchiveDays) and how large it may grow
+// (ArchiveMaxMB); 0 switches a limit off. A value out of range or malformed reads as the
+// default.
+inline constexpr int kDefaultArchiveDays = 365;
+inline constexpr int kDefaultArchiveMaxMB = 1024;
+inline constexpr long kArchiveDaysMax = 36500;
+inline constexpr long kArchiveMaxMBMax = 1048576;
+
+constexpr int CheckedArchiveLimit(long value, long max, int fallback) {
+    return value >= 0 && value <= max ? static_cast<int>(value) : fallback;
+}
+
 }  // namespace torvane

@@ -13,6 +13,7 @@
 #include "fakes/FakeSystem.h"
 #include "fakes/FakeUdpSocket.h"
 #include "fakes/RecordingNotifier.h"
+#include "history/archive/ArchiveReader.h"
 #include "platform/posix/Files.h"
 #include "settings/TempDir.h"
 #include "tools/RouterLines.h"
@@ -23,6 +24,7 @@ using namespace torvane::test;
 namespace {
 
 constexpr char kHistory[] = "/data/torvane-alert/Nimbrel_HistoryLog.txt";
+constexpr char kArchive[] = "/state/torvane-alert/archive.sqlite3";
 
 // The engine on fakes, with WM_SYSLOG_ARRIVED wired to its handler as both modes wire it.
 class EngineTest : public ::testing::Test {
@@ -101,8 +103,31 @@ public:
                         .historyPath = dir.Path() + kHistory,
                         .onHistoryWriteFailure = [this] { ++historyWarnings; },
                         .onHistoryReadFailure = nullptr,
-                        .onForeignSender = [this](const std::string& address) { foreignWarnings.push_back(address); }},
+                        .onForeignSender = [this](const std::string& address) { foreignWarnings.push_back(address); },
+                        .archivePath = dir.Path() + kArchive,
+                        .archiveRetention = {},
+                        .onArchiveFailure = [this](const std::string& reason) { archiveWarnings.push_back(reason); }},
                        settings};
+    std::vector<std::string> archiveWarnings;
+
+    void Start() {
+        SettingsFile file(files, dir.Path() + "/config/settings.ini");
+        AutostartEntry autostart(files, dir.Path() + "/config/autostart/Kivo.desktop");
+        RegistrySettings stored(file, autostart, "/usr/bin/torvane-alert", nullptr);
+        FakeInterfaces interfaces;
+        FakeCpu cpu;
+        ASSERT_EQ(engine.Start(stored, interfaces, cpu), SocketError::None);
+    }
+    std::vector<std::string> ArchivedKinds() {
+        if (engine.m_archive) engine.m_archive->Flush();
+        ArchiveReader reader;
+        if (!reader.Open(dir.Path() + kArchive)) return {};
+        std::vector<std::string> kinds;
+        for (const ArchiveRow& row : reader.Rows({}, {ArchiveColumn::Received, false}, 0, 100))
+            kinds.push_back(row.kind + ":" + row.name + (row.withheld ? ":withheld" : "") +
+                            (row.count > 1 ? ":x" + std::to_string(row.count) : ""));
+        return kinds;
+    }
 };
 
 TEST_F(EngineTest, OneDrainTakesQueuedDatagramsInOrderAndLaterMessagesDoNothing) {
@@ -155,6 +180,39 @@ TEST_F(EngineTest, HistoryThatCannotBeWrittenWarnsOnceAndKeepsTheAlerts) {
     EXPECT_EQ(historyWarnings, 1);
     EXPECT_EQ(notifier.shown.size(), 2u);
     EXPECT_EQ(ReadSmallFile(dir.Path() + kHistory).value_or(""), "");
+}
+
+// Every accepted line is one archive row, in order, beside the history file and the notices;
+// the tooltip's line counts today's attacks and blocks (folded repeats too).
+TEST_F(EngineTest, AcceptedAlertsReachTheArchiveInOrder) {
+    Start();
+    socket.Arrive(Alert("Virus.A"));
+    socket.Arrive(Alert("Virus.A"));  // a repeat inside the interval folds in
+    socket.Arrive(AlertDatagram("Nimda"));
+    socket.Arrive(Syslog(sim::MessageLine(Head(), "hello")));
+    socket.Arrive(Alert("Code", "BLK"));
+    socket.Arrive(Syslog(sim::UnblockLine(Head())));
+    loop.RunUntilIdle();
+    const std::vector<std::string> expected = {"virus:Virus.A:x2", "attack:Nimda", "message:[MORVESTAL]hello",
+                                               "block:Code", "unblock:"};
+    EXPECT_EQ(ArchivedKinds(), expected);
+    EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"Virus.A", "Nimda", "Code"}));
+    EXPECT_TRUE(archiveWarnings.empty());
+    EXPECT_NE(engine.StatusLine().find("today: 3 attacks, 1 blocks"), std::string::npos) << engine.StatusLine();
+}
+
+TEST_F(EngineTest, ArchiveThatCannotBeOpenedIsSaidOnceAndNoticesGoOn) {
+    ASSERT_TRUE(WriteFileAtomically(dir.Path() + "/state", "a file where the folder should be"));
+    Start();
+    ASSERT_EQ(archiveWarnings.size(), 1u);
+    socket.Arrive(AlertDatagram("one"));
+    socket.Arrive(AlertDatagram("two"));
+    loop.RunUntilIdle();
+    EXPECT_EQ(archiveWarnings.size(), 1u);
+    EXPECT_EQ(notifier.shown.size(), 2u);
+    EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"one", "two"}));
+    EXPECT_NE(ReadSmallFile(dir.Path() + kHistory).value_or("").find("][two]["), std::string::npos);
+    EXPECT_EQ(engine.StatusLine().find("today"), std::string::npos);
 }
 
 TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {

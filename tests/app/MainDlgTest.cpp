@@ -63,7 +63,9 @@ struct Rig {
                             .historyPath = dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt",
                             .createPopup = [this] { ++popupsCreated; },
                             .exitProcess = [this](int code) { exitCodes.push_back(code); },
-                            .applyNoticeStyle = [this](NoticeStyle style) { styles.push_back(style); }},
+                            .applyNoticeStyle = [this](NoticeStyle style) { styles.push_back(style); },
+                            .archivePath = {},
+                            .archiveRetention = {}},
             hideAtStart);
         dlg->m_nPortOverride = portForThisRun;
         if (trayProbe) dlg->SetTrayProbe(std::move(trayProbe));

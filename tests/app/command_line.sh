@@ -40,8 +40,8 @@ row() {
 row 1 "$no_display"
 row 1 "$no_display" show
 row 1 "$no_display" Show
-row 0 "Usage: torvane-alert [options] [show | status]" --help
-row 0 "Usage: torvane-alert [options] [show | status]" -h show
+row 0 "Usage: torvane-alert [options] [show | status | history]" --help
+row 0 "Usage: torvane-alert [options] [show | status | history]" -h show
 row 1 "torvane-alert: no instance is running" status
 row 1 "torvane-alert: no instance is running" --headless status
 row 0 "torvane-alert $version" --version
@@ -52,6 +52,8 @@ row 2 "torvane-alert: --port 0: $range" --port 0
 row 2 "torvane-alert: --port 65536: $range" --port 65536 --headless
 row 2 "torvane-alert: --port 55x: $range" --port 55x --headless
 row 2 "torvane-alert: Missing value after '--port'." --headless --port
+row 2 "torvane-alert: --format xml: not text, csv or json" history --format xml
+row 2 "torvane-alert: --kind worm: not one of attack, virus, block, unblock, message" history --kind worm
 DISPLAY=:31999 row 1 "torvane-alert: cannot open display :31999; start it with --headless to receive alerts without windows"
 grep -q "Try 'torvane-alert --help'" <(timeout 10 "$app" --bogus 2>&1) || fail "no hint to --help"
 [[ $("$sim" --version) == "torvane-routersim $version" ]] || fail "routersim --version: $("$sim" --version)"

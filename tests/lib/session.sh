@@ -51,3 +51,19 @@ _end_private_work() {
   stop_xvfb
   rm -rf "$work"
 }
+
+# start_headless      starts "$app" --headless with its output in $work/out and $work/err and
+#                     its pid in $pid; waits up to 5 s for the listening line or the bind
+#                     warning, else calls fail
+# stop_headless       ends it with SIGTERM and expects a clean exit, else calls fail
+start_headless() {
+  "$app" --headless >"$work/out" 2>"$work/err" &
+  pid=$!
+  for _ in $(seq 100); do grep -q 'listening on UDP\|UDP port' "$work/err" && return 0; sleep 0.05; done
+  fail "did not start within 5 s"
+}
+stop_headless() {
+  kill -TERM "$pid"
+  wait "$pid" || fail "exit status $? after SIGTERM"
+  pid=
+}

@@ -26,17 +26,8 @@ data=$XDG_STATE_HOME/torvane-alert
 history=$data/Nimbrel_HistoryLog.txt
 mkdir -p "$data"
 
-start() {
-  "$app" --headless >"$work/out" 2>"$work/err" &
-  pid=$!
-  for _ in $(seq 100); do grep -q 'listening on UDP\|UDP port' "$work/err" && return 0; sleep 0.05; done
-  fail "did not start within 5 s"
-}
-stop() {
-  kill -TERM "$pid"
-  wait "$pid" || fail "exit status $? after SIGTERM"
-  pid=
-}
+start() { start_headless; }
+stop() { stop_headless; }
 s() { "$sim" --port "$port" --rate 0 "$@" >/dev/null; }
 settle() { sleep 0.15; }
 # Every line ends with CR LF, holds only printable bytes and at least nine fields (a field

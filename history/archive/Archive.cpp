@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "history/archive/Archive.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace torvane {
+
+namespace {
+
+// Each step takes the database from the version before it to its own; steps never change
+// once released, so every older database walks the same path.
+const char* const kMigrations[] = {
+    // 1: the alerts.
+    "CREATE TABLE alerts ("
+    " id INTEGER PRIMARY KEY,"
+    " received_unix INTEGER NOT NULL,"
+    " received TEXT NOT NULL,"
+    " router_time TEXT NOT NULL,"
+    " kind TEXT NOT NULL,"
+    " name TEXT NOT NULL,"
+    " action TEXT NOT NULL,"
+    " severity TEXT NOT NULL,"
+    " source TEXT NOT NULL,"
+    " destination TEXT NOT NULL,"
+    " router TEXT NOT NULL,"
+    " sid TEXT NOT NULL,"
+    " attack_type TEXT NOT NULL,"
+    " withheld INTEGER NOT NULL,"
+    " count INTEGER NOT NULL)",
+    // 2: what the window, the command and retention look up by.
+    "CREATE INDEX alerts_received ON alerts(received_unix);"
+    "CREATE INDEX alerts_kind ON alerts(kind, received_unix);"
+    "CREATE INDEX alerts_router ON alerts(router, received_unix)",
+};
+static_assert(std::size(kMigrations) == kArchiveSchemaVersion);
+
+int UserVersion(sqlite3* db) {
+    sqlite3_stmt* statement = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        version = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return version;
+}
+
+std::string DirectoryOfPath(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// Creates the folder and its missing parents, private to the user.
+bool MakeDirectories(const std::string& dir) {
+    if (dir.empty()) return true;
+    struct stat info {};
+    if (::stat(dir.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+    if (!MakeDirectories(DirectoryOfPath(dir))) return false;
+    return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+void BindText(sqlite3_stmt* statement, int index, const std::string& text) {
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+}  // namespace
+
+bool MigrateArchive(sqlite3* db, int toVersion, std::string& error) {
+    const int from = UserVersion(db);
+    if (from < 0) {
+        error = sqlite3_errmsg(db);
+        return false;
+    }
+    if (from > kArchiveSchemaVersion) {
+        error = "the archive was written by a newer version (schema " + std::to_string(from) + ")";
+        return false;
+    }
+    for (int version = from + 1; version <= toVersion; ++version) {
+        // A step and its version number commit together, so a crash leaves a whole version.
+        const std::string sql = std::string("BEGIN IMMEDIATE;") + kMigrations[version - 1] +
+                                ";PRAGMA user_version=" + std::to_string(version) + ";COMMIT";
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+            error = message != nullptr ? message : sqlite3_errmsg(db);
+            sqlite3_free(message);
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string ArchivePathIn(const std::string& stateHome) {
+    return stateHome + "/torvane-alert/" + kArchiveFileName;
+}
+
+Archive::~Archive() {
+    Close();
+}
+
+void Archive::Close() {
+    sqlite3_finalize(m_insert);
+    sqlite3_finalize(m_fold);
+    m_insert = m_fold = nullptr;
+    if (m_db != nullptr) sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
+bool Archive::Fail(const char* what) {
+    m_error = std::string(what) + ": " + (m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory");
+    return false;
+}
+
+bool Archive::Exec(const char* sql) {
+    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool Archive::Open(const std::string& path) {
+    Close();
+    m_lastId = 0;
+    if (!MakeDirectories(DirectoryOfPath(path))) {
+        m_error = "cannot make the folder of " + path;
+        return false;
+    }
+    const mode_t oldMask = ::umask(077);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    ::umask(oldMask);
+    if (rc != SQLITE_OK) {
+        Fail("cannot open the archive");
+        Close();
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, 2000);
+    // Freed pages go back to the file system in retention steps; this only takes effect on a
+    // new database, before its first table.
+    if (!Exec("PRAGMA auto_vacuum=INCREMENTAL") || !Exec("PRAGMA journal_mode=WAL") ||
+        !Exec("PRAGMA synchronous=NORMAL")) {
+        Fail("cannot set up the archive");
+        Close();
+        return false;
+    }
+    if (!MigrateArchive(m_db, kArchiveSchemaVersion, m_error)) {
+        m_error = "cannot bring the archive up to date: " + m_error;
+        Close();
+        return false;
+    }
+    if (sqlite3_prepare_v3(m_db,
+                           "INSERT INTO alerts(received_unix, received, router_time, kind, name, action, severity,"
+                           " source, destination, router, sid, attack_type, withheld, count)"
+                           " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                           -1, SQLITE_PREPARE_PERSISTENT, &m_insert, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v3(m_db, "UPDATE alerts SET count = count + ? WHERE id = ?", -1, SQLITE_PREPARE_PERSISTENT,
+                           &m_fold, nullptr) != SQLITE_OK) {
+        Fail("cannot prepare the archive's statements");
+        Close();
+        return false;
+    }
+    return true;
+}
+
+int Archive::SchemaVersion() const {
+    return m_db != nullptr ? UserVersion(m_db) : -1;
+}
+
+bool Archive::WriteBatch(const std::vector<ArchiveRow>& rows) {
+    if (m_db == nullptr) return false;
+    if (rows.empty()) return true;
+    if (!Exec("BEGIN IMMEDIATE")) return Fail("cannot write the archive");
+    const std::int64_t lastIdBefore = m_lastId;
+    bool ok = true;
+    for (const ArchiveRow& row : rows) {
+        if (row.foldIntoPrevious && m_lastId != 0) {
+            sqlite3_bind_int64(m_fold, 1, row.count);
+            sqlite3_bind_int64(m_fold, 2, m_lastId);
+            ok = sqlite3_step(m_fold) == SQLITE_DONE;
+            sqlite3_reset(m_fold);
+        } else {
+            sqlite3_stmt* s = m_insert;
+            sqlite3_bind_int64(s, 1, row.receivedUnix);
+            int column = 2;
+            for (const auto field : kArchiveTextFields)
+                BindText(s, column++, row.*field);
+            sqlite3_bind_int(s, 13, row.withheld ? 1 : 0);
+            sqlite3_bind_int64(s, 14, row.count);
+            ok = sqlite3_step(s) == SQLITE_DONE;
+            sqlite3_reset(s);
+            if (ok) m_lastId = sqlite3_last_insert_rowid(m_db);
+        }
+        if (!ok) break;
+    }
+    if (ok && Exec("COMMIT")) return true;
+    Fail("cannot write the archive");
+    Exec("ROLLBACK");
+    m_lastId = lastIdBefore;
+    return false;
+}
+
+// Runs one statement with up to two integer parameters; the first result column of its
+// first row, or 0.
+std::int64_t Archive::Scalar(const char* sql, std::int64_t a, std::int64_t b) {
+    sqlite3_stmt* s = nullptr;
+    std::int64_t result = 0;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) == SQLITE_OK) {
+        const int parameters = sqlite3_bind_parameter_count(s);
+        if (parameters >= 1) sqlite3_bind_int64(s, 1, a);
+        if (parameters >= 2) sqlite3_bind_int64(s, 2, b);
+        if (sqlite3_step(s) == SQLITE_ROW) result = sqlite3_column_int64(s, 0);
+    }
+    sqlite3_finalize(s);
+    return result;
+}
+
+bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) {
+    if (m_db == nullptr) return false;
+    bool due = false;
+    if (retention.days > 0) {
+        const std::int64_t cutoff = nowUnix - static_cast<std::int64_t>(retention.days) * 86400;
+        due = Scalar("SELECT count(*) FROM (SELECT 1 FROM alerts WHERE received_unix < ? LIMIT 1)", cutoff) > 0;
+        if (due)
+            Scalar(
+                "DELETE FROM alerts WHERE id IN (SELECT id FROM alerts WHERE received_unix < ?"
+                " ORDER BY received_unix LIMIT ?)",
+                cutoff, kRetentionStep);
+    }
+    if (!due && retention.maxMegabytes > 0) {
+        const std::int64_t live = Scalar(
+            "SELECT (page_count - freelist_count) * page_size FROM pragma_page_count, pragma_freelist_count,"
+            " pragma_page_size");
+        due = live > static_cast<std::int64_t>(retention.maxMegabytes) * 1024 * 1024;
+        if (due) Scalar("DELETE FROM alerts WHERE id IN (SELECT id FROM alerts ORDER BY id LIMIT ?)", kRetentionStep);
+    }
+    if (due) Exec("PRAGMA incremental_vacuum(256)");
+    return due;
+}
+
+}  // namespace torvane

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "history/archive/ArchiveRow.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace torvane {
+
+// The schema version this build writes; older databases are migrated on open.
+inline constexpr int kArchiveSchemaVersion = 2;
+inline constexpr char kArchiveFileName[] = "archive.sqlite3";
+
+// How much the archive keeps. 0 switches a limit off.
+struct ArchiveRetention {
+    int days = 365;
+    int maxMegabytes = 1024;
+};
+
+// The archive's writing connection: WAL, synchronous=NORMAL, one transaction per batch.
+// One thread at a time; the archive writer runs it on its own thread.
+class Archive {
+public:
+    Archive() = default;
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+    ~Archive();
+
+    // Opens or creates the database (and its folder, 0700) and brings its schema up to
+    // kArchiveSchemaVersion. False with Error() set when it cannot be opened, is not a
+    // database, is newer than this build, or cannot be migrated.
+    bool Open(const std::string& path);
+    // Writes the rows in one transaction; a row with foldIntoPrevious adds its count to the
+    // row written last by this connection (or is written as a row of its own when there is
+    // none). False with Error() set, and nothing written, when the transaction fails.
+    bool WriteBatch(const std::vector<ArchiveRow>& rows);
+    // One small step of retention: deletes at most kRetentionStep of the oldest rows when
+    // they are older than the days limit or the live pages exceed the size cap, and gives
+    // freed pages back to the file system. Returns whether more is due.
+    bool TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix);
+    // The schema version of the open database.
+    int SchemaVersion() const;
+    const std::string& Error() const { return m_error; }
+    bool IsOpen() const { return m_db != nullptr; }
+
+    static constexpr int kRetentionStep = 2000;
+
+private:
+    bool Exec(const char* sql);
+    std::int64_t Scalar(const char* sql, std::int64_t a = 0, std::int64_t b = 0);
+    bool Fail(const char* what);
+    void Close();
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_insert = nullptr;
+    sqlite3_stmt* m_fold = nullptr;
+    std::int64_t m_lastId = 0;
+    std::string m_error;
+};
+
+// Brings a database up to the given version step by step (1 = the first schema). Public so
+// that a test can make a database of an older version.
+bool MigrateArchive(sqlite3* db, int toVersion, std::string& error);
+
+// $XDG_STATE_HOME/torvane-alert/archive.sqlite3, given the state home.
+std::string ArchivePathIn(const std::string& stateHome);
+
+}  // namespace torvane

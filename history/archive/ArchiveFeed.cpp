@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "history/archive/ArchiveFeed.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace torvane {
+
+std::string KindOfAlert(const std::string& category, const std::string& direction) {
+    if (category == "ATK") return direction == "L2W" ? kKindVirus : kKindAttack;
+    if (category == "BLK") return kKindBlock;
+    std::string kind = category;
+    for (char& c : kind)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return kind;
+}
+
+std::string LocalDate(const IClock& clock, std::int64_t unixSeconds) {
+    const CivilTime t = clock.ToLocal(unixSeconds);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year % 10000, t.month % 100, t.day % 100);
+    return text;
+}
+
+ArchiveFeed::ArchiveFeed(INoticeSink& next, const ReceiverState& state, const IClock& clock,
+                         std::function<const SyslogDatagram*()> current)
+    : m_next(next), m_state(state), m_clock(clock), m_current(std::move(current)) {
+}
+
+ArchiveRow ArchiveFeed::NewRow(const std::string& kind) {
+    ArchiveRow row;
+    row.kind = kind;
+    row.receivedUnix = m_clock.NowUnix();
+    if (const SyslogDatagram* datagram = m_current ? m_current() : nullptr) {
+        row.received = datagram->receiveTime;
+        row.routerTime = datagram->routerTime;
+        row.router = datagram->sourceAddress;
+    }
+    return row;
+}
+
+void ArchiveFeed::CountToday(const ArchiveRow& row) {
+    const std::string date = row.received.substr(0, 10);
+    if (date != m_today.date) m_today = Today{date, 0, 0};
+    if (row.kind == kKindAttack || row.kind == kKindVirus) ++m_today.attacks;
+    if (row.kind == kKindBlock) ++m_today.blocks;
+}
+
+void ArchiveFeed::Add(ArchiveRow row) {
+    CountToday(row);
+    m_haveLast = true;
+    m_rows.push_back(std::move(row));
+}
+
+void ArchiveFeed::ComposeNotice(AlertRecord alert, int showFlag) {
+    ArchiveRow row = NewRow(KindOfAlert(alert.category, alert.direction));
+    row.received = alert.systemTime;
+    row.routerTime = alert.routerTime;
+    row.name = alert.name;
+    row.action = alert.action;
+    row.severity = alert.severity;
+    row.source = alert.source;
+    row.destination = alert.destination;
+    row.sid = alert.sid;
+    row.attackType = alert.attackType;
+    row.withheld = showFlag == 0;
+    const std::uint64_t repeatsBefore = m_state.m_counters.repeats;
+    m_next.ComposeNotice(std::move(alert), showFlag);
+    if (m_state.m_counters.repeats != repeatsBefore && m_haveLast) {
+        CountToday(row);
+        if (!m_rows.empty()) {
+            ++m_rows.back().count;
+        } else {
+            // The row it repeats was handed to the writer already.
+            ArchiveRow fold;
+            fold.foldIntoPrevious = true;
+            m_rows.push_back(std::move(fold));
+        }
+        return;
+    }
+    Add(std::move(row));
+}
+
+void ArchiveFeed::ShowNotice(const std::string& title, const std::string& text, int noticeType) {
+    m_next.ShowNotice(title, text, noticeType);
+    ArchiveRow row = NewRow(kKindMessage);
+    row.name = text;
+    Add(std::move(row));
+}
+
+void ArchiveFeed::EndBlockNotice() {
+    m_next.EndBlockNotice();
+    Add(NewRow(kKindUnblock));
+}
+
+std::vector<ArchiveRow> ArchiveFeed::TakeRows() {
+    return std::exchange(m_rows, {});
+}
+
+ArchiveFeed::Today ArchiveFeed::TodayCounts(std::int64_t nowUnix) const {
+    const std::string date = LocalDate(m_clock, nowUnix);
+    return date == m_today.date ? m_today : Today{date, 0, 0};
+}
+
+}  // namespace torvane

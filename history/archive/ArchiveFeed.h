@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "decoding/NoticeSink.h"
+#include "decoding/ReceiverState.h"
+#include "decoding/SyslogDatagram.h"
+#include "history/archive/ArchiveRow.h"
+#include "platform/Clock.h"
+
+namespace torvane {
+
+// Sits between the line parser and the notice composer and turns every accepted alert,
+// administrator message and unblock into an archive row, passing each call on unchanged.
+// A repeat that the composer's repeat filter holds back folds into the row before it.
+class ArchiveFeed : public INoticeSink {
+public:
+    // current returns the datagram being parsed (for its sender and times), or nullptr.
+    ArchiveFeed(INoticeSink& next, const ReceiverState& state, const IClock& clock,
+                std::function<const SyslogDatagram*()> current);
+
+    void ComposeNotice(AlertRecord alert, int showFlag) override;
+    void ShowNotice(const std::string& title, const std::string& text, int noticeType) override;
+    void EndBlockNotice() override;
+
+    // The rows since the last call, oldest first.
+    std::vector<ArchiveRow> TakeRows();
+    // Today's attacks (attack and virus) and blocks, counted as rows are made.
+    struct Today {
+        std::string date;  // local "%Y-%m-%d"
+        std::int64_t attacks = 0;
+        std::int64_t blocks = 0;
+    };
+    // The counts for the local day of nowUnix (zero after midnight until new alerts come).
+    Today TodayCounts(std::int64_t nowUnix) const;
+    // Starts the day's counts from what the archive already holds.
+    void SetToday(Today today) { m_today = std::move(today); }
+
+private:
+    ArchiveRow NewRow(const std::string& kind);
+    void Add(ArchiveRow row);
+    void CountToday(const ArchiveRow& row);
+
+    INoticeSink& m_next;
+    const ReceiverState& m_state;
+    const IClock& m_clock;
+    std::function<const SyslogDatagram*()> m_current;
+    std::vector<ArchiveRow> m_rows;
+    bool m_haveLast = false;  // a row was made before (for folding repeats into it)
+    Today m_today;
+};
+
+// Local "%Y-%m-%d" of a moment.
+std::string LocalDate(const IClock& clock, std::int64_t unixSeconds);
+
+}  // namespace torvane

@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "history/archive/ArchiveReader.h"
+
+#include <sqlite3.h>
+
+#include "history/archive/Archive.h"
+
+namespace torvane {
+
+namespace {
+
+constexpr const char* kColumnNames[kArchiveColumns] = {
+    "received_unix", "router_time", "kind", "name",        "action",   "severity", "source",
+    "destination",   "router",      "sid",  "attack_type", "withheld", "count"};
+
+constexpr char kSelect[] =
+    "SELECT id, received_unix, received, router_time, kind, name, action, severity, source, destination, router, sid,"
+    " attack_type, withheld, count FROM alerts";
+
+// The WHERE clause is made of fixed pieces only; every value is bound in Bind().
+struct Where {
+    std::string sql;
+    std::vector<std::string> texts;
+    std::vector<std::int64_t> numbers;  // bound before the texts
+};
+
+std::string LikePattern(const std::string& text) {
+    std::string pattern = "%";
+    for (const char c : text) {
+        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "%";
+}
+
+Where MakeWhere(const ArchiveFilter& f) {
+    Where w;
+    std::vector<std::string> parts;
+    if (f.sinceUnix) {
+        parts.push_back("received_unix >= ?");
+        w.numbers.push_back(*f.sinceUnix);
+    }
+    if (f.untilUnix) {
+        parts.push_back("received_unix < ?");
+        w.numbers.push_back(*f.untilUnix);
+    }
+    if (!f.kinds.empty()) {
+        std::string in = "kind IN (";
+        for (std::size_t i = 0; i < f.kinds.size(); ++i) {
+            in += i == 0 ? "?" : ",?";
+            w.texts.push_back(f.kinds[i]);
+        }
+        parts.push_back(in + ")");
+    }
+    if (!f.router.empty()) {
+        parts.push_back("router = ?");
+        w.texts.push_back(f.router);
+    }
+    if (!f.search.empty()) {
+        std::string any = "(";
+        const char* fields[] = {"received", "router_time", "kind",   "name", "action",     "severity",
+                                "source",   "destination", "router", "sid",  "attack_type"};
+        for (std::size_t i = 0; i < std::size(fields); ++i) {
+            any += std::string(i == 0 ? "" : " OR ") + fields[i] + " LIKE ? ESCAPE '\\'";
+            w.texts.push_back(LikePattern(f.search));
+        }
+        parts.push_back(any + ")");
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        w.sql += (i == 0 ? " WHERE " : " AND ") + parts[i];
+    return w;
+}
+
+int Bind(sqlite3_stmt* s, const Where& w) {
+    int index = 1;
+    for (const std::int64_t n : w.numbers)
+        sqlite3_bind_int64(s, index++, n);
+    for (const std::string& t : w.texts)
+        sqlite3_bind_text(s, index++, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+    return index;
+}
+
+std::string Text(sqlite3_stmt* s, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+    return text != nullptr ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, column))) : "";
+}
+
+}  // namespace
+
+ArchiveReader::~ArchiveReader() {
+    if (m_db != nullptr) sqlite3_close(m_db);
+}
+
+bool ArchiveReader::Open(const std::string& path) {
+    if (m_db != nullptr) sqlite3_close(m_db);
+    m_db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        m_error = std::string("cannot open the archive ") + path + ": " + sqlite3_errmsg(m_db);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, 2000);
+    sqlite3_stmt* s = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        version = sqlite3_column_int(s, 0);
+    const std::string why = sqlite3_errmsg(m_db);
+    sqlite3_finalize(s);
+    if (version < 1 || version > kArchiveSchemaVersion) {
+        m_error = version < 0 ? "cannot read the archive " + path + ": " + why
+                              : "the archive " + path + " has a schema this version does not read (" +
+                                    std::to_string(version) + ")";
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    return true;
+}
+
+std::vector<ArchiveRow> ArchiveReader::Rows(const ArchiveFilter& filter, ArchiveSort sort, std::int64_t offset,
+                                            int limit) {
+    std::vector<ArchiveRow> rows;
+    if (m_db == nullptr) return rows;
+    const Where w = MakeWhere(filter);
+    const char* order = sort.descending ? " DESC" : " ASC";
+    const std::string sql = std::string(kSelect) + w.sql + " ORDER BY " + kColumnNames[static_cast<int>(sort.column)] +
+                            order + ", id" + order + " LIMIT ? OFFSET ?";
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+        m_error = sqlite3_errmsg(m_db);
+        return rows;
+    }
+    const int next = Bind(s, w);
+    sqlite3_bind_int(s, next, limit);
+    sqlite3_bind_int64(s, next + 1, offset);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        ArchiveRow r;
+        r.id = sqlite3_column_int64(s, 0);
+        r.receivedUnix = sqlite3_column_int64(s, 1);
+        int column = 2;
+        for (const auto field : kArchiveTextFields)
+            r.*field = Text(s, column++);
+        r.withheld = sqlite3_column_int(s, 13) != 0;
+        r.count = sqlite3_column_int64(s, 14);
+        rows.push_back(std::move(r));
+    }
+    sqlite3_finalize(s);
+    return rows;
+}
+
+std::int64_t ArchiveReader::Count(const ArchiveFilter& filter) {
+    if (m_db == nullptr) return 0;
+    const Where w = MakeWhere(filter);
+    sqlite3_stmt* s = nullptr;
+    std::int64_t n = 0;
+    if (sqlite3_prepare_v2(m_db, ("SELECT count(*) FROM alerts" + w.sql).c_str(), -1, &s, nullptr) == SQLITE_OK) {
+        Bind(s, w);
+        if (sqlite3_step(s) == SQLITE_ROW) n = sqlite3_column_int64(s, 0);
+    }
+    sqlite3_finalize(s);
+    return n;
+}
+
+std::vector<ArchiveBucket> ArchiveReader::Buckets(const ArchiveFilter& filter, bool hourly) {
+    std::vector<ArchiveBucket> buckets;
+    if (m_db == nullptr) return buckets;
+    const Where w = MakeWhere(filter);
+    const std::string sql = std::string("SELECT substr(received, 1, ") + (hourly ? "13" : "10") +
+                            ") AS bucket, kind, sum(count) FROM alerts" + w.sql +
+                            " GROUP BY bucket, kind ORDER BY bucket, kind";
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
+        Bind(s, w);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            buckets.push_back({Text(s, 0), Text(s, 1), sqlite3_column_int64(s, 2)});
+    }
+    sqlite3_finalize(s);
+    return buckets;
+}
+
+std::vector<std::string> ArchiveReader::Routers() {
+    std::vector<std::string> routers;
+    if (m_db == nullptr) return routers;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(m_db, "SELECT DISTINCT router FROM alerts ORDER BY router", -1, &s, nullptr) == SQLITE_OK)
+        while (sqlite3_step(s) == SQLITE_ROW)
+            routers.push_back(Text(s, 0));
+    sqlite3_finalize(s);
+    return routers;
+}
+
+}  // namespace torvane

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace torvane {
+
+// One accepted alert as the archive keeps it.
+struct ArchiveRow {
+    std::int64_t id = 0;            // given by the archive; 0 before it is written
+    std::int64_t receivedUnix = 0;  // seconds since the epoch, when it was received
+    std::string received;           // the same instant as local "%Y-%m-%d %H:%M:%S"
+    std::string routerTime;         // as the router's syslog header said it
+    std::string kind;               // see the kind names below
+    std::string name;               // threat or virus name; the text of a message
+    std::string action;
+    std::string severity;     // "L", "M", "H" or empty
+    std::string source;       // address:port
+    std::string destination;  // address:port
+    std::string router;       // the sender of the line (the first one, behind a relay)
+    std::string sid;
+    std::string attackType;
+    bool withheld = false;   // the router clock check kept it from popping up
+    std::int64_t count = 1;  // times it came; repeats inside the repeat interval fold in
+    // Writer input only: add count to the row written last instead of writing a new one.
+    bool foldIntoPrevious = false;
+
+    bool operator==(const ArchiveRow&) const = default;
+};
+
+// The text fields in the archive's column order, from received to attackType.
+inline constexpr std::string ArchiveRow::*kArchiveTextFields[] = {
+    &ArchiveRow::received, &ArchiveRow::routerTime, &ArchiveRow::kind,      &ArchiveRow::name,
+    &ArchiveRow::action,   &ArchiveRow::severity,   &ArchiveRow::source,    &ArchiveRow::destination,
+    &ArchiveRow::router,   &ArchiveRow::sid,        &ArchiveRow::attackType};
+
+inline constexpr char kKindAttack[] = "attack";
+inline constexpr char kKindVirus[] = "virus";
+inline constexpr char kKindBlock[] = "block";
+inline constexpr char kKindUnblock[] = "unblock";
+inline constexpr char kKindMessage[] = "message";
+
+// "ATK" from outside (W2L) is an attack, "ATK" from inside (L2W) a virus leaving the host,
+// "BLK" a block; another category is kept in lower case as the router sent it.
+std::string KindOfAlert(const std::string& category, const std::string& direction);
+
+}  // namespace torvane

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <QWidget>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "history/archive/ArchiveReader.h"
+#include "lang/LanguageTable.h"
+
+namespace torvane {
+
+// Alerts per hour or per day as bars stacked by kind, with a title, the busiest bucket's
+// count and a legend; painted by hand so that it stays legible at the window's smallest size.
+class AlertChart : public QWidget {
+public:
+    AlertChart(const LanguageTable& language, QWidget* parent);
+
+    void SetBuckets(const std::vector<ArchiveBucket>& buckets, bool hourly);
+    // Alerts per bucket start, all kinds together, oldest first.
+    const std::vector<std::pair<std::string, std::int64_t>>& Totals() const { return m_totals; }
+    bool Hourly() const { return m_hourly; }
+
+    QSize minimumSizeHint() const override { return {240, 90}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const LanguageTable& m_language;
+    std::vector<std::pair<std::string, std::int64_t>> m_totals;
+    std::vector<std::map<std::string, std::int64_t>> m_byKind;  // parallel to m_totals
+    bool m_hourly = false;
+};
+
+}  // namespace torvane

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <QTimer>
+#include <QWidget>
+
+#include "history/ui/AlertChart.h"
+#include "history/ui/ArchiveModel.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace torvane {
+
+// The alert archive window: a search box over every field, filters for kind, router and time
+// range, the chart of the shown range above a table sorted by any column (newest first at
+// the start), CSV export of what is shown and copy of the selected rows. Reads on its own
+// read-only connection; never changes the archive.
+class ArchiveWindow : public QWidget {
+public:
+    ArchiveWindow(const LanguageTable& language, std::string path, QWidget* parent = nullptr);
+
+    // Reads the archive again (new alerts, a changed router list) keeping the filters.
+    void Refresh();
+    // Writes the shown rows in their order as CSV (RFC 4180, a header record first) to path,
+    // through a temporary file; false when it cannot be written.
+    bool ExportCsv(const QString& path);
+    // The selected rows as CSV records, in table order; also put on the clipboard by Copy.
+    QString SelectedCsv() const;
+    ArchiveModel& Model() { return *m_model; }
+    AlertChart& Chart() { return *m_chart; }
+
+    // The time range choices, in the range box's order; seconds back from now (0 = all).
+    static constexpr std::int64_t kRanges[] = {0, 86400, 7 * 86400, 30 * 86400};
+
+private:
+    void ApplyFilter();
+    void Export();
+    void Copy();
+
+    const LanguageTable& m_language;
+    std::string m_path;
+    ArchiveModel* m_model = nullptr;
+    AlertChart* m_chart = nullptr;
+    QLineEdit* m_search = nullptr;
+    QComboBox* m_kind = nullptr;
+    QComboBox* m_router = nullptr;
+    QComboBox* m_range = nullptr;
+    QPushButton* m_export = nullptr;
+    QPushButton* m_copy = nullptr;
+    QLabel* m_shown = nullptr;
+    QTableView* m_table = nullptr;
+    QTimer m_searchDelay;
+};
+
+}  // namespace torvane

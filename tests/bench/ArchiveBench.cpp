@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The archive on a real file: rows written per second in storm-sized batches, then the time
+// to the first page of the window's and the history command's queries over all of it.
+// usage: archive_bench DIR [ROWS=1000000]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "history/archive/Archive.h"
+#include "history/archive/ArchiveReader.h"
+
+using namespace torvane;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Ms(Clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: archive_bench DIR [ROWS]\n");
+        return 2;
+    }
+    const std::string path = std::string(argv[1]) + "/torvane-alert/archive.sqlite3";
+    const long total = argc > 2 ? std::atol(argv[2]) : 1000000;
+    const char* kinds[] = {"attack", "virus", "block", "attack", "attack"};
+    {
+        Archive archive;
+        if (!archive.Open(path)) {
+            std::fprintf(stderr, "%s\n", archive.Error().c_str());
+            return 1;
+        }
+        const std::int64_t t0 = 1765000000 - total;  // one alert a second up to now
+        const auto start = Clock::now();
+        std::vector<ArchiveRow> batch;
+        for (long i = 0; i < total; ++i) {
+            ArchiveRow r;
+            r.receivedUnix = t0 + i;
+            r.received = "2025-12-" + std::to_string(1 + (i / 86400) % 28) + " 10:00:00";
+            r.routerTime = "Dec  6 10:00:00";
+            r.kind = kinds[i % 5];
+            r.name = "Worm.Variant." + std::to_string(i % 997);
+            r.action = "Block";
+            r.severity = "H";
+            r.source = "203.0.113." + std::to_string(i % 250) + ":4444";
+            r.destination = "192.168.1.10:445";
+            r.router = i % 7 == 0 ? "192.168.2.1" : "192.168.1.1";
+            r.sid = std::to_string(100000 + i);
+            r.attackType = "Worm";
+            batch.push_back(std::move(r));
+            // About what one 25 ms history commit carries at 20,000 alerts/s.
+            if (batch.size() == 500 || i + 1 == total) {
+                if (!archive.WriteBatch(batch)) {
+                    std::fprintf(stderr, "%s\n", archive.Error().c_str());
+                    return 1;
+                }
+                batch.clear();
+            }
+        }
+        const double ms = Ms(start);
+        std::printf("write      %ld rows in %.0f ms: %.0f rows/s\n", total, ms, static_cast<double>(total) * 1000 / ms);
+    }
+    ArchiveReader reader;
+    if (!reader.Open(path)) {
+        std::fprintf(stderr, "%s\n", reader.Error().c_str());
+        return 1;
+    }
+    struct Query {
+        const char* what;
+        ArchiveFilter filter;
+        ArchiveSort sort;
+    };
+    ArchiveFilter search;
+    search.search = "Variant.996";
+    ArchiveFilter kind;
+    kind.kinds = {"block"};
+    ArchiveFilter router;
+    router.router = "192.168.2.1";
+    const Query queries[] = {
+        {"newest first", {}, {}}, {"by name", {}, {ArchiveColumn::Name, false}},
+        {"search", search, {}},   {"kind block", kind, {}},
+        {"router", router, {}},
+    };
+    for (const Query& q : queries) {
+        auto start = Clock::now();
+        const auto rows = reader.Rows(q.filter, q.sort, 0, 200);
+        const double first = Ms(start);
+        start = Clock::now();
+        const std::int64_t count = reader.Count(q.filter);
+        const double counted = Ms(start);
+        std::printf("%-12s first page (%zu rows) %8.1f ms, count %ld in %8.1f ms\n", q.what, rows.size(), first,
+                    static_cast<long>(count), counted);
+    }
+    auto start = Clock::now();
+    const auto buckets = reader.Buckets({}, false);
+    std::printf("daily chart %zu buckets in %.1f ms\n", buckets.size(), Ms(start));
+    start = Clock::now();
+    const auto deep = reader.Rows({}, {}, total / 2, 200);
+    std::printf("page at the middle (offset %ld) %.1f ms\n", total / 2, Ms(start));
+    return deep.empty() ? 1 : 0;
+}

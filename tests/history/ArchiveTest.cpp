@@ -1,0 +1,483 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fakes/FakeClock.h"
+#include "history/archive/Archive.h"
+#include "history/archive/ArchiveFeed.h"
+#include "history/archive/ArchiveReader.h"
+#include "history/archive/ArchiveWriter.h"
+#include "history/archive/HistoryCommand.h"
+
+namespace torvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ArchiveFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/archive-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        m_path = m_dir + "/state/torvane-alert/archive.sqlite3";
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string m_dir;
+    std::string m_path;
+};
+
+ArchiveRow Row(std::string kind, std::string name, std::int64_t unix, std::string router = "192.168.1.1") {
+    ArchiveRow row;
+    row.kind = std::move(kind);
+    row.name = std::move(name);
+    row.receivedUnix = unix;
+    test::FakeClock clock;
+    const CivilTime t = clock.ToLocal(unix);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year % 10000, t.month % 100, t.day % 100,
+                  t.hour % 100, t.minute % 100, t.second % 100);
+    row.received = text;
+    row.routerTime = "May 14 10:00:00";
+    row.router = std::move(router);
+    return row;
+}
+
+ArchiveFilter Filter(std::optional<std::int64_t> since, std::optional<std::int64_t> until = {},
+                     std::vector<std::string> kinds = {}, std::string router = {}, std::string search = {}) {
+    ArchiveFilter f;
+    f.sinceUnix = since;
+    f.untilUnix = until;
+    f.kinds = std::move(kinds);
+    f.router = std::move(router);
+    f.search = std::move(search);
+    return f;
+}
+ArchiveFilter Search(std::string text) {
+    return Filter({}, {}, {}, {}, std::move(text));
+}
+
+std::vector<ArchiveRow> AllRows(const std::string& path) {
+    ArchiveReader reader;
+    EXPECT_TRUE(reader.Open(path)) << reader.Error();
+    return reader.Rows({}, {ArchiveColumn::Received, false}, 0, 1000000);
+}
+
+// What the parser hands the notice sink, turned into rows: one per alert, with its kind, its
+// sender and whether the clock check withheld it; a repeat the composer holds back folds in.
+TEST_F(ArchiveFixture, EveryKindGoesInAsOneRowAndComesBackWhole) {
+    struct Composer : INoticeSink {
+        ReceiverState& state;
+        bool holdBackAsRepeat = false;
+        explicit Composer(ReceiverState& s) : state(s) {}
+        void ComposeNotice(AlertRecord, int) override {
+            if (holdBackAsRepeat) ++state.m_counters.repeats;
+        }
+        void ShowNotice(const std::string&, const std::string&, int) override {}
+        void EndBlockNotice() override {}
+    };
+    ReceiverState state;
+    Composer composer(state);
+    test::FakeClock clock;
+    SyslogDatagram datagram;
+    datagram.receiveTime = "2009-05-14 07:43:20";
+    datagram.routerTime = "May 14 07:43:19";
+    datagram.sourceAddress = "192.168.7.1";
+    ArchiveFeed feed(composer, state, clock, [&datagram] { return &datagram; });
+
+    AlertRecord attack{.category = "ATK",
+                       .direction = "W2L",
+                       .actionKey = "L2_Block",
+                       .name = "Nimda.A",
+                       .systemTime = "2009-05-14 07:43:20",
+                       .routerTime = "May 14 07:43:19",
+                       .sid = "1001",
+                       .attackType = "Worm",
+                       .severity = "H",
+                       .source = "203.0.113.5:4444",
+                       .destination = "192.168.1.10:445",
+                       .action = "Block"};
+    AlertRecord virus = attack;
+    virus.direction = "L2W";
+    virus.name = "Nasty \"one\", with ][";
+    AlertRecord block = attack;
+    block.category = "BLK";
+    AlertRecord other = attack;
+    other.category = "XYZ";
+
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        std::string kind;
+        std::string name;
+        bool withheld;
+        std::int64_t count;
+    } cases[] = {
+        {"attack", [&] { feed.ComposeNotice(attack, 1); }, "attack", "Nimda.A", false, 1},
+        {"virus", [&] { feed.ComposeNotice(virus, 1); }, "virus", virus.name, false, 1},
+        {"block", [&] { feed.ComposeNotice(block, 1); }, "block", "Nimda.A", false, 1},
+        {"unblock", [&] { feed.EndBlockNotice(); }, "unblock", "", false, 1},
+        {"message", [&] { feed.ShowNotice("", "[MORVESTAL]hello", 1); }, "message", "[MORVESTAL]hello", false, 1},
+        {"withheld by the clock check", [&] { feed.ComposeNotice(attack, 0); }, "attack", "Nimda.A", true, 1},
+        {"unknown category", [&] { feed.ComposeNotice(other, 1); }, "xyz", "Nimda.A", false, 3},
+    };
+    for (const Case& c : cases)
+        c.call();
+    // Two repeats the composer held back fold into the row before them.
+    composer.holdBackAsRepeat = true;
+    feed.ComposeNotice(other, 1);
+    feed.ComposeNotice(other, 1);
+
+    std::vector<ArchiveRow> rows = feed.TakeRows();
+    ASSERT_EQ(rows.size(), std::size(cases));
+    {
+        Archive archive;
+        ASSERT_TRUE(archive.Open(m_path)) << archive.Error();
+        ASSERT_TRUE(archive.WriteBatch(rows)) << archive.Error();
+        // A repeat whose row was already written folds in through the writer.
+        composer.holdBackAsRepeat = true;
+        feed.ComposeNotice(other, 1);
+        ASSERT_TRUE(archive.WriteBatch(feed.TakeRows())) << archive.Error();
+    }
+    const std::vector<ArchiveRow> back = AllRows(m_path);
+    ASSERT_EQ(back.size(), std::size(cases));
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(back[i].kind, c.kind);
+        EXPECT_EQ(back[i].name, c.name);
+        EXPECT_EQ(back[i].withheld, c.withheld);
+        EXPECT_EQ(back[i].count, c.count + (i + 1 == back.size() ? 1 : 0));
+        EXPECT_EQ(back[i].router, "192.168.7.1");
+        EXPECT_EQ(back[i].received, "2009-05-14 07:43:20");
+        EXPECT_EQ(back[i].routerTime, "May 14 07:43:19");
+        EXPECT_EQ(back[i].receivedUnix, clock.NowUnix());
+        if (c.kind != "unblock" && c.kind != "message") {
+            EXPECT_EQ(back[i].source, "203.0.113.5:4444");
+            EXPECT_EQ(back[i].destination, "192.168.1.10:445");
+            EXPECT_EQ(back[i].severity, "H");
+            EXPECT_EQ(back[i].action, "Block");
+            EXPECT_EQ(back[i].sid, "1001");
+            EXPECT_EQ(back[i].attackType, "Worm");
+        }
+    }
+    const ArchiveFeed::Today today = feed.TodayCounts(clock.NowUnix());
+    EXPECT_EQ(today.attacks, 3);  // attack, virus and the withheld attack
+    EXPECT_EQ(today.blocks, 1);
+}
+
+TEST_F(ArchiveFixture, MigratesAnEmptyFileAndAFirstVersionDatabase) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        std::size_t rows;
+    } cases[] = {
+        {"no file", [](const std::string&) {}, 0},
+        {"an empty file",
+         [](const std::string& path) {
+             fs::create_directories(fs::path(path).parent_path());
+             std::ofstream{path};
+         },
+         0},
+        {"first version with a row",
+         [](const std::string& path) {
+             fs::create_directories(fs::path(path).parent_path());
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+             std::string error;
+             ASSERT_TRUE(MigrateArchive(db, 1, error)) << error;
+             ASSERT_EQ(sqlite3_exec(db,
+                                    "INSERT INTO alerts(received_unix, received, router_time, kind, name, action,"
+                                    " severity, source, destination, router, sid, attack_type, withheld, count)"
+                                    " VALUES(1, '1970-01-01 00:00:01', '', 'attack', 'Old', 'Block', 'H', 's', 'd',"
+                                    " 'r', '1', 'Worm', 0, 1)",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_dir + "/state");
+        c.make(m_path);
+        {
+            Archive archive;
+            ASSERT_TRUE(archive.Open(m_path)) << archive.Error();
+            EXPECT_EQ(archive.SchemaVersion(), kArchiveSchemaVersion);
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(m_path.c_str(), &db), SQLITE_OK);
+        int indexes = 0;
+        sqlite3_exec(
+            db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'alerts_%'",
+            [](void* n, int, char** values, char**) {
+                *static_cast<int*>(n) = std::atoi(values[0]);
+                return 0;
+            },
+            &indexes, nullptr);
+        sqlite3_close(db);
+        EXPECT_EQ(indexes, 3);
+        EXPECT_EQ(AllRows(m_path).size(), c.rows);
+    }
+}
+
+TEST_F(ArchiveFixture, RefusesADatabaseFromANewerVersionOrThatIsNotOne) {
+    fs::create_directories(fs::path(m_path).parent_path());
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(m_path.c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "PRAGMA user_version=99", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    Archive newer;
+    EXPECT_FALSE(newer.Open(m_path));
+    EXPECT_NE(newer.Error().find("newer"), std::string::npos) << newer.Error();
+    ArchiveReader reader;
+    EXPECT_FALSE(reader.Open(m_path));
+
+    std::ofstream(m_path, std::ios::trunc) << std::string(4096, 'x');
+    Archive garbage;
+    EXPECT_FALSE(garbage.Open(m_path));
+    EXPECT_FALSE(garbage.Error().empty());
+}
+
+// A seeded archive: ids 1..6, one hour apart from 2009-05-14 00:00 UTC.
+class SeededArchive : public ArchiveFixture {
+protected:
+    void SetUp() override {
+        ArchiveFixture::SetUp();
+        const std::int64_t t0 = 1242259200;
+        std::vector<ArchiveRow> rows = {
+            Row("attack", "Nimda.A", t0),
+            Row("virus", "50%_off", t0 + 3600),
+            Row("block", "Code'Red", t0 + 7200, "10.0.0.1"),
+            Row("attack", "Nimda.B", t0 + 3 * 3600),
+            Row("message", "it's 100% \\fine", t0 + 86400),
+            Row("attack", "SQL'; DROP TABLE alerts;--", t0 + 86400 + 60, "10.0.0.1"),
+        };
+        rows[3].count = 4;
+        Archive archive;
+        ASSERT_TRUE(archive.Open(m_path)) << archive.Error();
+        ASSERT_TRUE(archive.WriteBatch(rows)) << archive.Error();
+    }
+};
+
+std::vector<std::int64_t> Ids(const std::vector<ArchiveRow>& rows) {
+    std::vector<std::int64_t> ids;
+    for (const ArchiveRow& r : rows)
+        ids.push_back(r.id);
+    return ids;
+}
+
+TEST_F(SeededArchive, FiltersAndSortsByBoundValuesOnly) {
+    const std::int64_t t0 = 1242259200;
+    struct Case {
+        const char* what;
+        ArchiveFilter filter;
+        ArchiveSort sort;
+        std::vector<std::int64_t> ids;
+    } cases[] = {
+        {"all, newest first", {}, {}, {6, 5, 4, 3, 2, 1}},
+        {"since", Filter(t0 + 7200), {}, {6, 5, 4, 3}},
+        {"until excludes its own second", Filter({}, t0 + 7200), {}, {2, 1}},
+        {"kinds", Filter({}, {}, {"attack", "block"}), {}, {6, 4, 3, 1}},
+        {"router", Filter({}, {}, {}, "10.0.0.1"), {}, {6, 3}},
+        {"search is a substring, any case", Search("nimda"), {}, {4, 1}},
+        {"percent is literal", Search("0%"), {}, {5, 2}},
+        {"underscore is literal", Search("%_"), {}, {2}},
+        {"backslash is literal", Search("\\f"), {}, {5}},
+        {"quote and SQL are just text", Search("'; DROP"), {}, {6}},
+        {"search finds the router field", Search("10.0.0"), {}, {6, 3}},
+        {"search finds the time", Search("2009-05-15"), {}, {6, 5}},
+        {"all filters together", Filter(t0, t0 + 86400, {"attack"}, {}, "a."), {}, {4, 1}},
+        {"name ascending", {}, {ArchiveColumn::Name, false}, {2, 3, 1, 4, 6, 5}},
+        {"kind descending, ties newest first", {}, {ArchiveColumn::Kind, true}, {2, 5, 3, 6, 4, 1}},
+        {"count descending", Filter({}, {}, {"attack"}), {ArchiveColumn::Count, true}, {4, 6, 1}},
+    };
+    ArchiveReader reader;
+    ASSERT_TRUE(reader.Open(m_path)) << reader.Error();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Ids(reader.Rows(c.filter, c.sort, 0, 100)), c.ids);
+        EXPECT_EQ(reader.Count(c.filter), static_cast<std::int64_t>(c.ids.size()));
+    }
+    // Pages continue where the last one ended.
+    EXPECT_EQ(Ids(reader.Rows({}, {}, 4, 4)), (std::vector<std::int64_t>{2, 1}));
+    EXPECT_EQ(reader.Routers(), (std::vector<std::string>{"10.0.0.1", "192.168.1.1"}));
+}
+
+TEST_F(SeededArchive, BucketsCountAlertsPerHourAndDayByKind) {
+    ArchiveReader reader;
+    ASSERT_TRUE(reader.Open(m_path)) << reader.Error();
+    auto flat = [](const std::vector<ArchiveBucket>& buckets) {
+        std::string text;
+        for (const ArchiveBucket& b : buckets)
+            text += b.start + " " + b.kind + " " + std::to_string(b.alerts) + "; ";
+        return text;
+    };
+    EXPECT_EQ(flat(reader.Buckets({}, false)),
+              "2009-05-14 attack 5; 2009-05-14 block 1; 2009-05-14 virus 1; 2009-05-15 attack 1; "
+              "2009-05-15 message 1; ");
+    EXPECT_EQ(flat(reader.Buckets(Filter({}, {}, {"attack"}), true)),
+              "2009-05-14 00 attack 1; 2009-05-14 03 attack 4; 2009-05-15 00 attack 1; ");
+}
+
+TEST_F(SeededArchive, HistoryPrintsOldestFirstInEachFormat) {
+    ArchiveReader reader;
+    ASSERT_TRUE(reader.Open(m_path)) << reader.Error();
+    struct Case {
+        HistoryFormat format;
+        std::string out;
+    } cases[] = {
+        {HistoryFormat::Csv,
+         "received,router_time,kind,name,action,severity,source,destination,router,sid,attack_type,withheld,"
+         "count\r\n"
+         "2009-05-14 02:00:00,May 14 10:00:00,block,Code'Red,,,,,10.0.0.1,,,no,1\r\n"
+         "2009-05-15 00:00:00,May 14 10:00:00,message,it's 100% \\fine,,,,,192.168.1.1,,,no,1\r\n"
+         "2009-05-15 00:01:00,May 14 10:00:00,attack,SQL'; DROP TABLE alerts;--,,,,,10.0.0.1,,,no,1\r\n"},
+        {HistoryFormat::Text,
+         "2009-05-14 02:00:00  block  Code'Red  router 10.0.0.1\n"
+         "2009-05-15 00:00:00  message  it's 100% \\fine  router 192.168.1.1\n"
+         "2009-05-15 00:01:00  attack  SQL'; DROP TABLE alerts;--  router 10.0.0.1\n"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        PrintHistory(reader, Search("'"), c.format, out);
+        EXPECT_EQ(out.str(), c.out);
+    }
+    std::ostringstream none;
+    PrintHistory(reader, Search("not there"), HistoryFormat::Json, none);
+    EXPECT_EQ(none.str(), "[]\n");
+}
+
+TEST(CsvAndJson, QuoteOnlyWhatNeedsIt) {
+    struct Case {
+        std::vector<std::string> fields;
+        std::string csv;
+    } cases[] = {
+        {{"a", "b"}, "a,b\r\n"},
+        {{"a,b", "c"}, "\"a,b\",c\r\n"},
+        {{"say \"hi\""}, "\"say \"\"hi\"\"\"\r\n"},
+        {{"two\r\nlines", ""}, "\"two\r\nlines\",\r\n"},
+        {{"", ""}, ",\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CsvRecord(c.fields), c.csv);
+
+    struct JsonCase {
+        std::string in, out;
+    } json[] = {
+        {"plain", "\"plain\""},
+        {"q\"b\\", "\"q\\\"b\\\\\""},
+        {std::string("c\x01\n", 3), "\"c\\u0001\\u000a\""},
+        {"\xE4\xBD\xA0", "\"\xE4\xBD\xA0\""},          // a whole UTF-8 character stays
+        {"\xD6\xD0", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},  // GBK bytes are not UTF-8
+        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},  // an overlong form neither
+        {"\xE4\xBD", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},  // nor a cut one
+    };
+    for (const JsonCase& c : json)
+        EXPECT_EQ(JsonString(c.in), c.out) << c.in;
+}
+
+TEST(HistoryTime, ReadsDatesTimesAndSpans) {
+    test::FakeClock clock;  // UTC, 2009-05-14 07:43:20
+    const std::int64_t now = clock.NowUnix();
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> unix;
+    } cases[] = {
+        {"2009-05-14", 1242259200},
+        {"2009-05-14 01:02", 1242259200 + 3720},
+        {"2009-05-14T01:02:03", 1242259200 + 3723},
+        {"90m", now - 5400},
+        {"7d", now - 7 * 86400},
+        {"24h", now - 86400},
+        {"2009-13-01", std::nullopt},
+        {"2009-05-14 25:00", std::nullopt},
+        {"2009-05-14x", std::nullopt},
+        {"2009-05-14 01:02:03junk", std::nullopt},
+        {"yesterday", std::nullopt},
+        {"7w", std::nullopt},
+        {"d", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseHistoryTime(c.text, clock), c.unix) << c.text;
+}
+
+TEST_F(ArchiveFixture, RetentionDropsOldRowsAndKeepsTheSizeCapInSmallSteps) {
+    const std::int64_t now = 1242259200;
+    {
+        Archive archive;
+        ASSERT_TRUE(archive.Open(m_path)) << archive.Error();
+        std::vector<ArchiveRow> rows;
+        for (int i = 0; i < 3000; ++i)
+            rows.push_back(Row("attack", std::string(200, 'x'), now - 400 * 86400 + i));
+        for (int i = 0; i < 10; ++i)
+            rows.push_back(Row("attack", "new", now - i));
+        ASSERT_TRUE(archive.WriteBatch(rows));
+        // Old rows go a step at a time.
+        EXPECT_TRUE(archive.TrimStep({.days = 365, .maxMegabytes = 0}, now));
+        EXPECT_EQ(AllRows(m_path).size(), 1010u);
+        while (archive.TrimStep({.days = 365, .maxMegabytes = 0}, now)) {
+        }
+        EXPECT_EQ(AllRows(m_path).size(), 10u);
+        // No limits: nothing goes.
+        EXPECT_FALSE(archive.TrimStep({.days = 0, .maxMegabytes = 0}, now + 1000 * 86400));
+
+        rows.clear();
+        for (int i = 0; i < 8000; ++i)
+            rows.push_back(Row("attack", std::string(200, 'y'), now + i));
+        ASSERT_TRUE(archive.WriteBatch(rows));
+        while (archive.TrimStep({.days = 0, .maxMegabytes = 1}, now)) {
+        }
+    }
+    const std::vector<ArchiveRow> left = AllRows(m_path);
+    EXPECT_LT(left.size(), 8010u);
+    EXPECT_GT(left.size(), 1000u);
+    EXPECT_EQ(left.back().name, std::string(200, 'y'));  // the newest stay
+    EXPECT_LE(fs::file_size(m_path), 2u * 1024 * 1024);
+}
+
+// The writer drains its queue on destruction, whatever is pending, in one row per alert.
+TEST_F(ArchiveFixture, WriterLosesNothingQueuedBeforeItEnds) {
+    {
+        ArchiveWriter writer(m_path, {}, [] { return std::int64_t{1242259200}; });
+        ASSERT_TRUE(writer.Opened());
+        for (int batch = 0; batch < 50; ++batch) {
+            std::vector<ArchiveRow> rows;
+            for (int i = 0; i < 100; ++i)
+                rows.push_back(Row("attack", std::to_string(batch * 100 + i), 1242259200 + batch));
+            writer.Push(std::move(rows));
+        }
+        EXPECT_EQ(writer.TakeFailure(), "");
+    }
+    const std::vector<ArchiveRow> rows = AllRows(m_path);
+    ASSERT_EQ(rows.size(), 5000u);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        ASSERT_EQ(rows[i].name, std::to_string(i));
+}
+
+// A database that cannot be opened or written is said once, and pushing on costs nothing.
+TEST_F(ArchiveFixture, WriterSaysAFailureOnce) {
+    // A file where the state folder should be stops even root.
+    std::ofstream(m_dir + "/state") << "not a folder";
+    ArchiveWriter writer(m_path, {}, [] { return std::int64_t{0}; });
+    EXPECT_FALSE(writer.Opened());
+    EXPECT_NE(writer.TakeFailure(), "");
+    writer.Push({Row("attack", "x", 1)});
+    writer.Flush();
+    EXPECT_EQ(writer.TakeFailure(), "");
+}
+
+}  // namespace
+}  // namespace torvane

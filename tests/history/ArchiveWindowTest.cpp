@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <QComboBox>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QtTest>
+
+#include "history/archive/Archive.h"
+#include "history/ui/ArchiveWindow.h"
+#include "settings/TempDir.h"
+
+using namespace torvane;
+
+namespace {
+
+// Names of the rows the table shows, top to bottom, read through the view's model.
+QStringList Shown(QTableView* table) {
+    QStringList names;
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        names << table->model()->index(row, static_cast<int>(ArchiveColumn::Name)).data().toString();
+    return names;
+}
+
+ArchiveRow Seed(const char* kind, const char* name, std::int64_t agoSeconds, const char* router) {
+    const std::int64_t unix = QDateTime::currentSecsSinceEpoch() - agoSeconds;
+    ArchiveRow row;
+    row.kind = kind;
+    row.name = name;
+    row.receivedUnix = unix;
+    row.received = QDateTime::fromSecsSinceEpoch(unix).toString("yyyy-MM-dd HH:mm:ss").toStdString();
+    row.router = router;
+    row.source = "203.0.113.5:4444";
+    return row;
+}
+
+}  // namespace
+
+class ArchiveWindowTest : public QObject {
+    Q_OBJECT
+private:
+    test::TempDir m_dir;
+    std::string m_path;
+
+private slots:
+    void initTestCase() {
+        m_path = m_dir.Path() + "/state/torvane-alert/archive.sqlite3";
+        Archive archive;
+        QVERIFY(archive.Open(m_path));
+        // Oldest first: ages in seconds.
+        std::vector<ArchiveRow> rows = {
+            Seed("attack", "Old.Worm", 40 * 86400, "10.0.0.1"),
+            Seed("virus", "Mail, \"Virus\"", 10 * 86400, "10.0.0.2"),
+            Seed("block", "Code.Red", 3 * 86400, "10.0.0.1"),
+            Seed("attack", "Nimda.A", 2 * 3600, "10.0.0.2"),
+            Seed("message", "hello admin", 3600, "10.0.0.1"),
+            Seed("attack", "Nimda.B", 60, "10.0.0.1"),
+        };
+        rows[5].count = 3;
+        QVERIFY(archive.WriteBatch(rows));
+    }
+
+    void searchFilterAndSortThroughTheWidgets_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("kind");    // index in the kind box: 0 all, 1 attack, 2 virus, 3 block...
+        QTest::addColumn<int>("router");  // index in the router box: 0 all, 1 10.0.0.1, 2 10.0.0.2
+        QTest::addColumn<int>("range");   // 0 all, 1 day, 2 week, 3 month
+        QTest::addColumn<int>("sortColumn");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QStringList>("names");
+        const auto name = static_cast<int>(ArchiveColumn::Name);
+        const auto received = static_cast<int>(ArchiveColumn::Received);
+        QTest::newRow("everything, newest first")
+            << "" << 0 << 0 << 0 << received << false
+            << QStringList{"Nimda.B", "hello admin", "Nimda.A", "Code.Red", "Mail, \"Virus\"", "Old.Worm"};
+        QTest::newRow("search any field, any case")
+            << "NIMDA" << 0 << 0 << 0 << received << false << QStringList{"Nimda.B", "Nimda.A"};
+        QTest::newRow("search the router field")
+            << "10.0.0.2" << 0 << 0 << 0 << received << false << QStringList{"Nimda.A", "Mail, \"Virus\""};
+        QTest::newRow("kind") << "" << 1 << 0 << 0 << received << false
+                              << QStringList{"Nimda.B", "Nimda.A", "Old.Worm"};
+        QTest::newRow("router") << "" << 0 << 1 << 0 << received << false
+                                << QStringList{"Nimda.B", "hello admin", "Code.Red", "Old.Worm"};
+        QTest::newRow("last 24 hours") << "" << 0 << 0 << 1 << received << false
+                                       << QStringList{"Nimda.B", "hello admin", "Nimda.A"};
+        QTest::newRow("last 7 days, oldest first")
+            << "" << 0 << 0 << 2 << received << true << QStringList{"Code.Red", "Nimda.A", "hello admin", "Nimda.B"};
+        QTest::newRow("by name") << "" << 0 << 0 << 0 << name << true
+                                 << QStringList{"Code.Red", "Mail, \"Virus\"", "Nimda.A",
+                                                "Nimda.B",  "Old.Worm",        "hello admin"};
+        QTest::newRow("all together") << "nimda" << 1 << 1 << 3 << name << false << QStringList{"Nimda.B"};
+        QTest::newRow("nothing matches") << "%" << 0 << 0 << 0 << received << false << QStringList{};
+    }
+
+    void searchFilterAndSortThroughTheWidgets() {
+        QFETCH(QString, search);
+        QFETCH(int, kind);
+        QFETCH(int, router);
+        QFETCH(int, range);
+        QFETCH(int, sortColumn);
+        QFETCH(bool, ascending);
+        QFETCH(QStringList, names);
+        LanguageTable language(kEnglishResource);
+        ArchiveWindow window(language, m_path);
+        window.show();
+        auto* table = window.findChild<QTableView*>("archiveTable");
+        auto* box = window.findChild<QLineEdit*>("archiveSearch");
+        QVERIFY(table && box);
+        QTest::keyClicks(box, search);
+        QTest::keyClick(box, Qt::Key_Return);
+        window.findChild<QComboBox*>("archiveKind")->setCurrentIndex(kind);
+        window.findChild<QComboBox*>("archiveRouter")->setCurrentIndex(router);
+        window.findChild<QComboBox*>("archiveRange")->setCurrentIndex(range);
+        // A click on a heading sorts by it, a second click turns the order round.
+        QHeaderView* header = table->horizontalHeader();
+        const auto clickHeading = [&] {
+            const int x = header->sectionViewportPosition(sortColumn) + header->sectionSize(sortColumn) / 2;
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        };
+        while (header->sortIndicatorSection() != sortColumn ||
+               (header->sortIndicatorOrder() == Qt::AscendingOrder) != ascending)
+            clickHeading();
+        QCOMPARE(Shown(table), names);
+        QCOMPARE(window.findChild<QLabel*>("archiveShown")->text(), QString::number(names.size()) + " alerts shown");
+
+        // The export holds what is shown, in its order, and parses back field by field.
+        const QString csv = QString::fromStdString(m_dir.Path()) + "/export.csv";
+        QVERIFY(window.ExportCsv(csv));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString all = QString::fromUtf8(file.readAll());
+        QVERIFY(all.startsWith("received,router_time,kind,name,"));
+        QStringList exported;
+        for (const QString& record : all.split("\r\n", Qt::SkipEmptyParts).mid(1)) {
+            // The fourth field; a quoted one may hold commas and doubled quotes.
+            QString rest = record.section(',', 3);
+            if (rest.startsWith('"')) {
+                int end = 1;
+                while (!(rest[end] == '"' && (end + 1 == rest.size() || rest[end + 1] != '"')))
+                    end += rest[end] == '"' ? 2 : 1;
+                exported << rest.mid(1, end - 1).replace("\"\"", "\"");
+            } else {
+                exported << rest.section(',', 0, 0);
+            }
+        }
+        QCOMPARE(exported, names);
+    }
+
+    void copiesTheSelectedRowsAndShowsFullTextInTooltips() {
+        LanguageTable language(kEnglishResource);
+        ArchiveWindow window(language, m_path);
+        window.show();
+        auto* table = window.findChild<QTableView*>("archiveTable");
+        table->selectRow(1);
+        table->selectionModel()->select(table->model()->index(4, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const QStringList lines = window.SelectedCsv().split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[0].contains(",message,hello admin,"));
+        QVERIFY(lines[1].contains(",virus,\"Mail, \"\"Virus\"\"\","));
+        const QModelIndex name = table->model()->index(4, static_cast<int>(ArchiveColumn::Name));
+        QCOMPARE(name.data(Qt::ToolTipRole).toString(), QString("Mail, \"Virus\""));
+        // Columns are sized to their text: the name column fits its longest shown name.
+        QVERIFY(table->columnWidth(static_cast<int>(ArchiveColumn::Name)) >=
+                table->fontMetrics().horizontalAdvance("Mail, \"Virus\""));
+    }
+
+    void chartCountsTheShownRangePerBucket() {
+        LanguageTable language(kEnglishResource);
+        ArchiveWindow window(language, m_path);
+        std::int64_t all = 0;
+        for (const auto& [start, n] : window.Chart().Totals())
+            all += n;
+        QCOMPARE(all, 8);  // six rows, one of them three times
+        QVERIFY(!window.Chart().Hourly());
+        window.findChild<QComboBox*>("archiveRange")->setCurrentIndex(1);
+        QVERIFY(window.Chart().Hourly());
+        all = 0;
+        for (const auto& [start, n] : window.Chart().Totals()) {
+            QCOMPARE(start.size(), std::size_t{13});  // "YYYY-MM-DD HH"
+            all += n;
+        }
+        QCOMPARE(all, 5);
+        window.resize(window.minimumSize());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.Chart().height() >= window.Chart().minimumSizeHint().height());
+    }
+};
+
+QTEST_MAIN(ArchiveWindowTest)
+#include "ArchiveWindowTest.moc"

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The alert archive through the real program, headless, in temp XDG dirs: every kind of
+# accepted line becomes a row that `torvane-alert history` prints in each format (CSV and
+# JSON read back by Python's parsers) with and without a running instance; its options
+# filter and refuse bad values; kill -9 in a storm leaves a database that passes
+# integrity_check and holds a gapless run of the storm's alerts; a read-only and a full
+# disk (tmpfs, when this user may mount one) are said once and stop neither notices nor the
+# history file.
+set -euo pipefail
+app=$1 sim=$2
+source "$(dirname "$0")/../lib/session.sh"
+work=$(mktemp -d)
+pid= mounted=
+cleanup() {
+  [[ -n $pid ]] && { kill -9 "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
+  [[ -n $mounted ]] && umount "$mounted" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- stdout"; tail -n 20 "$work/out" 2>/dev/null; echo "--- stderr"; cat "$work/err" 2>/dev/null; exit 1; }
+
+user_session "$work"
+unset DISPLAY WAYLAND_DISPLAY
+export LANG=C.UTF-8 LC_ALL= LC_MESSAGES= XDG_STATE_HOME=$work/state
+archive=$XDG_STATE_HOME/torvane-alert/archive.sqlite3
+history=$XDG_DATA_HOME/torvane-alert/Nimbrel_HistoryLog.txt
+
+start() { start_headless; }
+stop() { stop_headless; }
+s() { "$sim" --port "$port" --rate 0 "$@" >/dev/null; }
+settle() { sleep 0.2; }
+hist() { "$app" history "$@"; }
+
+# 1. One line of each kind, a name with a comma, quotes and a non-ASCII byte sequence.
+start
+s attack --name Nimda.A --sid 1; settle
+s attack --direction L2W --name 'Bad, "quoted" one' --sid 2; settle
+s attack --direction L2W --name 'Bad, "quoted" one' --sid 2; settle  # a repeat: folds in
+s block --name Code.Red --src 198.51.100.7:1234; settle
+s unblock; settle
+s message 'hello admin'; settle
+[[ $(hist --format csv | python3 -c 'import csv,sys; print(len(list(csv.reader(sys.stdin))))') == 6 ]] ||
+  fail "while running: $(hist)"
+stop
+for format in running stopped; do
+  [[ $format == running ]] && start
+  python3 - "$app" <<'PY' || fail "formats ($format)"
+import csv, io, json, subprocess, sys
+app = sys.argv[1]
+def run(*args):
+    return subprocess.run([app, "history", *args], check=True, capture_output=True).stdout.decode()
+rows = list(csv.DictReader(io.StringIO(run("--format", "csv"), newline="")))
+kinds = [(r["kind"], r["name"], r["count"]) for r in rows]
+want = [("attack", "Nimda.A", "1"), ("virus", 'Bad, "quoted" one', "2"), ("block", "Code.Red", "1"),
+        ("unblock", "", "1"), ("message", "[MORVESTAL]hello admin", "1")]
+assert kinds == want, kinds
+assert rows[2]["source"] == "198.51.100.7:1234" and rows[0]["router"] == "127.0.0.1", rows
+assert all(r["withheld"] == "no" for r in rows)
+js = json.loads(run("--format", "json"))
+assert [(o["kind"], o["name"], str(o["count"])) for o in js] == want, js
+assert js[1]["count"] == 2 and js[0]["withheld"] is False
+text = run().splitlines()
+assert len(text) == 5 and "Nimda.A" in text[0] and text[1].endswith("x2"), text
+def kinds_of(*args):
+    return [o["kind"] for o in json.loads(run("--format", "json", *args))]
+cases = [
+    (("--kind", "block"), ["block"]),
+    (("--kind", "attack,virus"), ["attack", "virus"]),
+    (("--kind", "unblock", "--kind", "message"), ["unblock", "message"]),
+    (("--search", "QUOTED"), ["virus"]),
+    (("--search", "198.51.100"), ["block"]),
+    (("--search", "%"), []),
+    (("--since", "1h"), ["attack", "virus", "block", "unblock", "message"]),
+    (("--since", "2999-01-01"), []),
+    (("--until", "2000-01-01 00:00"), []),
+]
+for args, expected in cases:
+    assert kinds_of(*args) == expected, (args, kinds_of(*args))
+for bad in (["--kind", "worm"], ["--since", "yesterday"], ["--until", "2009-13-01"], ["--format", "xml"]):
+    p = subprocess.run([app, "history", *bad], capture_output=True)
+    assert p.returncode == 2 and b"--help" in p.stderr, (bad, p)
+PY
+  [[ $format == running ]] && stop
+done
+
+# 2. kill -9 in a storm of distinct alerts: a whole database holding the storm's first
+#    alerts without a gap, and the next start goes on writing it.
+for delay in 0.3 0.9; do
+  rm -rf "$XDG_STATE_HOME" "$XDG_DATA_HOME"
+  start
+  "$sim" --port "$port" --rate 0 --count 20000 --distinct --sid 100000 attack >/dev/null &
+  simpid=$!
+  sleep "$delay"
+  kill -9 "$pid"
+  wait "$pid" 2>/dev/null || true
+  pid=
+  wait "$simpid" || true
+  [[ $(sqlite3 "$archive" 'PRAGMA integrity_check') == ok ]] || fail "integrity_check after kill -9"
+  read -r n first last < <(sqlite3 -separator ' ' "$archive" 'SELECT count(*), min(CAST(sid AS INTEGER)), max(CAST(sid AS INTEGER)) FROM alerts')
+  [[ $n -gt 0 && $first == 100000 && $last == $((first + n - 1)) ]] ||
+    fail "after kill -9 at $delay s: $n rows, sids $first..$last"
+  start
+  s attack --name AfterCrash --sid 7; settle
+  stop
+  [[ $(sqlite3 "$archive" "SELECT count(*) FROM alerts WHERE name = 'AfterCrash'") == 1 ]] || fail "no row after restart"
+  grep -q 'archive' "$work/err" && fail "archive complained after kill -9"
+  echo "kill -9 after $delay s: $n alerts archived, whole"
+done
+
+# 3. A read-only and a full disk for the state dir (tmpfs): said once; notices and the history
+#    file go on.
+rm -rf "$XDG_STATE_HOME" "$XDG_DATA_HOME"; mkdir -p "$XDG_STATE_HOME"
+if mount -t tmpfs -o size=160k,mode=0700 tmpfs "$XDG_STATE_HOME" 2>/dev/null; then
+  mounted=$XDG_STATE_HOME
+  mount -o remount,ro "$XDG_STATE_HOME"
+  start
+  for i in 1 2 3; do s attack --name "RO$i" --sid "$i"; settle; done
+  stop
+  [[ $(grep -c 'alert archive cannot be kept' "$work/err") -eq 1 ]] || fail "read-only disk not said once"
+  [[ $(grep -c 'RO' "$work/out") -eq 3 ]] || fail "notices stopped on a read-only disk"
+  [[ $(grep -c 'RO' "$history") -eq 3 ]] || fail "history file stopped on a read-only disk"
+
+  mount -o remount,rw "$XDG_STATE_HOME"
+  rm -f "$history"
+  start
+  long=$(printf 'x%.0s' $(seq 400))
+  for i in $(seq 40); do s attack --name "Full$i.$long" --sid "$i" --count 10 --distinct; done
+  settle; settle
+  stop
+  [[ $(grep -c 'alert archive cannot be kept' "$work/err") -eq 1 ]] || fail "full disk not said once"
+  [[ $(grep -c 'Full' "$work/out") -eq 400 ]] || fail "notices stopped on a full disk"
+  [[ $(grep -c . "$history") -eq 100 ]] || fail "history file stopped on a full disk"
+  [[ $(sqlite3 "$archive" 'PRAGMA integrity_check') == ok ]] || fail "integrity_check on a full disk"
+  echo "full disk: $(hist --format csv | tail -n +2 | wc -l) of 400 alerts archived"
+  umount "$XDG_STATE_HOME"; mounted=
+else
+  echo "read-only and full disk: skipped (this user may not mount a tmpfs)"
+fi
+echo ok
