@@ -24,7 +24,7 @@ const char* BindFailureKey(SocketError error, WarningPlace place) {
 AlertEngine::AlertEngine(EngineServices s, AlertSettings& settings)
     : m_settings(settings),
       m_historyLog(std::move(s.historyPath), std::move(s.onHistoryWriteFailure), std::move(s.onHistoryReadFailure),
-                   s.files),
+                   s.files, &s.poster),
       m_composer({.language = s.language,
                   .receiver = m_state,
                   .interval = m_settings.m_nInterval,
@@ -34,11 +34,12 @@ AlertEngine::AlertEngine(EngineServices s, AlertSettings& settings)
                   .tray = s.tray,
                   .sound = s.sound,
                   .history = m_historyLog}),
-      m_receiver({.socket = s.socket, .poster = s.poster, .pump = s.pump, .clock = s.clock}, m_state,
-                 m_settings.m_timeCheck, s.router, m_composer),
+      m_receiver({.socket = s.socket, .poster = s.poster, .clock = s.clock}, m_state, m_settings.m_timeCheck, s.router,
+                 m_composer),
       m_language(s.language),
       m_clock(s.clock),
-      m_router(s.router) {
+      m_router(s.router),
+      m_poster(s.poster) {
     m_receiver.SetForeignSenderWarning(std::move(s.onForeignSender));
 }
 
@@ -80,21 +81,10 @@ std::string AlertEngine::StatusLine() const {
 }
 
 void AlertEngine::OnSyslogArrived() {
-    if (m_bInQueueDrain) return;
-    m_bInQueueDrain = 1;
-    // The alerts of a drain reach the history file in group writes: at the end of a slice once
-    // kHistoryCommitMs have passed since the last write, and at the end of the drain. The
-    // syncs of a write then cost a small share of a storm, and a crash loses at most the
-    // alerts of that interval.
     m_historyLog.BeginGroup();
-    std::int64_t lastCommit = m_clock.MonotonicMs();
-    m_receiver.DrainPending([this, &lastCommit] {
-        if (m_clock.MonotonicMs() - lastCommit < kHistoryCommitMs) return;
-        m_historyLog.CommitGroup();
-        lastCommit = m_clock.MonotonicMs();
-    });
+    const bool more = m_receiver.DrainSlice();
     m_historyLog.EndGroup();
-    m_bInQueueDrain = 0;
+    if (more) m_poster.Post(WindowMessage::WM_SYSLOG_ARRIVED);
 }
 
 }  // namespace torvane

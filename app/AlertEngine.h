@@ -35,7 +35,6 @@ struct EngineServices {
     const LanguageTable& language;
     IUdpSocket& socket;
     IMessagePoster& poster;
-    IMessagePump& pump;
     const IClock& clock;
     ITimers& timers;
     INotifier& notifier;
@@ -44,7 +43,7 @@ struct EngineServices {
     IFileStore& files;
     const RouterValues& router;
     std::string historyPath;
-    // Runs once per run when the history file cannot be written.
+    // Runs once per run, on the event loop, when the history file cannot be written.
     std::function<void()> onHistoryWriteFailure;
     // Runs when the history file is there but cannot be read at start.
     std::function<void()> onHistoryReadFailure;
@@ -64,17 +63,15 @@ public:
     // bind result.
     SocketError Start(const RegistrySettings& stored, INetworkInterfaces& interfaces, ICpuId& cpu,
                       int portOverride = 0);
-    // The WM_SYSLOG_ARRIVED handler: drains the queue unless a drain is already running
-    // (the drain turns the event loop, so the message can arrive again inside it).
+    // The WM_SYSLOG_ARRIVED handler: one slice of the drain, its accepted alerts handed to
+    // the history writer; while datagrams wait, the next slice is posted behind whatever else
+    // the event loop has to do. Returns at once when nothing is queued.
     void OnSyslogArrived();
     // The answer to `torvane-alert status`: "name: value" lines.
     std::string StatusText() const;
     // One line for the tray tooltip and the settings window, in the table's encoding:
     // where it listens (or why not) and when the last alert came.
     std::string StatusLine() const;
-
-    // The longest a drain keeps accepted alerts from the history file.
-    static constexpr std::int64_t kHistoryCommitMs = 25;
 
     AlertSettings& m_settings;
     ReceiverState m_state;  // the receiver's switches, block flag, threat count, identity
@@ -86,7 +83,7 @@ private:
     const LanguageTable& m_language;
     const IClock& m_clock;
     const RouterValues& m_router;
-    int m_bInQueueDrain = 0;
+    IMessagePoster& m_poster;
 };
 
 // The status line from its parts; lastAlert empty for none yet.

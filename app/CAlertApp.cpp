@@ -30,7 +30,6 @@
 #include "platform/posix/SystemClock.h"
 #include "platform/posix/XdgPaths.h"
 #include "platform/qt/QtMessageBox.h"
-#include "platform/qt/QtMessagePump.h"
 #include "platform/qt/QtTimers.h"
 #include "platform/qt/QtTranslations.h"
 #include "platform/qt/QtUdpSocket.h"
@@ -64,7 +63,10 @@ void OnSignal(int) {
 std::unique_ptr<QSocketNotifier> QuitOnSignals() {
     if (::pipe2(g_signalPipe, O_CLOEXEC) != 0) return nullptr;
     auto notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
+        // exit, not quit: with windows, quit asks them to close, and the settings window refuses.
+        QCoreApplication::exit(0);
+    });
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
@@ -134,7 +136,6 @@ struct CAlertApp::Platform {
     RouterValues router;
     SystemClock clock;
     QtUdpSocket socket;
-    QtMessagePump pump;
     QtTimers timers;
     PosixNetworkInterfaces interfaces;
     PosixCpuId cpu;
@@ -251,7 +252,6 @@ int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
     CMainDlg dlg({.language = m_language,
                   .socket = p.socket,
                   .clock = p.clock,
-                  .pump = p.pump,
                   .settings = p.settings,
                   .router = p.router,
                   .interfaces = p.interfaces,
@@ -280,6 +280,9 @@ int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
 
     dlg.OnInitDialog();
     dlg.show();
+    // SIGTERM (a session ending) and SIGINT end the run as Exit does: the window goes before
+    // the return, and with it the engine, once its history writer has written every alert.
+    const auto quitter = QuitOnSignals();
     return QCoreApplication::exec();
 }
 
@@ -303,7 +306,6 @@ int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
         {.language = m_language,
          .socket = p.socket,
          .poster = queue,
-         .pump = p.pump,
          .clock = p.clock,
          .timers = p.timers,
          .notifier = notifier,
@@ -338,6 +340,7 @@ int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
     const auto quitter = QuitOnSignals();
     const int code = QCoreApplication::exec();
     std::cout.flush();
+    // The engine's history writer writes what is still queued as the engine goes.
     return code;
 }
 

@@ -44,7 +44,6 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
       m_engine({.language = m_s.language,
                 .socket = m_s.socket,
                 .poster = m_queue,
-                .pump = m_s.pump,
                 .clock = m_s.clock,
                 .timers = m_s.timers,
                 .notifier = m_s.notifier,

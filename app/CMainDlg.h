@@ -34,7 +34,6 @@ struct MainDlgServices {
     const LanguageTable& language;
     IUdpSocket& socket;
     const IClock& clock;
-    IMessagePump& pump;
     const RegistrySettings& settings;
     const RouterValues& router;
     INetworkInterfaces& interfaces;

@@ -28,7 +28,6 @@
 #include "platform/qt/QtUdpSocket.h"
 #include "platform/posix/Files.h"
 #include "platform/posix/PosixFileStore.h"
-#include "platform/qt/QtMessagePump.h"
 #include "settings/TempDir.h"
 
 using namespace torvane;
@@ -46,7 +45,6 @@ struct Rig {
             MainDlgServices{.language = language,
                             .socket = realSocket != nullptr ? *realSocket : static_cast<IUdpSocket&>(socket),
                             .clock = clock,
-                            .pump = pump,
                             .settings = settings,
                             .router = router,
                             .interfaces = interfaces,
@@ -92,7 +90,6 @@ struct Rig {
                               }};
     RouterValues router;
     FakeClock clock;
-    QtMessagePump pump;
     FakeUdpSocket socket;
     IUdpSocket* realSocket = nullptr;  // used instead of the fake when set
     FakeInterfaces interfaces;
@@ -445,6 +442,7 @@ private slots:
         QCOMPARE(rig.tray.icon, kIconAlert);
         QCOMPARE(rig.sound.played.back(), std::string("ding.wav"));
         QCOMPARE(rig.dlg->m_engine.m_historyLog.m_nHistoryCount, 1);
+        rig.dlg->m_engine.m_historyLog.Flush();
         const std::string file =
             ReadSmallFile(rig.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt").value_or("");
         QVERIFY(file.find("][Slammer][H][") != std::string::npos);
@@ -491,6 +489,9 @@ private slots:
             QCoreApplication::processEvents();
         }
         QCOMPARE(rig.dlg->m_engine.m_historyLog.m_nHistoryCount, 2);
+        // The writer thread's warning reaches the window through its event queue.
+        rig.dlg->m_engine.m_historyLog.Flush();
+        QCoreApplication::processEvents();
         QCOMPARE(rig.box.shown.size(), size_t(1));
         QCOMPARE(rig.box.shown[0].text, rig.language.GetText("History_Write_Msg"));
         QCOMPARE(rig.notifier.shown.size(), size_t(2));
