@@ -164,15 +164,25 @@ void CMainDlg::RefreshStatusLine() {
 }
 
 void CMainDlg::ShowAdvanced() {
-    CAdvancedDlg dialog(
+    if (m_advanced) {
+        m_advanced->raise();
+        m_advanced->activateWindow();
+        return;
+    }
+    // Modal to this window only, and opened without a nested event loop: alerts go on.
+    auto* dialog = new CAdvancedDlg(
         m_s.language, {m_s.settings.LoadRouterAddresses(), m_s.settings.LoadNoticeStyle()},
         [this](const char* key) { Warn(key); }, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    const CAdvancedDlg::Values& values = dialog.Result();
-    // Applied even when the file cannot take them: they then last until the program ends.
-    m_s.settings.SaveAdvanced(values.routerAddresses, values.noticeStyle);
-    m_engine.m_state.m_routerPin = ParseRouterAddresses(values.routerAddresses);
-    if (m_s.applyNoticeStyle) m_s.applyNoticeStyle(values.noticeStyle);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_advanced = dialog;
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const CAdvancedDlg::Values& values = dialog->Result();
+        // Applied even when the file cannot take them: they then last until the program ends.
+        m_s.settings.SaveAdvanced(values.routerAddresses, values.noticeStyle);
+        m_engine.m_state.m_routerPin = ParseRouterAddresses(values.routerAddresses);
+        if (m_s.applyNoticeStyle) m_s.applyNoticeStyle(values.noticeStyle);
+    });
+    dialog->open();
 }
 
 void CMainDlg::OnInitDialog() {
@@ -386,19 +396,33 @@ void CMainDlg::OnTrayClick() {
 void CMainDlg::OnCommand(int id) {
     switch (id) {
         case kCmdAbout: {
-            CAboutDlg about(m_s.language, this);
-            about.exec();
-            m_s.sound.Play("menu-command.wav");
+            if (m_about) {
+                m_about->raise();
+                m_about->activateWindow();
+                return;
+            }
+            auto* about = new CAboutDlg(m_s.language, this);
+            about->setAttribute(Qt::WA_DeleteOnClose);
+            connect(about, &QDialog::finished, this, [this] { m_s.sound.Play("menu-command.wav"); });
+            m_about = about;
+            about->show();
             return;
         }
         case kCmdAlert:
             RestoreFromTray();
             return;
         case kCmdHistory: {
-            // Modal and owned by this window; it reads the live history, so alerts that
+            // Owned by this window but not modal; it reads the accepted alerts, so those that
             // arrive while it is open show at its next refresh.
-            CHistoryDlg history(m_s.language, m_engine.m_historyLog, this);
-            history.exec();
+            if (m_history) {
+                m_history->raise();
+                m_history->activateWindow();
+                return;
+            }
+            auto* history = new CHistoryDlg(m_s.language, m_engine.m_historyLog, this);
+            history->setAttribute(Qt::WA_DeleteOnClose);
+            m_history = history;
+            history->show();
             return;
         }
         case kCmdExit:

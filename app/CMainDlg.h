@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -22,6 +23,10 @@ class QPushButton;
 class QTimer;
 
 namespace torvane {
+
+class CAboutDlg;
+class CAdvancedDlg;
+class CHistoryDlg;
 
 // The main window's own controls, by their historic ids (object names "button1028", ...).
 inline constexpr int kCmdSetup = 1028;      // OK: apply the panel
@@ -136,6 +141,10 @@ private:
     int m_nTrayWaits = 0;
     // A hide into the tray waits for the tray host's answer.
     int m_bHidePending = 0;
+    // The open boxes, one of each at a time; none holds the event loop.
+    QPointer<CAboutDlg> m_about;
+    QPointer<CHistoryDlg> m_history;
+    QPointer<CAdvancedDlg> m_advanced;
 };
 
 extern CMainDlg* g_pMainDlg;
