@@ -57,9 +57,8 @@ void AlertReceiver::Handle(SyslogDatagram& datagram) {
         entry.relayed = datagram.relayed;
         if (datagram.facility == kRouterFacility) m_parser.ParseAlertLine(entry, datagram);
         if (lookup.index >= 0) {
-            SourceEntry& slot = m_sources[lookup.index];
-            slot.key = datagram.sourceAddress;
-            slot.relayed = datagram.relayed;
+            m_sources.Claim(lookup.index, datagram.sourceAddress);
+            m_sources[lookup.index].relayed = datagram.relayed;
         }
     }
 }

@@ -132,7 +132,7 @@ TEST_F(ReceiverTest, DatagramWithoutSenderAddressIsDroppedWithoutStallingTheDrai
 
 TEST_F(ReceiverTest, SenderBeyondTheFullTableIsStillParsedButNotStored) {
     for (int i = 0; i < SourceTable::kSlots; ++i)
-        receiver.m_sources[i].key = "10.0.1." + std::to_string(i);
+        receiver.m_sources.Claim(i, "10.0.1." + std::to_string(i));
     socket.Arrive(AlertDatagram("from a 256th sender"), "172.16.0.1");
     receiver.DrainAll();
     loop.RunUntilIdle();
