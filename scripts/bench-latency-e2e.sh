@@ -70,8 +70,7 @@ while len(shown) < len(lines) and time.time() < deadline:
     time.sleep(0.05)
 proc.terminate()
 proc.wait()
-lat = [(shown[i] - sent[i]) / 1000 for i in range(min(len(shown), len(sent)))]
-if os.environ.get("SHOW_WORST"): print(sorted(range(len(lat)), key=lambda i: -lat[i])[:12], sorted(lat)[-12:])
+
 us = sorted((shown[i] - sent[i]) / 1000 for i in range(min(len(shown), len(sent))))
 whole = open(history, 'rb').read().count(b'\r\n') == 100
 def at(q):
