@@ -88,21 +88,23 @@ public:
     int handled = 0;
     int historyWarnings = 0;
     std::vector<std::string> foreignWarnings;
-    AlertEngine engine{{.language = language,
-                        .socket = socket,
-                        .poster = loop,
-                        .clock = clock,
-                        .timers = loop,
-                        .notifier = notifier,
-                        .tray = tray,
-                        .sound = sound,
-                        .files = files,
-                        .router = router,
-                        .historyPath = dir.Path() + kHistory,
-                        .onHistoryWriteFailure = [this] { ++historyWarnings; },
-                        .onHistoryReadFailure = nullptr,
-                        .onForeignSender = [this](const std::string& address) { foreignWarnings.push_back(address); }},
-                       settings};
+    EngineServices Services(IFileStore& store) {
+        return {.language = language,
+                .socket = socket,
+                .poster = loop,
+                .clock = clock,
+                .timers = loop,
+                .notifier = notifier,
+                .tray = tray,
+                .sound = sound,
+                .files = store,
+                .router = router,
+                .historyPath = dir.Path() + kHistory,
+                .onHistoryWriteFailure = [this] { ++historyWarnings; },
+                .onHistoryReadFailure = nullptr,
+                .onForeignSender = [this](const std::string& address) { foreignWarnings.push_back(address); }};
+    }
+    AlertEngine engine{Services(files), settings};
 };
 
 TEST_F(EngineTest, OneDrainTakesQueuedDatagramsInOrderAndLaterMessagesDoNothing) {
@@ -154,21 +156,7 @@ TEST_F(EngineTest, StuckHistoryWriteHoldsNeitherNoticesNorAnswers) {
     for (int i = 0; i < kHistoryLines; ++i)
         full += "a][b][c][d][old" + std::to_string(i) + "][H][e][f][g\r\n";
     ASSERT_TRUE(WriteFileAtomically(dir.Path() + kHistory, full));
-    AlertEngine stuck{{.language = language,
-                       .socket = socket,
-                       .poster = loop,
-                       .clock = clock,
-                       .timers = loop,
-                       .notifier = notifier,
-                       .tray = tray,
-                       .sound = sound,
-                       .files = gated,
-                       .router = router,
-                       .historyPath = dir.Path() + kHistory,
-                       .onHistoryWriteFailure = [this] { ++historyWarnings; },
-                       .onHistoryReadFailure = nullptr,
-                       .onForeignSender = nullptr},
-                      settings};
+    AlertEngine stuck{Services(gated), settings};
     loop.handler = [&stuck](WindowMessage message) {
         if (message == WindowMessage::WM_SYSLOG_ARRIVED) stuck.OnSyslogArrived();
     };
