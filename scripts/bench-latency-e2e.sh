@@ -57,12 +57,11 @@ period = 1e9 / rate
 start = time.perf_counter_ns() + 200_000_000
 for i, line in enumerate(lines):
     due = start + i * period
-    while True:
-        left = due - time.perf_counter_ns()
-        if left <= 0:
-            break
-        if left > 2_000_000:
-            time.sleep((left - 1_000_000) / 1e9)
+    # Sleeping, never spinning: a spinning sender would keep the reader thread from the
+    # interpreter lock and make the notices look late. Each send is timed as it happens.
+    left = due - time.perf_counter_ns()
+    if left > 0:
+        time.sleep(left / 1e9)
     sent.append(time.perf_counter_ns())
     out.sendto(line, ('127.0.0.1', port))
 deadline = time.time() + 10
