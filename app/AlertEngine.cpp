@@ -25,7 +25,7 @@ const char* BindFailureKey(SocketError error, WarningPlace place) {
 AlertEngine::AlertEngine(EngineServices s, AlertSettings& settings)
     : m_settings(settings),
       m_historyLog(std::move(s.historyPath), std::move(s.onHistoryWriteFailure), std::move(s.onHistoryReadFailure),
-                   s.files),
+                   s.files, &s.poster),
       m_composer({.language = s.language,
                   .receiver = m_state,
                   .interval = m_settings.m_nInterval,
@@ -36,11 +36,12 @@ AlertEngine::AlertEngine(EngineServices s, AlertSettings& settings)
                   .sound = s.sound,
                   .history = m_historyLog}),
       m_archiveFeed(m_composer, m_state, s.clock, [this] { return m_receiver.CurrentDatagram(); }),
-      m_receiver({.socket = s.socket, .poster = s.poster, .pump = s.pump, .clock = s.clock}, m_state,
-                 m_settings.m_timeCheck, s.router, m_archiveFeed),
+      m_receiver({.socket = s.socket, .poster = s.poster, .clock = s.clock}, m_state, m_settings.m_timeCheck, s.router,
+                 m_archiveFeed),
       m_language(s.language),
       m_clock(s.clock),
       m_router(s.router),
+      m_poster(s.poster),
       m_archivePath(std::move(s.archivePath)),
       m_archiveRetention(s.archiveRetention),
       m_onArchiveFailure(std::move(s.onArchiveFailure)) {
@@ -150,23 +151,11 @@ std::string AlertEngine::TodayLine() const {
 }
 
 void AlertEngine::OnSyslogArrived() {
-    if (m_bInQueueDrain) return;
-    m_bInQueueDrain = 1;
-    // The alerts of a drain reach the history file in group writes: at the end of a slice once
-    // kHistoryCommitMs have passed since the last write, and at the end of the drain. The
-    // syncs of a write then cost a small share of a storm, and a crash loses at most the
-    // alerts of that interval.
     m_historyLog.BeginGroup();
-    std::int64_t lastCommit = m_clock.MonotonicMs();
-    m_receiver.DrainPending([this, &lastCommit] {
-        if (m_clock.MonotonicMs() - lastCommit < kHistoryCommitMs) return;
-        m_historyLog.CommitGroup();
-        FlushArchive();
-        lastCommit = m_clock.MonotonicMs();
-    });
+    const bool more = m_receiver.DrainSlice();
     m_historyLog.EndGroup();
     FlushArchive();
-    m_bInQueueDrain = 0;
+    if (more) m_poster.Post(WindowMessage::WM_SYSLOG_ARRIVED);
 }
 
 }  // namespace torvane

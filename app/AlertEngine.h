@@ -39,7 +39,6 @@ struct EngineServices {
     const LanguageTable& language;
     IUdpSocket& socket;
     IMessagePoster& poster;
-    IMessagePump& pump;
     const IClock& clock;
     ITimers& timers;
     INotifier& notifier;
@@ -48,7 +47,7 @@ struct EngineServices {
     IFileStore& files;
     const RouterValues& router;
     std::string historyPath;
-    // Runs once per run when the history file cannot be written.
+    // Runs once per run, on the event loop, when the history file cannot be written.
     std::function<void()> onHistoryWriteFailure;
     // Runs when the history file is there but cannot be read at start.
     std::function<void()> onHistoryReadFailure;
@@ -78,8 +77,9 @@ public:
     // when the port changed. Returns the result of that move; a failed one keeps listening
     // on the old port.
     SocketError Reload(const RegistrySettings& stored, int portOverride = 0);
-    // The WM_SYSLOG_ARRIVED handler: drains the queue unless a drain is already running
-    // (the drain turns the event loop, so the message can arrive again inside it).
+    // The WM_SYSLOG_ARRIVED handler: one slice of the drain, its accepted alerts handed to
+    // the history writer; while datagrams wait, the next slice is posted behind whatever else
+    // the event loop has to do. Returns at once when nothing is queued.
     void OnSyslogArrived();
     // The answer to `torvane-alert status`: "name: value" lines.
     std::string StatusText() const;
@@ -95,9 +95,6 @@ public:
     // "today: N attacks, M blocks" in the table's encoding.
     std::string TodayLine() const;
 
-    // The longest a drain keeps accepted alerts from the history file.
-    static constexpr std::int64_t kHistoryCommitMs = 25;
-
     AlertSettings& m_settings;
     ReceiverState m_state;  // the receiver's switches, block flag, threat count, identity
     HistoryLog m_historyLog;
@@ -112,7 +109,7 @@ private:
     const LanguageTable& m_language;
     const IClock& m_clock;
     const RouterValues& m_router;
-    int m_bInQueueDrain = 0;
+    IMessagePoster& m_poster;
     std::string m_archivePath;
     ArchiveRetention m_archiveRetention;
     std::function<void(const std::string&)> m_onArchiveFailure;

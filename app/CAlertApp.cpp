@@ -35,7 +35,6 @@
 #include "platform/posix/SystemClock.h"
 #include "platform/posix/XdgPaths.h"
 #include "platform/qt/QtMessageBox.h"
-#include "platform/qt/QtMessagePump.h"
 #include "platform/qt/QtTimers.h"
 #include "platform/qt/QtTranslations.h"
 #include "platform/qt/QtUdpSocket.h"
@@ -79,8 +78,8 @@ std::unique_ptr<QSocketNotifier> WatchSignals(std::function<void()> onHangup) {
         while (::read(g_signalPipe[0], &signal, 1) == 1) {
             if (signal == SIGHUP)
                 onHangup();
-            else
-                QCoreApplication::quit();
+            else  // exit, not quit: with windows, quit asks them to close, and the settings window refuses.
+                QCoreApplication::exit(0);
         }
     });
     struct sigaction action {};
@@ -177,7 +176,6 @@ struct CAlertApp::Platform {
     RouterValues router;
     SystemClock clock;
     QtUdpSocket socket;
-    QtMessagePump pump;
     QtTimers timers;
     PosixNetworkInterfaces interfaces;
     PosixCpuId cpu;
@@ -311,7 +309,6 @@ int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
     CMainDlg dlg({.language = m_language,
                   .socket = p.socket,
                   .clock = p.clock,
-                  .pump = p.pump,
                   .settings = p.settings,
                   .router = p.router,
                   .interfaces = p.interfaces,
@@ -347,6 +344,10 @@ int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
     dlg.OnInitDialog();
     tray.OnHost(host.Current());
     dlg.show();
+    // SIGTERM (a session ending) and SIGINT end the run as Exit does: the window goes before
+    // the return, and with it the engine, once its history writer has written every alert.
+    // SIGHUP, which ends a program left behind by its terminal, is let pass with windows.
+    const auto signalWatch = WatchSignals([] {});
     return QCoreApplication::exec();
 }
 
@@ -385,7 +386,6 @@ int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
         {.language = m_language,
          .socket = p.socket,
          .poster = queue,
-         .pump = p.pump,
          .clock = p.clock,
          .timers = p.timers,
          .notifier = notifier,
@@ -454,6 +454,7 @@ int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
     const int code = QCoreApplication::exec();
     NotifyServiceManager("STOPPING=1");
     std::cout.flush();
+    // The engine's history writer writes what is still queued as the engine goes.
     return code;
 }
 

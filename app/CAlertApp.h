@@ -44,7 +44,7 @@ std::string HistoryPath();
 // Moves a history file left in $XDG_DATA_HOME/torvane-alert by an earlier release to
 // HistoryPath(), once; a file already there wins and the old one stays untouched.
 void MoveOldHistory();
-// $XDG_STATE_HOME/torvane-alert/archive.sqlite3
+// $XDG_STATE_HOME/torvane-alert/archive/alerts.sqlite3
 std::string ArchivePath();
 
 }  // namespace torvane

@@ -45,7 +45,6 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
       m_engine({.language = m_s.language,
                 .socket = m_s.socket,
                 .poster = m_queue,
-                .pump = m_s.pump,
                 .clock = m_s.clock,
                 .timers = m_s.timers,
                 .notifier = m_s.notifier,
@@ -170,15 +169,25 @@ void CMainDlg::RefreshStatusLine() {
 }
 
 void CMainDlg::ShowAdvanced() {
-    CAdvancedDlg dialog(
+    if (m_advanced) {
+        m_advanced->raise();
+        m_advanced->activateWindow();
+        return;
+    }
+    // Modal to this window only, and opened without a nested event loop: alerts go on.
+    auto* dialog = new CAdvancedDlg(
         m_s.language, {m_s.settings.LoadRouterAddresses(), m_s.settings.LoadNoticeStyle()},
         [this](const char* key) { Warn(key); }, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    const CAdvancedDlg::Values& values = dialog.Result();
-    // Applied even when the file cannot take them: they then last until the program ends.
-    m_s.settings.SaveAdvanced(values.routerAddresses, values.noticeStyle);
-    m_engine.m_state.m_routerPin = ParseRouterAddresses(values.routerAddresses);
-    if (m_s.applyNoticeStyle) m_s.applyNoticeStyle(values.noticeStyle);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_advanced = dialog;
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const CAdvancedDlg::Values& values = dialog->Result();
+        // Applied even when the file cannot take them: they then last until the program ends.
+        m_s.settings.SaveAdvanced(values.routerAddresses, values.noticeStyle);
+        m_engine.m_state.m_routerPin = ParseRouterAddresses(values.routerAddresses);
+        if (m_s.applyNoticeStyle) m_s.applyNoticeStyle(values.noticeStyle);
+    });
+    dialog->open();
 }
 
 void CMainDlg::OnInitDialog() {
@@ -396,20 +405,12 @@ void CMainDlg::OnWindowMessage(WindowMessage message) {
     }
 }
 
-bool CMainDlg::RaiseIfOpen(QDialog* box) {
+bool CMainDlg::RaiseIfOpen(QWidget* box) {
     if (box == nullptr) return false;
     box->show();
     box->raise();
     box->activateWindow();
     return true;
-}
-
-void CMainDlg::RunBox(QDialog& box, QPointer<QDialog>& open) {
-    // Modal to this window only: the tray icon and its menu stay usable while it is open.
-    box.setWindowModality(Qt::WindowModal);
-    open = &box;
-    box.exec();
-    open = nullptr;
 }
 
 void CMainDlg::OnTrayClick() {
@@ -419,10 +420,12 @@ void CMainDlg::OnTrayClick() {
 void CMainDlg::OnCommand(int id) {
     switch (id) {
         case kCmdAbout: {
-            if (RaiseIfOpen(m_openAbout)) return;
-            CAboutDlg about(m_s.language, this);
-            RunBox(about, m_openAbout);
-            m_s.sound.Play("menu-command.wav");
+            if (RaiseIfOpen(m_about)) return;
+            auto* about = new CAboutDlg(m_s.language, this);
+            about->setAttribute(Qt::WA_DeleteOnClose);
+            connect(about, &QDialog::finished, this, [this] { m_s.sound.Play("menu-command.wav"); });
+            m_about = about;
+            about->show();
             return;
         }
         case kCmdAlert:
@@ -434,16 +437,16 @@ void CMainDlg::OnCommand(int id) {
             if (m_engine.m_archive && m_engine.m_archive->Opened()) {
                 if (!m_archiveWindow) m_archiveWindow = new ArchiveWindow(m_s.language, m_s.archivePath, this);
                 m_archiveWindow->Refresh();
-                m_archiveWindow->show();
-                m_archiveWindow->raise();
-                m_archiveWindow->activateWindow();
+                RaiseIfOpen(m_archiveWindow);
                 return;
             }
-            // Modal and owned by this window; it reads the live history, so alerts that
+            // Owned by this window but not modal; it reads the accepted alerts, so those that
             // arrive while it is open show at its next refresh.
-            if (RaiseIfOpen(m_openHistory)) return;
-            CHistoryDlg history(m_s.language, m_engine.m_historyLog, this);
-            RunBox(history, m_openHistory);
+            if (RaiseIfOpen(m_history)) return;
+            auto* history = new CHistoryDlg(m_s.language, m_engine.m_historyLog, this);
+            history->setAttribute(Qt::WA_DeleteOnClose);
+            m_history = history;
+            history->show();
             return;
         }
         case kCmdExit:

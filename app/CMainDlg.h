@@ -25,6 +25,10 @@ class QTimer;
 
 namespace torvane {
 
+class CAboutDlg;
+class CAdvancedDlg;
+class CHistoryDlg;
+
 // The main window's own controls, by their historic ids (object names "button1028", ...).
 inline constexpr int kCmdSetup = 1028;      // OK: apply the panel
 inline constexpr int kCmdCancel = 1240;     // Cancel: revert the panel
@@ -36,7 +40,6 @@ struct MainDlgServices {
     const LanguageTable& language;
     IUdpSocket& socket;
     const IClock& clock;
-    IMessagePump& pump;
     const RegistrySettings& settings;
     const RouterValues& router;
     INetworkInterfaces& interfaces;
@@ -117,8 +120,7 @@ private:
     bool TrayAvailable() const { return !m_trayProbe || m_trayProbe(); }
     void CheckTray();
     // About and History: asked again while open (from the tray), the open one is raised.
-    static bool RaiseIfOpen(QDialog* box);
-    static void RunBox(QDialog& box, QPointer<QDialog>& open);
+    static bool RaiseIfOpen(QWidget* box);
     // Un-minimised, shown and raised.
     void BringToFront();
     void SetNoTray(int noTray);
@@ -144,14 +146,16 @@ private:
     QLabel* m_noTrayLine = nullptr;
     QPushButton* m_exitButton = nullptr;
 
-    QPointer<QDialog> m_openAbout;
-    QPointer<QDialog> m_openHistory;
     std::function<bool()> m_trayProbe;
     QTimer* m_trayTimer = nullptr;
     // Checks left before a missing tray host counts as absent at start.
     int m_nTrayWaits = 0;
     // A hide into the tray waits for the tray host's answer.
     int m_bHidePending = 0;
+    // The open boxes, one of each at a time; none holds the event loop.
+    QPointer<CAboutDlg> m_about;
+    QPointer<CHistoryDlg> m_history;
+    QPointer<CAdvancedDlg> m_advanced;
 };
 
 extern CMainDlg* g_pMainDlg;

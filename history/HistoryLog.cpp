@@ -22,27 +22,41 @@ std::vector<std::string> SplitHistoryLine(const std::string& line) {
     }
 }
 
+namespace {
+
+std::function<void()> OnEventLoop(std::function<void()> warn, IMessagePoster* poster) {
+    if (!warn || poster == nullptr) return warn;
+    return [warn = std::move(warn), poster] { poster->PostCall(warn); };
+}
+
+}  // namespace
+
 HistoryLog::HistoryLog(std::string path, std::function<void()> onWriteFailure, std::function<void()> onReadFailure,
-                       IFileStore& files)
+                       IFileStore& files, IMessagePoster* poster)
     : m_path(std::move(path)),
       m_files(files),
-      m_onWriteFailure(std::move(onWriteFailure)),
-      m_onReadFailure(std::move(onReadFailure)) {
+      m_onReadFailure(std::move(onReadFailure)),
+      m_file(m_path, files, OnEventLoop(std::move(onWriteFailure), poster)) {
+    m_writer.AddSink(m_file);
+}
+
+HistoryLog::~HistoryLog() {
+    EndGroup();
 }
 
 void HistoryLog::LoadHistory() {
+    // The writer's copy of the list is set from the load below.
+    EndGroup();
+    m_writer.Flush();
     m_nHistoryCount = 0;
     m_history.fill(std::string());
-    m_bFileBeyondList = false;
-    m_unwritten.clear();
-    m_bRewriteDue = false;
     // The program holds the single-instance lock, so no other rewrite is under way.
     m_files.RemoveStaleTemporaries(m_path);
     OpenResult opened = OpenResult::Failed;
     const auto file = m_files.Open(m_path, OpenMode::Read, opened);
-    if (opened == OpenResult::Missing) return;
-    if (!file) {
-        if (m_onReadFailure) m_onReadFailure();
+    if (opened == OpenResult::Missing || !file) {
+        m_file.Reset({}, false);
+        if (opened != OpenResult::Missing && m_onReadFailure) m_onReadFailure();
         return;
     }
     std::string line;
@@ -84,75 +98,32 @@ void HistoryLog::LoadHistory() {
     if (atEnd) finish();
     // Stopped by the read limit before 100 lines: lines appended behind the unread rest would
     // never be loaded again, so the next append writes the file from the list instead.
-    m_bFileBeyondList = !atEnd && !failed && m_nHistoryCount < kHistoryLines;
+    m_file.Reset({m_history.begin(), m_history.begin() + m_nHistoryCount},
+                 !atEnd && !failed && m_nHistoryCount < kHistoryLines);
     if (failed && m_onReadFailure) m_onReadFailure();
-}
-
-bool HistoryLog::AppendToFile(const std::string& lines) const {
-    OpenResult opened = OpenResult::Failed;
-    const auto file = m_files.Open(m_path, OpenMode::AppendOrCreate, opened);
-    if (!file) return false;
-    const std::int64_t size = file->Size();
-    if (size < 0) return false;
-    std::string bytes;
-    if (size > 0) {
-        // A hand edit or an earlier cut-short write may have left the last line open.
-        char last = 0;
-        if (file->ReadAt(static_cast<std::uint64_t>(size - 1), &last, 1) != 1) return false;
-        if (last != '\n') bytes = "\r\n";
-    }
-    bytes += lines;
-    if (file->Append(bytes)) return true;
-    // Half a line would merge with the next one: take it back off.
-    file->Truncate(static_cast<std::uint64_t>(size));
-    return false;
-}
-
-bool HistoryLog::RewriteFile() const {
-    std::string content;
-    for (int i = 0; i < m_nHistoryCount; ++i)
-        content += m_history[static_cast<std::size_t>(i)] + "\r\n";
-    return m_files.Replace(m_path, content, 0600);
 }
 
 void HistoryLog::AppendHistory(const AlertRecord& record) {
     std::string line = HistoryLine(record);
+    m_handOver.push_back(line);
     if (m_nHistoryCount < kHistoryLines) {
-        // After a load that stopped at the read limit the file is written from the list.
-        if (m_bFileBeyondList)
-            m_bRewriteDue = true;
-        else
-            m_unwritten += line + "\r\n";
         m_history[static_cast<std::size_t>(m_nHistoryCount++)] = std::move(line);
     } else {
         for (int i = 0; i < kHistoryLines - 1; ++i)
             m_history[static_cast<std::size_t>(i)] = std::move(m_history[static_cast<std::size_t>(i + 1)]);
         m_history[kHistoryLines - 1] = std::move(line);
-        m_bRewriteDue = true;
     }
-    if (!m_bGrouping) CommitGroup();
-}
-
-void HistoryLog::CommitGroup() {
-    if (!m_bRewriteDue && m_unwritten.empty()) return;
-    // A rewrite holds every line of the list, the unwritten ones too.
-    const bool written = m_bRewriteDue ? RewriteFile() : AppendToFile(m_unwritten);
-    // As with one-by-one appends, lines a failed append could not take stay in the list only;
-    // a rewrite that failed is tried again at the next commit.
-    m_unwritten.clear();
-    if (written) {
-        m_bRewriteDue = false;
-        m_bFileBeyondList = false;
-    }
-    if (!written && !m_warned) {
-        m_warned = true;
-        if (m_onWriteFailure) m_onWriteFailure();
-    }
+    if (!m_bGrouping) m_writer.Submit(m_handOver);
 }
 
 void HistoryLog::EndGroup() {
-    CommitGroup();
     m_bGrouping = false;
+    m_writer.Submit(m_handOver);
+}
+
+void HistoryLog::Flush() {
+    EndGroup();
+    m_writer.Flush();
 }
 
 }  // namespace torvane

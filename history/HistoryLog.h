@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "decoding/AlertRecord.h"
+#include "history/HistoryFile.h"
 #include "history/HistorySink.h"
+#include "history/HistoryWriter.h"
+#include "platform/EventLoop.h"
 #include "platform/FileStore.h"
 
 namespace torvane {
@@ -24,56 +27,51 @@ std::string HistoryLine(const AlertRecord& record);
 // A line cut at every "][" (empty pieces kept).
 std::vector<std::string> SplitHistoryLine(const std::string& line);
 
-// The last 100 accepted alerts, in memory and in the history file (oldest first, CR LF).
+// The last 100 accepted alerts: the list the History window shows, kept on the event loop's
+// thread, and the history file (oldest first, CR LF) that the writer thread brings up to it.
+// Nothing here writes or syncs the file on the caller's thread.
 class HistoryLog : public IHistorySink {
 public:
-    // onWriteFailure runs once per run, at the first append the file refuses; onReadFailure
-    // when the load meets a file it cannot read. files outlives the log.
+    // onWriteFailure runs once per run, at the first write the file refuses: posted through
+    // poster when one is given, else on the writer thread. onReadFailure runs when the load
+    // meets a file it cannot read. files and poster outlive the log.
     HistoryLog(std::string path, std::function<void()> onWriteFailure, std::function<void()> onReadFailure,
-               IFileStore& files);
+               IFileStore& files, IMessagePoster* poster = nullptr);
+    // Every accepted line reaches the file before the log goes.
+    ~HistoryLog() override;
 
     // Removes temporary files an interrupted rewrite left behind, then reads at most the first
     // 100 records from the first kHistoryLoadMax bytes. CR, LF and CR LF all end a line; blank
     // and over-long lines are no records. A missing file is an empty history; a file that is
     // not a regular file or cannot be opened is an empty history with onReadFailure; a read
-    // error keeps the lines read before it, with onReadFailure.
+    // error keeps the lines read before it, with onReadFailure. After a load that stopped at
+    // the read limit, the next write replaces the file with the list.
     void LoadHistory();
-    // Adds the line to the list, then appends it to the file (or, with the list full,
-    // replaces the file atomically with the 100 lines). The list is updated even when the
-    // file cannot be written. An append that fails part way is cut back off the file, and a
-    // last line without its line end is ended first, so lines never run together. After a load
-    // that stopped at the read limit, the first append writes the file from the list.
-    // Outside a group the file is written at once; see BeginGroup.
+    // Adds the line to the list at once and hands it to the writer thread: at once outside a
+    // group, at EndGroup within one. The list is updated even when the file cannot be written.
     void AppendHistory(const AlertRecord& record) override;
-
-    // Group commit for a burst of alerts: from BeginGroup on, appended lines go to the list at
-    // once and to the file together at each CommitGroup (one append while the list has room,
-    // one atomic rewrite once lines were pushed out). The file then reads exactly as one-by-one
-    // appends would have left it, and a crash loses at most the lines since the last commit.
-    // A failed write takes back what it wrote, so the file keeps every earlier line whole.
-    // EndGroup commits and returns to writing each line at once.
+    // The lines of a burst go to the writer together, with one lock and one wake-up.
     void BeginGroup() { m_bGrouping = true; }
-    void CommitGroup();
     void EndGroup();
+    // Waits until every accepted line is written (or refused). Blocks: at the end of a run and
+    // in tests only.
+    void Flush();
+    // A further consumer of every accepted batch, on the writer thread; before the first
+    // append. The sink outlives the log.
+    void AddSink(IHistoryBatchSink& sink) { m_writer.AddSink(sink); }
 
     std::array<std::string, kHistoryLines> m_history{};
     int m_nHistoryCount = 0;
     const std::string& Path() const { return m_path; }
 
 private:
-    // Appends whole CR LF-ended lines; a failed append is taken back off the file.
-    bool AppendToFile(const std::string& lines) const;
-    bool RewriteFile() const;
-
     std::string m_path;
     IFileStore& m_files;
-    std::function<void()> m_onWriteFailure;
     std::function<void()> m_onReadFailure;
-    bool m_warned = false;
     bool m_bGrouping = false;
-    std::string m_unwritten;     // CR LF-ended lines for the next append
-    bool m_bRewriteDue = false;  // the next write replaces the file with the list
-    bool m_bFileBeyondList = false;
+    std::vector<std::string> m_handOver;  // accepted lines not yet with the writer
+    HistoryFile m_file;
+    HistoryWriter m_writer;  // after m_file: its thread ends before the file goes
 };
 
 }  // namespace torvane

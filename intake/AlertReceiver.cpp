@@ -6,7 +6,6 @@
 namespace torvane {
 
 namespace {
-constexpr std::int64_t kTakeWaitMs = 50;
 constexpr std::int32_t kRouterFacility = 16;  // local0
 // Datagrams between two looks at the clock: a slice is far longer than one datagram.
 constexpr int kClockEvery = 8;
@@ -15,31 +14,30 @@ constexpr int kClockEvery = 8;
 AlertReceiver::AlertReceiver(Platform platform, ReceiverState& state, const TimeCheckSettings& timeCheck,
                              const RouterValues& router, INoticeSink& notices)
     : m_state(state),
-      m_socket(platform.socket, platform.poster, platform.pump, platform.clock, m_state.m_counters),
+      m_socket(platform.socket, platform.poster, platform.clock, m_state.m_counters),
       m_clock(platform.clock),
       m_parser(m_state, timeCheck, router, platform.clock, m_socket, notices) {
 }
 
-void AlertReceiver::DrainPending(const std::function<void()>& endOfBatch) {
-    if (!m_socket.WaitForPending(kTakeWaitMs)) return;
-    std::int64_t sliceStart = m_clock.MonotonicMs();
+bool AlertReceiver::DrainSlice() {
+    const std::int64_t sliceStart = m_clock.MonotonicMs();
     int sinceClock = 0;
-    for (;;) {
+    while (m_socket.m_bPending) {
         m_current = &m_socket.Front();
         Handle(m_socket.Front());
         m_current = nullptr;
         m_socket.PopFront();
-        const bool more = m_socket.m_bPending != 0;
-        if (more && ++sinceClock < kClockEvery) continue;
+        if (++sinceClock < kClockEvery) continue;
         sinceClock = 0;
-        if (more && m_clock.MonotonicMs() - sliceStart < kSliceMs) continue;
-        if (endOfBatch) endOfBatch();
-        // What arrived meanwhile joins this drain; a queue still empty after the turn ends it.
-        m_socket.TurnEventLoop();
-        if (!m_socket.m_bPending) break;
-        sliceStart = m_clock.MonotonicMs();
+        if (m_clock.MonotonicMs() - sliceStart >= kSliceMs) break;
+    }
+    if (m_socket.m_bPending) {
+        // A queue that was full paused the reading; what waits joins before the next slice.
+        m_socket.ReadIfResumed();
+        return true;
     }
     m_socket.ReleaseFloodMemory();
+    return false;
 }
 
 void AlertReceiver::Handle(SyslogDatagram& datagram) {
@@ -61,9 +59,8 @@ void AlertReceiver::Handle(SyslogDatagram& datagram) {
         entry.relayed = datagram.relayed;
         if (datagram.facility == kRouterFacility) m_parser.ParseAlertLine(entry, datagram);
         if (lookup.index >= 0) {
-            SourceEntry& slot = m_sources[lookup.index];
-            slot.key = datagram.sourceAddress;
-            slot.relayed = datagram.relayed;
+            m_sources.Claim(lookup.index, datagram.sourceAddress);
+            m_sources[lookup.index].relayed = datagram.relayed;
         }
     }
 }

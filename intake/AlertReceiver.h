@@ -21,7 +21,6 @@ public:
     struct Platform {
         IUdpSocket& socket;
         IMessagePoster& poster;
-        IMessagePump& pump;
         const IClock& clock;
     };
 
@@ -33,12 +32,16 @@ public:
     void SetForeignSenderWarning(std::function<void(const std::string&)> warn) {
         m_parser.SetForeignSenderWarning(std::move(warn));
     }
-    // Takes every queued datagram in arrival order, files it under its sender and parses
-    // the lines of facility 16. Works in slices of about kSliceMs: after each, endOfBatch runs
-    // (the history's group commit) and the event loop turns once, so windows, timers and the
-    // socket are served in a flood without a turn per datagram. Call only when no drain is
-    // running.
-    void DrainPending(const std::function<void()>& endOfBatch = nullptr);
+    // One slice of the drain: takes queued datagrams in arrival order for about kSliceMs, files
+    // each under its sender and parses the lines of facility 16, then returns. True when
+    // datagrams are still queued: the caller schedules the next slice through the event loop,
+    // so windows, timers and the socket are served between slices. Never turns the event loop.
+    bool DrainSlice();
+    // Slices until the queue is empty, for callers without an event loop (tests, fuzzers).
+    void DrainAll() {
+        while (DrainSlice()) {
+        }
+    }
 
     static constexpr std::int64_t kSliceMs = 2;
     // The datagram being parsed, for the notice sink to read its sender and times; nullptr

@@ -26,11 +26,9 @@ std::string FormatReceiveTime(const CivilTime& t) {
     return buffer;
 }
 
-SyslogSocket::SyslogSocket(IUdpSocket& socket, IMessagePoster& poster, IMessagePump& pump, const IClock& clock,
-                           IntakeCounters& counters)
+SyslogSocket::SyslogSocket(IUdpSocket& socket, IMessagePoster& poster, const IClock& clock, IntakeCounters& counters)
     : m_socket(socket),
       m_poster(poster),
-      m_pump(pump),
       m_clock(clock),
       m_counters(counters),
       m_buffers(kReadBatch * kMaxDatagram),
@@ -152,10 +150,8 @@ void SyslogSocket::PopFront() {
     if (m_bReadingPaused && m_pending.capacity() - m_pending.size() >= kReadBatch) PauseReading(false);
 }
 
-void SyslogSocket::TurnEventLoop() {
-    // A notification that was off while data waited may not fire again at once: read now.
+void SyslogSocket::ReadIfResumed() {
     if (m_bResumed && m_bOpen) OnReceive();
-    m_pump.DispatchWaiting();
 }
 
 void SyslogSocket::ReleaseFloodMemory() {
@@ -178,19 +174,6 @@ const std::string& SyslogSocket::ReceiveTimeText() {
         m_timeTextSecond = now;
     }
     return m_timeText;
-}
-
-bool SyslogSocket::WaitForPending(std::int64_t waitMs) {
-    const std::int64_t start = m_clock.MonotonicMs();
-    for (;;) {
-        if (m_bPending) return true;
-        const bool dispatched = m_pump.DispatchWaiting();
-        if (m_bPending) return true;
-        const std::int64_t left = waitMs - (m_clock.MonotonicMs() - start);
-        if (left <= 0) return false;
-        // Sleep in the event loop instead of spinning until something happens.
-        if (!dispatched) m_pump.WaitAndDispatch(left);
-    }
 }
 
 bool SyslogSocket::SendTo(const unsigned char* data, std::size_t size, unsigned short port,

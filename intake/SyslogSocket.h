@@ -15,7 +15,7 @@
 namespace torvane {
 
 // The syslog UDP socket with its pending queue. A WM_SYSLOG_ARRIVED is posted when the queue
-// turns non-empty; the main window's handler drains the queue. The queue holds at most
+// turns non-empty; its handler drains the queue in slices. The queue holds at most
 // kQueueCapacity datagrams: while it is full the socket is not read, so the kernel's bounded
 // buffer takes the overflow (and counts what it drops) and memory stays flat.
 class SyslogSocket : public IDatagramSender {
@@ -24,8 +24,7 @@ public:
     // Datagrams asked of the socket per read.
     static constexpr std::size_t kReadBatch = 64;
 
-    SyslogSocket(IUdpSocket& socket, IMessagePoster& poster, IMessagePump& pump, const IClock& clock,
-                 IntakeCounters& counters);
+    SyslogSocket(IUdpSocket& socket, IMessagePoster& poster, const IClock& clock, IntakeCounters& counters);
 
     // Closes, then binds the port on every local address.
     SocketError Open(std::uint16_t port);
@@ -42,16 +41,12 @@ public:
     // Reads what is waiting (the socket's readiness notification), until nothing more waits
     // or the queue is full; a full queue pauses the notification until the drain makes room.
     void OnReceive();
-    // Turns the event loop for up to waitMs while the queue is empty. Returns whether a
-    // datagram is queued.
-    bool WaitForPending(std::int64_t waitMs);
     // The oldest queued datagram, filled in place; valid until PopFront. Only while m_bPending.
     SyslogDatagram& Front() { return m_pending.front(); }
     // Removes the oldest datagram; room for a batch in a paused queue resumes reading.
     void PopFront();
-    // Lets the event loop handle what is waiting (the socket, timers, windows); after a pause
-    // the socket is read at once.
-    void TurnEventLoop();
+    // After a pause the readiness notification may not fire again at once: reads what waits.
+    void ReadIfResumed();
     // After a drain: a queue that ran deep gives the memory its records grew back.
     void ReleaseFloodMemory();
     bool ReadingPaused() const { return m_bReadingPaused; }
@@ -72,7 +67,6 @@ private:
 
     IUdpSocket& m_socket;
     IMessagePoster& m_poster;
-    IMessagePump& m_pump;
     const IClock& m_clock;
     IntakeCounters& m_counters;
     ListenState m_listen;

@@ -25,7 +25,7 @@ public:
     // The value of the first entry whose key equals key without regard to ASCII case,
     // or "####".
     std::string GetText(std::string_view key) const;
-    // A modal box titled by titleKey showing textKey; empty file values fall back to the
+    // A warning box titled by titleKey showing textKey; empty file values fall back to the
     // defaults (an empty text also switches to the error icon).
     void ShowMessage(IMessageBox& box, std::string_view titleKey, std::string_view textKey,
                      const std::string& defaultTitle, const std::string& defaultText) const;

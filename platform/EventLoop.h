@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <cstdint>
+#include <functional>
 
 namespace torvane {
 
@@ -11,7 +12,8 @@ enum class WindowMessage : unsigned {
     WM_SHOW_MAIN = 0x465,
 };
 
-// Posts a message to the main window's queue; it is handled later, on the UI thread.
+// Posts to the main window's queue; what is posted is handled later, on the UI thread, in
+// the order posted.
 class IMessagePoster {
 public:
     IMessagePoster() = default;
@@ -20,20 +22,9 @@ public:
     virtual ~IMessagePoster() = default;
 
     virtual void Post(WindowMessage message) = 0;
-};
-
-// Turns the UI thread's event loop from inside a handler.
-class IMessagePump {
-public:
-    IMessagePump() = default;
-    IMessagePump(const IMessagePump&) = delete;
-    IMessagePump& operator=(const IMessagePump&) = delete;
-    virtual ~IMessagePump() = default;
-
-    // Handles the events that are already waiting; never blocks. Returns whether any ran.
-    virtual bool DispatchWaiting() = 0;
-    // Sleeps until an event arrives or timeoutMs passes, then handles what is waiting.
-    virtual void WaitAndDispatch(std::int64_t timeoutMs) = 0;
+    // Runs call on the UI thread later; safe to use from any thread. A call still queued when
+    // the queue's owner goes away is dropped.
+    virtual void PostCall(std::function<void()> call) = 0;
 };
 
 }  // namespace torvane

@@ -6,8 +6,9 @@ namespace torvane {
 
 enum class MessageIcon { Exclamation, Error };
 
-// A modal message box with one OK button; returns when the user closed it.
-// Title and text are in the language table's encoding (ASCII or GBK bytes).
+// A warning with one OK button. Show returns at once and never runs a nested event loop: the
+// warning stays up (or, without a desktop, is printed) while the program goes on. Title and
+// text are in the language table's encoding (ASCII or GBK bytes).
 class IMessageBox {
 public:
     IMessageBox() = default;

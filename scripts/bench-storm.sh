@@ -50,7 +50,7 @@ history_verdict() {
     END { print (NR == 100 && !bad) ? "whole" : "BROKEN(" NR " lines, " bad + 0 " bad)" }' "$(history_file)"
 }
 
-archive_db() { echo "$XDG_STATE_HOME/torvane-alert/archive.sqlite3"; }
+archive_db() { echo "$XDG_STATE_HOME/torvane-alert/archive/alerts.sqlite3"; }
 archive_rows() {
   sqlite3 "$(archive_db)" "SELECT count(*) FROM alerts WHERE CAST(sid AS INTEGER) BETWEEN $first_sid AND $last_sid" \
     2>/dev/null || echo 0

@@ -93,7 +93,7 @@ bool MigrateArchive(sqlite3* db, int toVersion, std::string& error) {
 }
 
 std::string ArchivePathIn(const std::string& stateHome) {
-    return stateHome + "/torvane-alert/" + kArchiveFileName;
+    return stateHome + "/torvane-alert/archive/" + kArchiveFileName;
 }
 
 Archive::~Archive() {

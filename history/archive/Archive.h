@@ -13,7 +13,7 @@ namespace torvane {
 
 // The schema version this build writes; older databases are migrated on open.
 inline constexpr int kArchiveSchemaVersion = 2;
-inline constexpr char kArchiveFileName[] = "archive.sqlite3";
+inline constexpr char kArchiveFileName[] = "alerts.sqlite3";
 
 // How much the archive keeps. 0 switches a limit off.
 struct ArchiveRetention {
@@ -66,7 +66,7 @@ private:
 // that a test can make a database of an older version.
 bool MigrateArchive(sqlite3* db, int toVersion, std::string& error);
 
-// $XDG_STATE_HOME/torvane-alert/archive.sqlite3, given the state home.
+// $XDG_STATE_HOME/torvane-alert/archive/alerts.sqlite3, given the state home.
 std::string ArchivePathIn(const std::string& stateHome);
 
 }  // namespace torvane

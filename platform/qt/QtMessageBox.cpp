@@ -1,16 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/qt/QtMessageBox.h"
 
-#include <QMessageBox>
-
 #include "lang/qt/TableText.h"
 
 namespace torvane {
 
+QtMessageBox::~QtMessageBox() {
+    for (auto& [kind, box] : m_open)
+        delete box.data();
+}
+
 void QtMessageBox::Show(const std::string& title, const std::string& text, MessageIcon icon) {
-    QMessageBox box(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Warning,
-                    FromTableText(title, m_resourceId), FromTableText(text, m_resourceId), QMessageBox::Ok);
-    box.exec();
+    QPointer<QMessageBox>& open = m_open[title + '\n' + text];
+    // A box closed a moment ago is hidden until its deletion runs: it counts as gone.
+    if (QMessageBox* shown = open.data(); shown != nullptr && shown->isVisible()) {
+        shown->raise();
+        shown->activateWindow();
+        return;
+    }
+    auto* box = new QMessageBox(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Warning,
+                                FromTableText(title, m_resourceId), FromTableText(text, m_resourceId), QMessageBox::Ok);
+    box->setObjectName("warningBox");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    open = box;
+    box->show();
 }
 
 }  // namespace torvane

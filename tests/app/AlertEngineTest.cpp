@@ -10,6 +10,7 @@
 #include "fakes/FakeClock.h"
 #include "fakes/FakeEventLoop.h"
 #include "fakes/FailingFileStore.h"
+#include "fakes/GatedFileStore.h"
 #include "fakes/FakeSystem.h"
 #include "fakes/FakeUdpSocket.h"
 #include "fakes/RecordingNotifier.h"
@@ -24,7 +25,7 @@ using namespace torvane::test;
 namespace {
 
 constexpr char kHistory[] = "/data/torvane-alert/Nimbrel_HistoryLog.txt";
-constexpr char kArchive[] = "/state/torvane-alert/archive.sqlite3";
+constexpr char kArchive[] = "/state/torvane-alert/archive/alerts.sqlite3";
 
 // The engine on fakes, with WM_SYSLOG_ARRIVED wired to its handler as both modes wire it.
 class EngineTest : public ::testing::Test {
@@ -89,25 +90,26 @@ public:
     int handled = 0;
     int historyWarnings = 0;
     std::vector<std::string> foreignWarnings;
-    AlertEngine engine{{.language = language,
-                        .socket = socket,
-                        .poster = loop,
-                        .pump = loop,
-                        .clock = clock,
-                        .timers = loop,
-                        .notifier = notifier,
-                        .tray = tray,
-                        .sound = sound,
-                        .files = files,
-                        .router = router,
-                        .historyPath = dir.Path() + kHistory,
-                        .onHistoryWriteFailure = [this] { ++historyWarnings; },
-                        .onHistoryReadFailure = nullptr,
-                        .onForeignSender = [this](const std::string& address) { foreignWarnings.push_back(address); },
-                        .archivePath = dir.Path() + kArchive,
-                        .archiveRetention = {},
-                        .onArchiveFailure = [this](const std::string& reason) { archiveWarnings.push_back(reason); }},
-                       settings};
+    EngineServices Services(IFileStore& store) {
+        return {.language = language,
+                .socket = socket,
+                .poster = loop,
+                .clock = clock,
+                .timers = loop,
+                .notifier = notifier,
+                .tray = tray,
+                .sound = sound,
+                .files = store,
+                .router = router,
+                .historyPath = dir.Path() + kHistory,
+                .onHistoryWriteFailure = [this] { ++historyWarnings; },
+                .onHistoryReadFailure = nullptr,
+                .onForeignSender = [this](const std::string& address) { foreignWarnings.push_back(address); },
+                .archivePath = dir.Path() + kArchive,
+                .archiveRetention = {},
+                .onArchiveFailure = [this](const std::string& reason) { archiveWarnings.push_back(reason); }};
+    }
+    AlertEngine engine{Services(files), settings};
     std::vector<std::string> archiveWarnings;
 
     void Start() {
@@ -144,15 +146,72 @@ TEST_F(EngineTest, OneDrainTakesQueuedDatagramsInOrderAndLaterMessagesDoNothing)
     EXPECT_TRUE(engine.m_receiver.m_socket.m_pending.empty());
 }
 
-TEST_F(EngineTest, DatagramArrivingDuringTheWaitIsTakenAtOnce) {
-    const std::int64_t start = clock.MonotonicMs();
-    loop.ScheduleAt(start + 20, [this] { socket.Arrive(AlertDatagram("late")); });
+// A drain works in slices that return to the event loop: a timer falls due between two
+// slices, and nothing is dispatched while a slice is on the stack.
+TEST_F(EngineTest, SliceReturnsToTheLoopAndTheNextSliceIsPosted) {
+    notifier.onShow = [this] { clock.AdvanceMs(1); };  // each notice takes a millisecond
+    int ticks = 0;
+    std::vector<int> shownAtTick;
+    loop.SetTimer(7, 1, [&] {
+        ++ticks;
+        shownAtTick.push_back(static_cast<int>(notifier.shown.size()));
+    });
+    for (int i = 0; i < 40; ++i)
+        socket.Arrive(Alert("n" + std::to_string(i)));
+    loop.RunUntilIdle();
+    loop.KillTimer(7);
+
+    ASSERT_EQ(notifier.shown.size(), 40u);
+    EXPECT_GT(handled, 1) << "more than one slice";
+    EXPECT_EQ(loop.dispatchesInsideHandler, 0) << "no event dispatched from inside a slice";
+    EXPECT_TRUE(std::any_of(shownAtTick.begin(), shownAtTick.end(), [](int n) { return n > 0 && n < 40; }))
+        << "the timer ran between two slices";
+    EXPECT_EQ(HistoryNames().back(), "n39");
+    const std::size_t posted = loop.posted.size();
     engine.OnSyslogArrived();
-    EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"late"}));
-    EXPECT_EQ(handled, 1);
-    // Its WM_SYSLOG_ARRIVED was a no-op inside the running drain: a second drain would wait
-    // another 50 ms for more.
-    EXPECT_EQ(clock.MonotonicMs() - start, 20) << "the wait ends when the datagram arrives";
+    EXPECT_EQ(loop.posted.size(), posted) << "an empty queue schedules no slice";
+}
+
+// A history write that hangs (a full history, so each write is a synced rewrite) holds
+// nothing else: notices and answers go on, the History list has every alert at once, and
+// once the disk answers the file holds them all, in order.
+TEST_F(EngineTest, StuckHistoryWriteHoldsNeitherNoticesNorAnswers) {
+    GatedFileStore gated;
+    std::string full;
+    for (int i = 0; i < kHistoryLines; ++i)
+        full += "a][b][c][d][old" + std::to_string(i) + "][H][e][f][g\r\n";
+    ASSERT_TRUE(WriteFileAtomically(dir.Path() + kHistory, full));
+    AlertEngine stuck{Services(gated), settings};
+    loop.handler = [&stuck](WindowMessage message) {
+        if (message == WindowMessage::WM_SYSLOG_ARRIVED) stuck.OnSyslogArrived();
+    };
+    stuck.m_historyLog.LoadHistory();
+    ASSERT_EQ(stuck.m_receiver.OpenSocket(514), SocketError::None);
+
+    gated.Close();
+    socket.Arrive(Alert("first"));
+    loop.RunUntilIdle();
+    ASSERT_TRUE(gated.WaitUntilAWriteIsHeld());
+    for (int i = 0; i < 3; ++i) {
+        clock.AdvanceMs(60'000);
+        socket.Arrive(Alert("while stuck " + std::to_string(i)));
+        socket.Arrive(Syslog(sim::IdentityQuery(Head())));
+        loop.RunUntilIdle();
+    }
+    EXPECT_EQ(notifier.shown.size(), 4u);
+    EXPECT_EQ(socket.sent.size(), 3u) << "every query answered";
+    EXPECT_EQ(stuck.m_historyLog.m_nHistoryCount, kHistoryLines);
+    EXPECT_EQ(SplitHistoryLine(stuck.m_historyLog.m_history[kHistoryLines - 1]).at(4), "while stuck 2");
+    EXPECT_EQ(gated.Writes(), 0);
+
+    gated.Open();
+    stuck.m_historyLog.Flush();
+    HistoryLog reread(dir.Path() + kHistory, nullptr, nullptr, files);
+    reread.LoadHistory();
+    ASSERT_EQ(reread.m_nHistoryCount, kHistoryLines);
+    EXPECT_EQ(SplitHistoryLine(reread.m_history[kHistoryLines - 4]).at(4), "first");
+    EXPECT_EQ(SplitHistoryLine(reread.m_history[kHistoryLines - 1]).at(4), "while stuck 2");
+    EXPECT_EQ(historyWarnings, 0);
 }
 
 TEST_F(EngineTest, StartReadsTheStoredValuesLoadsTheHistoryAndOpensThePort) {
@@ -174,7 +233,12 @@ TEST_F(EngineTest, StartReadsTheStoredValuesLoadsTheHistoryAndOpensThePort) {
 TEST_F(EngineTest, HistoryThatCannotBeWrittenWarnsOnceAndKeepsTheAlerts) {
     files.appendOnly = 0;  // a full disk: no byte of an append reaches the file
     socket.Arrive(AlertDatagram("one"));
+    loop.RunUntilIdle();
+    engine.m_historyLog.Flush();
+    EXPECT_EQ(historyWarnings, 0) << "the warning runs on the event loop, not on the writer thread";
     socket.Arrive(AlertDatagram("two"));
+    loop.RunUntilIdle();
+    engine.m_historyLog.Flush();
     loop.RunUntilIdle();
     EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"one", "two"}));
     EXPECT_EQ(historyWarnings, 1);
@@ -211,6 +275,7 @@ TEST_F(EngineTest, ArchiveThatCannotBeOpenedIsSaidOnceAndNoticesGoOn) {
     EXPECT_EQ(archiveWarnings.size(), 1u);
     EXPECT_EQ(notifier.shown.size(), 2u);
     EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"one", "two"}));
+    engine.m_historyLog.Flush();
     EXPECT_NE(ReadSmallFile(dir.Path() + kHistory).value_or("").find("][two]["), std::string::npos);
     EXPECT_EQ(engine.StatusLine().find("today"), std::string::npos);
 }
@@ -429,6 +494,8 @@ TEST_F(EngineTest, BurstBeyondTheQueueIsReadAsRoomAppearsAndNothingIsLostUncount
     for (int i = alerts - 100; i < alerts; ++i)
         expected.push_back("n" + std::to_string(i));
     EXPECT_EQ(HistoryNames(), expected);
+    EXPECT_EQ(loop.dispatchesInsideHandler, 0);
+    engine.m_historyLog.Flush();
     HistoryLog reread(dir.Path() + kHistory, nullptr, nullptr, files);
     reread.LoadHistory();
     EXPECT_EQ(reread.m_nHistoryCount, 100);

@@ -18,6 +18,7 @@
 #include "app/CAdvancedDlg.h"
 #include "app/CMainDlg.h"
 #include "history/CHistoryDlg.h"
+#include "platform/qt/QtMessageBox.h"
 #include "tools/RouterLines.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeSystem.h"
@@ -28,7 +29,6 @@
 #include "platform/qt/QtUdpSocket.h"
 #include "platform/posix/Files.h"
 #include "platform/posix/PosixFileStore.h"
-#include "platform/qt/QtMessagePump.h"
 #include "settings/TempDir.h"
 
 using namespace torvane;
@@ -46,7 +46,6 @@ struct Rig {
             MainDlgServices{.language = language,
                             .socket = realSocket != nullptr ? *realSocket : static_cast<IUdpSocket&>(socket),
                             .clock = clock,
-                            .pump = pump,
                             .settings = settings,
                             .router = router,
                             .interfaces = interfaces,
@@ -94,7 +93,6 @@ struct Rig {
                               }};
     RouterValues router;
     FakeClock clock;
-    QtMessagePump pump;
     FakeUdpSocket socket;
     IUdpSocket* realSocket = nullptr;  // used instead of the fake when set
     FakeInterfaces interfaces;
@@ -452,6 +450,7 @@ private slots:
         QCOMPARE(rig.tray.icon, kIconAlert);
         QCOMPARE(rig.sound.played.back(), std::string("ding.wav"));
         QCOMPARE(rig.dlg->m_engine.m_historyLog.m_nHistoryCount, 1);
+        rig.dlg->m_engine.m_historyLog.Flush();
         const std::string file =
             ReadSmallFile(rig.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt").value_or("");
         QVERIFY(file.find("][Slammer][H][") != std::string::npos);
@@ -498,6 +497,9 @@ private slots:
             QCoreApplication::processEvents();
         }
         QCOMPARE(rig.dlg->m_engine.m_historyLog.m_nHistoryCount, 2);
+        // The writer thread's warning reaches the window through its event queue.
+        rig.dlg->m_engine.m_historyLog.Flush();
+        QCoreApplication::processEvents();
         QCOMPARE(rig.box.shown.size(), size_t(1));
         QCOMPARE(rig.box.shown[0].text, rig.language.GetText("History_Write_Msg"));
         QCOMPARE(rig.notifier.shown.size(), size_t(2));
@@ -566,23 +568,27 @@ private slots:
         rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), fields)));
         QCoreApplication::processEvents();
 
-        bool checked = false;
-        QTimer::singleShot(0, [&] {
-            auto* history = dynamic_cast<CHistoryDlg*>(QApplication::activeModalWidget());
-            QVERIFY(history != nullptr);
-            QCOMPARE(history->parentWidget(), rig.dlg.get());
-            QCOMPARE(history->windowTitle(), QString("History"));
-            QCOMPARE(history->List()->rowCount(), 2);
-            QCOMPARE(history->List()->item(0, 4)->text(), QString("Blaster"));
-            QCOMPARE(history->List()->item(1, 4)->text(), QString("Slammer"));
-            // Chosen again from the tray while open: the open one is raised, no second one.
-            rig.dlg->OnCommand(kCmdHistory);
-            QCOMPARE(rig.dlg->findChildren<CHistoryDlg*>().size(), 1);
-            checked = true;
-            history->reject();
-        });
         rig.dlg->OnCommand(kCmdHistory);
-        QVERIFY2(checked, "the History window ran");
+        auto* history = rig.dlg->findChild<CHistoryDlg*>();
+        QVERIFY(history != nullptr);
+        QVERIFY(history->isVisible());
+        QVERIFY2(QApplication::activeModalWidget() == nullptr, "the History window holds no event loop");
+        QCOMPARE(history->windowTitle(), QString("History"));
+        QCOMPARE(history->List()->rowCount(), 2);
+        QCOMPARE(history->List()->item(0, 4)->text(), QString("Blaster"));
+        QCOMPARE(history->List()->item(1, 4)->text(), QString("Slammer"));
+        rig.dlg->OnCommand(kCmdHistory);
+        QCOMPARE(rig.dlg->findChildren<CHistoryDlg*>().size(), 1);  // one at a time
+
+        // Alerts go on while it is open, and its refresh lists them.
+        fields.name = "Nimda";
+        rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), fields)));
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.notifier.shown.size(), size_t(2));
+        history->Refresh();
+        QCOMPARE(history->List()->item(0, 4)->text(), QString("Nimda"));
+        history->close();
+        QTRY_VERIFY(rig.dlg->findChild<CHistoryDlg*>() == nullptr);
     }
 
     // The template's rectangles hold every text of the panel, and the window keeps the
@@ -606,6 +612,31 @@ private slots:
         }
     }
 
+    // A warning never holds the event loop, and one still open is not stacked a second time.
+    void warningsAreShownWithoutANestedLoopOnePerKind() {
+        auto openBoxes = [] {
+            int n = 0;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "warningBox" && w->isVisible()) ++n;
+            return n;
+        };
+        {
+            QtMessageBox boxes(211);
+            boxes.Show("Warning", "first", MessageIcon::Exclamation);
+            QVERIFY(QApplication::activeModalWidget() == nullptr);
+            boxes.Show("Warning", "first", MessageIcon::Exclamation);
+            QCOMPARE(openBoxes(), 1);
+            boxes.Show("Warning", "second", MessageIcon::Error);
+            QCOMPARE(openBoxes(), 2);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->text() == "first") box->accept();
+            QTRY_COMPARE(openBoxes(), 1);
+            boxes.Show("Warning", "first", MessageIcon::Exclamation);
+            QCOMPARE(openBoxes(), 2);  // shown again once closed
+        }
+        QTRY_COMPARE(openBoxes(), 0);
+    }
+
     void qtOwnTextsFollowTheChineseTable() {
         QCOMPARE(InstallQtTranslations(211), nullptr);
         const auto translator = InstallQtTranslations(212);
@@ -618,35 +649,28 @@ private slots:
     void aboutShowsItsTextsAndSoundsAfterClosing() {
         Rig rig;
         rig.Start(0);
-        // Read inside the modal loop, checked after it: a failed check must not leave the box open.
-        bool found = false, okFound = false;
-        QString title, version;
-        std::string soundWhileOpen;
-        QTimer::singleShot(0, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            auto* about = dynamic_cast<CAboutDlg*>(modal);
-            if (about == nullptr) {
-                if (modal != nullptr) modal->close();
-                return;
-            }
-            found = true;
-            title = about->windowTitle();
-            if (const auto* label = about->findChild<QLabel*>("static1086")) version = label->text();
-            soundWhileOpen = rig.sound.played.back();
-            if (auto* ok = about->findChild<QPushButton*>("button1")) {
-                okFound = true;
-                ok->click();
-            } else {
-                about->reject();
-            }
-        });
         rig.dlg->OnCommand(kCmdAbout);
-        QVERIFY(found);
+        auto* about = rig.dlg->findChild<CAboutDlg*>();
+        QVERIFY(about != nullptr);
+        QVERIFY2(QApplication::activeModalWidget() == nullptr, "the About box holds no event loop");
+        const QString title = about->windowTitle();
+        QString version;
+        if (const auto* label = about->findChild<QLabel*>("static1086")) version = label->text();
+        const std::string soundWhileOpen = rig.sound.played.back();
+        rig.dlg->OnCommand(kCmdAbout);
+        QCOMPARE(rig.dlg->findChildren<CAboutDlg*>().size(), 1);  // one at a time
+        auto* ok = about->findChild<QPushButton*>("button1");
+        const bool okFound = ok != nullptr;
+        if (ok != nullptr)
+            ok->click();
+        else
+            about->reject();
         QCOMPARE(title, QString("About Zorera Zirov Torvane Alert"));
         QCOMPARE(version, QString("Torvane Alert 1.1.0"));
         QCOMPARE(soundWhileOpen, std::string("tada.wav"));
         QVERIFY(okFound);
         QCOMPARE(rig.sound.played.back(), std::string("menu-command.wav"));
+        QTRY_VERIFY(rig.dlg->findChild<CAboutDlg*>() == nullptr);
     }
 
     void drainNeverStartsInsideItself() {
@@ -716,7 +740,9 @@ private slots:
 
         int round = 0;
         std::function<void()> fill = [&] {
-            auto* box = dynamic_cast<CAdvancedDlg*>(QApplication::activeModalWidget());
+            auto* box = rig.dlg->findChild<CAdvancedDlg*>();
+            QVERIFY(box != nullptr);
+            QCOMPARE(box->windowModality(), Qt::WindowModal);
             QVERIFY(box != nullptr);
             QCOMPARE(box->windowTitle(), title);
             auto* routers = box->findChild<QLineEdit*>("editRouters");
@@ -732,8 +758,8 @@ private slots:
             ++round;
             box->findChild<QPushButton*>("buttonOK")->click();
         };
-        QTimer::singleShot(0, fill);
         rig.Click("buttonAdvanced");
+        fill();
         QCOMPARE(round, 1);
         QVERIFY(rig.Stored().find("RouterAddresses=192.168.1.1, 10.0.0.1\n") != std::string::npos);
         QVERIFY(rig.Stored().find("NoticeStyle=popup\n") != std::string::npos);
@@ -755,13 +781,12 @@ private slots:
         QVERIFY(rig.notifier.shown.empty());
 
         // Cancel changes nothing.
-        QTimer::singleShot(0, [&] {
-            auto* box = dynamic_cast<CAdvancedDlg*>(QApplication::activeModalWidget());
-            QVERIFY(box != nullptr);
-            box->findChild<QLineEdit*>("editRouters")->setText("");
-            box->findChild<QPushButton*>("buttonCancel")->click();
-        });
+        QTRY_VERIFY(rig.dlg->findChild<CAdvancedDlg*>() == nullptr);
         rig.Click("buttonAdvanced");
+        auto* box = rig.dlg->findChild<CAdvancedDlg*>();
+        QVERIFY(box != nullptr);
+        box->findChild<QLineEdit*>("editRouters")->setText("");
+        box->findChild<QPushButton*>("buttonCancel")->click();
         QVERIFY(rig.dlg->m_engine.m_state.m_routerPin.IsSet());
     }
 };

@@ -89,7 +89,8 @@ row 0 "" show
 row 0 "" Show
 row 1 "torvane-alert: another instance is running for this user; not starting" --headless
 row 1 "torvane-alert: another instance is running for this user; not starting" --port 6000 --headless
-row 2 "torvane-alert: --format xml: not text or json" --headless --format xml
+row 2 "torvane-alert: --format xml: not text, csv or json" --headless --format xml
+row 2 "torvane-alert: --format csv: only for the history command" --headless --format csv
 row 0 "listening: yes" status
 kill -0 "$pid" || fail "a second start ended the first"
 kill -TERM "$pid"

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: archive_bench DIR [ROWS]\n");
         return 2;
     }
-    const std::string path = std::string(argv[1]) + "/torvane-alert/archive.sqlite3";
+    const std::string path = std::string(argv[1]) + "/torvane-alert/archive/alerts.sqlite3";
     const long total = argc > 2 ? std::atol(argv[2]) : 1000000;
     const char* kinds[] = {"attack", "virus", "block", "attack", "attack"};
     {

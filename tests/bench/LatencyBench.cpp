@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -33,13 +34,15 @@ namespace {
 
 // The event loop the program runs, cut down to what the intake needs: the socket's
 // readiness by poll() and the posted window messages.
-class PollLoop : public IMessagePoster, public IMessagePump {
+class PollLoop : public IMessagePoster {
 public:
     PollLoop(PosixUdpSocket& socket, std::function<void(WindowMessage)> handler)
         : m_socket(socket), m_handler(std::move(handler)) {}
     void Post(WindowMessage message) override { m_posted.push_back(message); }
-    bool DispatchWaiting() override { return Turn(0); }
-    void WaitAndDispatch(std::int64_t timeoutMs) override { Turn(static_cast<int>(timeoutMs)); }
+    void PostCall(std::function<void()> call) override {
+        const std::lock_guard lock(m_callsMutex);
+        m_calls.push_back(std::move(call));
+    }
     void PauseReading(bool paused) { m_paused = paused; }
     bool Turn(int timeoutMs) {
         bool any = false;
@@ -51,12 +54,20 @@ public:
             m_socket.NotifyReadable();
             any = true;
         }
-        while (!m_posted.empty()) {
+        // Messages posted while these run wait for the next turn, as in Qt.
+        for (std::size_t n = m_posted.size(); n > 0; --n) {
             const WindowMessage message = m_posted.front();
             m_posted.pop_front();
             m_handler(message);
             any = true;
         }
+        std::deque<std::function<void()>> calls;
+        {
+            const std::lock_guard lock(m_callsMutex);
+            calls.swap(m_calls);
+        }
+        for (auto& call : calls)
+            call();
         return any;
     }
 
@@ -64,6 +75,8 @@ private:
     PosixUdpSocket& m_socket;
     std::function<void(WindowMessage)> m_handler;
     std::deque<WindowMessage> m_posted;
+    std::mutex m_callsMutex;
+    std::deque<std::function<void()>> m_calls;
     bool m_paused = false;
 };
 
@@ -111,7 +124,6 @@ int main(int argc, char** argv) {
     AlertEngine engine{{.language = language,
                         .socket = socket,
                         .poster = loop,
-                        .pump = loop,
                         .clock = clock,
                         .timers = timers,
                         .notifier = notifier,

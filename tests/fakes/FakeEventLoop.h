@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -12,34 +13,56 @@
 
 namespace torvane::test {
 
-// A single-threaded event loop on virtual time: posted messages, and callbacks
-// scheduled at a virtual time (a datagram arriving, a timer). Waiting advances the clock.
-class FakeEventLoop : public IMessagePoster, public IMessagePump, public ITimers {
+// A single-threaded event loop on virtual time: posted messages and calls (calls may come
+// from any thread), and callbacks scheduled at a virtual time (a datagram arriving, a timer).
+// Waiting advances the clock. Counts what it dispatches while a handler runs (a nested loop).
+class FakeEventLoop : public IMessagePoster, public ITimers {
 public:
     explicit FakeEventLoop(FakeClock& clock) : m_clock(clock) {}
 
     std::function<void(WindowMessage)> handler;
     std::vector<WindowMessage> posted;  // every message ever posted
     int waits = 0;
+    int handlersRunning = 0;  // handlers of posted messages and calls on the stack
+    int dispatchesInsideHandler = 0;
 
     void Post(WindowMessage message) override {
         posted.push_back(message);
         m_queue.push_back(message);
     }
+    void PostCall(std::function<void()> call) override {
+        const std::lock_guard lock(m_callsMutex);
+        m_calls.push_back(std::move(call));
+    }
     // Runs at virtual monotonic time atMs (absolute), inside a wait or a dispatch.
     void ScheduleAt(std::int64_t atMs, std::function<void()> event) { m_scheduled.emplace(atMs, std::move(event)); }
 
-    bool DispatchWaiting() override {
+    // One turn: due events, one posted message, the calls posted so far.
+    bool DispatchWaiting() {
+        if (handlersRunning > 0) ++dispatchesInsideHandler;
         bool any = RunDueEvents();
         if (!m_queue.empty()) {
             const WindowMessage message = m_queue.front();
             m_queue.pop_front();
+            ++handlersRunning;
             if (handler) handler(message);
+            --handlersRunning;
+            any = true;
+        }
+        std::deque<std::function<void()>> calls;
+        {
+            const std::lock_guard lock(m_callsMutex);
+            calls.swap(m_calls);
+        }
+        for (auto& call : calls) {
+            ++handlersRunning;
+            call();
+            --handlersRunning;
             any = true;
         }
         return any;
     }
-    void WaitAndDispatch(std::int64_t timeoutMs) override {
+    void WaitAndDispatch(std::int64_t timeoutMs) {
         ++waits;
         const std::int64_t until = m_clock.MonotonicMs() + timeoutMs;
         if (m_queue.empty()) {
@@ -100,6 +123,8 @@ private:
 
     FakeClock& m_clock;
     std::deque<WindowMessage> m_queue;
+    std::mutex m_callsMutex;
+    std::deque<std::function<void()>> m_calls;
     std::multimap<std::int64_t, std::function<void()>> m_scheduled;
     std::map<int, int> m_timerGeneration;
     std::set<std::pair<int, int>> m_live;

@@ -72,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     log.LoadHistory();
     for (const auto& r : records)
         log.AppendHistory(r);
+    log.Flush();
 
     HistoryLog again(path, nullptr, nullptr, files);
     again.LoadHistory();

@@ -70,11 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              .tray = tray,
                              .sound = sound,
                              .history = history});
-    AlertReceiver receiver({.socket = socket, .poster = loop, .pump = loop, .clock = clock}, state, timeCheck, router,
-                           composer);
+    AlertReceiver receiver({.socket = socket, .poster = loop, .clock = clock}, state, timeCheck, router, composer);
     if (receiver.OpenSocket(514) != SocketError::None) __builtin_trap();
     socket.Arrive(datagram, (data[0] & 4) ? "10.0.0.2" : "192.168.1.1");
-    receiver.DrainPending();
+    receiver.DrainAll();
     loop.RunUntilIdle();
     return 0;
 }

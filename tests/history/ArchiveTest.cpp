@@ -27,7 +27,7 @@ protected:
         char pattern[] = "/tmp/archive-test-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         m_dir = pattern;
-        m_path = m_dir + "/state/torvane-alert/archive.sqlite3";
+        m_path = m_dir + "/state/torvane-alert/archive/alerts.sqlite3";
     }
     void TearDown() override { fs::remove_all(m_dir); }
 

@@ -45,7 +45,7 @@ private:
 
 private slots:
     void initTestCase() {
-        m_path = m_dir.Path() + "/state/torvane-alert/archive.sqlite3";
+        m_path = m_dir.Path() + "/state/torvane-alert/archive/alerts.sqlite3";
         Archive archive;
         QVERIFY(archive.Open(m_path));
         // Oldest first: ages in seconds.

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <mutex>
 
 #include "fakes/FailingFileStore.h"
+#include "fakes/GatedFileStore.h"
 #include "history/HistoryLog.h"
 #include "platform/posix/Files.h"
 #include "settings/TempDir.h"
@@ -38,7 +40,11 @@ std::string FileOf(int from, int to) {
 
 class HistoryTest : public ::testing::Test {
 protected:
-    std::string File() const { return ReadSmallFile(log.Path()).value_or("<none>"); }
+    // The file once the writer thread has written every accepted line.
+    std::string File() {
+        log.Flush();
+        return ReadSmallFile(log.Path()).value_or("<none>");
+    }
 
     std::vector<std::string> Lines(const HistoryLog& h) const {
         return {h.m_history.begin(), h.m_history.begin() + h.m_nHistoryCount};
@@ -178,6 +184,7 @@ TEST_F(HistoryTest, HistoryFileKinds) {
 
         files.failReadsFrom = -1;
         log.AppendHistory(Numbered(9));
+        log.Flush();
         EXPECT_EQ(log.m_history[static_cast<std::size_t>(log.m_nHistoryCount - 1)], added);
         if (c.fileAfterAppend != nullptr) {
             EXPECT_EQ(File(), c.text + c.fileAfterAppend + added + "\r\n");
@@ -190,6 +197,7 @@ TEST_F(HistoryTest, HistoryFileKinds) {
 
 TEST_F(HistoryTest, FailedAppendIsTakenBackSoTheNextLineStaysWhole) {
     log.AppendHistory(Numbered(1));
+    log.Flush();
     struct Case {
         const char* name;
         long long appendOnly;
@@ -212,6 +220,7 @@ TEST_F(HistoryTest, FailedAppendIsTakenBackSoTheNextLineStaysWhole) {
         files.appendOnly = -1;
         files.failTruncate = false;
         log.AppendHistory(Numbered(3));
+        log.Flush();
         HistoryLog restarted(log.Path(), nullptr, nullptr, files);
         restarted.LoadHistory();
         ASSERT_GE(restarted.m_nHistoryCount, 2);
@@ -266,6 +275,7 @@ TEST_F(HistoryTest, FailedAppendKeepsTheListAndWarnsOncePerRun) {
         dir.Path() + "/blocker/torvane-alert/Nimbrel_HistoryLog.txt", [this] { ++warnings; }, nullptr, files);
     blocked.AppendHistory(Numbered(1));
     blocked.AppendHistory(Numbered(2));
+    blocked.Flush();
     EXPECT_EQ(blocked.m_nHistoryCount, 2);
     EXPECT_EQ(warnings, 1);
 }
@@ -275,6 +285,7 @@ TEST_F(HistoryTest, CrashBetweenWritingAndRenamingLeavesTheOldFile) {
         log.AppendHistory(Numbered(i));
     // What a crash leaves behind: a half-written temporary file next to the intact old one.
     ASSERT_TRUE(WriteFileAtomically(log.Path() + ".XXXXXX-crashed", "half a li"));
+    log.Flush();
     HistoryLog restarted(log.Path(), nullptr, nullptr, files);
     restarted.LoadHistory();
     EXPECT_EQ(restarted.m_nHistoryCount, 100);
@@ -284,6 +295,7 @@ TEST_F(HistoryTest, CrashBetweenWritingAndRenamingLeavesTheOldFile) {
     FILE* old = std::fopen(log.Path().c_str(), "rb");
     ASSERT_NE(old, nullptr);
     log.AppendHistory(Numbered(101));
+    log.Flush();
     std::string seen;
     char buffer[4096];
     std::size_t n;
@@ -294,7 +306,7 @@ TEST_F(HistoryTest, CrashBetweenWritingAndRenamingLeavesTheOldFile) {
     EXPECT_EQ(File(), FileOf(2, 101));
 }
 
-// A burst's lines written as one group read exactly as one-by-one appends left them: below,
+// A burst's lines handed to the writer as one batch read exactly as one-by-one appends left them: below,
 // up to, across and beyond the 100-line mark, and a group longer than the whole list.
 TEST_F(HistoryTest, GroupCommitWritesWhatOneByOneAppendsWrote) {
     struct Case {
@@ -319,18 +331,22 @@ TEST_F(HistoryTest, GroupCommitWritesWhatOneByOneAppendsWrote) {
             one.AppendHistory(Numbered(i));
             grouped.AppendHistory(Numbered(i));
         }
+        grouped.Flush();
         grouped.BeginGroup();
         for (int i = c.before + 1; i <= c.before + c.group; ++i) {
             one.AppendHistory(Numbered(i));
             grouped.AppendHistory(Numbered(i));
         }
         EXPECT_EQ(ReadSmallFile(grouped.Path()).value_or(""), FileOf(1, c.before)) << "written at the commit";
-        grouped.EndGroup();
+        grouped.Flush();
+        one.Flush();
         EXPECT_EQ(ReadSmallFile(grouped.Path()).value_or("<none>"), ReadSmallFile(one.Path()).value_or("<missing>"));
         EXPECT_EQ(Lines(grouped), Lines(one));
         // After the group, lines are written one by one again.
         one.AppendHistory(Numbered(999));
         grouped.AppendHistory(Numbered(999));
+        one.Flush();
+        grouped.Flush();
         EXPECT_EQ(ReadSmallFile(grouped.Path()).value_or("<none>"), ReadSmallFile(one.Path()).value_or("<missing>"));
     }
 }
@@ -343,34 +359,97 @@ TEST_F(HistoryTest, FailedGroupWriteLosesNoEarlierLine) {
     log.BeginGroup();
     for (int i = 1; i <= 5; ++i)
         log.AppendHistory(Numbered(i));
-    log.CommitGroup();
+    log.Flush();
+    log.BeginGroup();
     ASSERT_EQ(File(), FileOf(1, 5));
 
     files.appendOnly = 30;  // half a line reaches the file, then the disk is full
     for (int i = 6; i <= 8; ++i)
         log.AppendHistory(Numbered(i));
-    log.CommitGroup();
+    log.Flush();
+    log.BeginGroup();
     EXPECT_EQ(File(), FileOf(1, 5)) << "earlier lines whole, the half line taken back";
     EXPECT_EQ(Lines(log).size(), 8u) << "the list keeps the alerts";
     files.appendOnly = -1;
     log.AppendHistory(Numbered(9));
-    log.CommitGroup();
+    log.Flush();
+    log.BeginGroup();
     EXPECT_EQ(File(), FileOf(1, 5) + FileOf(9, 9)) << "as one-by-one appends leave it";
 
     for (int i = 10; i <= 100; ++i)
         log.AppendHistory(Numbered(i));
-    log.CommitGroup();
+    log.Flush();
+    log.BeginGroup();
     ASSERT_EQ(File(), FileOf(1, 5) + FileOf(9, 100));
     files.failReplace = true;
     for (int i = 101; i <= 103; ++i)
         log.AppendHistory(Numbered(i));
-    log.CommitGroup();
+    log.Flush();
+    log.BeginGroup();
     EXPECT_EQ(File(), FileOf(1, 5) + FileOf(9, 100)) << "a failed rewrite leaves the old file";
     files.failReplace = false;
     log.AppendHistory(Numbered(104));
-    log.EndGroup();
+    log.Flush();
     EXPECT_EQ(File(), FileOf(5, 104)) << "the rewrite holds the whole list";
     EXPECT_EQ(warnings, 1) << "warned once per run";
+}
+
+}  // namespace
+
+namespace {
+
+// Records every batch, as a second consumer of the accepted lines would see them.
+class RecordingSink : public IHistoryBatchSink {
+public:
+    void WriteBatch(const HistoryBatch& batch) override {
+        const std::lock_guard lock(mutex);
+        for (const std::string& line : batch.lines)
+            lines.push_back(line);
+        skipped += batch.skipped;
+        ++batches;
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    std::uint64_t skipped = 0;
+    int batches = 0;
+};
+
+// A disk that hangs: appends return at once however many alerts come, the queue stays
+// bounded, and once the disk answers the file holds the newest 100 lines; every consumer
+// gets the lines in acceptance order, with a count of those a full queue let go.
+TEST_F(HistoryTest, StuckDiskHoldsNoCallerAndTheNewestLinesReachTheFile) {
+    test::GatedFileStore gated;
+    RecordingSink archive;
+    HistoryLog stuck(
+        log.Path(), [this] { ++warnings; }, nullptr, gated);
+    stuck.AddSink(archive);
+    gated.Close();
+    stuck.AppendHistory(Numbered(1));
+    ASSERT_TRUE(gated.WaitUntilAWriteIsHeld());
+    const int last = static_cast<int>(HistoryWriter::kQueueLines) + 500;
+    stuck.BeginGroup();
+    for (int i = 2; i <= last; ++i) {
+        stuck.AppendHistory(Numbered(i));
+        if (i % 100 == 0) {
+            stuck.EndGroup();
+            stuck.BeginGroup();
+        }
+    }
+    stuck.EndGroup();
+    EXPECT_EQ(stuck.m_history[99], HistoryLine(Numbered(last))) << "the list has every accepted line at once";
+    gated.Open();
+    stuck.Flush();
+    EXPECT_EQ(ReadSmallFile(log.Path()).value_or("<none>"), FileOf(last - 99, last));
+    EXPECT_EQ(warnings, 0);
+
+    const std::lock_guard lock(archive.mutex);
+    ASSERT_FALSE(archive.lines.empty());
+    EXPECT_EQ(archive.lines.size() + archive.skipped, static_cast<std::size_t>(last));
+    EXPECT_GT(archive.skipped, 0u) << "the queue is bounded";
+    EXPECT_EQ(archive.lines.front(), HistoryLine(Numbered(1)));
+    const std::size_t after = archive.lines.size() - HistoryWriter::kQueueLines;
+    EXPECT_EQ(archive.lines[after], HistoryLine(Numbered(last - static_cast<int>(HistoryWriter::kQueueLines) + 1)));
+    EXPECT_EQ(archive.lines.back(), HistoryLine(Numbered(last)));
 }
 
 }  // namespace

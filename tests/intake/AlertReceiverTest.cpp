@@ -15,7 +15,7 @@ using namespace torvane::test;
 namespace {
 
 // The receiver wired to fakes. The tests drain by hand; WM_SYSLOG_ARRIVED is only counted
-// here (the engine's handler and its re-entry guard are tested with the engine).
+// here (the engine's handler and its slices are tested with the engine).
 class ReceiverTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -46,7 +46,7 @@ protected:
     RouterValues router;
     RecordingNotices notices;
     ReceiverState state;
-    AlertReceiver receiver{{socket, loop, loop, clock}, state, timeCheck, router, notices};
+    AlertReceiver receiver{{socket, loop, clock}, state, timeCheck, router, notices};
     int handled = 0;
 };
 
@@ -57,7 +57,7 @@ TEST_F(ReceiverTest, OneDrainTakesQueuedDatagramsInOrderAndLaterMessagesDoNothin
     EXPECT_EQ(loop.posted.size(), 1u) << "one WM_SYSLOG_ARRIVED when the queue turned non-empty";
     EXPECT_EQ(receiver.m_socket.m_bPending, 1);
 
-    receiver.DrainPending();
+    receiver.DrainAll();
     loop.RunUntilIdle();
     EXPECT_EQ(handled, 1);
     EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"first", "second", "third"}));
@@ -65,29 +65,20 @@ TEST_F(ReceiverTest, OneDrainTakesQueuedDatagramsInOrderAndLaterMessagesDoNothin
     EXPECT_TRUE(receiver.m_socket.m_pending.empty());
 }
 
-TEST_F(ReceiverTest, EmptyQueueWaitsFiftyMillisecondsWithoutSpinning) {
+TEST_F(ReceiverTest, EmptyQueueEndsTheSliceAtOnceWithoutTouchingTheTable) {
     const std::int64_t start = clock.MonotonicMs();
-    receiver.DrainPending();
-    EXPECT_GE(clock.MonotonicMs() - start, 50);
-    EXPECT_LE(loop.waits, 2) << "the wait sleeps in the event loop instead of polling";
+    EXPECT_FALSE(receiver.DrainSlice());
+    EXPECT_EQ(clock.MonotonicMs(), start);
+    EXPECT_EQ(loop.waits, 0);
     EXPECT_FALSE(receiver.m_sources.FindSource("192.168.1.1").found);
     EXPECT_EQ(receiver.m_sources.FindSource("x").index, 0);
-}
-
-TEST_F(ReceiverTest, DatagramArrivingDuringTheWaitIsTakenAtOnce) {
-    const std::int64_t start = clock.MonotonicMs();
-    loop.ScheduleAt(start + 20, [this] { socket.Arrive(AlertDatagram("late")); });
-    receiver.DrainPending();
-    EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"late"}));
-    EXPECT_EQ(clock.MonotonicMs() - start, 20) << "the wait ends when the datagram arrives";
-    EXPECT_EQ(handled, 1) << "its WM_SYSLOG_ARRIVED was dispatched inside the running drain";
 }
 
 TEST_F(ReceiverTest, FilesSendersAndParsesOnlyFacility16) {
     socket.Arrive(AlertDatagram("not parsed", 1), "10.0.0.1");
     socket.Arrive(AlertDatagram("a"), "10.0.0.2");
     socket.Arrive(AlertDatagram("b"), "10.0.0.2");
-    receiver.DrainPending();
+    receiver.DrainAll();
     loop.RunUntilIdle();
     EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(receiver.m_sources[0].key, "10.0.0.1") << "every facility claims a slot";
@@ -99,7 +90,7 @@ TEST_F(ReceiverTest, SyslogPrefixIsRemovedFromTheRouterTime) {
     const CivilTime now = clock.ToLocal(clock.NowUnix());
     const std::string line = sim::AlertLine(sim::SignedHead(router, now), {});
     socket.Arrive("<134>syslog: May 14 07:41:48 gateway: " + line);
-    receiver.DrainPending();
+    receiver.DrainAll();
     loop.RunUntilIdle();
     ASSERT_EQ(notices.calls.size(), 1u);
     EXPECT_EQ(notices.calls[0].alert.routerTime, "May 14 07:41:48");
@@ -109,7 +100,7 @@ TEST_F(ReceiverTest, RelayedDatagramIsFiledAndAnsweredUnderTheFirstSender) {
     const CivilTime now = clock.ToLocal(clock.NowUnix());
     const std::string query = sim::IdentityQuery(sim::SignedHead(router, now));
     socket.Arrive(sim::RelayPrefix("10.1.1.1", 514) + sim::SyslogText(16, now, query), "192.168.1.1");
-    receiver.DrainPending();
+    receiver.DrainAll();
     loop.RunUntilIdle();
     EXPECT_EQ(receiver.m_sources[0].key, "10.1.1.1");
     EXPECT_EQ(receiver.m_sources[0].relayed, 1);
@@ -133,7 +124,7 @@ TEST_F(ReceiverTest, DropsBrokenDatagramsBeforeQueueing) {
 TEST_F(ReceiverTest, DatagramWithoutSenderAddressIsDroppedWithoutStallingTheDrain) {
     socket.Arrive(AlertDatagram("nobody"), "");
     socket.Arrive(AlertDatagram("somebody"), "10.0.0.3");
-    receiver.DrainPending();
+    receiver.DrainAll();
     loop.RunUntilIdle();
     EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"somebody"}));
     EXPECT_EQ(receiver.m_sources[0].key, "10.0.0.3");
@@ -141,9 +132,9 @@ TEST_F(ReceiverTest, DatagramWithoutSenderAddressIsDroppedWithoutStallingTheDrai
 
 TEST_F(ReceiverTest, SenderBeyondTheFullTableIsStillParsedButNotStored) {
     for (int i = 0; i < SourceTable::kSlots; ++i)
-        receiver.m_sources[i].key = "10.0.1." + std::to_string(i);
+        receiver.m_sources.Claim(i, "10.0.1." + std::to_string(i));
     socket.Arrive(AlertDatagram("from a 256th sender"), "172.16.0.1");
-    receiver.DrainPending();
+    receiver.DrainAll();
     loop.RunUntilIdle();
     EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"from a 256th sender"}));
     EXPECT_FALSE(receiver.m_sources.FindSource("172.16.0.1").found);
@@ -175,7 +166,7 @@ TEST_F(ReceiverTest, EveryHistoryFieldHoldsPrintableBytesOnly) {
             if (field == "routerTime") datagram.insert(datagram.find(':') - 2, "1" + x + "\r\n");
             notices.calls.clear();
             socket.Arrive(datagram);
-            receiver.DrainPending();
+            receiver.DrainAll();
             loop.RunUntilIdle();
             ASSERT_EQ(notices.calls.size(), 1u) << "the alert is still accepted";
             const std::string line = HistoryLine(notices.calls[0].alert);

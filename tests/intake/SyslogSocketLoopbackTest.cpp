@@ -46,7 +46,7 @@ protected:
     PosixUdpSocket real;
     PosixUdpSocket peer;
     IntakeCounters counters;
-    SyslogSocket syslog{real, loop, loop, clock, counters};
+    SyslogSocket syslog{real, loop, clock, counters};
     std::uint16_t port = 0;
 };
 
@@ -144,7 +144,7 @@ protected:
     void SetUp() override {
         clock.SetLocal({2009, 5, 14, 7, 41, 48});
         loop.handler = [this](WindowMessage message) {
-            if (message == WindowMessage::WM_SYSLOG_ARRIVED) receiver.DrainPending();
+            if (message == WindowMessage::WM_SYSLOG_ARRIVED) receiver.DrainAll();
         };
         ASSERT_EQ(receiver.OpenSocket(0), SocketError::None);
         port = real.LocalPort();
@@ -169,7 +169,7 @@ protected:
     RouterValues router;
     RecordingNotices notices;
     ReceiverState state;
-    AlertReceiver receiver{{real, loop, loop, clock}, state, timeCheck, router, notices};
+    AlertReceiver receiver{{real, loop, clock}, state, timeCheck, router, notices};
     std::uint16_t port = 0;
 };
 

@@ -4,10 +4,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <thread>
 
 #include "platform/posix/PosixUdpSocket.h"
 #include "platform/qt/QtMessageQueue.h"
-#include "platform/qt/QtMessagePump.h"
 #include "platform/qt/QtUdpSocket.h"
 
 using namespace torvane;
@@ -26,31 +26,25 @@ protected:
     static inline QCoreApplication* app = nullptr;
 };
 
-TEST_F(QtAdapters, PostedMessagesReachTheHandlerInOrder) {
+// Messages, and calls posted from another thread, run on this thread in the order posted;
+// a message posted by its own handler waits for the next turn of the loop.
+TEST_F(QtAdapters, PostedMessagesAndCallsReachThisThreadInOrder) {
     QtMessageQueue queue;
-    std::vector<WindowMessage> seen;
-    queue.SetHandler([&](WindowMessage m) { seen.push_back(m); });
+    std::vector<std::string> seen;
+    const auto mainThread = std::this_thread::get_id();
+    queue.SetHandler([&](WindowMessage m) {
+        seen.push_back(m == WindowMessage::WM_SYSLOG_ARRIVED ? "arrived" : "hide");
+        if (seen.size() == 1) queue.Post(WindowMessage::WM_HIDE_TO_TRAY);
+    });
     queue.Post(WindowMessage::WM_SYSLOG_ARRIVED);
-    queue.Post(WindowMessage::WM_HIDE_TO_TRAY);
+    std::thread([&] {
+        queue.PostCall([&] { seen.push_back(std::this_thread::get_id() == mainThread ? "call" : "call elsewhere"); });
+    }).join();
     EXPECT_TRUE(seen.empty()) << "posting never runs the handler at once";
-    QtMessagePump pump;
-    while (pump.DispatchWaiting()) {
-    }
-    EXPECT_EQ(seen, (std::vector<WindowMessage>{WindowMessage::WM_SYSLOG_ARRIVED, WindowMessage::WM_HIDE_TO_TRAY}));
-}
-
-TEST_F(QtAdapters, WaitEndsWhenAnEventArrivesNotAtTheDeadline) {
-    QtMessageQueue queue;
-    bool handled = false;
-    queue.SetHandler([&](WindowMessage) { handled = true; });
-    QTimer::singleShot(10, &queue, [&] { queue.Post(WindowMessage::WM_SYSLOG_ARRIVED); });
-    QtMessagePump pump;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!handled && elapsed.elapsed() < 30000)
-        pump.WaitAndDispatch(30000);
-    EXPECT_TRUE(handled);
-    EXPECT_LT(elapsed.elapsed(), 30000);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(seen, (std::vector<std::string>{"arrived", "call"})) << "the re-posted message waits for the next turn";
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(seen, (std::vector<std::string>{"arrived", "call", "hide"}));
 }
 
 TEST_F(QtAdapters, UdpReadinessArrivesThroughTheEventLoop) {
@@ -67,11 +61,10 @@ TEST_F(QtAdapters, UdpReadinessArrivesThroughTheEventLoop) {
     ASSERT_EQ(peer.OpenOn("127.0.0.1", 0, nullptr), SocketError::None);
     const unsigned char bytes[] = "<134>x y z";
     ASSERT_TRUE(peer.SendTo(bytes, sizeof bytes - 1, socket.LocalPort(), "127.0.0.1"));
-    QtMessagePump pump;
     QElapsedTimer elapsed;
     elapsed.start();
     while (notifications == 0 && elapsed.elapsed() < 30000)
-        pump.WaitAndDispatch(1000);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1000);
     EXPECT_EQ(notifications, 1);
 }
 

@@ -23,8 +23,8 @@ fail() { echo "FAIL: $*"; echo "--- stdout"; tail -n 20 "$work/out" 2>/dev/null;
 user_session "$work"
 unset DISPLAY WAYLAND_DISPLAY
 export LANG=C.UTF-8 LC_ALL= LC_MESSAGES= XDG_STATE_HOME=$work/state
-archive=$XDG_STATE_HOME/torvane-alert/archive.sqlite3
-history=$XDG_DATA_HOME/torvane-alert/Nimbrel_HistoryLog.txt
+archive=$XDG_STATE_HOME/torvane-alert/archive/alerts.sqlite3
+history=$XDG_STATE_HOME/torvane-alert/Nimbrel_HistoryLog.txt
 
 start() { start_headless; }
 stop() { stop_headless; }
@@ -108,12 +108,13 @@ for delay in 0.3 0.9; do
   echo "kill -9 after $delay s: $n alerts archived, whole"
 done
 
-# 3. A read-only and a full disk for the state dir (tmpfs): said once; notices and the history
-#    file go on.
-rm -rf "$XDG_STATE_HOME" "$XDG_DATA_HOME"; mkdir -p "$XDG_STATE_HOME"
-if mount -t tmpfs -o size=160k,mode=0700 tmpfs "$XDG_STATE_HOME" 2>/dev/null; then
-  mounted=$XDG_STATE_HOME
-  mount -o remount,ro "$XDG_STATE_HOME"
+# 3. A read-only and a full disk for the archive's folder (tmpfs): said once; notices and the
+#    history file beside it go on.
+rm -rf "$XDG_STATE_HOME" "$XDG_DATA_HOME"
+archive_dir=$(dirname "$archive"); mkdir -p "$archive_dir"
+if mount -t tmpfs -o size=160k,mode=0700 tmpfs "$archive_dir" 2>/dev/null; then
+  mounted=$archive_dir
+  mount -o remount,ro "$archive_dir"
   start
   for i in 1 2 3; do s attack --name "RO$i" --sid "$i"; settle; done
   stop
@@ -121,7 +122,7 @@ if mount -t tmpfs -o size=160k,mode=0700 tmpfs "$XDG_STATE_HOME" 2>/dev/null; th
   [[ $(grep -c 'RO' "$work/out") -eq 3 ]] || fail "notices stopped on a read-only disk"
   [[ $(grep -c 'RO' "$history") -eq 3 ]] || fail "history file stopped on a read-only disk"
 
-  mount -o remount,rw "$XDG_STATE_HOME"
+  mount -o remount,rw "$archive_dir"
   rm -f "$history"
   start
   long=$(printf 'x%.0s' $(seq 400))
@@ -133,7 +134,7 @@ if mount -t tmpfs -o size=160k,mode=0700 tmpfs "$XDG_STATE_HOME" 2>/dev/null; th
   [[ $(grep -c . "$history") -eq 100 ]] || fail "history file stopped on a full disk"
   [[ $(sqlite3 "$archive" 'PRAGMA integrity_check') == ok ]] || fail "integrity_check on a full disk"
   echo "full disk: $(hist --format csv | tail -n +2 | wc -l) of 400 alerts archived"
-  umount "$XDG_STATE_HOME"; mounted=
+  umount "$archive_dir"; mounted=
 else
   echo "read-only and full disk: skipped (this user may not mount a tmpfs)"
 fi
