@@ -187,6 +187,30 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
              t.socket.Arrive(t.Alert("late", "ATK", -3600));
          },
          {{"received", "1"}, {"rejected_clock", "1"}}},
+        // A captured block line played again a day later must not hold back what follows.
+        {"stale block, then a genuine alert",
+         [](EngineTest& t) {
+             t.settings.m_timeCheck.m_bTimeCheck = 1;
+             t.socket.Arrive(t.Alert("replayed", "BLK", -86400));
+             t.socket.Arrive(t.Alert("A"));
+         },
+         {{"received", "2"}, {"rejected_clock", "1"}, {"accepted", "1"}, {"shown", "1"}}},
+        // The clock check weighs alerts only: an unblock, a query and a message are acted on
+        // whatever their time code (the router's own clock may be off).
+        {"stale unblock ends a block",
+         [](EngineTest& t) {
+             t.socket.Arrive(t.Alert("scan", "BLK"));
+             t.settings.m_timeCheck.m_bTimeCheck = 1;
+             t.socket.Arrive(t.Syslog(t.Head(-86400) + "[c=UBLK]"));
+             t.socket.Arrive(t.Alert("A"));
+         },
+         {{"received", "3"}, {"accepted", "3"}, {"shown", "2"}}},
+        {"stale query answered",
+         [](EngineTest& t) {
+             t.settings.m_timeCheck.m_bTimeCheck = 1;
+             t.socket.Arrive(t.Syslog(sim::IdentityQuery(t.Head(-86400))));
+         },
+         {{"received", "1"}, {"accepted", "1"}, {"answered", "1"}}},
         {"while blocked",
          [](EngineTest& t) {
              t.socket.Arrive(t.Alert("scan", "BLK"));
@@ -259,6 +283,31 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
         }
         clock.AdvanceMs(60'000);  // past the repeat interval for the next row
     }
+}
+
+TEST_F(EngineTest, AnAlertThatFailsTheClockCheckIsFiledAndChangesNothingElse) {
+    settings.m_timeCheck.m_bTimeCheck = 1;
+    settings.m_nInterval = 60;
+    sim::AlertFields attack;
+    attack.name = "old";
+    attack.direction = "W2L";
+    for (int i = 0; i < 3; ++i)  // replays of one line are filed once
+        socket.Arrive(Syslog(sim::AlertLine(Head(-86400), attack)));
+    socket.Arrive(Alert("oldscan", "BLK", -86400));
+    loop.RunUntilIdle();
+    EXPECT_EQ(engine.m_state.m_bBlocked, 0);
+    EXPECT_EQ(engine.m_state.m_nThreatCount, 0);
+    EXPECT_TRUE(notifier.shown.empty());
+    EXPECT_EQ(Status()["last_alert"], "none");
+    EXPECT_EQ(Status()["rejected_clock"], "4");
+    EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"old", "oldscan"}));
+
+    attack.name = "new";
+    socket.Arrive(Syslog(sim::AlertLine(Head(), attack)));
+    loop.RunUntilIdle();
+    ASSERT_EQ(notifier.shown.size(), 1u);
+    EXPECT_NE(notifier.shown[0].text.find("Total number of threats detected: 1"), std::string::npos)
+        << notifier.shown[0].text;
 }
 
 TEST_F(EngineTest, StatusSaysWhereItListensOrWhyNot) {
