@@ -83,7 +83,8 @@ std::optional<int> SecondOrRefused(SingleInstance& instance, int hideAtStart, in
         case InstanceLock::Second:
             if (!hideAtStart) {
                 QCoreApplication app(argc, argv);
-                instance.SendShow(5000);
+                if (!instance.SendShow(5000))
+                    std::cerr << "torvane-alert: the running instance does not answer" << std::endl;
             }
             return 0;
         case InstanceLock::Refused:
@@ -277,6 +278,7 @@ int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
                      [](int code) { QCoreApplication::exit(code); });
     instance.SetStatusProvider([&dlg] { return dlg.m_engine.StatusText(); });
     instance.Listen([&dlg] { dlg.OnWindowMessage(WindowMessage::WM_SHOW_MAIN); });
+    if (!instance.Note().empty()) std::cerr << "torvane-alert: " << instance.Note() << std::endl;
 
     dlg.OnInitDialog();
     dlg.show();
@@ -290,6 +292,7 @@ int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
         return statusEngine != nullptr ? statusEngine->StatusText() : std::string("listening: no\n");
     });
     instance.Listen([] {});
+    if (!instance.Note().empty()) std::cerr << "torvane-alert: " << instance.Note() << std::endl;
 
     const int id = m_language.GetResourceId();
     QtMessageQueue queue;
