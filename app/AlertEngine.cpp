@@ -2,6 +2,7 @@
 #include "app/AlertEngine.h"
 
 #include "decoding/RouterPin.h"
+#include "decoding/TextCut.h"
 #include "settings/HostIdentity.h"
 
 namespace torvane {
@@ -38,18 +39,61 @@ AlertEngine::AlertEngine(EngineServices s, AlertSettings& settings)
                  m_settings.m_timeCheck, s.router, m_composer),
       m_language(s.language),
       m_clock(s.clock),
-      m_router(s.router) {
-    m_receiver.SetForeignSenderWarning(std::move(s.onForeignSender));
+      m_router(s.router),
+      m_onRouterPinErrors(std::move(s.onRouterPinErrors)) {
+    // With no valid address pinned, the list's own warning has said that every line is ignored.
+    m_receiver.SetForeignSenderWarning([this, warn = std::move(s.onForeignSender)](const std::string& address) {
+        if (warn && !PinnedAddressesText(m_state.m_routerPin).empty()) warn(address);
+    });
 }
 
 SocketError AlertEngine::Start(const RegistrySettings& stored, INetworkInterfaces& interfaces, ICpuId& cpu,
                                int portOverride) {
     m_settings.m_nPort = stored.LoadPortAndInterval(m_settings.m_nInterval);
     if (portOverride != 0) m_settings.m_nPort = portOverride;
-    m_state.m_routerPin = ParseRouterAddresses(stored.LoadRouterAddresses());
+    LoadRouterPin(stored.LoadRouterAddresses());
     ComputeHostIdentity(interfaces.ListAdapters(), cpu.FeatureWordEdx(), m_router.cpuTail, m_state);
     m_historyLog.LoadHistory();
     return m_receiver.OpenSocket(static_cast<std::uint16_t>(m_settings.m_nPort));
+}
+
+namespace {
+// text with each "%s" replaced by the next of values, in order.
+std::string Fill(std::string text, std::initializer_list<std::string> values) {
+    std::size_t from = 0;
+    for (const std::string& value : values) {
+        const auto at = text.find("%s", from);
+        if (at == std::string::npos) break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
+}  // namespace
+
+std::string ForeignSenderText(const LanguageTable& language, const RouterPin& pin, const std::string& address) {
+    return Fill(language.GetText("Pin_Foreign_Msg"), {address, PinnedAddressesText(pin)});
+}
+
+std::string RouterPinErrorText(const LanguageTable& language, const RouterPin& pin,
+                               const std::vector<std::string>& invalid) {
+    std::string names;
+    for (const std::string& entry : invalid) {
+        if (!names.empty()) names += ", ";
+        // Written by hand into the file: any bytes, any length.
+        names += "\"" + QuotableText(entry, 64, true) + "\"";
+    }
+    const std::string pinned = PinnedAddressesText(pin);
+    if (pinned.empty()) return Fill(language.GetText("Pin_Invalid_None_Msg"), {names});
+    return Fill(language.GetText("Pin_Invalid_Msg"), {names, pinned});
+}
+
+void AlertEngine::LoadRouterPin(const std::string& stored) {
+    std::vector<std::string> invalid;
+    m_state.m_routerPin = ParseRouterAddresses(stored, &invalid);
+    m_state.m_counters.routerPinErrors = invalid.size();
+    if (!invalid.empty() && m_onRouterPinErrors)
+        m_onRouterPinErrors(RouterPinErrorText(m_language, m_state.m_routerPin, invalid));
 }
 
 std::string LastAlertText(const IClock& clock, std::int64_t lastAlertUnix) {

@@ -50,6 +50,9 @@ struct EngineServices {
     std::function<void()> onHistoryReadFailure;
     // Runs once per run, for the first signed line from a sender outside RouterAddresses.
     std::function<void(const std::string& address)> onForeignSender;
+    // Runs when a stored router list read has entries that are no IPv4 address, with the
+    // warning text (in the table's encoding) that names them.
+    std::function<void(const std::string& text)> onRouterPinErrors;
 };
 
 // What runs with or without windows: the intake, the notice composer and the history. The
@@ -67,6 +70,10 @@ public:
     // The WM_SYSLOG_ARRIVED handler: drains the queue unless a drain is already running
     // (the drain turns the event loop, so the message can arrive again inside it).
     void OnSyslogArrived();
+    // Pins to the routers of a RouterAddresses value as stored, at start and whenever the
+    // setting is read again: the valid entries pin, the others are counted and named once
+    // in a warning.
+    void LoadRouterPin(const std::string& stored);
     // The answer to `torvane-alert status`: "name: value" lines.
     std::string StatusText() const;
     // One line for the tray tooltip and the settings window, in the table's encoding:
@@ -86,8 +93,16 @@ private:
     const LanguageTable& m_language;
     const IClock& m_clock;
     const RouterValues& m_router;
+    std::function<void(const std::string&)> m_onRouterPinErrors;
     int m_bInQueueDrain = 0;
 };
+
+// The warning about a signed line from address, a sender outside the pin, naming the pinned
+// routers; in the table's encoding.
+std::string ForeignSenderText(const LanguageTable& language, const RouterPin& pin, const std::string& address);
+// The warning about entries of the router list that are no IPv4 address.
+std::string RouterPinErrorText(const LanguageTable& language, const RouterPin& pin,
+                               const std::vector<std::string>& invalid);
 
 // The status line from its parts; lastAlert empty for none yet.
 std::string StatusLine(const LanguageTable& language, const ListenState& listen, const std::string& lastAlert);

@@ -321,8 +321,12 @@ int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
              [&] { m_language.ShowMessage(p.messageBox, "Warn_Title", "Fail_to_readfile", "Warn_Title", ""); },
          .onForeignSender =
              [&](const std::string& address) {
-                 std::string text = m_language.GetText("Pin_Foreign_Msg");
-                 if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, address);
+                 p.messageBox.Show(m_language.GetText("Warn_Title"),
+                                   ForeignSenderText(m_language, enginePtr->m_state.m_routerPin, address),
+                                   MessageIcon::Exclamation);
+             },
+         .onRouterPinErrors =
+             [&](const std::string& text) {
                  p.messageBox.Show(m_language.GetText("Warn_Title"), text, MessageIcon::Exclamation);
              }},
         settings);

@@ -55,7 +55,11 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
                 .historyPath = m_s.historyPath,
                 .onHistoryWriteFailure = [this] { Warn("History_Write_Msg"); },
                 .onHistoryReadFailure = [this] { Warn("Fail_to_readfile"); },
-                .onForeignSender = [this](const std::string& address) { WarnForeignSender(address); }},
+                .onForeignSender = [this](const std::string& address) { WarnForeignSender(address); },
+                .onRouterPinErrors =
+                    [this](const std::string& text) {
+                        m_s.messageBox.Show(Text("Warn_Title"), text, MessageIcon::Exclamation);
+                    }},
                m_settings) {
     setObjectName("CMainDlg");
     m_queue.SetHandler([this](WindowMessage message) { OnWindowMessage(message); });
@@ -152,10 +156,8 @@ void CMainDlg::WarnBindFailure(SocketError error) {
 }
 
 void CMainDlg::WarnForeignSender(const std::string& address) {
-    std::string text = Text("Pin_Foreign_Msg");
-    const auto at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, address);
-    m_s.messageBox.Show(Text("Warn_Title"), text, MessageIcon::Exclamation);
+    m_s.messageBox.Show(Text("Warn_Title"), ForeignSenderText(m_s.language, m_engine.m_state.m_routerPin, address),
+                        MessageIcon::Exclamation);
 }
 
 void CMainDlg::RefreshStatusLine() {
@@ -172,7 +174,7 @@ void CMainDlg::ShowAdvanced() {
     const CAdvancedDlg::Values& values = dialog.Result();
     // Applied even when the file cannot take them: they then last until the program ends.
     m_s.settings.SaveAdvanced(values.routerAddresses, values.noticeStyle);
-    m_engine.m_state.m_routerPin = ParseRouterAddresses(values.routerAddresses);
+    m_engine.LoadRouterPin(values.routerAddresses);
     if (m_s.applyNoticeStyle) m_s.applyNoticeStyle(values.noticeStyle);
 }
 

@@ -48,6 +48,7 @@ std::string FormatStatus(const ListenState& listen, const IntakeCounters& c, con
     count("rejected_switched_off", c.rejectedSwitchedOff);
     count("dropped_kernel", c.droppedKernel);
     count("dropped_queue_full", c.droppedQueueFull);
+    count("router_pin_errors", c.routerPinErrors);
     line("last_alert", lastAlert);
     return out;
 }

@@ -31,6 +31,9 @@ struct IntakeCounters {
     std::uint64_t droppedKernel = 0;     // the socket's receive queue overflowed
     std::uint64_t droppedQueueFull = 0;  // the pending queue was full
 
+    // Not a count of datagrams: entries of RouterAddresses that are no IPv4 address, as last read.
+    std::uint64_t routerPinErrors = 0;
+
     std::int64_t lastAlertUnix = 0;  // when the last notice was accepted, 0 for none yet
 };
 

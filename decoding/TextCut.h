@@ -19,6 +19,11 @@ bool Contains(std::string_view text, std::string_view pattern);
 // The text without the blanks and tabs at either end.
 std::string_view Trim(std::string_view text);
 
+// A word from outside (the command line, a hand-edited setting) fit to quote in a message:
+// its first maxBytes bytes, cut at a character boundary and followed by "..." when longer;
+// control bytes, and with asciiOnly every byte outside printable ASCII, written as \xNN.
+std::string QuotableText(std::string_view text, std::size_t maxBytes = 64, bool asciiOnly = false);
+
 // Decimal integer read from the start ("  -12x" -> -12, "" -> 0), printed as "%02X".
 std::string DecimalToHex(std::string_view decimal);
 // Each byte as two upper-case hex digits, joined.

@@ -87,6 +87,7 @@ public:
     int handled = 0;
     int historyWarnings = 0;
     std::vector<std::string> foreignWarnings;
+    std::vector<std::string> pinWarnings;
     AlertEngine engine{{.language = language,
                         .socket = socket,
                         .poster = loop,
@@ -101,7 +102,8 @@ public:
                         .historyPath = dir.Path() + kHistory,
                         .onHistoryWriteFailure = [this] { ++historyWarnings; },
                         .onHistoryReadFailure = nullptr,
-                        .onForeignSender = [this](const std::string& address) { foreignWarnings.push_back(address); }},
+                        .onForeignSender = [this](const std::string& address) { foreignWarnings.push_back(address); },
+                        .onRouterPinErrors = [this](const std::string& text) { pinWarnings.push_back(text); }},
                        settings};
 };
 
@@ -343,6 +345,60 @@ TEST_F(EngineTest, ForeignSenderWarnsOncePerRunNamingTheAddress) {
     ASSERT_EQ(notifier.shown.size(), 1u);
     EXPECT_NE(notifier.shown[0].text.find("\"C\""), std::string::npos);
     EXPECT_EQ(Status()["rejected_sender"], "2");
+}
+
+TEST_F(EngineTest, ARouterListReadNamesWhatIsWrongAndItsValidEntriesStillPin) {
+    const std::string left = "The router addresses set under Advanced hold entries that are not IPv4 addresses: ";
+    struct Case {
+        const char* what;
+        std::string stored;
+        bool routerTaken;     // a signed line from 192.168.1.1
+        bool otherTaken;      // one from 192.168.1.66
+        std::string warning;  // "" for none
+    } cases[] = {
+        {"empty: any sender", "", true, true, ""},
+        {"one address", "192.168.1.1", true, false, ""},
+        {"commas", "192.168.1.1,192.168.1.66", true, true, ""},
+        {"blanks and semicolons separate too", " 192.168.1.1;\t192.168.1.66 ", true, true, ""},
+        {"leading zeros name the same address", "192.168.001.001", true, false, ""},
+        {"CIDR only: no sender, said", "192.168.1.0/24", false, false,
+         left + "\"192.168.1.0/24\". No valid address is left, so every signed line is ignored until the list "
+                "is mended."},
+        {"mixed: the valid one pins, each bad one named once", "192.168.1.1, router, 10.0.0.300, router", true, false,
+         left + "\"router\", \"10.0.0.300\". They are left out; signed lines are taken only from 192.168.1.1."},
+        {"control bytes and a long entry are quoted safely", "192.168.1.1 \x1b[31m" + std::string(100, 'x'), true,
+         false,
+         left + "\"\\x1b[31m" + std::string(59, 'x') +
+             "...\". They are left out; signed lines are taken only from 192.168.1.1."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pinWarnings.clear();
+        notifier.shown.clear();
+        engine.m_state.m_counters = IntakeCounters{};
+        engine.m_state.m_bForeignSenderWarned = 0;
+        engine.LoadRouterPin(c.stored);
+        EXPECT_EQ(pinWarnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+        // Each bad entry is named once, in quotes.
+        const auto named = std::count(c.warning.begin(), c.warning.end(), '"') / 2;
+        EXPECT_EQ(Status()["router_pin_errors"], std::to_string(named));
+        socket.Arrive(Alert("router"), "192.168.1.1");
+        clock.AdvanceMs(1000);
+        socket.Arrive(Alert("other"), "192.168.1.66");
+        loop.RunUntilIdle();
+        EXPECT_EQ(Status()["accepted"], std::to_string(int{c.routerTaken} + int{c.otherTaken}));
+        clock.AdvanceMs(60'000);
+    }
+    // The warning about a foreign sender names the routers that are pinned.
+    engine.LoadRouterPin("192.168.1.1, 192.168.1.2");
+    foreignWarnings.clear();
+    engine.m_state.m_bForeignSenderWarned = 0;
+    socket.Arrive(Alert("X"), "192.168.1.66");
+    loop.RunUntilIdle();
+    ASSERT_EQ(foreignWarnings.size(), 1u);
+    EXPECT_EQ(ForeignSenderText(language, engine.m_state.m_routerPin, foreignWarnings[0]),
+              "A signed router line came from 192.168.1.66, which is not one of the router addresses set under "
+              "Advanced (192.168.1.1, 192.168.1.2). It was ignored, as are all such lines until the program ends.");
 }
 
 // A flood through the engine on a socket that keeps signalling while datagrams wait: the

@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
                         .historyPath = history,
                         .onHistoryWriteFailure = [] { std::fprintf(stderr, "history not written\n"); },
                         .onHistoryReadFailure = nullptr,
-                        .onForeignSender = nullptr},
+                        .onForeignSender = nullptr,
+                        .onRouterPinErrors = nullptr},
                        settings};
     enginePtr = &engine;
     engine.m_historyLog.LoadHistory();
