@@ -32,6 +32,7 @@
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtMessagePump.h"
 #include "platform/qt/QtTimers.h"
+#include "decoding/TextCut.h"
 #include "platform/qt/QtTranslations.h"
 #include "platform/qt/QtUdpSocket.h"
 #include "res/Resources.h"
@@ -160,7 +161,7 @@ int CAlertApp::Run(int argc, char** argv) {
     if (line.portText) {
         const long port = CommandLinePort(*line.portText);
         if (!IsValidPort(port)) {
-            std::cerr << "torvane-alert: --port " << *line.portText << ": "
+            std::cerr << "torvane-alert: --port " << QuotableText(*line.portText) << ": "
                       << TableTextToUtf8(m_language.GetText("Port_Range_Msg"), id) << '\n'
                       << kTryHelp << std::endl;
             return kUsageExitStatus;
