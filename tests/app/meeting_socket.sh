@@ -8,23 +8,16 @@
 set -euo pipefail
 app=$1
 source "$(dirname "$0")/../lib/session.sh"
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [[ -n $pid ]] && { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
-  rm -rf "$work"
-}
-trap cleanup EXIT
+private_work
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-user_session "$work"
-unset DISPLAY WAYLAND_DISPLAY
-export LANG=C.UTF-8 LC_ALL= LC_MESSAGES=
+headless_user "$work"
 
 start() {
   (ulimit -n 24 && exec "$app" --headless) >"$work/out" 2>"$work/err" &
   pid=$!
+  pids+=("$pid")
   for _ in $(seq 100); do grep -q 'listening on UDP' "$work/err" && break; sleep 0.05; done
   grep -q "listening on UDP $port" "$work/err" || { cat "$work/err"; fail "did not start"; exit 1; }
 }

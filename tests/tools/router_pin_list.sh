@@ -6,19 +6,11 @@
 set -euo pipefail
 app=$1 sim=$2
 source "$(dirname "$0")/../lib/session.sh"
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [[ -n $pid ]] && { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
-  rm -rf "$work"
-}
-trap cleanup EXIT
+private_work
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-user_session "$work"
-unset DISPLAY WAYLAND_DISPLAY
-export LANG=C.UTF-8 LC_ALL= LC_MESSAGES=
+headless_user "$work"
 settings=$XDG_CONFIG_HOME/torvane-alert/settings.ini
 cp "$settings" "$work/base.ini"
 left="Warning: The router addresses set under Advanced hold entries that are not IPv4 addresses:"
@@ -29,6 +21,7 @@ row() {
   { cat "$work/base.ini"; printf 'RouterAddresses=%s\n' "$stored"; } >"$settings"
   "$app" --headless >"$work/out" 2>"$work/err" &
   pid=$!
+  pids+=("$pid")
   for _ in $(seq 100); do grep -q 'listening on UDP' "$work/err" && break; sleep 0.05; done
   "$sim" --port "$port" --rate 0 --from 127.0.0.1 attack --name Genuine >/dev/null
   sleep 0.2
