@@ -69,8 +69,10 @@ MeetingServer::MeetingServer(std::function<std::string(const std::string&)> answ
 }
 
 MeetingServer::~MeetingServer() {
-    while (!m_clients.empty())
-        Drop(m_clients.begin());
+    // Not from a signal of theirs: the notifiers can go at once.
+    for (Client& client : m_clients)
+        ::close(client.fd);
+    m_clients.clear();
     m_acceptNotifier.reset();
     if (m_listenFd >= 0) {
         ::close(m_listenFd);
