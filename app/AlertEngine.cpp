@@ -3,6 +3,7 @@
 
 #include "decoding/RouterPin.h"
 #include "history/archive/ArchiveReader.h"
+#include "decoding/TextCut.h"
 #include "settings/HostIdentity.h"
 
 namespace torvane {
@@ -44,8 +45,12 @@ AlertEngine::AlertEngine(EngineServices s, AlertSettings& settings)
       m_poster(s.poster),
       m_archivePath(std::move(s.archivePath)),
       m_archiveRetention(s.archiveRetention),
-      m_onArchiveFailure(std::move(s.onArchiveFailure)) {
-    m_receiver.SetForeignSenderWarning(std::move(s.onForeignSender));
+      m_onArchiveFailure(std::move(s.onArchiveFailure)),
+      m_onRouterPinErrors(std::move(s.onRouterPinErrors)) {
+    // With no valid address pinned, the list's own warning has said that every line is ignored.
+    m_receiver.SetForeignSenderWarning([this, warn = std::move(s.onForeignSender)](const std::string& address) {
+        if (warn && !PinnedAddressesText(m_state.m_routerPin).empty()) warn(address);
+    });
 }
 
 SocketError AlertEngine::Start(const RegistrySettings& stored, INetworkInterfaces& interfaces, ICpuId& cpu,
@@ -80,7 +85,7 @@ SocketError AlertEngine::Start(const RegistrySettings& stored, INetworkInterface
 void AlertEngine::LoadSettings(const RegistrySettings& stored, int portOverride) {
     m_settings.m_nPort = stored.LoadPortAndInterval(m_settings.m_nInterval);
     if (portOverride != 0) m_settings.m_nPort = portOverride;
-    m_state.m_routerPin = ParseRouterAddresses(stored.LoadRouterAddresses());
+    LoadRouterPin(stored.LoadRouterAddresses());
     const NoticeSwitches switches = stored.LoadNoticeSwitches();
     m_state.m_bAlertNotice = switches.alert ? 1 : 0;
     m_state.m_bBlockNotice = switches.block ? 1 : 0;
@@ -98,6 +103,45 @@ void WarnArchiveFailure(const LanguageTable& language, IMessageBox& box, const s
     std::string text = language.GetText("Archive_Fail_Msg");
     if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, reason);
     box.Show(language.GetText("Warn_Title"), text, MessageIcon::Exclamation);
+}
+
+namespace {
+// text with each "%s" replaced by the next of values, in order.
+std::string Fill(std::string text, std::initializer_list<std::string> values) {
+    std::size_t from = 0;
+    for (const std::string& value : values) {
+        const auto at = text.find("%s", from);
+        if (at == std::string::npos) break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}
+}  // namespace
+
+std::string ForeignSenderText(const LanguageTable& language, const RouterPin& pin, const std::string& address) {
+    return Fill(language.GetText("Pin_Foreign_Msg"), {address, PinnedAddressesText(pin)});
+}
+
+std::string RouterPinErrorText(const LanguageTable& language, const RouterPin& pin,
+                               const std::vector<std::string>& invalid) {
+    std::string names;
+    for (const std::string& entry : invalid) {
+        if (!names.empty()) names += ", ";
+        // Written by hand into the file: any bytes, any length.
+        names += "\"" + QuotableText(entry, 64, true) + "\"";
+    }
+    const std::string pinned = PinnedAddressesText(pin);
+    if (pinned.empty()) return Fill(language.GetText("Pin_Invalid_None_Msg"), {names});
+    return Fill(language.GetText("Pin_Invalid_Msg"), {names, pinned});
+}
+
+void AlertEngine::LoadRouterPin(const std::string& stored) {
+    std::vector<std::string> invalid;
+    m_state.m_routerPin = ParseRouterAddresses(stored, &invalid);
+    m_state.m_counters.routerPinErrors = invalid.size();
+    if (!invalid.empty() && m_onRouterPinErrors)
+        m_onRouterPinErrors(RouterPinErrorText(m_language, m_state.m_routerPin, invalid));
 }
 
 std::string LastAlertText(const IClock& clock, std::int64_t lastAlertUnix) {

@@ -58,6 +58,9 @@ struct EngineServices {
     ArchiveRetention archiveRetention;
     // Runs once per run when the archive cannot be opened or written, with the reason.
     std::function<void(const std::string& reason)> onArchiveFailure;
+    // Runs when a stored router list read has entries that are no IPv4 address, with the
+    // warning text (in the table's encoding) that names them.
+    std::function<void(const std::string& text)> onRouterPinErrors;
 };
 
 // What runs with or without windows: the intake, the notice composer and the history. The
@@ -81,6 +84,10 @@ public:
     // the history writer; while datagrams wait, the next slice is posted behind whatever else
     // the event loop has to do. Returns at once when nothing is queued.
     void OnSyslogArrived();
+    // Pins to the routers of a RouterAddresses value as stored, at start and whenever the
+    // setting is read again: the valid entries pin, the others are counted and named once
+    // in a warning.
+    void LoadRouterPin(const std::string& stored);
     // The answer to `torvane-alert status`: "name: value" lines.
     std::string StatusText() const;
     // The counters on one line, for the service manager's status.
@@ -113,10 +120,18 @@ private:
     std::string m_archivePath;
     ArchiveRetention m_archiveRetention;
     std::function<void(const std::string&)> m_onArchiveFailure;
+    std::function<void(const std::string&)> m_onRouterPinErrors;
 };
 
 // Says "Archive_Fail_Msg" with the reason, once per call.
 void WarnArchiveFailure(const LanguageTable& language, IMessageBox& box, const std::string& reason);
+
+// The warning about a signed line from address, a sender outside the pin, naming the pinned
+// routers; in the table's encoding.
+std::string ForeignSenderText(const LanguageTable& language, const RouterPin& pin, const std::string& address);
+// The warning about entries of the router list that are no IPv4 address.
+std::string RouterPinErrorText(const LanguageTable& language, const RouterPin& pin,
+                               const std::vector<std::string>& invalid);
 
 // The status line from its parts; lastAlert empty for none yet.
 std::string StatusLine(const LanguageTable& language, const ListenState& listen, const std::string& lastAlert);

@@ -36,6 +36,7 @@
 #include "platform/posix/XdgPaths.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/QtTimers.h"
+#include "decoding/TextCut.h"
 #include "platform/qt/QtTranslations.h"
 #include "platform/qt/QtUdpSocket.h"
 #include "res/Resources.h"
@@ -107,7 +108,8 @@ std::optional<int> SecondOrRefused(SingleInstance& instance, int hideAtStart, bo
             }
             if (!hideAtStart) {
                 QCoreApplication app(argc, argv);
-                instance.SendShow(5000);
+                if (!instance.SendShow(5000))
+                    std::cerr << "torvane-alert: the running instance does not answer" << std::endl;
             }
             return 0;
         case InstanceLock::Refused:
@@ -202,7 +204,7 @@ int CAlertApp::Run(int argc, char** argv) {
     if (line.portText) {
         const long port = CommandLinePort(*line.portText);
         if (!IsValidPort(port)) {
-            std::cerr << "torvane-alert: --port " << *line.portText << ": "
+            std::cerr << "torvane-alert: --port " << QuotableText(*line.portText) << ": "
                       << TableTextToUtf8(m_language.GetText("Port_Range_Msg"), id) << '\n'
                       << kTryHelp << std::endl;
             return kUsageExitStatus;
@@ -340,6 +342,7 @@ int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
                      [](int code) { QCoreApplication::exit(code); });
     instance.SetStatusProvider([&dlg] { return dlg.m_engine.StatusText(); });
     instance.Listen([&dlg] { dlg.OnWindowMessage(WindowMessage::WM_SHOW_MAIN); });
+    if (!instance.Note().empty()) std::cerr << "torvane-alert: " << instance.Note() << std::endl;
 
     dlg.OnInitDialog();
     tray.OnHost(host.Current());
@@ -358,6 +361,7 @@ int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
         return statusEngine != nullptr ? statusEngine->StatusText() : std::string("listening: no\n");
     });
     instance.Listen([] {});
+    if (!instance.Note().empty()) std::cerr << "torvane-alert: " << instance.Note() << std::endl;
 
     const int id = m_language.GetResourceId();
     QtMessageQueue queue;
@@ -400,13 +404,17 @@ int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
              [&] { m_language.ShowMessage(p.messageBox, "Warn_Title", "Fail_to_readfile", "Warn_Title", ""); },
          .onForeignSender =
              [&](const std::string& address) {
-                 std::string text = m_language.GetText("Pin_Foreign_Msg");
-                 if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, address);
-                 p.messageBox.Show(m_language.GetText("Warn_Title"), text, MessageIcon::Exclamation);
+                 p.messageBox.Show(m_language.GetText("Warn_Title"),
+                                   ForeignSenderText(m_language, enginePtr->m_state.m_routerPin, address),
+                                   MessageIcon::Exclamation);
              },
          .archivePath = ArchivePath(),
          .archiveRetention = StoredRetention(p.settings),
-         .onArchiveFailure = [&](const std::string& reason) { WarnArchiveFailure(m_language, p.messageBox, reason); }},
+         .onArchiveFailure = [&](const std::string& reason) { WarnArchiveFailure(m_language, p.messageBox, reason); },
+         .onRouterPinErrors =
+             [&](const std::string& text) {
+                 p.messageBox.Show(m_language.GetText("Warn_Title"), text, MessageIcon::Exclamation);
+             }},
         settings);
     enginePtr = &engine;
     statusEngine = &engine;

@@ -59,7 +59,11 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
                 .archivePath = m_s.archivePath,
                 .archiveRetention = m_s.archiveRetention,
                 .onArchiveFailure =
-                    [this](const std::string& reason) { WarnArchiveFailure(m_s.language, m_s.messageBox, reason); }},
+                    [this](const std::string& reason) { WarnArchiveFailure(m_s.language, m_s.messageBox, reason); },
+                .onRouterPinErrors =
+                    [this](const std::string& text) {
+                        m_s.messageBox.Show(Text("Warn_Title"), text, MessageIcon::Exclamation);
+                    }},
                m_settings) {
     setObjectName("CMainDlg");
     m_queue.SetHandler([this](WindowMessage message) { OnWindowMessage(message); });
@@ -156,10 +160,8 @@ void CMainDlg::WarnBindFailure(SocketError error) {
 }
 
 void CMainDlg::WarnForeignSender(const std::string& address) {
-    std::string text = Text("Pin_Foreign_Msg");
-    const auto at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, address);
-    m_s.messageBox.Show(Text("Warn_Title"), text, MessageIcon::Exclamation);
+    m_s.messageBox.Show(Text("Warn_Title"), ForeignSenderText(m_s.language, m_engine.m_state.m_routerPin, address),
+                        MessageIcon::Exclamation);
 }
 
 void CMainDlg::RefreshStatusLine() {
@@ -184,7 +186,7 @@ void CMainDlg::ShowAdvanced() {
         const CAdvancedDlg::Values& values = dialog->Result();
         // Applied even when the file cannot take them: they then last until the program ends.
         m_s.settings.SaveAdvanced(values.routerAddresses, values.noticeStyle);
-        m_engine.m_state.m_routerPin = ParseRouterAddresses(values.routerAddresses);
+        m_engine.LoadRouterPin(values.routerAddresses);
         if (m_s.applyNoticeStyle) m_s.applyNoticeStyle(values.noticeStyle);
     });
     dialog->open();

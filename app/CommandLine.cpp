@@ -4,11 +4,28 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include "decoding/TextCut.h"
+
 namespace torvane {
 
 namespace {
 constexpr char kProgram[] = "torvane-alert";
+constexpr int kMaxNamesQuoted = 5;
+
+// Qt's text, but an unknown option is the user's word: a few of them, each cut and with
+// its control bytes escaped, so that a huge or hostile argument cannot flood the terminal.
+std::string UsageErrorText(const QCommandLineParser& parser) {
+    QStringList unknown = parser.unknownOptionNames();
+    unknown.removeDuplicates();  // "-xxxx" is four unknown x
+    if (unknown.isEmpty()) return parser.errorText().toStdString();
+    if (unknown.size() == 1) return "Unknown option '" + QuotableText(unknown.front().toStdString()) + "'.";
+    std::string names;
+    for (int i = 0; i < unknown.size() && i < kMaxNamesQuoted; ++i)
+        names += (i > 0 ? ", " : "") + QuotableText(unknown[i].toStdString());
+    if (unknown.size() > kMaxNamesQuoted) names += " and " + std::to_string(unknown.size() - kMaxNamesQuoted) + " more";
+    return "Unknown options: " + names + ".";
 }
+}  // namespace
 
 CommandLine ParseCommandLine(int argc, char** argv) {
     QCommandLineParser parser;
@@ -52,7 +69,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     CommandLine result;
     if (!parser.parse(args)) {
         result.action = CommandLine::Action::UsageError;
-        result.message = std::string(kProgram) + ": " + parser.errorText().toStdString();
+        result.message = std::string(kProgram) + ": " + UsageErrorText(parser);
         return result;
     }
     if (parser.isSet(help)) {

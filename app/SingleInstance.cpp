@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SingleInstance.h"
 
-#include <QLocalSocket>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -25,10 +24,7 @@ SingleInstance::SingleInstance(std::string runtimeDir, std::string lockName, std
 }
 
 SingleInstance::~SingleInstance() {
-    if (m_server) {
-        m_server->close();
-        QLocalServer::removeServer(QString::fromStdString(SocketPath()));
-    }
+    m_server.reset();
     if (m_lockFd >= 0) ::close(m_lockFd);
 }
 
@@ -68,56 +64,46 @@ InstanceLock SingleInstance::TryLock() {
 }
 
 bool SingleInstance::Listen(std::function<void()> onShow) {
+    m_note.clear();
     if (m_runtimeDir.empty()) return false;
     m_onShow = std::move(onShow);
-    const QString path = QString::fromStdString(SocketPath());
-    // We hold the lock, so a socket file left there is stale (a crashed instance).
-    QLocalServer::removeServer(path);
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(path)) return false;
-    QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] {
-        while (QLocalSocket* client = m_server->nextPendingConnection()) {
-            QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-            QObject::connect(client, &QLocalSocket::readyRead, client, [this, client] {
-                if (!client->canReadLine()) return;
-                const QByteArray line = client->readLine(64);
-                if (line == kShowRequest && m_onShow) m_onShow();
-                if (line == kStatusRequest && m_status) client->write(QByteArray::fromStdString(m_status()));
-                client->write(kShowDone);
-                client->flush();
-                client->disconnectFromServer();
-            });
-        }
+    const MeetingAddress address = Address();
+    m_server = std::make_unique<MeetingServer>([this](const std::string& line) {
+        std::string reply;
+        if (line + "\n" == kShowRequest && m_onShow) m_onShow();
+        if (line + "\n" == kStatusRequest && m_status) reply = m_status();
+        return reply + kShowDone;
     });
+    std::string error;
+    if (!m_server->Listen(address, &error)) {
+        m_server.reset();
+        m_note = "no meeting socket (" + error + "): `status` and `show` cannot reach this instance";
+        return false;
+    }
+    if (address.abstract)
+        m_note = "the meeting socket path in " + m_runtimeDir + " is too long for a socket; meeting at " +
+                 address.Display() + " instead";
     return true;
 }
 
+namespace {
+// The reply without its closing "done" line, or nothing when it did not come whole.
+std::optional<std::string> Ask(const MeetingAddress& address, const char* request, int timeoutMs) {
+    auto reply = AskMeetingPoint(address, request, timeoutMs);
+    const std::string done = kShowDone;
+    if (!reply || reply->size() < done.size() || reply->compare(reply->size() - done.size(), done.size(), done) != 0)
+        return std::nullopt;
+    reply->resize(reply->size() - done.size());
+    return reply;
+}
+}  // namespace
+
 bool SingleInstance::SendShow(int timeoutMs) const {
-    QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(SocketPath()));
-    if (!socket.waitForConnected(timeoutMs)) return false;
-    socket.write(kShowRequest);
-    if (!socket.waitForBytesWritten(timeoutMs)) return false;
-    while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(timeoutMs)) return false;
-    return socket.readLine(64) == kShowDone;
+    return Ask(Address(), kShowRequest, timeoutMs).has_value();
 }
 
 std::optional<std::string> SingleInstance::QueryStatus(int timeoutMs) const {
-    QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(SocketPath()));
-    if (!socket.waitForConnected(timeoutMs)) return std::nullopt;
-    socket.write(kStatusRequest);
-    if (!socket.waitForBytesWritten(timeoutMs)) return std::nullopt;
-    std::string text;
-    for (;;) {
-        while (!socket.canReadLine())
-            if (!socket.waitForReadyRead(timeoutMs)) return std::nullopt;
-        const QByteArray line = socket.readLine(4096);
-        if (line == kShowDone) return text;
-        text += line.toStdString();
-    }
+    return Ask(Address(), kStatusRequest, timeoutMs);
 }
 
 }  // namespace torvane

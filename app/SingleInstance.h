@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include <QLocalServer>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "app/MeetingPoint.h"
 
 namespace torvane {
 
@@ -29,7 +30,10 @@ public:
     InstanceLock TryLock();
     const std::string& Reason() const { return m_reason; }
     // First instance: serve show requests; onShow runs on the UI thread before the answer.
+    // false when no meeting socket could be had; Note() then says why, and otherwise says
+    // where it went when its usual path was too long ("" when nothing is worth saying).
     bool Listen(std::function<void()> onShow);
+    const std::string& Note() const { return m_note; }
     // Second instance: asks the first to show its window and waits until it has.
     bool SendShow(int timeoutMs) const;
     // First instance: what a status request gets ("name: value" lines).
@@ -37,7 +41,8 @@ public:
     // Second instance: the first one's status lines, or nothing when it does not answer.
     std::optional<std::string> QueryStatus(int timeoutMs) const;
 
-    std::string SocketPath() const { return m_runtimeDir + "/" + m_meetingName + ".socket"; }
+    MeetingAddress Address() const { return MeetingAddressFor(m_runtimeDir, m_meetingName + ".socket"); }
+    std::string SocketPath() const { return Address().Display(); }
 
 private:
     // Opens and locks the lock file in dir; nothing decided (nullopt) when it cannot.
@@ -45,9 +50,9 @@ private:
 
     std::string m_runtimeDir, m_lockName, m_meetingName;
     std::function<std::string()> m_fallbackDir;
-    std::string m_reason;
+    std::string m_reason, m_note;
     int m_lockFd = -1;
-    std::unique_ptr<QLocalServer> m_server;
+    std::unique_ptr<MeetingServer> m_server;
     std::function<void()> m_onShow;
     std::function<std::string()> m_status;
 };

@@ -153,6 +153,10 @@ void AlertLineParser::AnswerCommand(const SourceEntry& source, std::string messa
 
     // The key may come from a relay prefix: never answer a broadcast or multicast address.
     if (!IsUnicastAddress(source.key)) return;
+    if (!m_answerRate.Allow(source.key, m_clock.MonotonicMs())) {
+        ++m_state.m_counters.answersLimited;
+        return;
+    }
     const std::vector<unsigned char> frame = FrameAnswer(message);
     if (frame.empty()) return;
     if (m_sender.SendTo(frame.data(), frame.size(), kAnswerPort, source.key)) ++m_state.m_counters.answered;

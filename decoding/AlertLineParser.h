@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "decoding/AnswerRate.h"
 #include "decoding/DatagramSender.h"
 #include "decoding/NoticeSink.h"
 #include "decoding/ReceiverState.h"
@@ -17,8 +18,9 @@ namespace torvane {
 
 // Checks a router line (block gate, clock, token) and acts on its kind: answers a
 // command, shows an administrator message, ends a block, or cuts an AlertRecord.
-// Lines that fail a check are dropped silently. Keeps no state between lines: the cipher
-// keeps only its key schedule and restarts its chain for every line.
+// Lines that fail a check are dropped silently. Keeps no state between lines but the
+// answer rate of each destination: the cipher keeps only its key schedule and restarts its
+// chain for every line.
 class AlertLineParser {
 public:
     AlertLineParser(ReceiverState& state, const TimeCheckSettings& timeCheck, const RouterValues& router,
@@ -41,6 +43,7 @@ private:
     IDatagramSender& m_sender;
     INoticeSink& m_notices;
     TokenCipher m_cipher;
+    AnswerRate m_answerRate;
     std::function<void(const std::string&)> m_warnForeign;
 };
 

@@ -36,6 +36,7 @@ std::string FormatStatus(const ListenState& listen, const IntakeCounters& c, con
     count("shown", c.shown);
     count("repeats", c.repeats);
     count("answered", c.answered);
+    count("answers_limited", c.answersLimited);
     count("rejected_no_alert", c.rejectedNoAlert);
     count("rejected_token", c.rejectedToken);
     count("rejected_clock", c.rejectedClock);
@@ -47,6 +48,7 @@ std::string FormatStatus(const ListenState& listen, const IntakeCounters& c, con
     count("rejected_switched_off", c.rejectedSwitchedOff);
     count("dropped_kernel", c.droppedKernel);
     count("dropped_queue_full", c.droppedQueueFull);
+    count("router_pin_errors", c.routerPinErrors);
     line("last_alert", lastAlert);
     return out;
 }

@@ -9,11 +9,12 @@ namespace torvane {
 // What the intake has done since the program started. Plain integers: everything runs on
 // the one UI thread. Answers "is it listening?" and "why did that alert not show?".
 struct IntakeCounters {
-    std::uint64_t received = 0;  // datagrams read from the socket
-    std::uint64_t accepted = 0;  // signed lines acted on (alert, message, unblock, command)
-    std::uint64_t shown = 0;     // notices handed to the pop-up or the notification service
-    std::uint64_t repeats = 0;   // notices swallowed by the repeat filter
-    std::uint64_t answered = 0;  // answers sent to router commands
+    std::uint64_t received = 0;        // datagrams read from the socket
+    std::uint64_t accepted = 0;        // signed lines acted on (alert, message, unblock, command)
+    std::uint64_t shown = 0;           // notices handed to the pop-up or the notification service
+    std::uint64_t repeats = 0;         // notices swallowed by the repeat filter
+    std::uint64_t answered = 0;        // answers sent to router commands
+    std::uint64_t answersLimited = 0;  // answers not sent: too many to one destination
 
     // Lines rejected, by cause.
     std::uint64_t rejectedNoAlert = 0;      // facility 16 without "[Alert]"
@@ -29,6 +30,9 @@ struct IntakeCounters {
     // Datagrams lost before they could be read.
     std::uint64_t droppedKernel = 0;     // the socket's receive queue overflowed
     std::uint64_t droppedQueueFull = 0;  // the pending queue was full
+
+    // Not a count of datagrams: entries of RouterAddresses that are no IPv4 address, as last read.
+    std::uint64_t routerPinErrors = 0;
 
     std::int64_t lastAlertUnix = 0;  // when the last notice was accepted, 0 for none yet
 };

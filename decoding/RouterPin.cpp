@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "decoding/RouterProtocol.h"
-#include "decoding/TextCut.h"
 
 namespace torvane {
 
@@ -22,15 +21,18 @@ bool Pinned(const RouterPin& pin, std::string_view address) {
 
 RouterPin ParseRouterAddresses(std::string_view text, std::vector<std::string>* invalid) {
     RouterPin pin;
+    constexpr std::string_view kSeparators = ",; \t\r\n";
     while (true) {
-        const auto comma = text.find(',');
-        const std::string_view piece = Trim(text.substr(0, comma));
+        const auto end = text.find_first_of(kSeparators);
+        const std::string_view piece = text.substr(0, end);
         if (!piece.empty()) {
             pin.addresses.emplace_back(piece);
-            if (invalid != nullptr && !ParseDottedIPv4(piece)) invalid->emplace_back(piece);
+            if (invalid != nullptr && !ParseDottedIPv4(piece) &&
+                std::find(invalid->begin(), invalid->end(), piece) == invalid->end())
+                invalid->emplace_back(piece);
         }
-        if (comma == std::string_view::npos) break;
-        text.remove_prefix(comma + 1);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
     }
     return pin;
 }
@@ -38,6 +40,16 @@ RouterPin ParseRouterAddresses(std::string_view text, std::vector<std::string>* 
 std::string JoinRouterAddresses(const RouterPin& pin) {
     std::string text;
     for (const std::string& address : pin.addresses) {
+        if (!text.empty()) text += ", ";
+        text += address;
+    }
+    return text;
+}
+
+std::string PinnedAddressesText(const RouterPin& pin) {
+    std::string text;
+    for (const std::string& address : pin.addresses) {
+        if (!ParseDottedIPv4(address)) continue;
         if (!text.empty()) text += ", ";
         text += address;
     }

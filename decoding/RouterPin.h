@@ -14,10 +14,13 @@ struct RouterPin {
     bool IsSet() const { return !addresses.empty(); }
 };
 
-// Splits "a.b.c.d, e.f.g.h" at commas, trimming blanks; empty pieces are skipped. Every
-// other piece is kept, valid or not, so that a mistyped list pins to fewer senders instead
-// of to none. invalid receives the pieces that are no strict dotted IPv4 address.
+// Splits "a.b.c.d, e.f.g.h" at commas, semicolons and blanks (a list written by hand uses
+// any of them); empty pieces are skipped. Every other piece is kept, valid or not, so that a
+// mistyped list pins to its valid addresses and, with none valid, to no sender rather than
+// to every one. invalid receives the pieces that are no strict dotted IPv4 address, each once.
 RouterPin ParseRouterAddresses(std::string_view text, std::vector<std::string>* invalid = nullptr);
+// The valid addresses of the pin joined by ", ", as a warning names them.
+std::string PinnedAddressesText(const RouterPin& pin);
 // The list as stored: the addresses joined by ", ".
 std::string JoinRouterAddresses(const RouterPin& pin);
 

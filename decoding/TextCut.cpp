@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "decoding/TextCut.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -91,6 +92,28 @@ std::string HexOfBytes(const unsigned char* bytes, std::size_t n) {
         out.push_back(digits[bytes[i] >> 4]);
         out.push_back(digits[bytes[i] & 0xF]);
     }
+    return out;
+}
+
+std::string QuotableText(std::string_view text, std::size_t maxBytes, bool asciiOnly) {
+    std::size_t keep = std::min(text.size(), maxBytes);
+    // Never half a UTF-8 sequence: back off over continuation bytes.
+    if (keep < text.size())
+        while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80)
+            --keep;
+    std::string out;
+    for (const char c : text.substr(0, keep)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || (asciiOnly && byte >= 0x80)) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    if (keep < text.size()) out += "...";
     return out;
 }
 

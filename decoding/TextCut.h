@@ -23,6 +23,10 @@ std::string_view Trim(std::string_view text);
 // multi-byte one (no overlong form, surrogate or code point above U+10FFFF), 0 for a byte
 // that starts none or a sequence cut off by the end.
 std::size_t Utf8CharacterAt(std::string_view text, std::size_t i);
+// A word from outside (the command line, a hand-edited setting) fit to quote in a message:
+// its first maxBytes bytes, cut at a character boundary and followed by "..." when longer;
+// control bytes, and with asciiOnly every byte outside printable ASCII, written as \xNN.
+std::string QuotableText(std::string_view text, std::size_t maxBytes = 64, bool asciiOnly = false);
 
 // Decimal integer read from the start ("  -12x" -> -12, "" -> 0), printed as "%02X".
 std::string DecimalToHex(std::string_view decimal);

@@ -76,9 +76,12 @@ RelayResult ParseRelayPrefix(const unsigned char* data, std::size_t size, RelayS
     const std::string_view address = prefix.substr(kHead.size(), blank - kHead.size());
     const std::string_view port = prefix.substr(blank + kPort.size());
     if (address.size() > kRelayValueMax || port.size() > kRelayValueMax) return RelayResult::Malformed;
-    if (!ParseDottedIPv4(address)) return RelayResult::Malformed;
+    const auto value = ParseDottedIPv4(address);
+    if (!value) return RelayResult::Malformed;
     if (!ParsePort(port, out.port)) return RelayResult::Malformed;
-    out.address = std::string(address);
+    // In its plain form: "127.000.000.001" is 127.0.0.1, to be filed, pinned and answered so.
+    out.address = std::to_string(*value >> 24) + '.' + std::to_string((*value >> 16) & 255) + '.' +
+                  std::to_string((*value >> 8) & 255) + '.' + std::to_string(*value & 255);
     out.textStart = close + 1;
     return RelayResult::Relayed;
 }

@@ -9,6 +9,10 @@ NoticeComposer::NoticeComposer(Services services) : m_s(services) {
 }
 
 void NoticeComposer::ComposeNotice(AlertRecord record, int show) {
+    if (show == 0) {
+        FileStale(record);
+        return;
+    }
     m_strNoticeTitle = L("Title_" + record.category);
     if (record.category == "BLK") {
         m_strNoticeText =
@@ -47,6 +51,19 @@ void NoticeComposer::ComposeNotice(AlertRecord record, int show) {
         ShowNotice(m_strNoticeTitle, m_strNoticeText, m_nNoticeType);
         m_pShownAlert = nullptr;
     }
+}
+
+void NoticeComposer::FileStale(const AlertRecord& record) {
+    // A line the clock check failed may be a captured one played again: it starts no block,
+    // moves no threat count, repeat filter or last-alert time, and is only filed. Replays of
+    // one line within the interval are filed once, so they cannot push genuine alerts out.
+    const std::string key = record.category + '|' + record.direction + '|' + record.name + '|' + record.action + '|' +
+                            record.severity + '|' + record.sid;
+    const std::int64_t now = m_s.clock.NowUnix();
+    if (key == m_strLastStaleKey && m_s.interval != 0 && now - m_tLastStale < m_s.interval) return;
+    m_strLastStaleKey = key;
+    m_tLastStale = now;
+    m_s.history.AppendHistory(record);
 }
 
 void NoticeComposer::ShowNotice(const std::string& title, const std::string& body, int type) {

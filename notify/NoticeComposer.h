@@ -62,10 +62,14 @@ public:
 private:
     // Shows a notice without counting it (refreshes and recalls are no new notices).
     void Display(const std::string& title, const std::string& body, int type);
+    // Files an alert that failed the clock check, changing nothing else.
+    void FileStale(const AlertRecord& record);
     std::string L(const std::string& key) const { return m_s.language.GetText(key); }
 
     Services m_s;
-    int m_nTrayIcon = -1;  // the icon last set on the tray, -1 before the first
+    int m_nTrayIcon = -1;           // the icon last set on the tray, -1 before the first
+    std::string m_strLastStaleKey;  // the last alert filed after a failed clock check
+    std::int64_t m_tLastStale = 0;
 };
 
 }  // namespace torvane

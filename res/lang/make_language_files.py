@@ -120,8 +120,8 @@ GROUPS = [
         ("STA_LastAlert", "last alert:", "最近警告:"),
         ("STA_NoAlert", "none yet", "暂无"),
         ("Pin_Foreign_Msg", "A signed router line came from %s, which is not one of the router addresses set "
-                            "under Advanced. It was ignored, as are all such lines until the program ends.",
-         "收到来自 %s 的路由器签名消息, 该地址不在高级设置的路由器地址中. 已忽略; 程序结束前此类消息都会被忽略."),
+                            "under Advanced (%s). It was ignored, as are all such lines until the program ends.",
+         "收到来自 %s 的路由器签名消息, 该地址不在高级设置的路由器地址 (%s) 中. 已忽略; 程序结束前此类消息都会被忽略."),
         ("Router_Addr_Msg", "Please enter the router addresses as IPv4 addresses separated by commas, for "
                             "example 192.168.1.1, or leave the field empty.",
          "请输入以逗号分隔的 IPv4 路由器地址, 例如 192.168.1.1, 或留空."),
@@ -151,6 +151,13 @@ GROUPS = [
         ("ARC_PerHour", "Alerts per hour", "每小时警告数"),
         ("ARC_PerDay", "Alerts per day", "每天警告数"),
         ("ARC_Yes", "yes", "是"),
+        ("Pin_Invalid_Msg", "The router addresses set under Advanced hold entries that are not IPv4 addresses: "
+                            "%s. They are left out; signed lines are taken only from %s.",
+         "高级设置的路由器地址中有不是 IPv4 地址的项: %s. 这些项被忽略; 只接受来自 %s 的路由器签名消息."),
+        ("Pin_Invalid_None_Msg", "The router addresses set under Advanced hold entries that are not IPv4 "
+                                 "addresses: %s. No valid address is left, so every signed line is ignored until "
+                                 "the list is mended.",
+         "高级设置的路由器地址中有不是 IPv4 地址的项: %s. 没有有效地址, 在修正之前所有路由器签名消息都会被忽略."),
     ]),
     (";Tray Menu", [
         ("MENU_About", "About", "关于"),

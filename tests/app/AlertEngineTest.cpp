@@ -90,6 +90,7 @@ public:
     int handled = 0;
     int historyWarnings = 0;
     std::vector<std::string> foreignWarnings;
+    std::vector<std::string> pinWarnings;
     EngineServices Services(IFileStore& store) {
         return {.language = language,
                 .socket = socket,
@@ -107,7 +108,8 @@ public:
                 .onForeignSender = [this](const std::string& address) { foreignWarnings.push_back(address); },
                 .archivePath = dir.Path() + kArchive,
                 .archiveRetention = {},
-                .onArchiveFailure = [this](const std::string& reason) { archiveWarnings.push_back(reason); }};
+                .onArchiveFailure = [this](const std::string& reason) { archiveWarnings.push_back(reason); },
+                .onRouterPinErrors = [this](const std::string& text) { pinWarnings.push_back(text); }};
     }
     AlertEngine engine{Services(files), settings};
     std::vector<std::string> archiveWarnings;
@@ -310,6 +312,30 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
              t.socket.Arrive(t.Alert("late", "ATK", -3600));
          },
          {{"received", "1"}, {"rejected_clock", "1"}}},
+        // A captured block line played again a day later must not hold back what follows.
+        {"stale block, then a genuine alert",
+         [](EngineTest& t) {
+             t.settings.m_timeCheck.m_bTimeCheck = 1;
+             t.socket.Arrive(t.Alert("replayed", "BLK", -86400));
+             t.socket.Arrive(t.Alert("A"));
+         },
+         {{"received", "2"}, {"rejected_clock", "1"}, {"accepted", "1"}, {"shown", "1"}}},
+        // The clock check weighs alerts only: an unblock, a query and a message are acted on
+        // whatever their time code (the router's own clock may be off).
+        {"stale unblock ends a block",
+         [](EngineTest& t) {
+             t.socket.Arrive(t.Alert("scan", "BLK"));
+             t.settings.m_timeCheck.m_bTimeCheck = 1;
+             t.socket.Arrive(t.Syslog(t.Head(-86400) + "[c=UBLK]"));
+             t.socket.Arrive(t.Alert("A"));
+         },
+         {{"received", "3"}, {"accepted", "3"}, {"shown", "2"}}},
+        {"stale query answered",
+         [](EngineTest& t) {
+             t.settings.m_timeCheck.m_bTimeCheck = 1;
+             t.socket.Arrive(t.Syslog(sim::IdentityQuery(t.Head(-86400))));
+         },
+         {{"received", "1"}, {"accepted", "1"}, {"answered", "1"}}},
         {"while blocked",
          [](EngineTest& t) {
              t.socket.Arrive(t.Alert("scan", "BLK"));
@@ -347,22 +373,12 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
          },
          {{"received", "1"}, {"accepted", "1"}, {"shown", "1"}, {"dropped_kernel", "7"}}},
     };
-    const char* counters[] = {"received",
-                              "accepted",
-                              "shown",
-                              "repeats",
-                              "answered",
-                              "rejected_no_alert",
-                              "rejected_token",
-                              "rejected_clock",
-                              "rejected_blocked",
-                              "rejected_facility",
-                              "rejected_malformed",
-                              "rejected_oversize",
-                              "rejected_sender",
-                              "rejected_switched_off",
-                              "dropped_kernel",
-                              "dropped_queue_full"};
+    const char* counters[] = {"received",          "accepted",          "shown",
+                              "repeats",           "answered",          "answers_limited",
+                              "rejected_no_alert", "rejected_token",    "rejected_clock",
+                              "rejected_blocked",  "rejected_facility", "rejected_malformed",
+                              "rejected_oversize", "rejected_sender",   "rejected_switched_off",
+                              "dropped_kernel",    "dropped_queue_full"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EngineTest& t = *this;
@@ -382,6 +398,31 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
         }
         clock.AdvanceMs(60'000);  // past the repeat interval for the next row
     }
+}
+
+TEST_F(EngineTest, AnAlertThatFailsTheClockCheckIsFiledAndChangesNothingElse) {
+    settings.m_timeCheck.m_bTimeCheck = 1;
+    settings.m_nInterval = 60;
+    sim::AlertFields attack;
+    attack.name = "old";
+    attack.direction = "W2L";
+    for (int i = 0; i < 3; ++i)  // replays of one line are filed once
+        socket.Arrive(Syslog(sim::AlertLine(Head(-86400), attack)));
+    socket.Arrive(Alert("oldscan", "BLK", -86400));
+    loop.RunUntilIdle();
+    EXPECT_EQ(engine.m_state.m_bBlocked, 0);
+    EXPECT_EQ(engine.m_state.m_nThreatCount, 0);
+    EXPECT_TRUE(notifier.shown.empty());
+    EXPECT_EQ(Status()["last_alert"], "none");
+    EXPECT_EQ(Status()["rejected_clock"], "4");
+    EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"old", "oldscan"}));
+
+    attack.name = "new";
+    socket.Arrive(Syslog(sim::AlertLine(Head(), attack)));
+    loop.RunUntilIdle();
+    ASSERT_EQ(notifier.shown.size(), 1u);
+    EXPECT_NE(notifier.shown[0].text.find("Total number of threats detected: 1"), std::string::npos)
+        << notifier.shown[0].text;
 }
 
 TEST_F(EngineTest, StatusSaysWhereItListensOrWhyNot) {
@@ -427,6 +468,60 @@ TEST_F(EngineTest, ForeignSenderWarnsOncePerRunNamingTheAddress) {
     ASSERT_EQ(notifier.shown.size(), 1u);
     EXPECT_NE(notifier.shown[0].text.find("\"C\""), std::string::npos);
     EXPECT_EQ(Status()["rejected_sender"], "2");
+}
+
+TEST_F(EngineTest, ARouterListReadNamesWhatIsWrongAndItsValidEntriesStillPin) {
+    const std::string left = "The router addresses set under Advanced hold entries that are not IPv4 addresses: ";
+    struct Case {
+        const char* what;
+        std::string stored;
+        bool routerTaken;     // a signed line from 192.168.1.1
+        bool otherTaken;      // one from 192.168.1.66
+        std::string warning;  // "" for none
+    } cases[] = {
+        {"empty: any sender", "", true, true, ""},
+        {"one address", "192.168.1.1", true, false, ""},
+        {"commas", "192.168.1.1,192.168.1.66", true, true, ""},
+        {"blanks and semicolons separate too", " 192.168.1.1;\t192.168.1.66 ", true, true, ""},
+        {"leading zeros name the same address", "192.168.001.001", true, false, ""},
+        {"CIDR only: no sender, said", "192.168.1.0/24", false, false,
+         left + "\"192.168.1.0/24\". No valid address is left, so every signed line is ignored until the list "
+                "is mended."},
+        {"mixed: the valid one pins, each bad one named once", "192.168.1.1, router, 10.0.0.300, router", true, false,
+         left + "\"router\", \"10.0.0.300\". They are left out; signed lines are taken only from 192.168.1.1."},
+        {"control bytes and a long entry are quoted safely", "192.168.1.1 \x1b[31m" + std::string(100, 'x'), true,
+         false,
+         left + "\"\\x1b[31m" + std::string(59, 'x') +
+             "...\". They are left out; signed lines are taken only from 192.168.1.1."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pinWarnings.clear();
+        notifier.shown.clear();
+        engine.m_state.m_counters = IntakeCounters{};
+        engine.m_state.m_bForeignSenderWarned = 0;
+        engine.LoadRouterPin(c.stored);
+        EXPECT_EQ(pinWarnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+        // Each bad entry is named once, in quotes.
+        const auto named = std::count(c.warning.begin(), c.warning.end(), '"') / 2;
+        EXPECT_EQ(Status()["router_pin_errors"], std::to_string(named));
+        socket.Arrive(Alert("router"), "192.168.1.1");
+        clock.AdvanceMs(1000);
+        socket.Arrive(Alert("other"), "192.168.1.66");
+        loop.RunUntilIdle();
+        EXPECT_EQ(Status()["accepted"], std::to_string(int{c.routerTaken} + int{c.otherTaken}));
+        clock.AdvanceMs(60'000);
+    }
+    // The warning about a foreign sender names the routers that are pinned.
+    engine.LoadRouterPin("192.168.1.1, 192.168.1.2");
+    foreignWarnings.clear();
+    engine.m_state.m_bForeignSenderWarned = 0;
+    socket.Arrive(Alert("X"), "192.168.1.66");
+    loop.RunUntilIdle();
+    ASSERT_EQ(foreignWarnings.size(), 1u);
+    EXPECT_EQ(ForeignSenderText(language, engine.m_state.m_routerPin, foreignWarnings[0]),
+              "A signed router line came from 192.168.1.66, which is not one of the router addresses set under "
+              "Advanced (192.168.1.1, 192.168.1.2). It was ignored, as are all such lines until the program ends.");
 }
 
 // A flood through the engine on a socket that keeps signalling while datagrams wait: the

@@ -54,6 +54,12 @@ row 2 "torvane-alert: --port 55x: $range" --port 55x --headless
 row 2 "torvane-alert: Missing value after '--port'." --headless --port
 row 2 "torvane-alert: --format xml: not text, csv or json" history --format xml
 row 2 "torvane-alert: --kind worm: not one of attack, virus, block, unblock, message" history --kind worm
+# A bad word is quoted in at most 64 bytes, its control bytes escaped.
+long=$(printf 'y%.0s' $(seq 100000))
+row 2 "torvane-alert: Unknown option '$(printf 'y%.0s' $(seq 64))...'." "--$long"
+row 2 "torvane-alert: Unknown option 'x'." "-${long//y/x}"
+row 2 "torvane-alert: Unknown options: a\\x1b[2J, b, c, d, e and 2 more." $'--a\e[2J' -bcdefg
+row 2 "torvane-alert: --port 45123\\x0a: $range" --port $'45123\n' --headless
 DISPLAY=:31999 row 1 "torvane-alert: cannot open display :31999; start it with --headless to receive alerts without windows"
 grep -q "Try 'torvane-alert --help'" <(timeout 10 "$app" --bogus 2>&1) || fail "no hint to --help"
 [[ $("$sim" --version) == "torvane-routersim $version" ]] || fail "routersim --version: $("$sim" --version)"

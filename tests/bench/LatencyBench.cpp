@@ -137,7 +137,8 @@ int main(int argc, char** argv) {
                         .onForeignSender = nullptr,
                         .archivePath = {},
                         .archiveRetention = {},
-                        .onArchiveFailure = nullptr},
+                        .onArchiveFailure = nullptr,
+                        .onRouterPinErrors = nullptr},
                        settings};
     enginePtr = &engine;
     engine.m_historyLog.LoadHistory();

@@ -260,6 +260,40 @@ TEST_F(ParserTest, PortQueryEncryptsHexPortAndFillerBehindTheIdentity) {
     EXPECT_EQ(sim::CheckAnswer(router, query, sender.sent[0].bytes.substr(4)).payload, "C0A8010A001A2B3C");
 }
 
+TEST_F(ParserTest, AnswersToOneDestinationGoAtARate) {
+    struct Case {
+        const char* what;
+        int queries;
+        std::int64_t spacingMs;
+        std::size_t answered;  // to 192.168.1.1
+    } cases[] = {
+        {"a router asking once a second", 200, 1000, 200},
+        {"a router asking at the full rate", 200, 100, 200},
+        {"a burst from a forged relay prefix", 1000, 0, 20},
+        {"a flood at 100 a second for 2 s: the burst, then 10 a second", 200, 10, 39},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock.AdvanceMs(10'000);  // every bucket full again
+        sender.sent.clear();
+        state.m_counters = IntakeCounters{};
+        for (int i = 0; i < c.queries; ++i) {
+            Parse(Head() + "[c=CMD][s=ID]");
+            clock.AdvanceMs(c.spacingMs);
+        }
+        EXPECT_EQ(sender.sent.size(), c.answered);
+        EXPECT_EQ(state.m_counters.answered, c.answered);
+        EXPECT_EQ(state.m_counters.answersLimited, static_cast<std::size_t>(c.queries) - c.answered);
+    }
+    // Another destination has its own bucket while the first one's is empty.
+    for (int i = 0; i < 30; ++i)
+        Parse(Head() + "[c=CMD][s=ID]");
+    sender.sent.clear();
+    Parse(Head() + "[c=CMD][s=ID]", "192.168.1.2");
+    ASSERT_EQ(sender.sent.size(), 1u);
+    EXPECT_EQ(sender.sent[0].address, "192.168.1.2");
+}
+
 TEST_F(ParserTest, LongCommandLineGetsItsWholeAnswer) {
     const std::string query = Head() + "[c=CMD][s=ID]" + std::string(400, 'x');
     Parse(query);

@@ -51,6 +51,27 @@ TEST(TextCut, DecimalToHexReadsLikeAtoiAndPrintsAtLeastTwoUpperDigits) {
     }
 }
 
+TEST(TextCut, QuotableTextIsShortAndHasNoControlBytes) {
+    struct Case {
+        std::string text;
+        std::size_t max;
+        bool asciiOnly;
+        std::string quoted;
+    } cases[] = {
+        {"bogus", 64, false, "bogus"},
+        {std::string(65, 'x'), 64, false, std::string(64, 'x') + "..."},
+        {"a\nb\x1b\x7f", 64, false, "a\\x0ab\\x1b\\x7f"},
+        // "ab" then the two bytes of U+00E9: a cut after 3 bytes keeps the character whole or not at all.
+        {"ab\xc3\xa9z", 3, false, "ab..."},
+        {"ab\xc3\xa9z", 4, false, "ab\xc3\xa9..."},
+        {"r\xc3\xa9", 64, true, "r\\xc3\\xa9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(QuotableText(c.text, c.max, c.asciiOnly), c.quoted);
+    }
+}
+
 TEST(TextCut, HexOfBytesKeepsLeadingZerosInUpperCase) {
     const unsigned char bytes[] = {0x0A, 0xFF, 0x00, 0xb7};
     EXPECT_EQ(HexOfBytes(bytes, 2), "0AFF");

@@ -91,6 +91,7 @@ TEST(RelayPrefix, TakesTheFirstSenderFromAWellFormedPrefix) {
         {"[RIP=192.168.1.1 RPORT=0]<1>", "192.168.1.1", 0},
         {"[RIP=255.255.255.255 RPORT=65535]<1>", "255.255.255.255", 65535},
         {"[RIP=1.2.3.4 RPORT= +80]<1>", "1.2.3.4", 80},
+        {"[RIP=127.000.000.001 RPORT=514]<1>", "127.0.0.1", 514},  // read as the address it names
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

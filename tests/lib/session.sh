@@ -36,6 +36,13 @@ user_session() {
   printf 'Port=%s\nInterval=10\n' "$port" >"$XDG_CONFIG_HOME/torvane-alert/settings.ini"
 }
 
+# headless_user DIR user_session DIR without a display, in the C.UTF-8 locale
+headless_user() {
+  user_session "$1"
+  unset DISPLAY WAYLAND_DISPLAY
+  export LANG=C.UTF-8 LC_ALL= LC_MESSAGES=
+}
+
 # private_work      a temp dir in $work and a list $pids of background processes; on exit they
 #                   are ended, the Xvfb is stopped and the dir removed
 private_work() {

@@ -131,9 +131,11 @@ TEST_F(ComposerTest, RepeatFilterSwallowsOnlyIdenticalTextsWithinTheInterval) {
 
 TEST_F(ComposerTest, ShowFlagZeroWritesHistoryButShowsNothing) {
     composer.ComposeNotice(Alert("ATK", "W2L"), 0);
-    EXPECT_EQ(history.appended.size(), 1u);
-    EXPECT_EQ(composer.m_nNoticeType, 2);
-    EXPECT_EQ(receiver.m_nThreatCount, 1);
+    composer.ComposeNotice(Alert("BLK", "L2W"), 0);
+    EXPECT_EQ(history.appended.size(), 2u);
+    EXPECT_EQ(composer.m_nNoticeType, 1) << "the notice of a line the clock check failed is not the current one";
+    EXPECT_EQ(receiver.m_nThreatCount, 0);
+    EXPECT_EQ(receiver.m_bBlocked, 0);
     EXPECT_TRUE(notifier.shown.empty());
     EXPECT_TRUE(tray.calls.empty()) << "tray icon unchanged";
     EXPECT_TRUE(sound.played.empty());

@@ -72,7 +72,19 @@ expect_status rejected_clock 0
 expect_status repeats 0
 expect_status rejected_sender 0
 expect_status dropped_kernel 0
+expect_status answers_limited 0
 grep -q '^last_alert: [0-9-]* [0-9:]*$' "$work/status" || fail "status has no last alert time"
+
+# Answers at a rate: a burst of 200 queries whose relay prefix names a third host draws the
+# burst allowance there, not 200 answers; a router asking at its pace is answered every time.
+"$sim" --port "$port" --from 127.0.0.1 --relay 127.0.0.12:514 --count 200 --rate 0 --wait 1500 id >"$work/third" || true
+[[ $(grep -c '^answer from' "$work/third") -eq 20 ]] ||
+  fail "the third host got $(grep -c '^answer from' "$work/third") answers, want the burst of 20"
+"$sim" --port "$port" --from 127.0.0.7 --count 25 --rate 10 id >"$work/pace" || fail "a router at its pace: $(cat "$work/pace")"
+"$app" status >"$work/status" || fail "status after the burst"
+expect_status answers_limited 180
+expect_status answered 48
+
 kill -TERM "$pid"
 wait "$pid" || fail "exit status $? after SIGTERM"
 pid=
@@ -110,10 +122,19 @@ s --from 127.0.0.3 attack --name Forged3; settle
 if "$sim" --port "$port" --from 127.0.0.1 --relay 127.0.0.12:514 --wait 300 id >/dev/null; then
   fail "forged relay prefix answered"
 fi
+# The pinned router named with leading zeros in a relay prefix is that router: answered.
+python3 - "$port" "$("$sim" --print --relay 127.000.000.001:514 id)" <<'PY' || fail "relay prefix 127.000.000.001 not answered"
+import socket, sys
+answers = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+answers.bind(("127.0.0.1", 56415))
+answers.settimeout(3)
+socket.socket(socket.AF_INET, socket.SOCK_DGRAM).sendto(sys.argv[2].encode(), ("127.0.0.1", int(sys.argv[1])))
+answers.recv(2048)
+PY
 s --from 127.0.0.1 attack --name Genuine; settle
 "$app" status >"$work/status" || fail "status of the pinned instance"
 expect_status rejected_sender 3
-expect_status answered 0
+expect_status answered 1
 kill -TERM "$pid"; wait "$pid" || fail "pinned run exit status"; pid=
 grep -q 'Genuine' "$work/out" || fail "the pinned router's alert was not shown"
 grep -q 'Forged' "$work/out" && fail "a forged alert was shown"
