@@ -2,6 +2,7 @@
 #include "notify/PopupLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace torvane {
@@ -67,6 +68,9 @@ struct Segment {
     int cell;
 };
 
+// The smallest cell of each pop-up font, indexed by PopupFont.
+using FloorCells = std::array<int, 4>;
+
 struct Band {
     PopupRect rect;
     int bottom;
@@ -80,12 +84,17 @@ bool HasText(const std::string& text) {
 class BandFlow {
 public:
     BandFlow(const Band& band, const std::vector<TextPiece>& pieces, const ITextMeasure& measure, bool doubleByteText,
-             double blankWidth)
-        : m_band(band), m_pieces(pieces), m_measure(measure), m_doubleByte(doubleByteText), m_blankWidth(blankWidth) {}
+             double blankWidth, const FloorCells& floors)
+        : m_band(band),
+          m_pieces(pieces),
+          m_measure(measure),
+          m_doubleByte(doubleByteText),
+          m_blankWidth(blankWidth),
+          m_floors(floors) {}
 
     // Lays the band out with the last piece's cell stepped down by lastStep and the others'
-    // by otherStep (never below minCell).
-    void Run(int lastStep, int otherStep, int minCell) {
+    // by otherStep (never below their font's floor).
+    void Run(int lastStep, int otherStep) {
         m_segments.clear();
         m_heights.assign(1, 0);
         const int width = m_band.rect.Width();
@@ -95,7 +104,7 @@ public:
             const TextPiece& piece = m_pieces[index];
             const int nominal = NominalCell(piece.font);
             const int step = index == m_band.pieces.back() ? lastStep : otherStep;
-            const int cell = nominal > minCell ? std::max(minCell, nominal - step) : nominal;
+            const int cell = std::max(m_floors[static_cast<std::size_t>(piece.font)], nominal - step);
             const std::size_t blanks = std::min(piece.text.find_first_not_of(' '), piece.text.size());
             const std::vector<Word> words = Words(piece.text.substr(blanks), m_doubleByte);
             if (words.empty()) continue;
@@ -225,6 +234,7 @@ private:
     const ITextMeasure& m_measure;
     bool m_doubleByte;
     double m_blankWidth;
+    const FloorCells& m_floors;
     std::vector<Segment> m_segments;
     std::vector<int> m_heights;
 };
@@ -246,7 +256,20 @@ int NominalCell(PopupFont font) {
 }
 
 std::vector<DrawnRow> LayOutPopup(const std::vector<TextPiece>& pieces, const ITextMeasure& measure,
-                                  bool doubleByteText, double blankWidth, int minCell) {
+                                  bool doubleByteText, double blankWidth, int minTextSize) {
+    // The floor is judged on the characters, not the row: a font's rows are taller than its
+    // characters, so a floor on the cell alone lets the text shrink well below minTextSize.
+    FloorCells floors{};
+    int steps = 0;
+    for (PopupFont font : {PopupFont::F14, PopupFont::F15, PopupFont::F16, PopupFont::F12}) {
+        const int nominal = NominalCell(font);
+        int floor = nominal;
+        while (floor > 1 && measure.TextSize(font, floor - 1) >= minTextSize)
+            --floor;
+        floors[static_cast<std::size_t>(font)] = floor;
+        steps = std::max(steps, nominal - floor);
+    }
+
     std::vector<Band> bands;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (!HasText(pieces[i].text)) continue;
@@ -261,16 +284,15 @@ std::vector<DrawnRow> LayOutPopup(const std::vector<TextPiece>& pieces, const IT
 
     std::vector<DrawnRow> rows;
     for (const Band& band : bands) {
-        BandFlow flow(band, pieces, measure, doubleByteText, blankWidth);
+        BandFlow flow(band, pieces, measure, doubleByteText, blankWidth, floors);
         // The last piece (the one that runs on) steps down first; the others only when
         // cutting would hide a piece altogether.
-        const int steps = NominalCell(PopupFont::F16) - minCell;
         int last = 0;
-        flow.Run(last, 0, minCell);
+        flow.Run(last, 0);
         while (!flow.Fits() && last < steps)
-            flow.Run(++last, 0, minCell);
+            flow.Run(++last, 0);
         for (int other = 1; !flow.Fits() && !flow.CutKeepsEveryPiece() && other <= steps; ++other)
-            flow.Run(last, other, minCell);
+            flow.Run(last, other);
         if (!flow.Fits()) flow.Cut();
         flow.Emit(rows);
     }

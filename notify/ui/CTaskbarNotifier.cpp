@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "notify/ui/CTaskbarNotifier.h"
 
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -65,6 +66,11 @@ int PopupTextMeasure::Width(const std::string& text, PopupFont font, int cell) c
 
 int PopupTextMeasure::RowHeight(PopupFont font, int cell) const {
     return std::max(1, static_cast<int>(std::ceil(QFontMetricsF(Font(font, cell)).height())));
+}
+
+int PopupTextMeasure::TextSize(PopupFont font, int cell) const {
+    // The size of the face fontconfig chose, which is what the painter draws.
+    return QFontInfo(Font(font, cell)).pixelSize();
 }
 
 CTaskbarNotifier::CTaskbarNotifier(int resourceId, std::function<std::optional<QRect>()> trayIcon, ITimers* timers)

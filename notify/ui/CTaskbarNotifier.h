@@ -24,6 +24,7 @@ public:
     explicit PopupTextMeasure(int resourceId);
     int Width(const std::string& text, PopupFont font, int cell) const override;
     int RowHeight(PopupFont font, int cell) const override;
+    int TextSize(PopupFont font, int cell) const override;
     const QFont& Font(PopupFont font, int cell) const;
 
 private:

@@ -3,7 +3,8 @@
 # The real program with tray hosts that speak StatusNotifierItem over D-Bus. On xfce4-panel
 # the menu is read back over com.canonical.dbusmenu in both languages and an item chosen
 # through it opens its window. Without any host, a stand-in watcher that comes after the
-# program (and comes again, as a restarted panel) gets the icon within 2 s, and while idle
+# program (and comes again, as a restarted panel) gets the icon within 2 s, a host that goes
+# away (the watcher, or the panel quitting) brings the hidden window back, and while idle
 # the program opens no bus connection.
 set -euo pipefail
 app=$1 watcher=$2
@@ -33,12 +34,24 @@ watcher_call() {
 # The newest registered item as "SERVICE PATH".
 newest_item() { watcher_call RegisteredStatusNotifierItems | grep -o "':[0-9.]*/[^']*'" | tail -1 | tr -d "'" | sed 's|/| /|'; }
 listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
+window() { xdotool search --name '^ZeravPro Alert Notice Setting$' 2>/dev/null | head -n 1; }
+viewable() { xwininfo -id "$(window)" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+hidden() { ! viewable; }
+# Closes the window into the tray, ends the host with end_host and sees the window return.
+host_goes_away() {
+  local what=$1 end_host=$2
+  xdotool key --window "$(window)" Escape
+  wait_for 30 hidden || fail "$what: closing did not hide the window into the tray"
+  $end_host
+  wait_for 20 viewable || fail "$what: the host went away and the window did not come back within 2 s"
+}
 stop_app() { kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; }
 
 # --- xfce4-panel: the exported menu, in both languages, and an item chosen through it.
 start_bus panel
 xfce4-panel >"$work/panel.log" 2>&1 &
-pids+=($!)
+panel=$!
+pids+=($panel)
 panel_ready() { watcher_call IsStatusNotifierHostRegistered | grep -q true; }
 wait_for 300 panel_ready || fail "xfce4-panel registered no StatusNotifierWatcher with a host"
 
@@ -78,9 +91,17 @@ for case in "${cases[@]}"; do
   wait_for 50 opened || fail "$lang: choosing '$item' opened no '$title' window"
   stop_app
 done
+# The panel quits while the window is hidden in it.
+"$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+wait_for 100 listening || fail "the program does not listen"
+wait_for 50 registered || fail "no item registered with the panel's watcher"
+end_panel() { kill "$panel"; wait "$panel" 2>/dev/null || true; }
+host_goes_away "xfce4-panel quitting" end_panel
+stop_app
 
 # --- No host at start; a stand-in watcher comes later and again (a restarted panel).
-kill "${pids[-3]}" 2>/dev/null || true  # the panel
 start_bus standin
 "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
@@ -105,8 +126,8 @@ for round in first restarted; do
   wait_for 50 grep -q '^ready$' "$work/watcher-$round.log" || fail "$round: the stand-in watcher did not start"
   got_icon() { grep -q '^registered :' "$work/watcher-$round.log"; }
   wait_for 20 got_icon || fail "$round: the icon did not register within 2 s"
-  kill "$standin"
-  wait "$standin" 2>/dev/null || true
+  end_standin() { kill "$standin"; wait "$standin" 2>/dev/null || true; }
+  host_goes_away "$round stand-in watcher" end_standin
 done
 stop_app
 echo ok

@@ -14,6 +14,17 @@ public:
         return static_cast<int>(text.size()) * cell / 2;
     }
     int RowHeight(PopupFont, int cell) const override { return cell; }
+    int TextSize(PopupFont, int cell) const override { return cell; }
+};
+
+// Like a real face: the characters take a part of the row, sized in whole pixels.
+class ShortCharactersMeasure : public HalfCellMeasure {
+public:
+    explicit ShortCharactersMeasure(double part) : m_part(part) {}
+    int TextSize(PopupFont, int cell) const override { return static_cast<int>(cell * m_part); }
+
+private:
+    double m_part;
 };
 
 const PopupRect kBox{0, 0, 80, 40};  // 10 bytes of a 16 px cell a row, two rows
@@ -93,4 +104,34 @@ TEST(PopupLayoutTest, ThePieceThatRunsOnStepsDownBeforeTheOnesBeforeIt) {
     EXPECT_EQ(rows[0].cell, 16);
     EXPECT_EQ(rows[1].cell, 12) << "three rows of 16 + 12 + 12 fill the 40 px";
     EXPECT_EQ(rows.back().box.bottom, 40);
+}
+
+// A 100-character name in the name's rectangle: it shrinks to the smallest cell whose
+// characters are still 10 px, never to a 10 px row of smaller characters, and the rest is cut.
+TEST(PopupLayoutTest, ALongNameShrinksNoFurtherThanTheSmallestTextSize) {
+    const PopupRect nameBox{0, 0, 200, 20};  // two rows of 40 bytes at 10 px
+    const std::string name = std::string(99, 'n') + "Z";
+    struct Case {
+        const char* what;
+        double part;  // of the row the characters take
+        int smallestCell;
+    } cases[] = {
+        {"characters fill the row", 1.0, 10},
+        {"characters of 8/10 of the row", 0.8, 13},
+        {"characters of 7/10 of the row: F16 may not shrink", 0.7, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ShortCharactersMeasure measure(c.part);
+        const auto rows = LayOutPopup({{name, PopupFont::F16, nameBox}}, measure, false, 4);
+        ASSERT_FALSE(rows.empty());
+        for (const DrawnRow& row : rows) {
+            EXPECT_EQ(row.cell, c.smallestCell) << row.text;
+            EXPECT_GE(measure.TextSize(row.font, row.cell), 10) << row.text;
+            EXPECT_LE(row.box.right, nameBox.right) << row.text;
+            EXPECT_LE(row.box.bottom, nameBox.bottom) << row.text;
+        }
+        EXPECT_TRUE(rows.back().text.ends_with("...")) << rows.back().text;
+        EXPECT_EQ(rows.back().text.find('Z'), std::string::npos);
+    }
 }

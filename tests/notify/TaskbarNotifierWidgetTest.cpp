@@ -151,8 +151,9 @@ private slots:
         QTest::addColumn<int>("resourceId");
         QTest::addColumn<QString>("kind");
         for (int id : {211, 212})
-            for (const char* kind : {"attack W2L", "attack L2W", "block 1", "block 10", "block 100", "block 300",
-                                     "message short", "message long", "long name", "spaced name", "empty severity"})
+            for (const char* kind :
+                 {"attack W2L", "attack L2W", "block 1", "block 10", "block 100", "block 300", "message short",
+                  "message long", "long name", "spaced name", "empty severity", "100-character name"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(id).arg(kind))) << id << QString(kind);
     }
     void everyLayoutFitsWithoutOverlaps() {
@@ -173,6 +174,7 @@ private slots:
             n = c.Attack("W2L", "Trojan.Win32.Agent.VeryLongNameThatGoesOnAndOnWithoutAnyBlankInIt.variant", "L");
         if (kind == "spaced name") n = c.Attack("W2L", "W32 Nimda Mass Mailing Worm (variant A) on port 80", "M");
         if (kind == "empty severity") n = c.Attack("W2L", "Slammer", "");
+        if (kind == "100-character name") n = c.Attack("W2L", std::string(99, 'W') + "Z", "H");
 
         CTaskbarNotifier popup(resourceId, [] { return std::nullopt; });
         popup.SetUpSkin();
@@ -198,6 +200,8 @@ private slots:
             const QString text = FromTableText(row.text, resourceId);
             QVERIFY2(metrics.horizontalAdvance(text) <= row.box.right - row.box.left, qPrintable("narrower: " + what));
             QVERIFY2(metrics.height() <= row.box.bottom - row.box.top + 0.01, qPrintable("lower: " + what));
+            // The face drawn, not the one asked for: no text below the layout's 10 px.
+            QVERIFY2(QFontInfo(font).pixelSize() >= 10, qPrintable("smaller than 10 px: " + what));
             for (int y = row.box.top; y < row.box.bottom; ++y)
                 for (int x = row.box.left; x < row.box.right; ++x)
                     QVERIFY2((skin.pixel(x, y) & 0xFFFFFF) != (qRgb(240, 226, 80) & 0xFFFFFF),
@@ -205,6 +209,13 @@ private slots:
             for (std::size_t b = a + 1; b < rows.size(); ++b)
                 QVERIFY2(!Intersect(row.box, rows[b].box),
                          qPrintable("overlap: " + what + " and " + Describe(rows[b], resourceId)));
+        }
+        if (kind == "100-character name") {
+            const auto name = std::find_if(rows.begin(), rows.end(), [](const DrawnRow& r) { return r.piece == 1; });
+            const auto last = std::find_if(rows.rbegin(), rows.rend(), [](const DrawnRow& r) { return r.piece == 1; });
+            QVERIFY(name != rows.end());
+            QVERIFY2(last->text.ends_with("...") && last->text.find('Z') == std::string::npos,
+                     qPrintable("the cut name: " + Describe(*last, resourceId)));
         }
     }
 

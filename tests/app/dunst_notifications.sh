@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The real program sends its notices to dunst, the real notification daemon, on a private
+# session bus and Xvfb with no tray host. What dunst received is read back from its history:
+# the pop-up's sentences, subject included, with no brackets or internal marks; emphasis as
+# <b> only when dunst reads markup. dunst rules that match the desktop entry and the urgency
+# rewrite the shown text, so the hints are seen as dunst applied them, with the icon name.
+set -euo pipefail
+app=$1 sim=$2
+source "$(dirname "$0")/../lib/session.sh"
+for tool in dbus-daemon dunst dunstctl python3; do
+  command -v "$tool" >/dev/null || { echo "$tool missing (scripts/install-deps.sh installs it)"; exit 77; }
+done
+private_work
+fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; grep -v ALSA "$f" | tail -12; done; exit 1; }
+wait_for() { for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done; return 1; }
+
+start_xvfb || fail "Xvfb did not start"
+user_session "$work"
+export QT_QPA_PLATFORM=xcb LC_ALL= LC_MESSAGES= LANG=C.UTF-8
+
+# One field of the newest notification in dunst's history.
+newest() {
+  dunstctl history | python3 -c 'import json,sys; h=json.load(sys.stdin)["data"][0]; print(h[0][sys.argv[1]]["data"] if h else "")' "$1"
+}
+history_size() { dunstctl history | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["data"][0]))'; }
+listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
+router='Torvane ZeravPro Router'
+
+# kind | router simulator arguments | summary | urgency | the body's lines in plain words
+cases=(
+  'attack|attack --name Dunst.Probe --severity H|AI/AV Alert Notice|critical|The host has been attacked by "Dunst.Probe".\nTorvane ZeravPro Router has blocked the attack.\nAI Attack Severity: High\nTotal number of threats detected: 1'
+  'message|message Router & you: <maintenance> at 22:00|Torvane Alert|normal|Router & you: <maintenance> at 22:00'
+  'block|block|Network Access Blocked|normal|Torvane ZeravPro Router detects your host may be under attack by threat(s) and has terminated the network connection temporarily.\nPlease contact your system administrator for further help.\nLocked Time: 1/300 (Sec)'
+)
+
+for markup in full no; do
+  dbus-daemon --session --nofork --print-address=1 >"$work/bus-$markup.log" 2>&1 &
+  bus=$!
+  pids+=("$bus")
+  wait_for grep -q . "$work/bus-$markup.log" || fail "dbus-daemon did not start"
+  DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus-$markup.log")
+  export DBUS_SESSION_BUS_ADDRESS
+  cat >"$work/dunstrc" <<EOF
+[global]
+markup = $markup
+[entry-critical]
+desktop_entry = net.torvane.Alert
+msg_urgency = critical
+format = "critical %I"
+[entry-normal]
+desktop_entry = net.torvane.Alert
+msg_urgency = normal
+format = "normal %I"
+EOF
+  dunst -config "$work/dunstrc" >"$work/dunst-$markup.log" 2>&1 &
+  dunst=$!
+  pids+=("$dunst")
+  # Asked before dunst owns its name, the bus would start another dunst without our rules.
+  owned() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+      string:org.freedesktop.Notifications 2>/dev/null | grep -q true
+  }
+  wait_for owned || fail "dunst did not start"
+
+  "$app" >"$work/app-$markup.log" 2>&1 &
+  app_pid=$!
+  pids+=("$app_pid")
+  wait_for listening || fail "markup=$markup: the program does not listen"
+
+  for case in "${cases[@]}"; do
+    IFS='|' read -r kind args summary urgency plain <<<"$case"
+    what="markup=$markup $kind"
+    before=$(history_size)
+    # shellcheck disable=SC2086 # the arguments are words, except the message's text
+    if [[ $kind == message ]]; then "$sim" --port "$port" message "${args#message }" >/dev/null
+    else "$sim" --port "$port" $args >/dev/null; fi
+    shown() { [[ $(dunstctl count displayed) -ge 1 ]]; }
+    wait_for shown || fail "$what: dunst shows no notification"
+    # Closed notifications go to the history, which is what dunstctl can read.
+    dunstctl close-all
+    closed() { [[ $(history_size) -gt $before ]]; }
+    wait_for closed || fail "$what: nothing reached dunst's history"
+
+    body=$(newest body)
+    [[ $(newest summary) == "$summary" ]] || fail "$what: summary '$(newest summary)'"
+    [[ $(newest appname) == torvane-alert && $(newest category) == network ]] ||
+      fail "$what: appname '$(newest appname)', category '$(newest category)'"
+    [[ $(newest message) == "$urgency torvane-alert" ]] ||
+      fail "$what: no dunst rule for entry net.torvane.Alert, urgency $urgency matched: '$(newest message)'"
+    [[ $body != *"["* && $body != *"]"* && $body != *MORVESTAL* ]] || fail "$what: marks in the body: $body"
+    if [[ $markup == full ]]; then
+      words=$(python3 -c 'import html,re,sys; print(html.unescape(re.sub("<[^>]*>", "", sys.argv[1])))' "$body")
+      [[ $kind == message || $body == *"<b>$router</b>"* ]] || fail "$what: the router's name is not emphasised: $body"
+      [[ $kind != message || $body == *"&amp; you: &lt;maintenance&gt;"* ]] || fail "$what: markup not escaped: $body"
+    else
+      words=$body
+      [[ $kind == message || $body != *"<b>"* ]] || fail "$what: markup sent to a service that does not read it: $body"
+    fi
+    [[ $words == "$(printf '%b' "$plain")" ]] || fail "$what: body '$words'"
+  done
+  # After the block, its countdown keeps no notice of ours on the screen.
+  "$sim" --port "$port" unblock >/dev/null
+  kill "$app_pid" "$dunst" "$bus"
+  wait "$app_pid" "$dunst" "$bus" 2>/dev/null || true
+done
+echo ok
