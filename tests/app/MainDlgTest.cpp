@@ -393,8 +393,10 @@ private slots:
         // The program runs on, its window shown: the warning points the user "here".
         QCOMPARE(rig.dlg->m_bHidden, 0);
         QVERIFY(rig.dlg->isVisible());
-        QVERIFY(LanguageTable(211).GetText("Port_Denied_Msg").find("setcap cap_net_bind_service=+ep") !=
-                std::string::npos);
+        for (const char* denied : {"Port_Denied_Msg", "Port_Denied_Headless_Msg"})
+            for (int resource : {211, 212})
+                QVERIFY(LanguageTable(resource).GetText(denied).find("sudo dpkg-reconfigure torvane-alert") !=
+                        std::string::npos);
     }
 
     void setupOnAPortHeldElsewhereWarnsAndStaysVisible() {
