@@ -30,7 +30,6 @@
 #include "platform/posix/Files.h"
 #include "platform/posix/PosixFileStore.h"
 #include "platform/posix/PosixHostInfo.h"
-#include "platform/posix/PosixSystem.h"
 #include "platform/posix/ServiceManager.h"
 #include "platform/posix/SystemClock.h"
 #include "platform/posix/XdgPaths.h"
@@ -253,9 +252,6 @@ int CAlertApp::Run(int argc, char** argv) {
 int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
     ProcUdpTable udpTable;
     CanberraSound sound(SoundDirectory(), &std::cerr);
-    PosixSystemVersion system;
-    PosixProcessRunner runner;
-    FirewallRule firewall(runner, p.executable);
     CSystemTray tray(m_language, {.command =
                                       [](int command) {
                                           if (g_pMainDlg != nullptr) g_pMainDlg->OnCommand(command);
@@ -319,14 +315,11 @@ int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
                   .sound = sound,
                   .messageBox = p.messageBox,
                   .tray = tray,
-                  .system = system,
-                  .firewall = firewall,
                   .timers = p.timers,
                   .notifier = newest,
                   .files = p.files,
                   .historyPath = HistoryPath(),
                   .createPopup = [&popup] { popup.SetUpSkin(); },
-                  .exitProcess = [](int code) { std::exit(code); },
                   .applyNoticeStyle = [&style](NoticeStyle chosen) { style = chosen; },
                   .archivePath = ArchivePath(),
                   .archiveRetention = StoredRetention(p.settings)},

@@ -214,8 +214,6 @@ void CMainDlg::OnInitDialog() {
         m_nTrayWaits = 8;
         m_trayTimer->start(250);
     }
-    m_nOsVersionCode = GetOsVersionCode(m_s.system);
-    if ((m_nOsVersionCode & 0xFF) == kWindowsVistaCode && !m_s.firewall.SetFirewallRule(true)) m_s.exitProcess(1);
 }
 
 void CMainDlg::InitSettingsControls() {
@@ -452,10 +450,6 @@ void CMainDlg::OnCommand(int id) {
             return;
         }
         case kCmdExit:
-            if ((m_nOsVersionCode & 0xFF) == kWindowsVistaCode && !m_s.firewall.SetFirewallRule(false)) {
-                m_s.exitProcess(1);
-                return;
-            }
             emit ended(0);
             return;
         case kCmdSetup:

@@ -7,7 +7,6 @@
 
 #include "app/AlertEngine.h"
 #include "platform/FileStore.h"
-#include "settings/FirewallRule.h"
 #include "lang/LanguageTable.h"
 #include "settings/RegistrySettings.h"
 #include "tray/TrayIcon.h"
@@ -48,16 +47,12 @@ struct MainDlgServices {
     ISound& sound;
     IMessageBox& messageBox;
     ITrayIcon& tray;
-    ISystemVersion& system;
-    FirewallRule& firewall;
     ITimers& timers;
     INotifier& notifier;
     IFileStore& files;
     std::string historyPath;
     // Creates the pop-up window and loads its skin (initialisation step 13).
     std::function<void()> createPopup;
-    // Ends the process at once (a netsh that cannot be started: exit code 1).
-    std::function<void(int)> exitProcess;
     // Applies the notice style (pop-up or the desktop's notification service).
     std::function<void(NoticeStyle)> applyNoticeStyle;
     // The alert archive; empty: none is kept.
@@ -95,7 +90,6 @@ public:
     void OnTrayHostChanged() { CheckTray(); }
 
     int m_bHidden = 0;
-    int m_nOsVersionCode = 0;
     // A port given for this run only (0: the stored one); the panel shows it.
     int m_nPortOverride = 0;
     // 1 while no tray host is there: the window stays shown, closing minimises.

@@ -8,8 +8,10 @@ mode=${1:-test}
 run_pkgs=(g++ cmake make pkgconf qt6-base-dev libxcb1-dev qt6-wayland libssl-dev libsqlite3-dev libcanberra-dev libasound2-dev
           fonts-wqy-microhei fonts-liberation2 fonts-liberation qt6-translations-l10n python3
           util-linux bsdutils scdoc)
-# Building and checking the .deb and the installed desktop files.
-package_pkgs=(dpkg-dev lintian desktop-file-utils appstream)
+# Building the Debian packages (debian/) and checking them and the installed desktop files;
+# debconf and libcap2-bin (setcap, getcap) for the install question, iproute2 (ip, ss) for
+# the package test's own network namespace.
+package_pkgs=(dpkg-dev debhelper debconf libcap2-bin lintian desktop-file-utils appstream iproute2)
 test_pkgs=(libgtest-dev sqlite3 libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14 clang-tidy-14
            xvfb icewm xdotool imagemagick x11-utils socat openssl clang-format dbus
            xfce4-panel xfconf libglib2.0-bin weston dunst)

@@ -85,10 +85,10 @@ GROUPS = [
         ("Fail_to_readfile", "Failed to read file.", SAME),
         # Keys of the Linux build, appended behind the historic ones.
         ("Port_Denied_Msg", "This user may not listen on UDP ports below 1024. Choose a port from 1024 up "
-                            "here and point the router at it, or give the program the right to bind low "
-                            "ports: sudo setcap cap_net_bind_service=+ep on the torvane-alert executable.",
+                            "here and point the router at it, or let normal users' torvane-alert receive on "
+                            "low ports: sudo dpkg-reconfigure torvane-alert",
          "普通用户不能监听 1024 以下的 UDP 端口. 请在此选择 1024 以上的端口并让路由器发往该端口, "
-         "或授予程序绑定低端口的权限: 对 torvane-alert 程序执行 sudo setcap cap_net_bind_service=+ep."),
+         "或允许普通用户的 torvane-alert 接收低端口: sudo dpkg-reconfigure torvane-alert"),
         ("Port_Fail_Msg", "The UDP port could not be opened, please change another port.",
          "无法打开UDP端口，请改用其他端口."),
         ("Port_Range_Msg", "Please enter a UDP port from 1 to 65535.", "请输入 1 到 65535 之间的UDP端口."),
@@ -103,11 +103,10 @@ GROUPS = [
         ("Port_Headless_Msg", "The UDP port has been used; start again with --port and another port.",
          "UDP端口已用，请用 --port 指定其他端口重新启动."),
         ("Port_Denied_Headless_Msg", "This user may not listen on UDP ports below 1024. Start again with --port "
-                                     "and a port from 1024 up and point the router at it, or give the program the "
-                                     "right to bind low ports: sudo setcap cap_net_bind_service=+ep on the "
-                                     "torvane-alert executable.",
+                                     "and a port from 1024 up and point the router at it, or let normal users' "
+                                     "torvane-alert receive on low ports: sudo dpkg-reconfigure torvane-alert",
          "普通用户不能监听 1024 以下的 UDP 端口. 请用 --port 指定 1024 以上的端口重新启动并让路由器发往该端口, "
-         "或授予程序绑定低端口的权限: 对 torvane-alert 程序执行 sudo setcap cap_net_bind_service=+ep."),
+         "或允许普通用户的 torvane-alert 接收低端口: sudo dpkg-reconfigure torvane-alert"),
         ("Port_Fail_Headless_Msg", "The UDP port could not be opened; start again with --port and another port.",
          "无法打开UDP端口，请用 --port 指定其他端口重新启动."),
         ("No_Tray_Msg", "No system tray: closing minimises.", "没有系统托盘: 关闭即最小化."),

@@ -54,14 +54,11 @@ struct Rig {
                             .sound = sound,
                             .messageBox = box,
                             .tray = tray,
-                            .system = version,
-                            .firewall = firewall,
                             .timers = timers,
                             .notifier = notifier,
                             .files = files,
                             .historyPath = dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt",
                             .createPopup = [this] { ++popupsCreated; },
-                            .exitProcess = [this](int code) { exitCodes.push_back(code); },
                             .applyNoticeStyle = [this](NoticeStyle style) { styles.push_back(style); },
                             .archivePath = {},
                             .archiveRetention = {}},
@@ -101,12 +98,8 @@ struct Rig {
     RecordingSound sound;
     RecordingMessageBox box;
     RecordingTray tray;
-    FakeSystemVersion version;
-    FakeProcessRunner runner;
-    FirewallRule firewall{runner, "/usr/bin/torvane-alert"};
     QtTimers timers;
     RecordingNotifier notifier;
-    std::vector<int> exitCodes;
     std::vector<NoticeStyle> styles;
     int popupsCreated = 0;
     std::unique_ptr<CMainDlg> dlg;
@@ -132,7 +125,6 @@ private slots:
         QCOMPARE(rig.dlg->windowTitle(), QString("ZeravPro Alert Notice Setting"));
         QCOMPARE(rig.Stored(), std::string("Port=514\nInterval=10\n"));
         QVERIFY(rig.box.shown.empty());
-        QVERIFY2(rig.runner.runs.empty(), "no netsh outside Windows Vista");
         QCOMPARE(rig.popupsCreated, 1);
     }
 
@@ -393,8 +385,10 @@ private slots:
         // The program runs on, its window shown: the warning points the user "here".
         QCOMPARE(rig.dlg->m_bHidden, 0);
         QVERIFY(rig.dlg->isVisible());
-        QVERIFY(LanguageTable(211).GetText("Port_Denied_Msg").find("setcap cap_net_bind_service=+ep") !=
-                std::string::npos);
+        for (const char* denied : {"Port_Denied_Msg", "Port_Denied_Headless_Msg"})
+            for (int resource : {211, 212})
+                QVERIFY(LanguageTable(resource).GetText(denied).find("sudo dpkg-reconfigure torvane-alert") !=
+                        std::string::npos);
     }
 
     void setupOnAPortHeldElsewhereWarnsAndStaysVisible() {
@@ -505,24 +499,13 @@ private slots:
         QCOMPARE(rig.notifier.shown.size(), size_t(2));
     }
 
-    void firewallRuleOnlyOnVistaAndExitEndsTheProgram() {
+    void exitEndsTheProgramWithStatusZero() {
         Rig rig;
-        rig.version.version = SystemVersion{2, 6, 0};
         rig.Start();
-        QCOMPARE(rig.runner.runs.size(), size_t(1));
-        QCOMPARE(rig.runner.runs[0][3], std::string("add"));
         QSignalSpy ended(rig.dlg.get(), &CMainDlg::ended);
         rig.dlg->OnCommand(kCmdExit);
-        QCOMPARE(rig.runner.runs.size(), size_t(2));
-        QCOMPARE(rig.runner.runs[1][3], std::string("delete"));
         QCOMPARE(ended.count(), 1);
         QCOMPARE(ended[0][0].toInt(), 0);
-
-        Rig broken;
-        broken.version.version = SystemVersion{2, 6, 0};
-        broken.runner.canStart = false;
-        broken.Start();
-        QCOMPARE(broken.exitCodes, std::vector<int>{1});
     }
 
     void okReopensAPortThatFailedToOpen() {

@@ -92,20 +92,4 @@ public:
     }
 };
 
-class FakeSystemVersion : public ISystemVersion {
-public:
-    std::optional<SystemVersion> version = SystemVersion{0, 0, 0};
-    std::optional<SystemVersion> Query() override { return version; }
-};
-
-class FakeProcessRunner : public IProcessRunner {
-public:
-    bool canStart = true;
-    std::vector<std::vector<std::string>> runs;
-    bool RunAndWait(const std::vector<std::string>& argv) override {
-        runs.push_back(argv);
-        return canStart;
-    }
-};
-
 }  // namespace torvane::test

@@ -1,29 +1,45 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Makes the .deb of this build with CPack, unpacks it into a temp root with dpkg-deb -x,
-# runs the unpacked program and checks the control fields and the file list.
+# Builds the Debian packages once with scripts/package.sh (dpkg-buildpackage and lintian),
+# checks the control fields and the file list, runs the unpacked program, checks that
+# `cmake --install` of the build puts only upstream files under a prefix, and, as root where
+# the package is not installed already, installs it for real with the debconf question
+# answered both ways: the capability on the binary, a normal user binding port 514 in a
+# network namespace of its own or told how to allow it, dpkg-reconfigure, then purge.
 set -euo pipefail
-build=$1 version=$2
+source=$1 build=$2 version=$3
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+installed=
+cleanup() {
+  [[ -n $installed ]] && DEBIAN_FRONTEND=noninteractive dpkg --purge torvane-alert >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) ||
-  { cat "$work/cpack.log"; fail "cpack"; }
-debs=("$work"/out/torvane-alert_*.deb)
-[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "no single .deb: ${debs[*]}"
-deb=${debs[0]}
-[[ $(basename "$deb") == torvane-alert_"$version"-*_*.deb ]] || fail "file name $(basename "$deb")"
+# cmake --install: upstream files only, manual pages uncompressed.
+DESTDIR=$work/plain cmake --install "$build" --prefix /usr >/dev/null
+! find "$work/plain" -name '*.gz' | grep . || fail "cmake --install installs compressed files"
+[[ -f $work/plain/usr/share/man/man1/torvane-alert.1 ]] || fail "no plain manual page"
+[[ ! -e $work/plain/usr/share/doc ]] || fail "cmake --install installs Debian documents"
+
+out=$build/deb
+"$source/scripts/package.sh" "$out" >"$work/package.log" 2>&1 || { tail -n 30 "$work/package.log"; fail "package.sh"; }
+deb=$out/torvane-alert_${version}-1_$(dpkg --print-architecture).deb
+[[ -f $deb ]] || fail "no $deb"
+[[ -f $out/torvane-alert-dbgsym_${version}-1_$(dpkg --print-architecture).deb ]] || fail "no -dbgsym package"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == torvane-alert ]] || fail "Package: $(field Package)"
-[[ $(field Version) == "$version"-* ]] || fail "Version: $(field Version)"
+[[ $(field Version) == "$version"-1 ]] || fail "Version: $(field Version)"
 [[ $(field Section) == net ]] || fail "Section: $(field Section)"
 depends=$(field Depends)
-for dep in libqt6widgets6 libcanberra0 libssl3 "fonts-liberation," fonts-liberation2 fonts-wqy-microhei; do
+for dep in libqt6widgets6 libcanberra0 libssl3 debconf libcap2-bin "fonts-liberation," fonts-liberation2 \
+  fonts-wqy-microhei; do
   [[ $depends == *"$dep"* ]] || fail "Depends lacks $dep: $depends"
 done
-[[ -n $(field Description) ]] || fail "no Description"
+[[ $(field Recommends) == *qt6-wayland* && $(field Recommends) == *qt6-translations-l10n* ]] ||
+  fail "Recommends: $(field Recommends)"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
@@ -42,11 +58,12 @@ expected=(
   usr/share/man/man1/torvane-routersim.1.gz
   usr/share/doc/torvane-alert/copyright
   usr/share/doc/torvane-alert/changelog.Debian.gz
+  usr/share/lintian/overrides/torvane-alert
   usr/share/torvane-alert/sounds/tada.wav
   usr/share/torvane-alert/sounds/start.wav
   usr/share/torvane-alert/sounds/ding.wav
   usr/share/torvane-alert/sounds/menu-command.wav
-  usr/lib/systemd/system/torvane-alert.service
+  lib/systemd/system/torvane-alert.service
   usr/lib/systemd/user/torvane-alert.service
 )
 for size in 16 22 24 32 48 64 128 256; do
@@ -63,6 +80,75 @@ for size in 16 22 24 32 48 64 128 256; do
     fail "icon ${size}x$size has another size"
 done
 zcat "$root/usr/share/man/man1/torvane-alert.1.gz" | grep -q '^\.SH' || fail "torvane-alert.1 is no manual page"
-# The sounds are found from the installed layout.
 [[ -f $root/usr/bin/../share/torvane-alert/sounds/tada.wav ]] || fail "sounds beside the binary"
+
+if [[ $(id -u) -ne 0 ]] || dpkg-query -W torvane-alert >/dev/null 2>&1; then
+  echo "ok (not root, or torvane-alert installed already: the package is not installed here)"
+  exit 0
+fi
+
+# The headless program as the user nobody in a network namespace with only loopback: the
+# port 514 is bound (and the capability not passed on: none is ambient) or refused with the
+# command that allows it. Prints "bound CapEff CapAmb" or the program's message.
+as_nobody_on_514() {
+  local home=$work/nobody
+  rm -rf "$home" && mkdir -p "$home" && chown nobody "$home" && chmod 700 "$home"
+  unshare -n sh -c '
+    ip link set lo up
+    cd "$1"
+    HOME=$1 XDG_CONFIG_HOME=$1 XDG_STATE_HOME=$1 XDG_DATA_HOME=$1 XDG_RUNTIME_DIR=$1 LANG=C.UTF-8 \
+      setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all \
+      /usr/bin/torvane-alert --headless --port 514 >"$1/out" 2>"$1/err" &
+    pid=$!
+    for _ in $(seq 100); do
+      if ss -Hunl "sport = :514" | grep -q .; then
+        echo bound $(sed -n "s/^Cap\(Eff\|Amb\):\s*//p" /proc/$pid/status)
+        kill $pid; wait $pid
+        exit 0
+      fi
+      kill -0 $pid 2>/dev/null || break
+      sleep 0.1
+    done
+    wait $pid; echo "exit $?: $(cat "$1/err")"' sh "$home"
+}
+
+export DEBIAN_FRONTEND=noninteractive
+installed=yes
+cases=(
+  # answer  what follows
+  "true     install"
+  "false    reconfigure"
+  "true     reconfigure"
+)
+for c in "${cases[@]}"; do
+  read -r answer how <<<"$c"
+  echo "torvane-alert torvane-alert/allow-low-ports boolean $answer" | debconf-set-selections
+  if [[ $how == install ]]; then
+    apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+      { cat "$work/apt.log"; fail "apt-get install"; }
+  else
+    dpkg-reconfigure torvane-alert >"$work/reconfigure.log" 2>&1 || { cat "$work/reconfigure.log"; fail "reconfigure"; }
+  fi
+  caps=$(getcap /usr/bin/torvane-alert)
+  run=$(as_nobody_on_514)
+  if [[ $answer == true ]]; then
+    [[ $caps == "/usr/bin/torvane-alert cap_net_bind_service=ep" ]] || fail "$how $answer: getcap says '$caps'"
+    # CapEff holds bit 10 (cap_net_bind_service) alone; CapAmb is empty, so nothing the
+    # program would start could inherit it.
+    [[ $run == "bound 0000000000000400 0000000000000000" ]] || fail "$how $answer: as nobody: $run"
+  else
+    [[ -z $caps ]] || fail "$how $answer: getcap says '$caps'"
+    [[ $run == "exit 1: "*"sudo dpkg-reconfigure torvane-alert"* ]] || fail "$how $answer: as nobody: $run"
+  fi
+done
+
+# Neither unit is enabled by the package: the administrator or the user does it.
+for wants in /etc/systemd/system/multi-user.target.wants /etc/systemd/user/default.target.wants; do
+  [[ ! -e $wants/torvane-alert.service ]] || fail "$wants/torvane-alert.service enabled by the package"
+done
+
+dpkg --purge torvane-alert >"$work/purge.log" 2>&1 || { cat "$work/purge.log"; fail "purge"; }
+installed=
+[[ ! -e /usr/bin/torvane-alert ]] || fail "purge left the binary"
+[[ -z $(debconf-show torvane-alert 2>/dev/null) ]] || fail "purge left the debconf answer"
 echo ok

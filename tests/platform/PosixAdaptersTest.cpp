@@ -13,7 +13,6 @@
 #include "platform/posix/DisplayProbe.h"
 #include "platform/posix/Files.h"
 #include "platform/posix/PosixHostInfo.h"
-#include "platform/posix/PosixSystem.h"
 #include "platform/posix/PosixUdpSocket.h"
 #include "fakes/FakeSystem.h"
 #include "settings/TempDir.h"
@@ -75,14 +74,6 @@ TEST(HostIdentity, RealAdaptersGiveWellFormedTexts) {
     EXPECT_EQ(state.m_strMacCode.size(), 12u);
     EXPECT_TRUE(state.m_strIpCode.empty() || state.m_strIpCode.size() == 8u);
     EXPECT_EQ(state.m_strCpuCode.size(), 10u);
-}
-
-TEST(ProcessRunner, StartsWithoutAShellAndReportsAMissingProgram) {
-    PosixProcessRunner runner;
-    EXPECT_TRUE(runner.RunAndWait({"true"}));
-    EXPECT_TRUE(runner.RunAndWait({"sh", "-c", "exit 3"})) << "the exit status is not examined";
-    EXPECT_FALSE(runner.RunAndWait({"/nonexistent/netsh"}));
-    EXPECT_FALSE(runner.RunAndWait({"true; touch /tmp/torvane-injected"}));
 }
 
 TEST(PortCheck, ParsesProcNetUdpAndIgnoresOwnSockets) {

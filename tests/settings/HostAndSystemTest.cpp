@@ -3,12 +3,10 @@
 
 #include <deque>
 
-#include "settings/FirewallRule.h"
 #include "settings/HostIdentity.h"
 #include "settings/PortCheck.h"
 #include "settings/PanelTextRules.h"
 #include "fakes/FakeSystem.h"
-#include "platform/posix/PosixSystem.h"
 
 using namespace torvane;
 
@@ -44,38 +42,6 @@ TEST(HostIdentity, TakesLastAddressAndLastAdapter) {
         EXPECT_EQ(state.m_strMacCode, c.mac);
         EXPECT_EQ(state.m_strCpuCode, c.cpu);
     }
-}
-
-TEST(Firewall, OnlyWindowsVistaReadsAsVista) {
-    struct Case {
-        std::optional<SystemVersion> version;
-        int code;
-    } cases[] = {
-        {SystemVersion{2, 6, 0}, 7}, {SystemVersion{2, 5, 1}, 0}, {SystemVersion{2, 6, 1}, 0},
-        {SystemVersion{1, 6, 0}, 0}, {std::nullopt, 0},
-    };
-    for (const auto& c : cases) {
-        test::FakeSystemVersion v;
-        v.version = c.version;
-        EXPECT_EQ(GetOsVersionCode(v), c.code);
-    }
-    PosixSystemVersion posix;
-    EXPECT_EQ(GetOsVersionCode(posix), 0);
-}
-
-TEST(Firewall, BuildsTheNetshCommandsAsArgumentVectors) {
-    test::FakeProcessRunner runner;
-    FirewallRule rule(runner, "/opt/my dir/torvane-alert");
-    EXPECT_TRUE(rule.SetFirewallRule(true));
-    EXPECT_TRUE(rule.SetFirewallRule(false));
-    ASSERT_EQ(runner.runs.size(), 2u);
-    EXPECT_EQ(runner.runs[0], (std::vector<std::string>{"netsh", "advfirewall", "firewall", "add", "rule",
-                                                        "name=allowkivo", "dir=in", "action=allow", "profile=public",
-                                                        "protocol=UDP", "program=/opt/my dir/torvane-alert"}));
-    EXPECT_EQ(runner.runs[1],
-              (std::vector<std::string>{"netsh", "advfirewall", "firewall", "delete", "rule", "name=allowkivo"}));
-    runner.canStart = false;
-    EXPECT_FALSE(rule.SetFirewallRule(true)) << "the caller must end the program with exit code 1";
 }
 
 TEST(SettingsPanelRules, PortTextReadsLikeAtoi) {
