@@ -16,41 +16,110 @@ constexpr const char* kHeadings[kArchiveColumns] = {"HIS_Systime",  "HIS_Routime
 
 ArchiveModel::ArchiveModel(const LanguageTable& language, QObject* parent)
     : QAbstractTableModel(parent), m_language(language) {
+    qRegisterMetaType<std::vector<ArchiveRow>>();
+    qRegisterMetaType<std::vector<ArchiveBucket>>();
+    m_thread.setObjectName("archive queries");
+    m_queries = new ArchiveQueries(m_latest);
+    m_queries->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_queries, &QObject::deleteLater);
+    // Queued: the results cross from the worker's thread to this one.
+    connect(m_queries, &ArchiveQueries::FirstPage, this, &ArchiveModel::ShowFirstPage, Qt::QueuedConnection);
+    connect(m_queries, &ArchiveQueries::Counted, this, &ArchiveModel::ShowCount, Qt::QueuedConnection);
+    connect(
+        m_queries, &ArchiveQueries::Bucketed, this,
+        [this](quint64 generation, std::vector<ArchiveBucket> buckets, bool hourly) {
+            if (generation != m_generation) return;
+            m_charted = true;
+            emit Charted(std::move(buckets), hourly);
+        },
+        Qt::QueuedConnection);
+    m_thread.start();
+}
+
+ArchiveModel::~ArchiveModel() {
+    // A query under way is let finish; whatever it sends after is dropped with this object.
+    m_latest->store(0);
+    m_thread.quit();
+    m_thread.wait();
 }
 
 bool ArchiveModel::Open(const std::string& path) {
+    m_path = path;
     const bool opened = m_reader.Open(path);
-    Reload();
+    m_counted = m_charted = false;
+    Reload(true);
     return opened;
 }
 
-void ArchiveModel::SetFilter(ArchiveFilter filter) {
+void ArchiveModel::SetFilter(ArchiveFilter filter, bool hourly) {
     m_filter = std::move(filter);
-    Reload();
+    m_hourly = hourly;
+    m_counted = m_charted = false;
+    Reload(true);
 }
 
 void ArchiveModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= kArchiveColumns) return;
     m_sort = {static_cast<ArchiveColumn>(column), order == Qt::DescendingOrder};
-    Reload();
+    // The count and the chart do not depend on the order; asked again only if still missing.
+    Reload(false);
 }
 
-void ArchiveModel::Reload() {
+void ArchiveModel::Reload(bool recount) {
     beginResetModel();
     m_pages.clear();
     m_pageOrder.clear();
-    m_total = m_reader.Count(m_filter);
+    if (recount) m_total = 0;
+    m_firstPagePending = true;
+    m_generation = ++*m_latest;
     endResetModel();
+    ArchiveJob job{m_generation, m_path, m_filter, m_sort, kPageRows, !m_counted, !m_charted, m_hourly};
+    QMetaObject::invokeMethod(
+        m_queries, [queries = m_queries, job = std::move(job)] { queries->Run(job); }, Qt::QueuedConnection);
+    emit Updated();
+}
+
+void ArchiveModel::Resize(std::int64_t total) {
+    if (total > m_total) {
+        beginInsertRows({}, static_cast<int>(m_total), static_cast<int>(total - 1));
+        m_total = total;
+        endInsertRows();
+    } else if (total < m_total) {
+        beginRemoveRows({}, static_cast<int>(total), static_cast<int>(m_total - 1));
+        m_total = total;
+        endRemoveRows();
+    }
+}
+
+void ArchiveModel::ShowFirstPage(quint64 generation, std::vector<ArchiveRow> rows) {
+    if (generation != m_generation) return;
+    m_firstPagePending = false;
+    const auto size = static_cast<std::int64_t>(rows.size());
+    m_pages[0] = std::move(rows);
+    m_pageOrder.push_back(0);
+    if (!m_counted) Resize(std::max(m_total, size));
+    if (m_total > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, kArchiveColumns - 1));
+    emit Updated();
+}
+
+void ArchiveModel::ShowCount(quint64 generation, qint64 count) {
+    if (generation != m_generation) return;
+    m_counted = true;
+    Resize(std::min<std::int64_t>(count, 0x7FFFFFFF));
+    emit Updated();
 }
 
 const ArchiveRow* ArchiveModel::RowAt(int row) const {
-    if (row < 0 || row >= m_total) return nullptr;
+    // The first page of a new order is on its way; later pages are read here, one at a time.
+    if (row < 0 || row >= m_total || m_firstPagePending) return nullptr;
     const std::int64_t page = row / kPageRows;
     auto found = m_pages.find(page);
     if (found == m_pages.end()) {
         if (m_pages.size() >= kPagesKept) {
-            m_pages.erase(m_pageOrder.front());
-            m_pageOrder.erase(m_pageOrder.begin());
+            // The first page, read by the worker, is kept while the filter stands.
+            const auto oldest = std::find_if(m_pageOrder.begin(), m_pageOrder.end(), [](auto p) { return p != 0; });
+            m_pages.erase(*oldest);
+            m_pageOrder.erase(oldest);
         }
         found = m_pages.emplace(page, m_reader.Rows(m_filter, m_sort, page * kPageRows, kPageRows)).first;
     } else {
@@ -63,7 +132,7 @@ const ArchiveRow* ArchiveModel::RowAt(int row) const {
 }
 
 int ArchiveModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(std::min<std::int64_t>(m_total, 0x7FFFFFFF));
+    return parent.isValid() ? 0 : static_cast<int>(m_total);
 }
 
 int ArchiveModel::columnCount(const QModelIndex& parent) const {

@@ -63,6 +63,8 @@ ArchiveWindow::ArchiveWindow(const LanguageTable& language, std::string path, QW
     m_chart->setFixedHeight(120);
 
     m_model = new ArchiveModel(language, this);
+    connect(m_model, &ArchiveModel::Updated, this, [this] { ShowUpdate(); });
+    connect(m_model, &ArchiveModel::Charted, m_chart, &AlertChart::SetBuckets);
     m_table = new QTableView(this);
     m_table->setObjectName("archiveTable");
     m_table->setModel(m_model);
@@ -74,6 +76,8 @@ ArchiveWindow::ArchiveWindow(const LanguageTable& language, std::string path, QW
     // Rows of one height: the view then never measures a million of them.
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    // Column widths measured on the rows in view only, never on pages still to be read.
+    m_table->verticalHeader()->setResizeContentsPrecision(0);
     m_table->horizontalHeader()->setSectionsClickable(true);
     m_table->horizontalHeader()->setSortIndicatorShown(true);
     m_table->horizontalHeader()->setStretchLastSection(true);
@@ -138,11 +142,15 @@ void ArchiveWindow::ApplyFilter() {
     filter.router = m_router->currentData().toString().toStdString();
     const std::int64_t back = kRanges[std::clamp(m_range->currentIndex(), 0, 3)];
     if (back != 0) filter.sinceUnix = QDateTime::currentSecsSinceEpoch() - back;
-    m_model->SetFilter(filter);
-    m_chart->SetBuckets(m_model->Reader().Buckets(filter, back == 86400), back == 86400);
-    m_shown->setText(QString::number(m_model->rowCount()) + " " +
-                     FromTableText(m_language.GetText("ARC_Shown"), m_language.GetResourceId()));
-    // Sized to the text of the first page; the full text is in each cell's tooltip.
+    // The rows, their count and the chart follow from the worker; see ShowUpdate.
+    m_model->SetFilter(filter, back == 86400);
+}
+
+void ArchiveWindow::ShowUpdate() {
+    // "…" while the count is on its way: the rows shown so far are only the first page.
+    const QString count = m_model->Counted() ? QString::number(m_model->rowCount()) : QStringLiteral("…");
+    m_shown->setText(count + " " + FromTableText(m_language.GetText("ARC_Shown"), m_language.GetResourceId()));
+    // Sized to the text of the rows in view; the full text is in each cell's tooltip.
     m_table->resizeColumnsToContents();
 }
 

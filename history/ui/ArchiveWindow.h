@@ -37,6 +37,7 @@ public:
 
 private:
     void ApplyFilter();
+    void ShowUpdate();
     void Export();
     void Copy();
 

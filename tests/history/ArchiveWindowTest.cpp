@@ -121,8 +121,9 @@ private slots:
         while (header->sortIndicatorSection() != sortColumn ||
                (header->sortIndicatorOrder() == Qt::AscendingOrder) != ascending)
             clickHeading();
-        QCOMPARE(Shown(table), names);
-        QCOMPARE(window.findChild<QLabel*>("archiveShown")->text(), QString::number(names.size()) + " alerts shown");
+        QTRY_COMPARE(Shown(table), names);
+        QTRY_COMPARE(window.findChild<QLabel*>("archiveShown")->text(),
+                     QString::number(names.size()) + " alerts shown");
 
         // The export holds what is shown, in its order, and parses back field by field.
         const QString csv = QString::fromStdString(m_dir.Path()) + "/export.csv";
@@ -152,6 +153,7 @@ private slots:
         ArchiveWindow window(language, m_path);
         window.show();
         auto* table = window.findChild<QTableView*>("archiveTable");
+        QTRY_COMPARE(table->model()->rowCount(), 6);
         table->selectRow(1);
         table->selectionModel()->select(table->model()->index(4, 0),
                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -169,23 +171,79 @@ private slots:
     void chartCountsTheShownRangePerBucket() {
         LanguageTable language(kEnglishResource);
         ArchiveWindow window(language, m_path);
-        std::int64_t all = 0;
-        for (const auto& [start, n] : window.Chart().Totals())
-            all += n;
-        QCOMPARE(all, 8);  // six rows, one of them three times
+        const auto total = [&] {
+            std::int64_t all = 0;
+            for (const auto& [start, n] : window.Chart().Totals())
+                all += n;
+            return all;
+        };
+        QTRY_COMPARE(total(), 8);  // six rows, one of them three times
         QVERIFY(!window.Chart().Hourly());
         window.findChild<QComboBox*>("archiveRange")->setCurrentIndex(1);
-        QVERIFY(window.Chart().Hourly());
-        all = 0;
-        for (const auto& [start, n] : window.Chart().Totals()) {
+        QTRY_VERIFY(window.Chart().Hourly());
+        for (const auto& [start, n] : window.Chart().Totals())
             QCOMPARE(start.size(), std::size_t{13});  // "YYYY-MM-DD HH"
-            all += n;
-        }
-        QCOMPARE(all, 5);
+        QCOMPARE(total(), 5);
         window.resize(window.minimumSize());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.Chart().height() >= window.Chart().minimumSizeHint().height());
+    }
+
+    // The count, the first page and the buckets are read on the worker's thread, never on this
+    // one, and arrive through the event loop; results of a filter already replaced are dropped.
+    void slowQueriesRunOffTheGuiThread_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("everything") << "" << 0 << 6;
+        QTest::newRow("a search") << "nimda" << 0 << 2;
+        QTest::newRow("a kind") << "" << 1 << 3;
+        QTest::newRow("nothing") << "no such alert" << 0 << 0;
+    }
+
+    void slowQueriesRunOffTheGuiThread() {
+        QFETCH(QString, search);
+        QFETCH(int, kind);
+        QFETCH(int, rows);
+        LanguageTable language(kEnglishResource);
+        ArchiveWindow window(language, m_path);
+        window.show();
+        ArchiveQueries& queries = window.Model().Queries();
+        std::atomic<int> onGui{0};
+        std::atomic<int> counts{0};
+        std::atomic<int> charts{0};
+        const auto record = [&](std::atomic<int>& n) {
+            if (QThread::currentThread() == qApp->thread()) ++onGui;
+            ++n;
+        };
+        // Direct: the slot runs on the thread that emits, which is where the query ran.
+        connect(
+            &queries, &ArchiveQueries::Counted, &queries, [&] { record(counts); }, Qt::DirectConnection);
+        connect(
+            &queries, &ArchiveQueries::Bucketed, &queries, [&] { record(charts); }, Qt::DirectConnection);
+        auto* label = window.findChild<QLabel*>("archiveShown");
+        auto* table = window.findChild<QTableView*>("archiveTable");
+        // Two filters at once: the first one's results, if they come, must not show.
+        window.findChild<QLineEdit*>("archiveSearch")->setText("Old.Worm");
+        QTest::keyClick(window.findChild<QLineEdit*>("archiveSearch"), Qt::Key_Return);
+        window.findChild<QLineEdit*>("archiveSearch")->setText(search);
+        QTest::keyClick(window.findChild<QLineEdit*>("archiveSearch"), Qt::Key_Return);
+        window.findChild<QComboBox*>("archiveKind")->setCurrentIndex(kind);
+        // Nothing was counted on this thread: the count is still to come.
+        QVERIFY(!window.Model().Counted());
+        QCOMPARE(label->text(), QString("… alerts shown"));
+        QTRY_COMPARE(label->text(), QString::number(rows) + " alerts shown");
+        QCOMPARE(table->model()->rowCount(), rows);
+        QTRY_VERIFY(charts.load() > 0);
+        QVERIFY(counts.load() > 0);
+        QCOMPARE(onGui.load(), 0);
+        // A late result of the window's first, long replaced, filter changes nothing.
+        emit queries.FirstPage(1, {});
+        emit queries.Counted(1, 999);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(table->model()->rowCount(), rows);
+        QCOMPARE(label->text(), QString::number(rows) + " alerts shown");
     }
 };
 
