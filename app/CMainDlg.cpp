@@ -16,11 +16,11 @@
 #include "history/CHistoryDlg.h"
 #include "history/ui/ArchiveWindow.h"
 #include "tray/CSystemTray.h"
-#include "app/DialogUnits.h"
+#include "gui/DialogUnits.h"
 #include "decoding/RouterPin.h"
 #include "settings/PortCheck.h"
 #include "settings/PanelTextRules.h"
-#include "lang/qt/TableText.h"
+#include "gui/TableText.h"
 
 namespace torvane {
 

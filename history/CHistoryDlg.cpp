@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "app/DialogUnits.h"
-#include "lang/qt/TableText.h"
+#include "gui/DialogUnits.h"
+#include "gui/TableText.h"
 
 namespace torvane {
 

@@ -20,13 +20,12 @@ LAYERS = {
     "app": ["torvane-alert", "torvane_app", "torvane-popupshot", "torvane-routersim", "torvane_routersim_lib"],
     "views": ["torvane_gui", "torvane_tray", "torvane_notify_ui", "torvane_notify_dbus", "torvane_history_ui",
               "torvane_archive_ui"],
-    "gui support": ["torvane_lang_qt", "torvane_resources"],
+    "gui support": ["torvane_gui_support", "torvane_resources"],
     "engine": ["torvane_engine"],
     "subsystems": ["torvane_intake", "torvane_notify", "torvane_history", "torvane_archive", "torvane_settings"],
     "subsystem interfaces": ["torvane_history_api", "torvane_tray_api"],
     "decoding/lang": ["torvane_decoding", "torvane_lang"],
-    "adapters": ["torvane_platform_qt", "torvane_platform_qtwidgets", "torvane_platform_posix",
-                 "torvane_platform_system"],
+    "adapters": ["torvane_platform_qt", "torvane_platform_posix", "torvane_platform_system"],
     "platform interfaces": ["torvane_platform_api", "torvane_version"],
 }
 ORDER = list(LAYERS)

@@ -18,7 +18,7 @@
 #include "app/CAdvancedDlg.h"
 #include "app/CMainDlg.h"
 #include "history/CHistoryDlg.h"
-#include "platform/qt/QtMessageBox.h"
+#include "gui/QtMessageBox.h"
 #include "tools/RouterLines.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeSystem.h"
