@@ -591,8 +591,8 @@ private slots:
         QTRY_VERIFY(rig.dlg->findChild<CHistoryDlg*>() == nullptr);
     }
 
-    // The template's rectangles hold every text of the panel, and the window keeps the
-    // template's width in both languages.
+    // The layout's rectangles hold every text of the panel, and the window keeps its
+    // width in both languages.
     void settingsTextsFitTheirRectangles() {
         for (int id : {211, 212}) {
             Rig rig(id);
