@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/DialogUnits.h"
+#include "gui/DialogUnits.h"
 #include "tray/CSystemTray.h"
-#include "lang/qt/TableText.h"
+#include "gui/TableText.h"
 
 namespace torvane {
 
@@ -20,23 +20,23 @@ CAboutDlg::CAboutDlg(const LanguageTable& language, QWidget* parent) : QDialog(p
     setFixedSize(du.Size(235, 65));
 
     auto* icon = new QLabel(this);
-    icon->setObjectName("icon210");
+    icon->setObjectName("appIcon");
     icon->setPixmap(ResourceIcon(kIconMain).pixmap(32, 32));
     icon->setGeometry(du.Rect(112, 7, 21, 20));
     icon->setAlignment(Qt::AlignCenter);
 
     auto* name = new QLabel(text("About1"), this);
-    name->setObjectName("static1086");
+    name->setObjectName("nameLabel");
     name->setAlignment(Qt::AlignCenter);
     name->setGeometry(du.Rect(38, 36, 153, 8));
 
     auto* notice = new QLabel(text("About2"), this);
-    notice->setObjectName("static1087");
+    notice->setObjectName("noticeLabel");
     notice->setAlignment(Qt::AlignCenter);
     notice->setGeometry(du.Rect(7, 47, 221, 11));
 
     auto* ok = new QPushButton(text("BTN_OK"), this);
-    ok->setObjectName("button1");
+    ok->setObjectName("okButton");
     ok->setDefault(true);
     ok->setGeometry(du.Rect(178, 7, 50, 16));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -6,9 +6,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/DialogUnits.h"
+#include "gui/DialogUnits.h"
 #include "decoding/RouterPin.h"
-#include "lang/qt/TableText.h"
+#include "gui/TableText.h"
 
 namespace torvane {
 
@@ -24,27 +24,27 @@ CAdvancedDlg::CAdvancedDlg(const LanguageTable& language, Values values, std::fu
     setFixedSize(du.Size(268, 72));
 
     auto* routersLabel = new QLabel(text("STR_Routers"), this);
-    routersLabel->setObjectName("labelRouters");
+    routersLabel->setObjectName("routersLabel");
     routersLabel->setGeometry(du.Rect(7, 8, 254, 8));
     m_routers = new QLineEdit(QString::fromStdString(m_values.routerAddresses), this);
-    m_routers->setObjectName("editRouters");
+    m_routers->setObjectName("routersEdit");
     m_routers->setGeometry(du.Rect(7, 19, 254, 12));
 
     auto* styleLabel = new QLabel(text("STR_NoticeStyle"), this);
-    styleLabel->setObjectName("labelNoticeStyle");
+    styleLabel->setObjectName("noticeStyleLabel");
     styleLabel->setGeometry(du.Rect(7, 38, 100, 8));
     m_style = new QComboBox(this);
-    m_style->setObjectName("comboNoticeStyle");
+    m_style->setObjectName("noticeStyleList");
     m_style->setGeometry(du.Rect(110, 36, 151, 12));
     m_style->addItem(text("OPT_Popup"));
     m_style->addItem(text("OPT_Desktop"));
     m_style->setCurrentIndex(m_values.noticeStyle == NoticeStyle::Desktop ? 1 : 0);
 
     auto* ok = new QPushButton(text("BTN_OK"), this);
-    ok->setObjectName("buttonOK");
+    ok->setObjectName("okButton");
     ok->setGeometry(du.Rect(176, 54, 38, 14));
     auto* cancel = new QPushButton(text("BTN_Cancel"), this);
-    cancel->setObjectName("buttonCancel");
+    cancel->setObjectName("cancelButton");
     cancel->setGeometry(du.Rect(218, 54, 41, 14));
     ok->setAutoDefault(false);
     cancel->setAutoDefault(false);

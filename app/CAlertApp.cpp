@@ -33,7 +33,7 @@
 #include "platform/posix/ServiceManager.h"
 #include "platform/posix/SystemClock.h"
 #include "platform/posix/XdgPaths.h"
-#include "platform/qt/QtMessageBox.h"
+#include "gui/QtMessageBox.h"
 #include "platform/qt/QtTimers.h"
 #include "decoding/TextCut.h"
 #include "platform/qt/QtTranslations.h"

@@ -16,11 +16,11 @@
 #include "history/CHistoryDlg.h"
 #include "history/ui/ArchiveWindow.h"
 #include "tray/CSystemTray.h"
-#include "app/DialogUnits.h"
+#include "gui/DialogUnits.h"
 #include "decoding/RouterPin.h"
 #include "settings/PortCheck.h"
 #include "settings/PanelTextRules.h"
-#include "lang/qt/TableText.h"
+#include "gui/TableText.h"
 
 namespace torvane {
 
@@ -89,43 +89,43 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
         c->setGeometry(rect.x(), rect.y(), rect.width(), du.Y(12));
         return c;
     };
-    label("label1244", du.Rect(29, 8, 142, 8));
+    label("portLabel", du.Rect(29, 8, 142, 8));
     m_portEdit = new QLineEdit(this);
-    m_portEdit->setObjectName("edit1241");
+    m_portEdit->setObjectName("portEdit");
     m_portEdit->setGeometry(du.Rect(177, 6, 40, 12));
-    label("label1245", du.Rect(29, 22, 142, 8));
-    m_intervalList = list("combo1246", du.Rect(177, 20, 41, 77));
-    m_timeCheckBox = check("check1239", du.Rect(27, 39, 228, 10));
-    label("label1247", du.Rect(30, 54, 142, 8));
-    m_timeCheckList = list("combo1248", du.Rect(177, 52, 41, 53));
+    label("intervalLabel", du.Rect(29, 22, 142, 8));
+    m_intervalList = list("intervalList", du.Rect(177, 20, 41, 77));
+    m_timeCheckBox = check("timeCheckBox", du.Rect(27, 39, 228, 10));
+    label("timeCheckLabel", du.Rect(30, 54, 142, 8));
+    m_timeCheckList = list("timeCheckList", du.Rect(177, 52, 41, 53));
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     line->setGeometry(du.Rect(22, 70, 221, 1).adjusted(0, 0, 0, 1));
-    m_runBox = check("check1238", du.Rect(27, 77, 228, 10));
-    m_blockBox = check("check1236", du.Rect(27, 90, 227, 10));
-    m_alertBox = check("check1089", du.Rect(27, 103, 225, 10));
-    m_soundBox = check("check1237", du.Rect(27, 116, 229, 10));
+    m_runBox = check("runAtStartupBox", du.Rect(27, 77, 228, 10));
+    m_blockBox = check("blockBox", du.Rect(27, 90, 227, 10));
+    m_alertBox = check("alertBox", du.Rect(27, 103, 225, 10));
+    m_soundBox = check("soundBox", du.Rect(27, 116, 229, 10));
     auto* setup = new QPushButton(this);
-    setup->setObjectName(QStringLiteral("button%1").arg(kCmdSetup));
+    setup->setObjectName("okButton");
     setup->setGeometry(du.Rect(176, 132, 38, 14));
     auto* cancel = new QPushButton(this);
-    cancel->setObjectName(QStringLiteral("button%1").arg(kCmdCancel));
+    cancel->setObjectName("cancelButton");
     cancel->setGeometry(du.Rect(218, 132, 41, 14));
     auto* advanced = new QPushButton(this);
-    advanced->setObjectName("buttonAdvanced");
+    advanced->setObjectName("advancedButton");
     advanced->setGeometry(du.Rect(27, 132, 60, 14));
-    m_statusLabel = label("labelStatus", du.Rect(27, 150, 232, 8));
+    m_statusLabel = label("statusLine", du.Rect(27, 150, 232, 8));
     // Neither button is a default button: Enter must not act.
     setup->setAutoDefault(false);
     cancel->setAutoDefault(false);
     advanced->setAutoDefault(false);
-    connect(advanced, &QPushButton::clicked, this, [this] { OnCommand(kCmdAdvanced); });
+    connect(advanced, &QPushButton::clicked, this, &CMainDlg::ShowAdvanced);
 
     // Only without a tray host: the tray menu's Exit is out of reach then.
-    m_noTrayLine = label("labelNoTray", du.Rect(27, 160, 232, 10));
+    m_noTrayLine = label("noTrayLine", du.Rect(27, 160, 232, 10));
     m_exitButton = new QPushButton(this);
-    m_exitButton->setObjectName("buttonExit");
+    m_exitButton->setObjectName("exitButton");
     m_exitButton->setGeometry(du.Rect(132, 132, 40, 14));
     m_exitButton->setAutoDefault(false);
     m_noTrayLine->hide();
@@ -134,9 +134,9 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
     connect(m_trayTimer, &QTimer::timeout, this, [this] { CheckTray(); });
 
     connect(m_exitButton, &QPushButton::clicked, this, [this] { OnCommand(kCmdExit); });
-    connect(setup, &QPushButton::clicked, this, [this] { OnCommand(kCmdSetup); });
-    connect(cancel, &QPushButton::clicked, this, [this] { OnCommand(kCmdCancel); });
-    connect(m_timeCheckBox, &QCheckBox::clicked, this, [this] { OnCommand(kCmdTimeCheck); });
+    connect(setup, &QPushButton::clicked, this, &CMainDlg::ApplySettings);
+    connect(cancel, &QPushButton::clicked, this, &CMainDlg::RevertSettings);
+    connect(m_timeCheckBox, &QCheckBox::clicked, this, &CMainDlg::OnTimeCheckClicked);
 }
 
 CMainDlg::~CMainDlg() {
@@ -219,10 +219,10 @@ void CMainDlg::OnInitDialog() {
 void CMainDlg::InitSettingsControls() {
     const int id = m_s.language.GetResourceId();
     setWindowTitle(QText("Main_Window_Title"));
-    findChild<QLabel*>("label1244")->setText(QText("STR_Port"));
+    findChild<QLabel*>("portLabel")->setText(QText("STR_Port"));
     m_portEdit->setText(QString::number(m_settings.m_nPort));
 
-    findChild<QLabel*>("label1245")->setText(QText("STR_Interval"));
+    findChild<QLabel*>("intervalLabel")->setText(QText("STR_Interval"));
     const std::string none = Text("OPT_None");
     m_intervalList->clear();
     for (const std::string& item : IntervalItems(none))
@@ -232,7 +232,7 @@ void CMainDlg::InitSettingsControls() {
 
     m_timeCheckBox->setText(QText("ENB_Timechk"));
     m_timeCheckBox->setChecked(false);
-    findChild<QLabel*>("label1247")->setText(QText("STR_Timechk"));
+    findChild<QLabel*>("timeCheckLabel")->setText(QText("STR_Timechk"));
     m_timeCheckList->clear();
     for (const std::string& item : TimeCheckItems())
         m_timeCheckList->addItem(QString::fromStdString(item));
@@ -249,9 +249,9 @@ void CMainDlg::InitSettingsControls() {
     m_alertBox->setChecked(true);
     m_blockBox->setChecked(true);
     m_soundBox->setChecked(true);
-    findChild<QPushButton*>("button1240")->setText(QText("BTN_Cancel"));
-    findChild<QPushButton*>("button1028")->setText(QText("BTN_OK"));
-    findChild<QPushButton*>("buttonAdvanced")->setText(QText("BTN_Advanced"));
+    findChild<QPushButton*>("cancelButton")->setText(QText("BTN_Cancel"));
+    findChild<QPushButton*>("okButton")->setText(QText("BTN_OK"));
+    findChild<QPushButton*>("advancedButton")->setText(QText("BTN_Advanced"));
 }
 
 void CMainDlg::ApplySettings() {
@@ -452,22 +452,14 @@ void CMainDlg::OnCommand(int id) {
         case kCmdExit:
             emit ended(0);
             return;
-        case kCmdSetup:
-            ApplySettings();
-            return;
-        case kCmdCancel:
-            RevertSettings();
-            return;
-        case kCmdAdvanced:
-            ShowAdvanced();
-            return;
-        case kCmdTimeCheck:
-            m_settings.m_timeCheck.m_bTimeCheck = m_timeCheckBox->isChecked() ? 1 : 0;
-            m_timeCheckList->setEnabled(m_settings.m_timeCheck.m_bTimeCheck != 0);
-            return;
         default:
             return;
     }
+}
+
+void CMainDlg::OnTimeCheckClicked() {
+    m_settings.m_timeCheck.m_bTimeCheck = m_timeCheckBox->isChecked() ? 1 : 0;
+    m_timeCheckList->setEnabled(m_settings.m_timeCheck.m_bTimeCheck != 0);
 }
 
 void CMainDlg::closeEvent(QCloseEvent* event) {

@@ -28,12 +28,6 @@ class CAboutDlg;
 class CAdvancedDlg;
 class CHistoryDlg;
 
-// The main window's own controls, by their historic ids (object names "button1028", ...).
-inline constexpr int kCmdSetup = 1028;      // OK: apply the panel
-inline constexpr int kCmdCancel = 1240;     // Cancel: revert the panel
-inline constexpr int kCmdTimeCheck = 1239;  // the time-check box
-inline constexpr int kCmdAdvanced = 1250;   // Advanced...: router addresses and notice style
-
 // What the main window works with, all owned elsewhere. Built with designated initialisers.
 struct MainDlgServices {
     const LanguageTable& language;
@@ -105,6 +99,8 @@ protected:
 
 private:
     class ArchiveWindow* m_archiveWindow = nullptr;  // made at the first History, owned as a child
+    // The time-check box enables its list of minutes.
+    void OnTimeCheckClicked();
     std::string Text(const char* key) const;
     QString QText(const char* key) const;
     void Warn(const char* textKey);

@@ -6,9 +6,13 @@
 
 #include "lang/LanguageTable.h"
 #include "lang/TableEncoding.h"
-#include "platform/posix/ServiceManager.h"
 
 namespace torvane {
+
+std::string PriorityPrefix(LogPriority priority, bool journal) {
+    if (!journal) return std::string();
+    return "<" + std::to_string(static_cast<int>(priority)) + ">";
+}
 
 LineNotifier::LineNotifier(std::ostream& out, int resourceId, bool json, std::function<NoticeLineFields()> context)
     : m_out(out), m_resourceId(resourceId), m_json(json), m_context(std::move(context)) {

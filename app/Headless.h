@@ -36,6 +36,11 @@ private:
 // The local time of unixTime as ISO 8601 with the UTC offset: "2026-12-15T14:45:01+01:00".
 std::string LocalIsoTime(std::int64_t unixTime);
 
+// The syslog priority prefix journald reads at the start of a line: "<3>" for errors,
+// "<4>" for warnings, "<6>" for information; empty when not writing to the journal.
+enum class LogPriority { Error = 3, Warning = 4, Info = 6 };
+std::string PriorityPrefix(LogPriority priority, bool journal);
+
 // Warnings that would be message boxes, as "TITLE: TEXT" lines in UTF-8; with journal set,
 // each starts with its syslog priority ("<4>" warning, "<3>" error) for the journal to file.
 class StreamMessageBox : public IMessageBox {

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "app/DialogUnits.h"
-#include "lang/qt/TableText.h"
+#include "gui/DialogUnits.h"
+#include "gui/TableText.h"
 
 namespace torvane {
 
@@ -35,11 +35,11 @@ CHistoryDlg::CHistoryDlg(const LanguageTable& language, const HistoryLog& histor
 
     auto* keeps =
         new QLabel(text("HIS_Current") + " " + QString::number(kHistoryLines) + " " + text("HIS_Records"), this);
-    keeps->setObjectName("static1248");
+    keeps->setObjectName("keepsLabel");
     keeps->setGeometry(du.Rect(7, 7, 242, 8));
 
     m_list = new QTableWidget(0, kColumns, this);
-    m_list->setObjectName("list1247");
+    m_list->setObjectName("historyList");
     m_list->setGeometry(du.Rect(7, 18, 501, 192));
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -55,7 +55,7 @@ CHistoryDlg::CHistoryDlg(const LanguageTable& language, const HistoryLog& histor
         m_list->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
 
     auto* refresh = new QPushButton(text("BTN_Refresh"), this);
-    refresh->setObjectName("button1");
+    refresh->setObjectName("refreshButton");
     refresh->setDefault(true);
     refresh->setGeometry(du.Rect(405, 213, 50, 14));
     connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
@@ -64,7 +64,7 @@ CHistoryDlg::CHistoryDlg(const LanguageTable& language, const HistoryLog& histor
 
     // The count as it was when the window opened; refreshes leave it.
     auto* count = new QLabel(text("HIS_Count") + ": " + QString::number(m_history.m_nHistoryCount), this);
-    count->setObjectName("static1249");
+    count->setObjectName("countLabel");
     count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     count->setGeometry(du.Rect(275, 7, 233, 8));
 

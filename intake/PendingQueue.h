@@ -9,7 +9,7 @@ namespace torvane {
 
 // The datagrams waiting for the drain: a ring of a fixed number of records that are filled in
 // place and reused, so that once warm a datagram taken in allocates nothing. Container-style
-// names, as the standard queue it replaces.
+// names (empty, size, front, pop_front), so it reads like any standard queue.
 class PendingQueue {
 public:
     explicit PendingQueue(std::size_t capacity) : m_slots(capacity) {}

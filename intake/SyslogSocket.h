@@ -15,7 +15,8 @@
 namespace torvane {
 
 // The syslog UDP socket with its pending queue. A WM_SYSLOG_ARRIVED is posted when the queue
-// turns non-empty; its handler drains the queue in slices. The queue holds at most
+// turns non-empty; the engine drains the queue in slices (AlertEngine::OnSyslogArrived), in
+// both modes, whichever window is open or none. The queue holds at most
 // kQueueCapacity datagrams: while it is full the socket is not read, so the kernel's bounded
 // buffer takes the overflow (and counts what it drops) and memory stays flat.
 class SyslogSocket : public IDatagramSender {

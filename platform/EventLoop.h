@@ -5,7 +5,7 @@
 
 namespace torvane {
 
-// Messages posted to the main window; the values are the program's historic ones.
+// Messages posted to the event loop for the engine and the main window to handle later.
 enum class WindowMessage : unsigned {
     WM_SYSLOG_ARRIVED = 0x401,
     WM_HIDE_TO_TRAY = 0x403,

@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QMenu>
 
-#include "lang/qt/TableText.h"
+#include "gui/TableText.h"
 
 namespace torvane {
 

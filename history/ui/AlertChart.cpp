@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "lang/qt/TableText.h"
+#include "gui/TableText.h"
 
 namespace torvane {
 

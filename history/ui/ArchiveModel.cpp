@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "history/archive/HistoryCommand.h"
-#include "lang/qt/TableText.h"
+#include "gui/TableText.h"
 
 namespace torvane {
 

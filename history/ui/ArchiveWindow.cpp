@@ -19,7 +19,7 @@
 #include <set>
 
 #include "history/archive/HistoryCommand.h"
-#include "lang/qt/TableText.h"
+#include "gui/TableText.h"
 
 namespace torvane {
 

@@ -8,7 +8,7 @@
 #include <QDBusServiceWatcher>
 #include <QVariantMap>
 
-#include "lang/qt/TableText.h"
+#include "gui/TableText.h"
 #include "notify/NoticeBody.h"
 
 namespace {

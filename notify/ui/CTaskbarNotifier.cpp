@@ -10,7 +10,7 @@
 
 #include "lang/LanguageTable.h"
 #include "notify/SkinRegion.h"
-#include "lang/qt/TableText.h"
+#include "gui/TableText.h"
 
 namespace torvane {
 

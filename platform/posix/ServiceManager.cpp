@@ -42,9 +42,4 @@ bool StderrIsJournal() {
     return static_cast<unsigned long long>(st.st_dev) == device && static_cast<unsigned long long>(st.st_ino) == inode;
 }
 
-std::string PriorityPrefix(LogPriority priority, bool journal) {
-    if (!journal) return std::string();
-    return "<" + std::to_string(static_cast<int>(priority)) + ">";
-}
-
 }  // namespace torvane

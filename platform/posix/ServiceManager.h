@@ -13,9 +13,4 @@ bool NotifyServiceManager(const std::string& state);
 // of the stream the service manager connected; it is inherited, so it must match fd 2).
 bool StderrIsJournal();
 
-// The syslog priority prefix journald reads at the start of a line: "<3>" for errors,
-// "<4>" for warnings, "<6>" for information; empty when not writing to the journal.
-enum class LogPriority { Error = 3, Warning = 4, Info = 6 };
-std::string PriorityPrefix(LogPriority priority, bool journal);
-
 }  // namespace torvane

@@ -18,7 +18,7 @@
 #include "app/CAdvancedDlg.h"
 #include "app/CMainDlg.h"
 #include "history/CHistoryDlg.h"
-#include "platform/qt/QtMessageBox.h"
+#include "gui/QtMessageBox.h"
 #include "tools/RouterLines.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeSystem.h"
@@ -132,7 +132,7 @@ private slots:
         Rig rig(211, "Port=6000\nInterval=30\n");
         rig.Start(1, 7000);
         QCOMPARE(rig.socket.openedPort, 7000);
-        QCOMPARE(rig.Child<QLineEdit>("edit1241")->text(), QString("7000"));
+        QCOMPARE(rig.Child<QLineEdit>("portEdit")->text(), QString("7000"));
         QCOMPARE(rig.Stored(), std::string("Port=6000\nInterval=30\n"));
     }
 
@@ -144,8 +144,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.dlg->m_bNoTray, 1, 5000);
         QVERIFY(rig.dlg->isVisible());
         QCOMPARE(rig.dlg->m_bHidden, 0);
-        QVERIFY(rig.Child<QLabel>("labelNoTray")->isVisible());
-        QCOMPARE(rig.Child<QLabel>("labelNoTray")->text(), QString("No system tray: closing minimises."));
+        QVERIFY(rig.Child<QLabel>("noTrayLine")->isVisible());
+        QCOMPARE(rig.Child<QLabel>("noTrayLine")->text(), QString("No system tray: closing minimises."));
         rig.dlg->close();
         QCoreApplication::processEvents();
         QVERIFY2(rig.dlg->isVisible(), "closing without a tray must not hide the window");
@@ -155,7 +155,7 @@ private slots:
         trayUp = true;
         rig.dlg->OnTrayHostChanged();
         QCOMPARE(rig.dlg->m_bNoTray, 0);
-        QVERIFY(!rig.Child<QPushButton>("buttonExit")->isVisible());
+        QVERIFY(!rig.Child<QPushButton>("exitButton")->isVisible());
         rig.dlg->close();
         QCoreApplication::processEvents();
         QCOMPARE(rig.dlg->m_bHidden, 1);
@@ -168,7 +168,7 @@ private slots:
         QVERIFY(rig.dlg->isVisible());
         QCOMPARE(rig.dlg->m_bHidden, 0);
         QSignalSpy ended(rig.dlg.get(), &CMainDlg::ended);
-        rig.Click("buttonExit");
+        rig.Click("exitButton");
         QCOMPARE(ended.count(), 1);
     }
 
@@ -183,8 +183,8 @@ private slots:
         Rig rig(212);
         rig.Start();
         QCOMPARE(rig.tray.menuId, kMenuChinese);
-        QCOMPARE(rig.Child<QPushButton>("button1240")->text(), QString::fromUtf8("取消"));
-        QCOMPARE(rig.Child<QComboBox>("combo1246")->itemText(0), QString::fromUtf8("无"));
+        QCOMPARE(rig.Child<QPushButton>("cancelButton")->text(), QString::fromUtf8("取消"));
+        QCOMPARE(rig.Child<QComboBox>("intervalList")->itemText(0), QString::fromUtf8("无"));
     }
 
     void panelShowsStoredValues_data() {
@@ -213,11 +213,11 @@ private slots:
         QFETCH(QString, interval);
         Rig rig(211, stored.toStdString());
         rig.Start();
-        QCOMPARE(rig.Child<QLineEdit>("edit1241")->text(), port);
-        QCOMPARE(rig.Child<QComboBox>("combo1246")->currentText(), interval);
-        QVERIFY(!rig.Child<QCheckBox>("check1239")->isChecked());
-        QVERIFY(!rig.Child<QComboBox>("combo1248")->isEnabled());
-        QCOMPARE(rig.Child<QComboBox>("combo1248")->currentText(), QString("10"));
+        QCOMPARE(rig.Child<QLineEdit>("portEdit")->text(), port);
+        QCOMPARE(rig.Child<QComboBox>("intervalList")->currentText(), interval);
+        QVERIFY(!rig.Child<QCheckBox>("timeCheckBox")->isChecked());
+        QVERIFY(!rig.Child<QComboBox>("timeCheckList")->isEnabled());
+        QCOMPARE(rig.Child<QComboBox>("timeCheckList")->currentText(), QString("10"));
     }
 
     void setupRefusesAPortOutsideTheRange_data() {
@@ -229,9 +229,9 @@ private slots:
         QFETCH(QString, typed);
         Rig rig(211, "Port=6000\nInterval=30\n");
         rig.Start(0);
-        rig.Child<QLineEdit>("edit1241")->setText(typed);
-        rig.Child<QCheckBox>("check1089")->setChecked(false);
-        rig.Click("button1028");
+        rig.Child<QLineEdit>("portEdit")->setText(typed);
+        rig.Child<QCheckBox>("alertBox")->setChecked(false);
+        rig.Click("okButton");
         QCOMPARE(rig.box.shown.size(), size_t(1));
         QCOMPARE(rig.box.shown[0].text, std::string("Please enter a UDP port from 1 to 65535."));
         QCOMPARE(rig.dlg->m_settings.m_nPort, 6000);
@@ -244,11 +244,11 @@ private slots:
     void setupAppliesAndStoresEverythingThenHides() {
         Rig rig;
         rig.Start(0);
-        rig.Child<QLineEdit>("edit1241")->setText("5514abc");
-        rig.Child<QComboBox>("combo1246")->setCurrentIndex(0);
-        rig.Child<QCheckBox>("check1089")->setChecked(false);
-        rig.Child<QCheckBox>("check1237")->setChecked(false);
-        rig.Click("button1028");
+        rig.Child<QLineEdit>("portEdit")->setText("5514abc");
+        rig.Child<QComboBox>("intervalList")->setCurrentIndex(0);
+        rig.Child<QCheckBox>("alertBox")->setChecked(false);
+        rig.Child<QCheckBox>("soundBox")->setChecked(false);
+        rig.Click("okButton");
         QCOMPARE(rig.dlg->m_settings.m_nPort, 5514);
         QCOMPARE(rig.socket.openedPort, 5514);
         QCOMPARE(rig.dlg->m_settings.m_nInterval, 0);
@@ -262,7 +262,7 @@ private slots:
 
         Rig again(211, rig.Stored());
         again.Start();
-        QCOMPARE(again.Child<QComboBox>("combo1246")->currentText(), QString("NONE"));
+        QCOMPARE(again.Child<QComboBox>("intervalList")->currentText(), QString("NONE"));
         QCOMPARE(again.socket.openedPort, 5514);
     }
 
@@ -270,7 +270,7 @@ private slots:
         Rig rig(211, "Port=6000\nInterval=10\n");
         rig.Start(0);
         rig.socket.openedPort = 0;
-        rig.Click("button1028");
+        rig.Click("okButton");
         QCOMPARE(rig.socket.openedPort, 0);
         QCOMPARE(rig.dlg->m_bHidden, 1);
 
@@ -279,20 +279,20 @@ private slots:
         failed.socket.openResult = SocketError::AddressInUse;
         failed.Start(0);
         failed.socket.openedPort = 0;
-        failed.Click("button1028");
+        failed.Click("okButton");
         QCOMPARE(failed.socket.openedPort, 6000);
     }
 
     void setupKeepsAnUnmatchedIntervalAndStoresAPrefixMatch() {
         Rig five(211, "Port=6000\nInterval=5\n");
         five.Start(0);
-        five.Click("button1028");
+        five.Click("okButton");
         QCOMPARE(five.dlg->m_settings.m_nInterval, 5);
         QCOMPARE(five.Stored().find("Interval=5\n") != std::string::npos, true);
 
         Rig fifteen(211, "Port=6000\nInterval=15\n");
         fifteen.Start(0);
-        fifteen.Click("button1028");
+        fifteen.Click("okButton");
         QCOMPARE(fifteen.dlg->m_settings.m_nInterval, 150);
     }
 
@@ -300,13 +300,13 @@ private slots:
         Rig rig;
         rig.Start(0);
         QCOMPARE(rig.dlg->m_settings.m_timeCheck.m_bTimeCheck, 0);
-        rig.Child<QCheckBox>("check1239")->click();
+        rig.Child<QCheckBox>("timeCheckBox")->click();
         QCOMPARE(rig.dlg->m_settings.m_timeCheck.m_bTimeCheck, 1);
-        QVERIFY(rig.Child<QComboBox>("combo1248")->isEnabled());
-        rig.Child<QComboBox>("combo1248")->setCurrentIndex(1);
+        QVERIFY(rig.Child<QComboBox>("timeCheckList")->isEnabled());
+        rig.Child<QComboBox>("timeCheckList")->setCurrentIndex(1);
         // only SETUP applies the threshold
         QCOMPARE(rig.dlg->m_settings.m_timeCheck.m_nTimeCheckMinutes, 10);
-        rig.Click("button1028");
+        rig.Click("okButton");
         QCOMPARE(rig.dlg->m_settings.m_timeCheck.m_nTimeCheckMinutes, 5);
         QVERIFY2(rig.Stored().find("Time") == std::string::npos, "the check is never stored");
     }
@@ -314,13 +314,13 @@ private slots:
     void cancelRevertsBoxesAndPortAndHides() {
         Rig rig(211, "Port=6000\nInterval=10\nLaunch on Startup=0\n");
         rig.Start(0);
-        QVERIFY(!rig.Child<QCheckBox>("check1238")->isChecked());
-        rig.Child<QCheckBox>("check1089")->setChecked(false);
-        rig.Child<QLineEdit>("edit1241")->setText("7000");
-        rig.Click("button1240");
-        QVERIFY2(rig.Child<QCheckBox>("check1238")->isChecked(), "m_bRunAtStartup is 1 until the first SETUP");
-        QVERIFY(rig.Child<QCheckBox>("check1089")->isChecked());
-        QCOMPARE(rig.Child<QLineEdit>("edit1241")->text(), QString("6000"));
+        QVERIFY(!rig.Child<QCheckBox>("runAtStartupBox")->isChecked());
+        rig.Child<QCheckBox>("alertBox")->setChecked(false);
+        rig.Child<QLineEdit>("portEdit")->setText("7000");
+        rig.Click("cancelButton");
+        QVERIFY2(rig.Child<QCheckBox>("runAtStartupBox")->isChecked(), "m_bRunAtStartup is 1 until the first SETUP");
+        QVERIFY(rig.Child<QCheckBox>("alertBox")->isChecked());
+        QCOMPARE(rig.Child<QLineEdit>("portEdit")->text(), QString("6000"));
         QCOMPARE(rig.dlg->m_engine.m_state.m_bAlertNotice, 1);
         QCOMPARE(rig.dlg->m_bHidden, 1);
     }
@@ -396,8 +396,8 @@ private slots:
         rig.Start(0);
         rig.udpTable.endpoints = std::vector<UdpEndpoint>{{6000, 99}};
         rig.socket.openResult = SocketError::AddressInUse;
-        rig.Child<QLineEdit>("edit1241")->setText("6000");
-        rig.Click("button1028");
+        rig.Child<QLineEdit>("portEdit")->setText("6000");
+        rig.Click("okButton");
         QCOMPARE(rig.box.shown.size(), size_t(1));
         QCOMPARE(rig.box.shown[0].text, std::string("The UDP port has been used, please change another port."));
         QVERIFY(rig.dlg->isVisible());
@@ -408,8 +408,8 @@ private slots:
         Rig rig(211, "Port=6000\nInterval=10\n");
         rig.Start(0);
         rig.socket.openResult = SocketError::AccessDenied;
-        rig.Child<QLineEdit>("edit1241")->setText("514");
-        rig.Click("button1028");
+        rig.Child<QLineEdit>("portEdit")->setText("514");
+        rig.Click("okButton");
         QCOMPARE(rig.box.shown.size(), size_t(1));
         QCOMPARE(rig.box.shown[0].text, rig.language.GetText("Port_Denied_Msg"));
         QVERIFY(rig.dlg->isVisible());
@@ -470,8 +470,8 @@ private slots:
         QCOMPARE(rig.box.shown.size(), size_t(2));
         QCOMPARE(rig.box.shown[0].text, rig.language.GetText("Settings_Read_Msg"));
         QCOMPARE(rig.box.shown[1].text, rig.language.GetText("Fail_to_readfile"));
-        rig.Child<QLineEdit>("edit1241")->setText("5514");
-        rig.Click("button1028");
+        rig.Child<QLineEdit>("portEdit")->setText("5514");
+        rig.Click("okButton");
         QCOMPARE(rig.box.shown.size(), size_t(3));
         QCOMPARE(rig.box.shown[2].text, rig.language.GetText("Settings_Keep_Msg"));
         QCOMPARE(rig.dlg->m_settings.m_nPort, 5514);
@@ -520,13 +520,13 @@ private slots:
         QCOMPARE(rig.box.shown[0].text, rig.language.GetText("Port_Msg"));
 
         // Still held: OK tries again, warns again and keeps the window up.
-        rig.Click("button1028");
+        rig.Click("okButton");
         QCOMPARE(rig.box.shown.size(), size_t(2));
         QCOMPARE(rig.box.shown[1].text, rig.language.GetText("Port_Msg"));
         QVERIFY(rig.dlg->isVisible());
 
         holder.close();
-        rig.Click("button1028");
+        rig.Click("okButton");
         QCOMPARE(rig.box.shown.size(), size_t(2));
         QCOMPARE(rig.dlg->m_bHidden, 1);
         QUdpSocket late;
@@ -534,7 +534,7 @@ private slots:
 
         // Open: the same port again leaves the socket alone.
         rig.dlg->RestoreFromTray();
-        rig.Click("button1028");
+        rig.Click("okButton");
         QCOMPARE(rig.box.shown.size(), size_t(2));
         QCOMPARE(rig.dlg->m_bHidden, 1);
     }
@@ -574,8 +574,8 @@ private slots:
         QTRY_VERIFY(rig.dlg->findChild<CHistoryDlg*>() == nullptr);
     }
 
-    // The template's rectangles hold every text of the panel, and the window keeps the
-    // template's width in both languages.
+    // The layout's rectangles hold every text of the panel, and the window keeps its
+    // width in both languages.
     void settingsTextsFitTheirRectangles() {
         for (int id : {211, 212}) {
             Rig rig(id);
@@ -638,11 +638,11 @@ private slots:
         QVERIFY2(QApplication::activeModalWidget() == nullptr, "the About box holds no event loop");
         const QString title = about->windowTitle();
         QString version;
-        if (const auto* label = about->findChild<QLabel*>("static1086")) version = label->text();
+        if (const auto* label = about->findChild<QLabel*>("nameLabel")) version = label->text();
         const std::string soundWhileOpen = rig.sound.played.back();
         rig.dlg->OnCommand(kCmdAbout);
         QCOMPARE(rig.dlg->findChildren<CAboutDlg*>().size(), 1);  // one at a time
-        auto* ok = about->findChild<QPushButton*>("button1");
+        auto* ok = about->findChild<QPushButton*>("okButton");
         const bool okFound = ok != nullptr;
         if (ok != nullptr)
             ok->click();
@@ -686,24 +686,24 @@ private slots:
     void statusLineShowsWhereItListensInWindowAndTooltip() {
         Rig rig(211, "Port=6000\nInterval=10\n");
         rig.Start(0);
-        QCOMPARE(rig.Child<QLabel>("labelStatus")->text(), QString("Listening on UDP 6000; last alert: none yet"));
+        QCOMPARE(rig.Child<QLabel>("statusLine")->text(), QString("Listening on UDP 6000; last alert: none yet"));
         QCOMPARE(rig.tray.tooltip,
                  std::string("ZeravPro Alert Notice Setting\nListening on UDP 6000; last alert: none yet"));
 
         // A port that cannot be opened is visible at a glance.
         rig.socket.openResult = SocketError::AddressInUse;
-        rig.Child<QLineEdit>("edit1241")->setText("6001");
-        rig.Click("button1028");
-        QCOMPARE(rig.Child<QLabel>("labelStatus")->text(),
+        rig.Child<QLineEdit>("portEdit")->setText("6001");
+        rig.Click("okButton");
+        QCOMPARE(rig.Child<QLabel>("statusLine")->text(),
                  QString("Not listening on UDP 6001: the port is used by another program"));
         QVERIFY(rig.tray.tooltip.find("Not listening on UDP 6001") != std::string::npos);
 
         rig.socket.openResult = SocketError::None;
-        rig.Child<QLineEdit>("edit1241")->setText("6002");
-        rig.Click("button1028");
+        rig.Child<QLineEdit>("portEdit")->setText("6002");
+        rig.Click("okButton");
         const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
         rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), {})));
-        QTRY_VERIFY(rig.Child<QLabel>("labelStatus")->text().startsWith("Listening on UDP 6002; last alert: 20"));
+        QTRY_VERIFY(rig.Child<QLabel>("statusLine")->text().startsWith("Listening on UDP 6002; last alert: 20"));
     }
 
     void advancedBoxStoresRouterAddressesAndNoticeStyle_data() {
@@ -718,7 +718,7 @@ private slots:
         Rig rig(resourceId, "Port=6000\nInterval=10\nNoticeStyle=desktop\n");
         rig.Start(0);
         QCOMPARE(rig.styles, std::vector<NoticeStyle>{NoticeStyle::Desktop});
-        QVERIFY(!rig.Child<QPushButton>("buttonAdvanced")->text().isEmpty());
+        QVERIFY(!rig.Child<QPushButton>("advancedButton")->text().isEmpty());
         QVERIFY(!rig.dlg->m_engine.m_state.m_routerPin.IsSet());
 
         int round = 0;
@@ -728,20 +728,20 @@ private slots:
             QCOMPARE(box->windowModality(), Qt::WindowModal);
             QVERIFY(box != nullptr);
             QCOMPARE(box->windowTitle(), title);
-            auto* routers = box->findChild<QLineEdit*>("editRouters");
+            auto* routers = box->findChild<QLineEdit*>("routersEdit");
             QCOMPARE(routers->text(), QString());
-            QCOMPARE(box->findChild<QComboBox*>("comboNoticeStyle")->currentIndex(), 1);
+            QCOMPARE(box->findChild<QComboBox*>("noticeStyleList")->currentIndex(), 1);
             // A list that is not IPv4 addresses is refused and the box stays open.
             routers->setText("192.168.1.1, router.lan");
-            box->findChild<QPushButton*>("buttonOK")->click();
+            box->findChild<QPushButton*>("okButton")->click();
             QCOMPARE(rig.box.shown.size(), std::size_t{1});
             QVERIFY(box->isVisible());
             routers->setText(" 192.168.1.1 ,10.0.0.1 ");
-            box->findChild<QComboBox*>("comboNoticeStyle")->setCurrentIndex(0);
+            box->findChild<QComboBox*>("noticeStyleList")->setCurrentIndex(0);
             ++round;
-            box->findChild<QPushButton*>("buttonOK")->click();
+            box->findChild<QPushButton*>("okButton")->click();
         };
-        rig.Click("buttonAdvanced");
+        rig.Click("advancedButton");
         fill();
         QCOMPARE(round, 1);
         QVERIFY(rig.Stored().find("RouterAddresses=192.168.1.1, 10.0.0.1\n") != std::string::npos);
@@ -765,11 +765,11 @@ private slots:
 
         // Cancel changes nothing.
         QTRY_VERIFY(rig.dlg->findChild<CAdvancedDlg*>() == nullptr);
-        rig.Click("buttonAdvanced");
+        rig.Click("advancedButton");
         auto* box = rig.dlg->findChild<CAdvancedDlg*>();
         QVERIFY(box != nullptr);
-        box->findChild<QLineEdit*>("editRouters")->setText("");
-        box->findChild<QPushButton*>("buttonCancel")->click();
+        box->findChild<QLineEdit*>("routersEdit")->setText("");
+        box->findChild<QPushButton*>("cancelButton")->click();
         QVERIFY(rig.dlg->m_engine.m_state.m_routerPin.IsSet());
     }
 };

@@ -32,8 +32,9 @@ wait_for() { for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done; return 1
 first=$!
 pids+=($first)
 wait_for exists || fail "first instance made no window"
-sleep 0.5
-visible && fail "started without show, the window must hide into the tray"
+# icewm may take its tray after the program started; the program looks again within a second.
+hidden() { ! visible; }
+wait_for hidden || fail "started without show, the window must hide into the tray"
 
 for args in "" "Show" "SHOW" "/show" "other show"; do
   # shellcheck disable=SC2086

@@ -58,8 +58,8 @@ private slots:
         QCOMPARE(Cell(list, 1, 5), QString(""));
         QCOMPARE(Cell(list, 1, 6), QString("1.2.3.4:80"));
         QCOMPARE(Cell(list, 2, 4), QString("first"));
-        QCOMPARE(dlg.findChild<QLabel*>("static1248")->text(), QString("Current latest 100 records"));
-        QCOMPARE(dlg.findChild<QLabel*>("static1249")->text(), QString("History Logs: 3"));
+        QCOMPARE(dlg.findChild<QLabel*>("keepsLabel")->text(), QString("Current latest 100 records"));
+        QCOMPARE(dlg.findChild<QLabel*>("countLabel")->text(), QString("History Logs: 3"));
     }
 
     void refreshPicksUpNewLinesAndEnterRefreshesInsteadOfClosing() {
@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(dlg.List()->rowCount(), 100);
         QCOMPARE(Cell(dlg.List(), 0, 4), QString("n101"));
         QCOMPARE(Cell(dlg.List(), 99, 4), QString("n2"));
-        QCOMPARE(dlg.findChild<QLabel*>("static1249")->text(), QString("History Logs: 100"));
+        QCOMPARE(dlg.findChild<QLabel*>("countLabel")->text(), QString("History Logs: 100"));
         QTest::keyClick(&dlg, Qt::Key_Escape);
         QVERIFY(!dlg.isVisible());
     }
@@ -102,8 +102,8 @@ private slots:
         const LanguageTable language(212);
         CHistoryDlg dlg(language, log, nullptr);
         QCOMPARE(dlg.List()->rowCount(), 0);
-        QCOMPARE(dlg.findChild<QLabel*>("static1249")->text(), QString::fromUtf8("历史记录: 0"));
-        QCOMPARE(dlg.findChild<QPushButton*>("button1")->text(), QString::fromUtf8("刷新"));
+        QCOMPARE(dlg.findChild<QLabel*>("countLabel")->text(), QString::fromUtf8("历史记录: 0"));
+        QCOMPARE(dlg.findChild<QPushButton*>("refreshButton")->text(), QString::fromUtf8("刷新"));
     }
 };
 

@@ -101,7 +101,7 @@ TEST(BuiltInLanguageFiles, HoldTheSameKeysInTheSameOrder) {
     EXPECT_EQ(chinese.GetResourceId(), 212);
     const auto keys = Keys(english);
     EXPECT_EQ(keys, Keys(chinese));
-    // The 59 historic keys first, the Linux build's own keys appended behind them.
+    // The 59 first keys, then the keys added later, appended behind them.
     ASSERT_EQ(keys.size(), 111u);
     EXPECT_EQ(keys.front(), "Language");
     EXPECT_EQ(keys[58], "Fail_to_readfile");

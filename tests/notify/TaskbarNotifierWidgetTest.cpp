@@ -6,7 +6,7 @@
 #include "fakes/FakeEventLoop.h"
 #include "fakes/FakeSystem.h"
 #include "fakes/RecordingNotifier.h"
-#include "lang/qt/TableText.h"
+#include "gui/TableText.h"
 #include "notify/NoticeComposer.h"
 #include "notify/ui/CTaskbarNotifier.h"
 #include "res/Resources.h"

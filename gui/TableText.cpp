@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "lang/qt/TableText.h"
+#include "gui/TableText.h"
 
 #include "lang/LanguageTable.h"
 #include "lang/TableEncoding.h"

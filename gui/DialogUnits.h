@@ -8,8 +8,8 @@
 
 namespace torvane {
 
-// The dialogs' font: 8 points in Liberation Sans (the metric twin of the templates' face);
-// Chinese glyphs come from a CJK face.
+// The dialogs' font: 8 points in Liberation Sans (Arial's metric twin, so the layouts keep
+// their sizes where either is installed); Chinese glyphs come from a CJK face.
 inline QFont DialogFont() {
     QFont font;
     font.setFamilies({"Liberation Sans", "Arial", "WenQuanYi Micro Hei"});
@@ -17,8 +17,8 @@ inline QFont DialogFont() {
     return font;
 }
 
-// Dialog-unit rectangles of the historic templates in pixels of the dialog font: 4 horizontal
-// units per average width of the Latin letters (as the templates' system measured it), 8
+// Dialog-unit rectangles of the windows' layouts in pixels of the dialog font: 4 horizontal
+// units per average width of the Latin letters (rounded as the layouts were measured), 8
 // vertical units per line height, taking the CJK face's taller lines when that table is shown.
 class DialogUnits {
 public:
