@@ -95,8 +95,19 @@ std::unique_ptr<QSocketNotifier> WatchSignals(std::function<void()> onHangup) {
 // window when "show" was given) with 0, a second headless one with 1 (a service manager must
 // see that it did not start), a start that could take no lock at all with 1.
 // Runs before any application object exists; the show request needs only the core one.
+// `torvane-alert status` holds the lock for a moment to tell "none runs" from "does not answer";
+// a start that meets it there must not take it for a running instance.
+InstanceLock LockOrWaitForStatus(SingleInstance& instance) {
+    InstanceLock lock = instance.TryLock();
+    for (int tries = 0; lock == InstanceLock::Second && tries < 10; ++tries) {
+        ::usleep(50'000);
+        lock = instance.TryLock();
+    }
+    return lock;
+}
+
 std::optional<int> SecondOrRefused(SingleInstance& instance, int hideAtStart, bool headless, int argc, char** argv) {
-    switch (instance.TryLock()) {
+    switch (LockOrWaitForStatus(instance)) {
         case InstanceLock::First:
             return std::nullopt;
         case InstanceLock::Second:
