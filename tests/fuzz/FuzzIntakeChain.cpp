@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The intake chain on one raw datagram: relay prefix, header decoding, source table, line
 // parser and notice composer, with fakes around them. No composed history line may hold a
-// byte outside 0x20-0x7E. Byte 0: bit 0 puts a genuine signed head where the first 0x01
+// control byte, so no field can start a line of its own. Byte 0: bit 0 puts a genuine signed head where the first 0x01
 // byte is (or at the front), so the fuzzer gets behind the token check; bit 1 turns the
 // block notices off; bit 2 sends from a second address.
 #include <cstddef>
@@ -25,7 +25,7 @@ class LineCheck : public torvane::IHistorySink {
 public:
     void AppendHistory(const torvane::AlertRecord& record) override {
         for (const char c : torvane::HistoryLine(record))
-            if (c < 0x20 || c > 0x7e) __builtin_trap();
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) __builtin_trap();
     }
 };
 

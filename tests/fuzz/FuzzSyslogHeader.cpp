@@ -3,15 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/CleanText.h"
 #include "intake/SyslogHeader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace torvane;
     if (size > 1500) return 0;  // longer datagrams never reach the decoder
     SyslogDatagram d;
-    if (DecodeDatagram(data, size, "192.0.2.1", 514, d)) {
-        for (char c : d.message)
-            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) __builtin_trap();
-    }
+    if (DecodeDatagram(data, size, "192.0.2.1", 514, d) && !fuzz::CleanText(d.message)) __builtin_trap();
     return 0;
 }
