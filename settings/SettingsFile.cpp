@@ -9,17 +9,6 @@ namespace torvane {
 
 namespace {
 
-// The lines of text without their LF; a final LF ends the last line and opens none.
-std::vector<std::string_view> Lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        lines.push_back(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    }
-    return lines;
-}
-
 // The name and value of a "Name=value" line; nothing for comments, sections and the rest.
 std::optional<std::pair<std::string_view, std::string_view>> Entry(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -37,6 +26,16 @@ bool Writable(std::string_view text) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> SettingsFile::Lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    return lines;
+}
 
 SettingValues SettingsFile::Parse(std::string_view text) {
     SettingValues values;

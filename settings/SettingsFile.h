@@ -37,6 +37,8 @@ public:
     // Removes what an interrupted rewrite left beside the file (only while the lock is held).
     void RemoveStaleTemporaries() const { m_files.RemoveStaleTemporaries(m_path); }
 
+    // The lines of text without their LF; a final LF ends the last line and opens none.
+    static std::vector<std::string_view> Lines(std::string_view text);
     static SettingValues Parse(std::string_view text);
     // text with each change applied at the first line of its name (or appended); every other
     // line unchanged. Names and values holding CR, LF or a name holding '=' are refused.

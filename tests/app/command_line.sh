@@ -7,13 +7,7 @@
 set -euo pipefail
 app=$1 sim=$2 version=$3
 source "$(dirname "$0")/../lib/session.sh"
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [[ -n $pid ]] && { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
-  rm -rf "$work"
-}
-trap cleanup EXIT
+private_work
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 

@@ -31,16 +31,6 @@ const std::string& WorkPath() {
     return path;
 }
 
-std::vector<std::string_view> Lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        lines.push_back(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    }
-    return lines;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -64,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [n, v] : old)
         if (n != name && SettingsFile::Find(now, n) != SettingsFile::Find(old, n)) __builtin_trap();
 
-    const auto a = Lines(before), b = Lines(*after);
+    const auto a = SettingsFile::Lines(before), b = SettingsFile::Lines(*after);
     if (b.size() != a.size() && b.size() != a.size() + 1) __builtin_trap();
     int changed = 0;
     for (std::size_t i = 0; i < a.size(); ++i)

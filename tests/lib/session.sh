@@ -43,18 +43,21 @@ headless_user() {
   export LANG=C.UTF-8 LC_ALL= LC_MESSAGES=
 }
 
-# private_work      a temp dir in $work and a list $pids of background processes; on exit they
-#                   are ended, the Xvfb is stopped and the dir removed
+# private_work      a temp dir in $work, a list $pids of background processes, and $pid (the one
+#                   start_headless runs) and $mounted (a mount point inside $work); on exit the
+#                   processes are ended, the mount undone, the Xvfb stopped and the dir removed
 private_work() {
   work=$(mktemp -d)
-  pids=()
+  pids=() pid= mounted=
   trap _end_private_work EXIT
 }
 
 _end_private_work() {
   local p
+  [[ -n ${pid:-} ]] && pids+=("$pid")
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  [[ -n ${mounted:-} ]] && { umount "$mounted" 2>/dev/null || true; }
   stop_xvfb
   rm -rf "$work"
 }

@@ -10,14 +10,7 @@
 set -euo pipefail
 app=$1 sim=$2
 source "$(dirname "$0")/../lib/session.sh"
-work=$(mktemp -d)
-pid= mounted=
-cleanup() {
-  [[ -n $pid ]] && { kill -9 "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
-  [[ -n $mounted ]] && umount "$mounted" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+private_work
 fail() { echo "FAIL: $*"; echo "--- stdout"; tail -n 20 "$work/out" 2>/dev/null; echo "--- stderr"; cat "$work/err" 2>/dev/null; exit 1; }
 
 user_session "$work"
@@ -86,11 +79,16 @@ done
 
 # 2. kill -9 in a storm of distinct alerts: a whole database holding the storm's first
 #    alerts without a gap, and the next start goes on writing it.
-for delay in 0.3 0.9; do
+for delay in 0 0.6; do
   rm -rf "$XDG_STATE_HOME" "$XDG_DATA_HOME"
   start
   "$sim" --port "$port" --rate 0 --count 20000 --distinct --sid 100000 attack >/dev/null &
   simpid=$!
+  # The storm has begun to reach the archive before the clock of the kill starts.
+  for _ in $(seq 200); do
+    [[ -f $archive && $(sqlite3 -readonly "$archive" 'SELECT count(*) FROM alerts' 2>/dev/null || echo 0) -gt 0 ]] && break
+    sleep 0.05
+  done
   sleep "$delay"
   kill -9 "$pid"
   wait "$pid" 2>/dev/null || true
@@ -105,7 +103,7 @@ for delay in 0.3 0.9; do
   stop
   [[ $(sqlite3 "$archive" "SELECT count(*) FROM alerts WHERE name = 'AfterCrash'") == 1 ]] || fail "no row after restart"
   grep -q 'archive' "$work/err" && fail "archive complained after kill -9"
-  echo "kill -9 after $delay s: $n alerts archived, whole"
+  echo "kill -9 $delay s after the first row: $n alerts archived, whole"
 done
 
 # 3. A read-only and a full disk for the archive's folder (tmpfs): said once; notices and the
