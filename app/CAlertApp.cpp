@@ -160,8 +160,7 @@ std::string SoundDirectory() {
 }
 
 CAlertApp::CAlertApp()
-    : m_language(ResourceForLanguage(
-          UserDefaultLanguageId(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")))) {
+    : m_language(ResourceForLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"))) {
 }
 
 // What both modes run on: the stored settings, the router values and the platform.
