@@ -2,7 +2,6 @@
 #include "lang/LanguageTable.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 
 extern const unsigned char torvane_lang_211[];
