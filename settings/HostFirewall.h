@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <optional>
+#include <string>
+
+namespace torvane {
+
+// What the host's firewall says about the listening UDP port.
+enum class FirewallKind {
+    None,             // neither firewalld nor an enabled ufw
+    FirewalldOpen,    // firewalld lets the port in, in `zone`
+    FirewalldClosed,  // firewalld runs and the port is closed in `zone`
+    UfwAllowed,       // ufw is enabled and allows the port
+    UfwNotAllowed,    // ufw is enabled and no rule allows the port
+    UfwUnknown,       // ufw is enabled; its rules cannot be read by this user
+};
+
+struct FirewallState {
+    FirewallKind kind = FirewallKind::None;
+    std::string zone;
+    int port = 0;
+    bool operator==(const FirewallState&) const = default;
+};
+
+// firewalld's answers for one zone.
+struct FirewalldAnswer {
+    std::string zone;
+    bool portOpen = false;       // queryPort(zone, port, "udp")
+    bool syslogService = false;  // queryService(zone, "syslog"): 514/udp
+};
+
+// firewalld, when it answered, decides; else ufw from its files under `root` ("/" on a host).
+FirewallState DecideFirewall(const std::optional<FirewalldAnswer>& firewalld, const std::string& root, int port);
+
+// ufw alone, from `root`/etc/ufw/ufw.conf, user.rules and user6.rules, and `root`/etc/default/ufw.
+FirewallState UfwFirewall(const std::string& root, int port);
+
+// True when the firewall is known to keep the router's datagrams out.
+bool FirewallBlocks(const FirewallState& state);
+
+// The value of the `firewall:` status line, e.g. "firewalld zone public: closed".
+std::string FirewallStatusValue(const FirewallState& state);
+
+// The command an administrator types to let the port in through ufw.
+std::string UfwAllowCommand(int port);
+
+}  // namespace torvane
