@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/HostFirewall.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -93,24 +94,41 @@ bool RulesAllow(const std::string& text, int port) {
 FirewallState UfwFirewall(const std::string& root, int port) {
     const std::string base = root.empty() || root.back() != '/' ? root + "/" : root;
     const auto conf = ReadFile(base + "etc/ufw/ufw.conf");
-    if (!conf || ConfValue(*conf, "ENABLED") != "yes") return {FirewallKind::None, "", port};
+    if (!conf || ConfValue(*conf, "ENABLED") != "yes") return {FirewallKind::None, {}, port};
     if (const auto defaults = ReadFile(base + "etc/default/ufw");
         defaults && ConfValue(*defaults, "DEFAULT_INPUT_POLICY") == "ACCEPT")
-        return {FirewallKind::UfwAllowed, "", port};
+        return {FirewallKind::UfwAllowed, {}, port};
     bool readable = false;
     for (const char* name : {"etc/ufw/user.rules", "etc/ufw/user6.rules"}) {
         const auto rules = ReadFile(base + name);
         if (!rules) continue;
         readable = true;
-        if (RulesAllow(*rules, port)) return {FirewallKind::UfwAllowed, "", port};
+        if (RulesAllow(*rules, port)) return {FirewallKind::UfwAllowed, {}, port};
     }
-    return {readable ? FirewallKind::UfwNotAllowed : FirewallKind::UfwUnknown, "", port};
+    return {readable ? FirewallKind::UfwNotAllowed : FirewallKind::UfwUnknown, {}, port};
+}
+
+std::vector<std::string> ListeningZones(const std::vector<std::string>& zonesOfInterfaces,
+                                        const std::string& defaultZone) {
+    std::vector<std::string> zones;
+    for (const std::string& bound : zonesOfInterfaces) {
+        const std::string& zone = bound.empty() ? defaultZone : bound;
+        if (std::find(zones.begin(), zones.end(), zone) == zones.end()) zones.push_back(zone);
+    }
+    if (zones.empty()) zones.push_back(defaultZone);
+    return zones;
 }
 
 FirewallState DecideFirewall(const std::optional<FirewalldAnswer>& firewalld, const std::string& root, int port) {
     if (!firewalld) return UfwFirewall(root, port);
-    const bool open = firewalld->portOpen || (port == 514 && firewalld->syslogService);
-    return {open ? FirewallKind::FirewalldOpen : FirewallKind::FirewalldClosed, firewalld->zone, port};
+    if (firewalld->failed || firewalld->zones.empty()) return {FirewallKind::FirewalldUnknown, {}, port};
+    std::vector<std::string> all, closed;
+    for (const FirewalldZone& zone : firewalld->zones) {
+        all.push_back(zone.name);
+        if (!zone.portOpen && !(port == 514 && zone.syslogService)) closed.push_back(zone.name);
+    }
+    if (closed.empty()) return {FirewallKind::FirewalldOpen, all, port};
+    return {FirewallKind::FirewalldClosed, closed, port};
 }
 
 bool FirewallBlocks(const FirewallState& state) {
@@ -121,14 +139,29 @@ std::string UfwAllowCommand(int port) {
     return "sudo ufw allow " + std::to_string(port) + "/udp";
 }
 
+namespace {
+
+std::string ZonesText(const std::vector<std::string>& zones) {
+    std::string text = zones.size() == 1 ? "zone " : "zones ";
+    for (std::size_t i = 0; i < zones.size(); ++i)
+        text += (i ? ", " : "") + zones[i];
+    return text;
+}
+
+}  // namespace
+
 std::string FirewallStatusValue(const FirewallState& state) {
     switch (state.kind) {
+        case FirewallKind::Checking:
+            return "checking";
         case FirewallKind::None:
-            return "none";
+            return "none found";
         case FirewallKind::FirewalldOpen:
-            return "firewalld zone " + state.zone + ": open";
+            return "firewalld " + ZonesText(state.zones) + ": open";
         case FirewallKind::FirewalldClosed:
-            return "firewalld zone " + state.zone + ": closed";
+            return "firewalld " + ZonesText(state.zones) + ": closed";
+        case FirewallKind::FirewalldUnknown:
+            return "firewalld: no answer";
         case FirewallKind::UfwAllowed:
             return "ufw: allowed";
         case FirewallKind::UfwNotAllowed:
@@ -136,7 +169,7 @@ std::string FirewallStatusValue(const FirewallState& state) {
         case FirewallKind::UfwUnknown:
             return "ufw: rules not readable (if needed: " + UfwAllowCommand(state.port) + ")";
     }
-    return "none";
+    return "none found";
 }
 
 }  // namespace torvane

@@ -706,6 +706,27 @@ private slots:
         QTRY_VERIFY(rig.Child<QLabel>("statusLine")->text().startsWith("Listening on UDP 6002; last alert: 20"));
     }
 
+    void statusLineNotesAClosedFirewall() {
+        Rig rig(211, "Port=6000\nInterval=10\n");
+        rig.Start(0);
+        const std::string base = "Listening on UDP 6000; last alert: none yet";
+        struct Case {
+            FirewallKind kind;
+            std::string note;
+        } cases[] = {
+            {FirewallKind::FirewalldClosed, "; the host firewall blocks the port"},
+            {FirewallKind::UfwNotAllowed, "; the host firewall blocks the port"},
+            {FirewallKind::FirewalldOpen, ""},
+            {FirewallKind::UfwUnknown, ""},
+        };
+        for (const Case& c : cases) {
+            rig.dlg->m_engine.m_firewall = {c.kind, "public", 6000};
+            rig.dlg->RefreshStatusLine();
+            QCOMPARE(rig.Child<QLabel>("labelStatus")->text(), QString::fromStdString(base + c.note));
+            QCOMPARE(rig.tray.tooltip, "ZeravPro Alert Notice Setting\n" + base + c.note);
+        }
+    }
+
     void advancedBoxStoresRouterAddressesAndNoticeStyle_data() {
         QTest::addColumn<int>("resourceId");
         QTest::addColumn<QString>("title");

@@ -35,8 +35,8 @@ TEST(HostFirewall, UfwFilesDecide) {
         int port;
         const char* expected;
     } cases[] = {
-        {"no ufw", nullptr, nullptr, nullptr, false, 514, "none"},
-        {"disabled", "ENABLED=no\n", kTupleV4, nullptr, false, 514, "none"},
+        {"no ufw", nullptr, nullptr, nullptr, false, 514, "none found"},
+        {"disabled", "ENABLED=no\n", kTupleV4, nullptr, false, 514, "none found"},
         {"enabled, allowed v4", "# comment\nENABLED=yes\n", kTupleV4, "", false, 514, "ufw: allowed"},
         {"enabled, allowed v6 only", "ENABLED=yes\n", "",
          "-A ufw6-user-input -p udp --dport 514 -j ACCEPT\n"
@@ -93,16 +93,25 @@ TEST(HostFirewall, UfwAcceptingByDefaultAllows) {
 }
 
 TEST(HostFirewall, FirewalldAnswersDecideOverUfw) {
+    using Zones = std::vector<FirewalldZone>;
     struct Case {
         const char* name;
-        FirewalldAnswer answer;
+        Zones zones;
+        bool failed;
         int port;
         const char* expected;
     } cases[] = {
-        {"port open", {"public", true, false}, 514, "firewalld zone public: open"},
-        {"closed", {"public", false, false}, 514, "firewalld zone public: closed"},
-        {"service syslog", {"home", false, true}, 514, "firewalld zone home: open"},
-        {"service syslog is 514 only", {"home", false, true}, 5514, "firewalld zone home: closed"},
+        {"port open", {{"public", true, false}}, false, 514, "firewalld zone public: open"},
+        {"closed", {{"public", false, false}}, false, 514, "firewalld zone public: closed"},
+        {"service syslog", {{"home", false, true}}, false, 514, "firewalld zone home: open"},
+        {"service syslog is 514 only", {{"home", false, true}}, false, 5514, "firewalld zone home: closed"},
+        {"open in every zone", {{"home", true, false}, {"work", false, true}}, false, 514,
+         "firewalld zones home, work: open"},
+        {"closed in one zone of two", {{"home", true, false}, {"work", false, false}}, false, 514,
+         "firewalld zone work: closed"},
+        {"closed in both", {{"home", false, false}, {"work", false, false}}, false, 6000,
+         "firewalld zones home, work: closed"},
+        {"a question failed", {}, true, 514, "firewalld: no answer"},
     };
     test::TempDir root;  // an enabled ufw that allows nothing, which firewalld's answer overrides
     ::mkdir((root.Path() + "/etc").c_str(), 0755);
@@ -111,9 +120,27 @@ TEST(HostFirewall, FirewalldAnswersDecideOverUfw) {
     Write(root.Path() + "/etc/ufw/user.rules", "");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FirewallState state = DecideFirewall(c.answer, root.Path(), c.port);
+        const FirewallState state = DecideFirewall(FirewalldAnswer{c.zones, c.failed}, root.Path(), c.port);
         EXPECT_EQ(FirewallStatusValue(state), c.expected);
         EXPECT_EQ(FirewallBlocks(state), state.kind == FirewallKind::FirewalldClosed);
+    }
+}
+
+TEST(HostFirewall, ListeningZonesFollowTheInterfaces) {
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        Names bound;  // firewalld's zone of each interface, "" for none
+        Names expected;
+    } cases[] = {
+        {"no interface: the default zone", {}, {"public"}},
+        {"unbound interfaces: the default zone once", {"", ""}, {"public"}},
+        {"bound and unbound", {"home", "", "home"}, {"home", "public"}},
+        {"order of the interfaces kept", {"work", "home"}, {"work", "home"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ListeningZones(c.bound, "public"), c.expected);
     }
 }
 
