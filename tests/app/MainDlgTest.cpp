@@ -10,7 +10,9 @@
 #include <functional>
 #include <memory>
 
+#include <QDBusConnection>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTableWidget>
 #include <QUdpSocket>
 
@@ -30,6 +32,7 @@
 #include "platform/posix/Files.h"
 #include "platform/posix/PosixFileStore.h"
 #include "settings/TempDir.h"
+#include "settings/dbus/FirewallCheck.h"
 
 using namespace torvane;
 using namespace torvane::test;
@@ -61,7 +64,8 @@ struct Rig {
                             .createPopup = [this] { ++popupsCreated; },
                             .applyNoticeStyle = [this](NoticeStyle style) { styles.push_back(style); },
                             .archivePath = {},
-                            .archiveRetention = {}},
+                            .archiveRetention = {},
+                            .firewall = firewall},
             hideAtStart);
         dlg->m_nPortOverride = portForThisRun;
         if (trayProbe) dlg->SetTrayProbe(std::move(trayProbe));
@@ -102,7 +106,47 @@ struct Rig {
     RecordingNotifier notifier;
     std::vector<NoticeStyle> styles;
     int popupsCreated = 0;
+    FirewallCheck* firewall = nullptr;
     std::unique_ptr<CMainDlg> dlg;
+};
+
+// A private bus with the stand-in firewalld on it, started with `options`; its calls are
+// read from its output.
+struct StandInFirewalld {
+    QProcess daemon, service;
+    QString address;
+    QStringList calls;
+
+    bool Start(const QStringList& options) {
+        const QString dbusDaemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (dbusDaemon.isEmpty()) return false;
+        daemon.start(dbusDaemon, {"--session", "--nofork", "--print-address=1"});
+        if (!daemon.waitForReadyRead(10000)) return false;
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
+        service.setProcessEnvironment(env);
+        service.start(QStringLiteral(STAND_IN_FIREWALLD), options);
+        return WaitFor(QStringLiteral("ready"));
+    }
+    // Waits until the stand-in has printed `call`.
+    bool WaitFor(const QString& call) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!calls.contains(call) && timer.elapsed() < 5000) {
+            // The program's answers come on this thread's event loop: keep it turning.
+            QTest::qWait(20);
+            while (service.canReadLine())
+                calls << QString::fromUtf8(service.readLine()).trimmed();
+        }
+        return calls.contains(call);
+    }
+    ~StandInFirewalld() {
+        service.kill();
+        service.waitForFinished(5000);
+        daemon.kill();
+        daemon.waitForFinished(5000);
+    }
 };
 
 }  // namespace
@@ -720,11 +764,69 @@ private slots:
             {FirewallKind::UfwUnknown, ""},
         };
         for (const Case& c : cases) {
-            rig.dlg->m_engine.m_firewall = {c.kind, "public", 6000};
+            rig.dlg->m_engine.m_firewall = {c.kind, {"public"}, 6000};
             rig.dlg->RefreshStatusLine();
-            QCOMPARE(rig.Child<QLabel>("labelStatus")->text(), QString::fromStdString(base + c.note));
+            QCOMPARE(rig.Child<QLabel>("statusLine")->text(), QString::fromStdString(base + c.note));
             QCOMPARE(rig.tray.tooltip, "ZeravPro Alert Notice Setting\n" + base + c.note);
         }
+    }
+
+    // The settings window's firewall panel against a stand-in firewalld: the note while the
+    // port is closed, the button's call through polkit, what a refusal says, the check after
+    // an opening, and a check when the port changes.
+    void firewallPanelOpensThePortThroughFirewalld_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("noteAfterClick");  // empty: the panel is gone, the port is open
+        QTest::newRow("opened") << QStringList{} << QString();
+        QTest::newRow("refused") << QStringList{"--refuse"} << QString("Opening the port was not allowed.");
+    }
+    void firewallPanelOpensThePortThroughFirewalld() {
+        QFETCH(QStringList, options);
+        QFETCH(QString, noteAfterClick);
+        StandInFirewalld firewalld;
+        if (!firewalld.Start(options)) QSKIP("dbus-daemon or the stand-in firewalld did not start");
+        Rig rig(211, "Port=6000\nInterval=10\n");
+        rig.interfaces.adapters = std::vector<NetworkAdapter>{{"eth7", {}, {"192.0.2.9"}}};
+        FirewallCheck check(QDBusConnection::connectToBus(firewalld.address, QTest::currentDataTag()),
+                            rig.interfaces, rig.dir.Path());
+        rig.firewall = &check;
+        rig.Start(0);
+        const QString listening = "Listening on UDP 6000; last alert: none yet";
+        auto* panel = rig.Child<QWidget>("firewallPanel");
+        auto* note = rig.Child<QLabel>("firewallNote");
+        auto* button = rig.Child<QPushButton>("openPortButton");
+        QVERIFY(panel && note && button);
+        const int heightWithout = rig.dlg->height();
+        QTRY_VERIFY(panel->isVisibleTo(rig.dlg.get()));
+        QVERIFY(firewalld.WaitFor("getZoneOfInterface eth7"));
+        QCOMPARE(note->text(), QString("The host firewall (firewalld) blocks the port in zone: public"));
+        QCOMPARE(rig.Child<QLabel>("statusLine")->text(), listening + "; the host firewall blocks the port");
+        QVERIFY(rig.dlg->height() > heightWithout);
+        QVERIFY(panel->geometry().bottom() < rig.dlg->height());
+
+        button->click();
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(note->text(), QString("Asking firewalld to open the port; an administrator may have to allow it."));
+        // The change asks polkit, which may ask the administrator.
+        QVERIFY(firewalld.WaitFor("addPort public 6000 udp 0 interactive"));
+        if (noteAfterClick.isEmpty()) {
+            QVERIFY(firewalld.WaitFor("permanent addPort public 6000 udp interactive"));
+            QTRY_VERIFY(!panel->isVisibleTo(rig.dlg.get()));
+            QCOMPARE(rig.Child<QLabel>("statusLine")->text(), listening);
+            QCOMPARE(rig.dlg->height(), heightWithout);
+        } else {
+            QTRY_COMPARE(note->text(), noteAfterClick);
+            QVERIFY(button->isEnabled());
+            QVERIFY(panel->isVisibleTo(rig.dlg.get()));
+            QVERIFY(!firewalld.calls.join('\n').contains("permanent"));
+        }
+
+        // Another port is asked about at once.
+        rig.Child<QLineEdit>("portEdit")->setText("6001");
+        rig.Click("okButton");
+        QVERIFY(firewalld.WaitFor("queryPort public 6001 udp"));
+        QTRY_COMPARE(note->text(), QString("The host firewall (firewalld) blocks the port in zone: public"));
+        QTRY_VERIFY(panel->isVisibleTo(rig.dlg.get()));
     }
 
     void advancedBoxStoresRouterAddressesAndNoticeStyle_data() {
