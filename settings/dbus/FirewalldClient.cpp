@@ -72,8 +72,9 @@ std::optional<FirewalldOpenResult> FirstFailure(const QList<QDBusMessage>& repli
         const bool refused = name.contains(QStringLiteral("NotAuthorized"), Qt::CaseInsensitive) ||
                              name == QStringLiteral("org.freedesktop.DBus.Error.AccessDenied") ||
                              name == QStringLiteral("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired");
-        return FirewalldOpenResult{refused ? FirewalldOpenResult::Outcome::Refused : FirewalldOpenResult::Outcome::Failed,
-                                   (reply.errorMessage().isEmpty() ? name : reply.errorMessage()).toStdString()};
+        return FirewalldOpenResult{
+            refused ? FirewalldOpenResult::Outcome::Refused : FirewalldOpenResult::Outcome::Failed,
+            (reply.errorMessage().isEmpty() ? name : reply.errorMessage()).toStdString()};
     }
     return std::nullopt;
 }
@@ -108,12 +109,13 @@ void FirewalldClient::Check(int port, const std::vector<std::string>& interfaces
             std::vector<std::string> bound;
             for (qsizetype i = 1; i < zoneReplies.size(); ++i)
                 bound.push_back(First(zoneReplies[i]).toString().toStdString());
-            const std::vector<std::string> zones = ListeningZones(bound, First(zoneReplies[0]).toString().toStdString());
+            const std::vector<std::string> zones =
+                ListeningZones(bound, First(zoneReplies[0]).toString().toStdString());
             QList<QDBusMessage> queries;
             for (const std::string& zone : zones) {
                 const QString z = QString::fromStdString(zone);
-                queries.append(Call(kPath, kZone, QStringLiteral("queryPort"),
-                                    {z, QString::number(port), QStringLiteral("udp")}));
+                queries.append(
+                    Call(kPath, kZone, QStringLiteral("queryPort"), {z, QString::number(port), QStringLiteral("udp")}));
                 queries.append(Call(kPath, kZone, QStringLiteral("queryService"), {z, QStringLiteral("syslog")}));
             }
             AskAll(m_bus, queries, this, [=](const QList<QDBusMessage>& answers) {

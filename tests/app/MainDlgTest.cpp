@@ -787,8 +787,8 @@ private slots:
         if (!firewalld.Start(options)) QSKIP("dbus-daemon or the stand-in firewalld did not start");
         Rig rig(211, "Port=6000\nInterval=10\n");
         rig.interfaces.adapters = std::vector<NetworkAdapter>{{"eth7", {}, {"192.0.2.9"}}};
-        FirewallCheck check(QDBusConnection::connectToBus(firewalld.address, QTest::currentDataTag()),
-                            rig.interfaces, rig.dir.Path());
+        FirewallCheck check(QDBusConnection::connectToBus(firewalld.address, QTest::currentDataTag()), rig.interfaces,
+                            rig.dir.Path());
         rig.firewall = &check;
         rig.Start(0);
         const QString listening = "Listening on UDP 6000; last alert: none yet";
@@ -827,6 +827,24 @@ private slots:
         QVERIFY(firewalld.WaitFor("queryPort public 6001 udp"));
         QTRY_COMPARE(note->text(), QString("The host firewall (firewalld) blocks the port in zone: public"));
         QTRY_VERIFY(panel->isVisibleTo(rig.dlg.get()));
+    }
+
+    void firewallPanelGivesTheUfwCommand() {
+        Rig rig(211, "Port=6000\nInterval=10\n");
+        for (const char* dir : {"/etc", "/etc/ufw"})
+            QVERIFY(QDir().mkpath(QString::fromStdString(rig.dir.Path() + dir)));
+        WriteFileAtomically(rig.dir.Path() + "/etc/ufw/ufw.conf", "ENABLED=yes\n");
+        WriteFileAtomically(rig.dir.Path() + "/etc/ufw/user.rules", "");
+        // No system bus: ufw's files decide at once.
+        FirewallCheck check(QDBusConnection(QStringLiteral("no-bus")), rig.interfaces, rig.dir.Path());
+        rig.firewall = &check;
+        rig.Start(0);
+        QVERIFY(rig.Child<QWidget>("firewallPanel")->isVisible());
+        QCOMPARE(rig.Child<QLabel>("firewallNote")->text(),
+                 QString("The host firewall (ufw) blocks the port. To open it, run: sudo ufw allow 6000/udp"));
+        QVERIFY(!rig.Child<QPushButton>("openPortButton")->isVisibleTo(rig.dlg.get()));
+        QCOMPARE(rig.Child<QLabel>("statusLine")->text(),
+                 QString("Listening on UDP 6000; last alert: none yet; the host firewall blocks the port"));
     }
 
     void advancedBoxStoresRouterAddressesAndNoticeStyle_data() {

@@ -37,8 +37,8 @@ void Refuse(const QDBusMessage& call, const QString& name, const QString& text) 
     QDBusConnection::systemBus().send(call.createErrorReply(name, text));
 }
 
-const QString kNotAuthorized =
-    QStringLiteral("org.fedoraproject.slip.dbus.service.PolKit.NotAuthorizedException.org.fedoraproject.FirewallD1.all");
+const QString kNotAuthorized = QStringLiteral(
+    "org.fedoraproject.slip.dbus.service.PolKit.NotAuthorizedException.org.fedoraproject.FirewallD1.all");
 
 }  // namespace
 
@@ -70,12 +70,15 @@ public slots:
     QString addPort(const QString& zone, const QString& port, const QString& protocol, int timeout,
                     const QDBusMessage& call) {
         const bool interactive = call.isInteractiveAuthorizationAllowed();
-        Print(QStringLiteral("addPort %1 %2 %3 %4%5").arg(zone, port, protocol).arg(timeout).arg(interactive ? " interactive" : ""));
+        Print(QStringLiteral("addPort %1 %2 %3 %4%5")
+                  .arg(zone, port, protocol)
+                  .arg(timeout)
+                  .arg(interactive ? " interactive" : ""));
         if (m_f.refuse) {
             Refuse(call, kNotAuthorized, QStringLiteral("Not Authorized"));
         } else if (m_f.open.contains(zone + '/' + port)) {
             Refuse(call, QStringLiteral("org.fedoraproject.FirewallD1.Exception"),
-                                   QStringLiteral("ALREADY_ENABLED: '%1:%2' already in '%3'").arg(port, protocol, zone));
+                   QStringLiteral("ALREADY_ENABLED: '%1:%2' already in '%3'").arg(port, protocol, zone));
         } else if (protocol == QLatin1String("udp")) {
             m_f.open.insert(zone + '/' + port);
         }
@@ -117,7 +120,8 @@ public:
 public slots:
     void addPort(const QString& port, const QString& protocol, const QDBusMessage& call) {
         const bool interactive = call.isInteractiveAuthorizationAllowed();
-        Print(QStringLiteral("permanent addPort %1 %2 %3%4").arg(m_zone->m_zone, port, protocol, interactive ? " interactive" : ""));
+        Print(QStringLiteral("permanent addPort %1 %2 %3%4")
+                  .arg(m_zone->m_zone, port, protocol, interactive ? " interactive" : ""));
         if (m_zone->m_f.refuse)
             Refuse(call, kNotAuthorized, QStringLiteral("Not Authorized"));
         else
