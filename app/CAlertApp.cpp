@@ -446,7 +446,7 @@ int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
     // The firewall is asked at start and at each reload, never polled.
     FirewallCheck firewall(QDBusConnection::systemBus(), p.interfaces);
     QObject::connect(&firewall, &FirewallCheck::changed, [&] { engine.m_firewall = firewall.State(); });
-    firewall.Check(settings.m_nPort);
+    firewall.Check(engine.m_receiver.m_socket.Listen().port);
 
     // The service manager hears when the socket is bound and, at most once a second while
     // alerts come, the counters; nothing runs while idle.
