@@ -125,7 +125,7 @@ FirewallState DecideFirewall(const std::optional<FirewalldAnswer>& firewalld, co
     std::vector<std::string> all, closed;
     for (const FirewalldZone& zone : firewalld->zones) {
         all.push_back(zone.name);
-        if (!zone.portOpen && !(port == 514 && zone.syslogService)) closed.push_back(zone.name);
+        if (!zone.acceptsAll && !zone.portOpen && !(port == 514 && zone.syslogService)) closed.push_back(zone.name);
     }
     if (closed.empty()) return {FirewallKind::FirewalldOpen, all, port};
     return {FirewallKind::FirewalldClosed, closed, port};

@@ -30,6 +30,7 @@ struct FirewalldZone {
     std::string name;
     bool portOpen = false;       // queryPort(zone, port, "udp")
     bool syslogService = false;  // queryService(zone, "syslog"): 514/udp
+    bool acceptsAll = false;     // the zone's target is ACCEPT (trusted, docker)
 };
 
 // firewalld's answers for the zones of the interfaces the program listens on; `failed`

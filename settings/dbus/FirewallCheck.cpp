@@ -11,7 +11,8 @@ void FirewallCheck::Check(int port) {
     std::vector<std::string> names;
     if (const auto adapters = m_interfaces.ListAdapters())
         for (const NetworkAdapter& adapter : *adapters)
-            names.push_back(adapter.name);
+            // The router reaches us over IPv4: an interface without an address receives nothing.
+            if (!adapter.ipv4.empty()) names.push_back(adapter.name);
     Set({FirewallKind::Checking, {}, port});
     m_firewalld.Check(port, names, [this, port](const std::optional<FirewalldAnswer>& answer) {
         Set(DecideFirewall(answer, m_root, port));

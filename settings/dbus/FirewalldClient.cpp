@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/dbus/FirewalldClient.h"
 
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <memory>
@@ -117,14 +119,21 @@ void FirewalldClient::Check(int port, const std::vector<std::string>& interfaces
                 queries.append(
                     Call(kPath, kZone, QStringLiteral("queryPort"), {z, QString::number(port), QStringLiteral("udp")}));
                 queries.append(Call(kPath, kZone, QStringLiteral("queryService"), {z, QStringLiteral("syslog")}));
+                queries.append(Call(kPath, kZone, QStringLiteral("getZoneSettings2"), {z}));
             }
             AskAll(m_bus, queries, this, [=](const QList<QDBusMessage>& answers) {
                 FirewalldAnswer answer;
                 for (std::size_t i = 0; i < zones.size(); ++i) {
-                    const QDBusMessage& portReply = answers[qsizetype(2 * i)];
-                    const QDBusMessage& service = answers[qsizetype(2 * i + 1)];
+                    const QDBusMessage& portReply = answers[qsizetype(3 * i)];
+                    const QDBusMessage& service = answers[qsizetype(3 * i + 1)];
                     if (Failed(portReply) || Failed(service)) return finish(failed);
-                    answer.zones.push_back({zones[i], First(portReply).toBool(), First(service).toBool()});
+                    // firewalld before 0.9 lacks getZoneSettings2: its zones count by their ports.
+                    const QDBusMessage& settings = answers[qsizetype(3 * i + 2)];
+                    const bool acceptsAll =
+                        !Failed(settings) &&
+                        qdbus_cast<QVariantMap>(First(settings)).value(QStringLiteral("target")).toString() ==
+                            QLatin1String("ACCEPT");
+                    answer.zones.push_back({zones[i], First(portReply).toBool(), First(service).toBool(), acceptsAll});
                 }
                 finish(answer);
             });

@@ -4,6 +4,7 @@
 //   --open ZONE/PORT      UDP PORT is open in ZONE (repeatable)
 //   --service ZONE/NAME   service NAME is enabled in ZONE (repeatable)
 //   --bind IFACE/ZONE     interface IFACE is bound to ZONE (repeatable)
+//   --target ZONE/TARGET  the zone's target, e.g. ACCEPT (else "default")
 //   --refuse              changes are refused as polkit refuses them
 // Prints "ready" once it owns the name, then one line per call.
 #include <QCoreApplication>
@@ -27,6 +28,7 @@ struct Firewall {
     QString defaultZone = QStringLiteral("public");
     QSet<QString> open, permanent, services;  // "zone/port", "zone/name"
     QMap<QString, QString> bound;             // interface -> zone
+    QMap<QString, QString> targets;           // zone -> target
     bool refuse = false;
 };
 
@@ -66,6 +68,10 @@ public slots:
     bool queryService(const QString& zone, const QString& service) {
         Print(QStringLiteral("queryService %1 %2").arg(zone, service));
         return m_f.services.contains(zone + '/' + service);
+    }
+    QVariantMap getZoneSettings2(const QString& zone) {
+        Print(QStringLiteral("getZoneSettings2 %1").arg(zone));
+        return {{QStringLiteral("target"), m_f.targets.value(zone, QStringLiteral("default"))}};
     }
     QString addPort(const QString& zone, const QString& port, const QString& protocol, int timeout,
                     const QDBusMessage& call) {
@@ -173,6 +179,8 @@ int main(int argc, char** argv) {
             f.open.insert(value);
         else if (option == QLatin1String("--service"))
             f.services.insert(value);
+        else if (option == QLatin1String("--target"))
+            f.targets.insert(value.section('/', 0, 0), value.section('/', 1));
         else if (option == QLatin1String("--bind"))
             f.bound.insert(value.section('/', 0, 0), value.section('/', 1));
         else

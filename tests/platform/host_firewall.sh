@@ -48,9 +48,9 @@ end_all() {
 headless_user "$work"
 p1=$port
 p2=$(free_port)
-# Every interface of this host but loopback bound to the zone "home".
+# Every interface of this host with an IPv4 address, but loopback, bound to the zone "home".
 binds=()
-for dev in /sys/class/net/*; do [[ ${dev##*/} == lo ]] || binds+=("--bind ${dev##*/}/home"); done
+for dev in $(ip -o -4 addr show | awk '$2 != "lo" {print $2}' | sort -u); do binds+=("--bind $dev/home"); done
 
 # stand-in options | status line
 while IFS='|' read -r options want; do
@@ -67,6 +67,7 @@ done <<ROWS
 --open public/P1|firewalld zone public: open
 |firewalld zone public: closed
 --default home --service home/syslog|firewalld zone home: closed
+--default trusted --target trusted/ACCEPT|firewalld zone trusted: open
 --default work --open work/P1 BINDS|firewalld zone home: closed
 --default work --open home/P1 BINDS|firewalld zone home: open
 ROWS

@@ -120,6 +120,11 @@ TEST(HostFirewall, FirewalldAnswersDecideOverUfw) {
          false,
          6000,
          "firewalld zones home, work: closed"},
+        {"a zone that accepts everything",
+         {{"trusted", false, false, true}},
+         false,
+         6000,
+         "firewalld zone trusted: open"},
         {"a question failed", {}, true, 514, "firewalld: no answer"},
     };
     test::TempDir root;  // an enabled ufw that allows nothing, which firewalld's answer overrides
