@@ -3,7 +3,6 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <memory>
@@ -81,6 +80,21 @@ std::optional<FirewalldOpenResult> FirstFailure(const QList<QDBusMessage>& repli
     return std::nullopt;
 }
 
+// Sends the changes one after another, so that polkit asks one question at a time, and stops
+// at the first that fails.
+void ChangeInTurn(QDBusConnection& bus, QList<QDBusMessage> changes, QObject* owner,
+                  std::function<void(FirewalldOpenResult)> done) {
+    if (changes.isEmpty()) return done({FirewalldOpenResult::Outcome::Opened, {}});
+    const QDBusMessage next = changes.takeFirst();
+    AskAll(
+        bus, {next}, owner,
+        [&bus, changes, owner, done](const QList<QDBusMessage>& reply) {
+            if (auto failure = FirstFailure(reply)) return done(*failure);
+            ChangeInTurn(bus, changes, owner, done);
+        },
+        kAuthorisationTimeoutMs);
+}
+
 }  // namespace
 
 FirewalldClient::FirewalldClient(QDBusConnection bus, QObject* parent) : QObject(parent), m_bus(std::move(bus)) {
@@ -146,34 +160,22 @@ void FirewalldClient::OpenPort(int port, const std::vector<std::string>& zones,
     if (!m_bus.isConnected()) return done({FirewalldOpenResult::Outcome::Failed, "no system bus"});
     const QString portText = QString::number(port);
     const QString udp = QStringLiteral("udp");
-    QList<QDBusMessage> runtime, lookups;
-    for (const std::string& zone : zones) {
-        const QString z = QString::fromStdString(zone);
-        // Timeout 0: the runtime rule stays until firewalld reloads or the host restarts.
-        runtime.append(Change(kPath, kZone, QStringLiteral("addPort"), {z, portText, udp, 0}));
-        lookups.append(Call(kConfigPath, kConfig, QStringLiteral("getZoneByName"), {z}));
-    }
-    // Open now, then in the stored configuration so that it outlasts a restart.
-    AskAll(
-        m_bus, runtime, this,
-        [=, this](const QList<QDBusMessage>& opened) {
-            if (auto failure = FirstFailure(opened)) return done(*failure);
-            AskAll(m_bus, lookups, this, [=, this](const QList<QDBusMessage>& paths) {
-                if (auto failure = FirstFailure(paths)) return done(*failure);
-                QList<QDBusMessage> stored;
-                for (const QDBusMessage& path : paths)
-                    stored.append(Change(qvariant_cast<QDBusObjectPath>(First(path)).path(), kConfigZone,
-                                         QStringLiteral("addPort"), {portText, udp}));
-                AskAll(
-                    m_bus, stored, this,
-                    [=](const QList<QDBusMessage>& kept) {
-                        if (auto failure = FirstFailure(kept)) return done(*failure);
-                        done({FirewalldOpenResult::Outcome::Opened, {}});
-                    },
-                    kAuthorisationTimeoutMs);
-            });
-        },
-        kAuthorisationTimeoutMs);
+    QList<QDBusMessage> lookups;
+    for (const std::string& zone : zones)
+        lookups.append(Call(kConfigPath, kConfig, QStringLiteral("getZoneByName"), {QString::fromStdString(zone)}));
+    AskAll(m_bus, lookups, this, [=, this](const QList<QDBusMessage>& paths) {
+        if (auto failure = FirstFailure(paths)) return done(*failure);
+        // Open now, then in the stored configuration so that it outlasts a restart. Timeout 0:
+        // the runtime rule stays until firewalld reloads, which reads the stored one.
+        QList<QDBusMessage> changes;
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            changes.append(Change(kPath, kZone, QStringLiteral("addPort"),
+                                  {QString::fromStdString(zones[std::size_t(i)]), portText, udp, 0}));
+            changes.append(Change(qvariant_cast<QDBusObjectPath>(First(paths[i])).path(), kConfigZone,
+                                  QStringLiteral("addPort"), {portText, udp}));
+        }
+        ChangeInTurn(m_bus, changes, this, done);
+    });
 }
 
 }  // namespace torvane

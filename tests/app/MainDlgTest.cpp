@@ -777,8 +777,12 @@ private slots:
     void firewallPanelOpensThePortThroughFirewalld_data() {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("noteAfterClick");  // empty: the panel is gone, the port is open
-        QTest::newRow("opened") << QStringList{} << QString();
-        QTest::newRow("refused") << QStringList{"--refuse"} << QString("Opening the port was not allowed.");
+        // wlan3 is in the zone "home", eth7 in none: the default zone "public".
+        QTest::newRow("opened") << QStringList{"--bind", "wlan3/home"} << QString();
+        // Someone stored the rule without reloading: firewalld says it is there already.
+        QTest::newRow("stored already") << QStringList{"--bind", "wlan3/home", "--stored", "home/6000"} << QString();
+        QTest::newRow("refused") << QStringList{"--bind", "wlan3/home", "--refuse"}
+                                 << QString("Opening the port was not allowed.");
     }
     void firewallPanelOpensThePortThroughFirewalld() {
         QFETCH(QStringList, options);
@@ -786,7 +790,9 @@ private slots:
         StandInFirewalld firewalld;
         if (!firewalld.Start(options)) QSKIP("dbus-daemon or the stand-in firewalld did not start");
         Rig rig(211, "Port=6000\nInterval=10\n");
-        rig.interfaces.adapters = std::vector<NetworkAdapter>{{"eth7", {}, {"192.0.2.9"}}};
+        // An interface without an IPv4 address receives nothing from the router: not asked about.
+        rig.interfaces.adapters =
+            std::vector<NetworkAdapter>{{"eth7", {}, {"192.0.2.9"}}, {"ifb0", {}, {}}, {"wlan3", {}, {"198.51.100.4"}}};
         FirewallCheck check(QDBusConnection::connectToBus(firewalld.address, QTest::currentDataTag()), rig.interfaces,
                             rig.dir.Path());
         rig.firewall = &check;
@@ -798,8 +804,10 @@ private slots:
         QVERIFY(panel && note && button);
         const int heightWithout = rig.dlg->height();
         QTRY_VERIFY(panel->isVisibleTo(rig.dlg.get()));
-        QVERIFY(firewalld.WaitFor("getZoneOfInterface eth7"));
-        QCOMPARE(note->text(), QString("The host firewall (firewalld) blocks the port in zone: public"));
+        QVERIFY(firewalld.WaitFor("getZoneOfInterface wlan3"));
+        QVERIFY(!firewalld.calls.contains("getZoneOfInterface ifb0"));
+        const QString blocked = "The host firewall (firewalld) blocks the port in zone: public, home";
+        QCOMPARE(note->text(), blocked);
         QCOMPARE(rig.Child<QLabel>("statusLine")->text(), listening + "; the host firewall blocks the port");
         QVERIFY(rig.dlg->height() > heightWithout);
         QVERIFY(panel->geometry().bottom() < rig.dlg->height());
@@ -807,10 +815,15 @@ private slots:
         button->click();
         QVERIFY(!button->isEnabled());
         QCOMPARE(note->text(), QString("Asking firewalld to open the port; an administrator may have to allow it."));
-        // The change asks polkit, which may ask the administrator.
+        // Each change asks polkit, which may ask the administrator: one after another.
         QVERIFY(firewalld.WaitFor("addPort public 6000 udp 0 interactive"));
         if (noteAfterClick.isEmpty()) {
-            QVERIFY(firewalld.WaitFor("permanent addPort public 6000 udp interactive"));
+            QVERIFY(firewalld.WaitFor("permanent addPort home 6000 udp interactive"));
+            const QStringList changes = firewalld.calls.filter("addPort");
+            QCOMPARE(
+                changes,
+                QStringList({"addPort public 6000 udp 0 interactive", "permanent addPort public 6000 udp interactive",
+                             "addPort home 6000 udp 0 interactive", "permanent addPort home 6000 udp interactive"}));
             QTRY_VERIFY(!panel->isVisibleTo(rig.dlg.get()));
             QCOMPARE(rig.Child<QLabel>("statusLine")->text(), listening);
             QCOMPARE(rig.dlg->height(), heightWithout);
@@ -818,14 +831,14 @@ private slots:
             QTRY_COMPARE(note->text(), noteAfterClick);
             QVERIFY(button->isEnabled());
             QVERIFY(panel->isVisibleTo(rig.dlg.get()));
-            QVERIFY(!firewalld.calls.join('\n').contains("permanent"));
+            QCOMPARE(firewalld.calls.filter("addPort"), QStringList{"addPort public 6000 udp 0 interactive"});
         }
 
         // Another port is asked about at once.
         rig.Child<QLineEdit>("portEdit")->setText("6001");
         rig.Click("okButton");
-        QVERIFY(firewalld.WaitFor("queryPort public 6001 udp"));
-        QTRY_COMPARE(note->text(), QString("The host firewall (firewalld) blocks the port in zone: public"));
+        QVERIFY(firewalld.WaitFor("queryPort home 6001 udp"));
+        QTRY_COMPARE(note->text(), blocked);
         QTRY_VERIFY(panel->isVisibleTo(rig.dlg.get()));
     }
 

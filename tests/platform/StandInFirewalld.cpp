@@ -2,6 +2,7 @@
 // A stand-in firewalld for tests, on the bus DBUS_SYSTEM_BUS_ADDRESS names. Options:
 //   --default ZONE        the default zone (public)
 //   --open ZONE/PORT      UDP PORT is open in ZONE (repeatable)
+//   --stored ZONE/PORT    UDP PORT is open in ZONE's stored configuration only (repeatable)
 //   --service ZONE/NAME   service NAME is enabled in ZONE (repeatable)
 //   --bind IFACE/ZONE     interface IFACE is bound to ZONE (repeatable)
 //   --target ZONE/TARGET  the zone's target, e.g. ACCEPT (else "default")
@@ -128,10 +129,14 @@ public slots:
         const bool interactive = call.isInteractiveAuthorizationAllowed();
         Print(QStringLiteral("permanent addPort %1 %2 %3%4")
                   .arg(m_zone->m_zone, port, protocol, interactive ? " interactive" : ""));
+        const QString entry = m_zone->m_zone + '/' + port;
         if (m_zone->m_f.refuse)
             Refuse(call, kNotAuthorized, QStringLiteral("Not Authorized"));
+        else if (m_zone->m_f.permanent.contains(entry))
+            Refuse(call, QStringLiteral("org.fedoraproject.FirewallD1.Exception"),
+                   QStringLiteral("ALREADY_ENABLED: '%1:%2'").arg(port, protocol));
         else
-            m_zone->m_f.permanent.insert(m_zone->m_zone + '/' + port);
+            m_zone->m_f.permanent.insert(entry);
     }
 
 private:
@@ -177,6 +182,8 @@ int main(int argc, char** argv) {
             f.defaultZone = value;
         else if (option == QLatin1String("--open"))
             f.open.insert(value);
+        else if (option == QLatin1String("--stored"))
+            f.permanent.insert(value);
         else if (option == QLatin1String("--service"))
             f.services.insert(value);
         else if (option == QLatin1String("--target"))
