@@ -163,7 +163,8 @@ std::string StatusLine(const LanguageTable& language, const ListenState& listen,
 
 std::string AlertEngine::StatusText() const {
     const std::string last = LastAlertText(m_clock, m_state.m_counters.lastAlertUnix);
-    return FormatStatus(m_receiver.m_socket.Listen(), m_state.m_counters, last.empty() ? "none" : last);
+    return FormatStatus(m_receiver.m_socket.Listen(), m_state.m_counters, last.empty() ? "none" : last) +
+           "firewall: " + FirewallStatusValue(m_firewall) + "\n";
 }
 
 std::string AlertEngine::ServiceStatusLine() const {

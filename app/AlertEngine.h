@@ -14,6 +14,7 @@
 #include "platform/FileStore.h"
 #include "platform/HostInfo.h"
 #include "platform/MessageBox.h"
+#include "settings/HostFirewall.h"
 #include "settings/RegistrySettings.h"
 #include "settings/SettingValues.h"
 
@@ -109,6 +110,8 @@ public:
     ArchiveFeed m_archiveFeed;
     AlertReceiver m_receiver;
     std::unique_ptr<ArchiveWriter> m_archive;
+    // What the host's firewall said at the last check of the listening port.
+    FirewallState m_firewall;
 
 private:
     void LoadSettings(const RegistrySettings& stored, int portOverride);

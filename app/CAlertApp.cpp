@@ -34,6 +34,7 @@
 #include "platform/posix/SystemClock.h"
 #include "platform/posix/XdgPaths.h"
 #include "gui/QtMessageBox.h"
+#include "settings/dbus/FirewallCheck.h"
 #include "platform/qt/QtTimers.h"
 #include "decoding/TextCut.h"
 #include "platform/qt/QtTranslations.h"
@@ -314,6 +315,7 @@ int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
     // A storm of notices shows the newest once per event-loop turn.
     NewestNoticeNotifier newest(notifier, p.timers);
 
+    FirewallCheck firewall(QDBusConnection::systemBus(), p.interfaces);
     CMainDlg dlg({.language = m_language,
                   .socket = p.socket,
                   .clock = p.clock,
@@ -332,7 +334,8 @@ int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
                   .createPopup = [&popup] { popup.SetUpSkin(); },
                   .applyNoticeStyle = [&style](NoticeStyle chosen) { style = chosen; },
                   .archivePath = ArchivePath(),
-                  .archiveRetention = StoredRetention(p.settings)},
+                  .archiveRetention = StoredRetention(p.settings),
+                  .firewall = &firewall},
                  m_bHideAtStart);
     dlg.m_nPortOverride = m_nPortOverride;
     dlg.SetTrayProbe(trayShown);
@@ -439,6 +442,11 @@ int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
     }
     say(LogPriority::Info, "listening on UDP " + std::to_string(settings.m_nPort));
 
+    // The firewall is asked at start and at each reload, never polled.
+    FirewallCheck firewall(QDBusConnection::systemBus(), p.interfaces);
+    QObject::connect(&firewall, &FirewallCheck::changed, [&] { engine.m_firewall = firewall.State(); });
+    firewall.Check(engine.m_receiver.m_socket.Listen().port);
+
     // The service manager hears when the socket is bound and, at most once a second while
     // alerts come, the counters; nothing runs while idle.
     QTimer statusTimer;
@@ -456,6 +464,7 @@ int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
     const auto signalWatch = WatchSignals([&] {
         NotifyServiceManager("RELOADING=1");
         const SocketError moved = engine.Reload(p.settings, m_nPortOverride);
+        firewall.Check(engine.m_receiver.m_socket.Listen().port);
         if (moved != SocketError::None)
             say(LogPriority::Warning,
                 bindFailure(moved) + " (still listening on UDP " + std::to_string(settings.m_nPort) + ")");

@@ -18,6 +18,7 @@
 #include "tray/CSystemTray.h"
 #include "gui/DialogUnits.h"
 #include "decoding/RouterPin.h"
+#include "settings/ui/FirewallPanel.h"
 #include "settings/PortCheck.h"
 #include "settings/PanelTextRules.h"
 #include "gui/TableText.h"
@@ -133,6 +134,18 @@ CMainDlg::CMainDlg(MainDlgServices services, int hideAtStart)
     m_trayTimer = new QTimer(this);
     connect(m_trayTimer, &QTimer::timeout, this, [this] { CheckTray(); });
 
+    if (m_s.firewall) {
+        // Below everything, shown only while the firewall keeps the port closed.
+        m_firewallPanel = new FirewallPanel(*m_s.firewall, m_s.language, this);
+        m_firewallPanel->setGeometry(du.Rect(27, 172, 232, 24));
+        connect(m_s.firewall, &FirewallCheck::changed, this, [this] {
+            m_engine.m_firewall = m_s.firewall->State();
+            RefreshStatusLine();
+        });
+        connect(m_firewallPanel, &FirewallPanel::updated, this,
+                [this, du] { setFixedSize(du.Size(268, m_firewallPanel->Wanted() ? 198 : 172)); });
+    }
+
     connect(m_exitButton, &QPushButton::clicked, this, [this] { OnCommand(kCmdExit); });
     connect(setup, &QPushButton::clicked, this, &CMainDlg::ApplySettings);
     connect(cancel, &QPushButton::clicked, this, &CMainDlg::RevertSettings);
@@ -165,9 +178,14 @@ void CMainDlg::WarnForeignSender(const std::string& address) {
 }
 
 void CMainDlg::RefreshStatusLine() {
-    const std::string line = m_engine.StatusLine();
+    std::string line = m_engine.StatusLine();
+    if (FirewallBlocks(m_engine.m_firewall)) line += "; " + Text("STA_FirewallClosed");
     m_statusLabel->setText(FromTableText(line, m_s.language.GetResourceId()));
     m_s.tray.ChangeTooltip(Text("Main_Window_Title") + "\n" + line);
+}
+
+void CMainDlg::CheckFirewall() {
+    if (m_s.firewall) m_s.firewall->Check(m_engine.m_receiver.m_socket.Listen().port);
 }
 
 void CMainDlg::ShowAdvanced() {
@@ -203,6 +221,7 @@ void CMainDlg::OnInitDialog() {
     m_s.tray.CreateTrayIcon(Text("Main_Window_Title"), kIconMain, menu);
     m_s.tray.SetDefaultMenuItem(2, 1);
     RefreshStatusLine();
+    CheckFirewall();
     WarnBindFailure(bind);
     m_s.sound.Play("tada.wav");
     m_engine.m_composer.m_nNoticeType = 1;
@@ -274,6 +293,7 @@ void CMainDlg::ApplySettings() {
         m_settings.m_nPort = static_cast<int>(port);
         bind = m_engine.m_receiver.OpenSocket(static_cast<std::uint16_t>(m_settings.m_nPort));
         RefreshStatusLine();
+        CheckFirewall();
     }
 
     const int selected = m_intervalList->currentIndex();

@@ -52,6 +52,8 @@ struct MainDlgServices {
     // The alert archive; empty: none is kept.
     std::string archivePath;
     ArchiveRetention archiveRetention;
+    // Asks the host firewall about the port and opens it; none: the window says nothing of it.
+    class FirewallCheck* firewall = nullptr;
 };
 
 // The main window: the settings panel and the hub that owns the engine (intake, notices,
@@ -75,6 +77,8 @@ public:
     bool IsPortFree();
     // Puts the status line into the settings window and under the tray icon's tooltip.
     void RefreshStatusLine();
+    // Asks the host's firewall about the listening port; the answer comes later.
+    void CheckFirewall();
     void ShowAdvanced();
 
     // Tells whether a tray host shows our icon; without one (or before it is set) the
@@ -136,6 +140,7 @@ private:
     QLabel* m_noTrayLine = nullptr;
     QPushButton* m_exitButton = nullptr;
 
+    class FirewallPanel* m_firewallPanel = nullptr;
     std::function<bool()> m_trayProbe;
     QTimer* m_trayTimer = nullptr;
     // Checks left before a missing tray host counts as absent at start.

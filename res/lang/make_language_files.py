@@ -166,6 +166,16 @@ GROUPS = [
     ]),
     (";Desktop Notifications", [
         ("Notify_Show", "Show notice", "显示通知"),
+        ("STA_FirewallClosed", "the host firewall blocks the port", "本机防火墙阻止了该端口"),
+        ("FW_Firewalld_Blocks", "The host firewall (firewalld) blocks the port in zone:",
+         "本机防火墙 (firewalld) 在以下区域阻止了该端口:"),
+        ("FW_Ufw_Blocks", "The host firewall (ufw) blocks the port. To open it, run:",
+         "本机防火墙 (ufw) 阻止了该端口. 要开放该端口, 请运行:"),
+        ("BTN_OpenPort", "Open port", "开放端口"),
+        ("FW_Opening", "Asking firewalld to open the port; an administrator may have to allow it.",
+         "正在请求 firewalld 开放该端口; 可能需要管理员许可."),
+        ("FW_Open_Refused", "Opening the port was not allowed.", "不允许开放该端口."),
+        ("FW_Open_Failed", "firewalld did not open the port:", "firewalld 未能开放该端口:"),
     ]),
 ]
 

@@ -10,7 +10,9 @@
 #include <functional>
 #include <memory>
 
+#include <QDBusConnection>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTableWidget>
 #include <QUdpSocket>
 
@@ -30,6 +32,7 @@
 #include "platform/posix/Files.h"
 #include "platform/posix/PosixFileStore.h"
 #include "settings/TempDir.h"
+#include "settings/dbus/FirewallCheck.h"
 
 using namespace torvane;
 using namespace torvane::test;
@@ -61,7 +64,8 @@ struct Rig {
                             .createPopup = [this] { ++popupsCreated; },
                             .applyNoticeStyle = [this](NoticeStyle style) { styles.push_back(style); },
                             .archivePath = {},
-                            .archiveRetention = {}},
+                            .archiveRetention = {},
+                            .firewall = firewall},
             hideAtStart);
         dlg->m_nPortOverride = portForThisRun;
         if (trayProbe) dlg->SetTrayProbe(std::move(trayProbe));
@@ -102,7 +106,47 @@ struct Rig {
     RecordingNotifier notifier;
     std::vector<NoticeStyle> styles;
     int popupsCreated = 0;
+    FirewallCheck* firewall = nullptr;
     std::unique_ptr<CMainDlg> dlg;
+};
+
+// A private bus with the stand-in firewalld on it, started with `options`; its calls are
+// read from its output.
+struct StandInFirewalld {
+    QProcess daemon, service;
+    QString address;
+    QStringList calls;
+
+    bool Start(const QStringList& options) {
+        const QString dbusDaemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (dbusDaemon.isEmpty()) return false;
+        daemon.start(dbusDaemon, {"--session", "--nofork", "--print-address=1"});
+        if (!daemon.waitForReadyRead(10000)) return false;
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
+        service.setProcessEnvironment(env);
+        service.start(QStringLiteral(STAND_IN_FIREWALLD), options);
+        return WaitFor(QStringLiteral("ready"));
+    }
+    // Waits until the stand-in has printed `call`.
+    bool WaitFor(const QString& call) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!calls.contains(call) && timer.elapsed() < 5000) {
+            // The program's answers come on this thread's event loop: keep it turning.
+            QTest::qWait(20);
+            while (service.canReadLine())
+                calls << QString::fromUtf8(service.readLine()).trimmed();
+        }
+        return calls.contains(call);
+    }
+    ~StandInFirewalld() {
+        service.kill();
+        service.waitForFinished(5000);
+        daemon.kill();
+        daemon.waitForFinished(5000);
+    }
 };
 
 }  // namespace
@@ -704,6 +748,116 @@ private slots:
         const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
         rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), {})));
         QTRY_VERIFY(rig.Child<QLabel>("statusLine")->text().startsWith("Listening on UDP 6002; last alert: 20"));
+    }
+
+    void statusLineNotesAClosedFirewall() {
+        Rig rig(211, "Port=6000\nInterval=10\n");
+        rig.Start(0);
+        const std::string base = "Listening on UDP 6000; last alert: none yet";
+        struct Case {
+            FirewallKind kind;
+            std::string note;
+        } cases[] = {
+            {FirewallKind::FirewalldClosed, "; the host firewall blocks the port"},
+            {FirewallKind::UfwNotAllowed, "; the host firewall blocks the port"},
+            {FirewallKind::FirewalldOpen, ""},
+            {FirewallKind::UfwUnknown, ""},
+        };
+        for (const Case& c : cases) {
+            rig.dlg->m_engine.m_firewall = {c.kind, {"public"}, 6000};
+            rig.dlg->RefreshStatusLine();
+            QCOMPARE(rig.Child<QLabel>("statusLine")->text(), QString::fromStdString(base + c.note));
+            QCOMPARE(rig.tray.tooltip, "ZeravPro Alert Notice Setting\n" + base + c.note);
+        }
+    }
+
+    // The settings window's firewall panel against a stand-in firewalld: the note while the
+    // port is closed, the button's call through polkit, what a refusal says, the check after
+    // an opening, and a check when the port changes.
+    void firewallPanelOpensThePortThroughFirewalld_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("noteAfterClick");  // empty: the panel is gone, the port is open
+        // wlan3 is in the zone "home", eth7 in none: the default zone "public".
+        QTest::newRow("opened") << QStringList{"--bind", "wlan3/home"} << QString();
+        // Someone stored the rule without reloading: firewalld says it is there already.
+        QTest::newRow("stored already") << QStringList{"--bind", "wlan3/home", "--stored", "home/6000"} << QString();
+        QTest::newRow("refused") << QStringList{"--bind", "wlan3/home", "--refuse"}
+                                 << QString("Opening the port was not allowed.");
+    }
+    void firewallPanelOpensThePortThroughFirewalld() {
+        QFETCH(QStringList, options);
+        QFETCH(QString, noteAfterClick);
+        StandInFirewalld firewalld;
+        if (!firewalld.Start(options)) QSKIP("dbus-daemon or the stand-in firewalld did not start");
+        Rig rig(211, "Port=6000\nInterval=10\n");
+        // An interface without an IPv4 address receives nothing from the router: not asked about.
+        rig.interfaces.adapters =
+            std::vector<NetworkAdapter>{{"eth7", {}, {"192.0.2.9"}}, {"ifb0", {}, {}}, {"wlan3", {}, {"198.51.100.4"}}};
+        FirewallCheck check(QDBusConnection::connectToBus(firewalld.address, QTest::currentDataTag()), rig.interfaces,
+                            rig.dir.Path());
+        rig.firewall = &check;
+        rig.Start(0);
+        const QString listening = "Listening on UDP 6000; last alert: none yet";
+        auto* panel = rig.Child<QWidget>("firewallPanel");
+        auto* note = rig.Child<QLabel>("firewallNote");
+        auto* button = rig.Child<QPushButton>("openPortButton");
+        QVERIFY(panel && note && button);
+        const int heightWithout = rig.dlg->height();
+        QTRY_VERIFY(panel->isVisibleTo(rig.dlg.get()));
+        QVERIFY(firewalld.WaitFor("getZoneOfInterface wlan3"));
+        QVERIFY(!firewalld.calls.contains("getZoneOfInterface ifb0"));
+        const QString blocked = "The host firewall (firewalld) blocks the port in zone: public, home";
+        QCOMPARE(note->text(), blocked);
+        QCOMPARE(rig.Child<QLabel>("statusLine")->text(), listening + "; the host firewall blocks the port");
+        QVERIFY(rig.dlg->height() > heightWithout);
+        QVERIFY(panel->geometry().bottom() < rig.dlg->height());
+
+        button->click();
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(note->text(), QString("Asking firewalld to open the port; an administrator may have to allow it."));
+        // Each change asks polkit, which may ask the administrator: one after another.
+        QVERIFY(firewalld.WaitFor("addPort public 6000 udp 0 interactive"));
+        if (noteAfterClick.isEmpty()) {
+            QVERIFY(firewalld.WaitFor("permanent addPort home 6000 udp interactive"));
+            const QStringList changes = firewalld.calls.filter("addPort");
+            QCOMPARE(
+                changes,
+                QStringList({"addPort public 6000 udp 0 interactive", "permanent addPort public 6000 udp interactive",
+                             "addPort home 6000 udp 0 interactive", "permanent addPort home 6000 udp interactive"}));
+            QTRY_VERIFY(!panel->isVisibleTo(rig.dlg.get()));
+            QCOMPARE(rig.Child<QLabel>("statusLine")->text(), listening);
+            QCOMPARE(rig.dlg->height(), heightWithout);
+        } else {
+            QTRY_COMPARE(note->text(), noteAfterClick);
+            QVERIFY(button->isEnabled());
+            QVERIFY(panel->isVisibleTo(rig.dlg.get()));
+            QCOMPARE(firewalld.calls.filter("addPort"), QStringList{"addPort public 6000 udp 0 interactive"});
+        }
+
+        // Another port is asked about at once.
+        rig.Child<QLineEdit>("portEdit")->setText("6001");
+        rig.Click("okButton");
+        QVERIFY(firewalld.WaitFor("queryPort home 6001 udp"));
+        QTRY_COMPARE(note->text(), blocked);
+        QTRY_VERIFY(panel->isVisibleTo(rig.dlg.get()));
+    }
+
+    void firewallPanelGivesTheUfwCommand() {
+        Rig rig(211, "Port=6000\nInterval=10\n");
+        for (const char* dir : {"/etc", "/etc/ufw"})
+            QVERIFY(QDir().mkpath(QString::fromStdString(rig.dir.Path() + dir)));
+        WriteFileAtomically(rig.dir.Path() + "/etc/ufw/ufw.conf", "ENABLED=yes\n");
+        WriteFileAtomically(rig.dir.Path() + "/etc/ufw/user.rules", "");
+        // No system bus: ufw's files decide at once.
+        FirewallCheck check(QDBusConnection(QStringLiteral("no-bus")), rig.interfaces, rig.dir.Path());
+        rig.firewall = &check;
+        rig.Start(0);
+        QVERIFY(rig.Child<QWidget>("firewallPanel")->isVisible());
+        QCOMPARE(rig.Child<QLabel>("firewallNote")->text(),
+                 QString("The host firewall (ufw) blocks the port. To open it, run: sudo ufw allow 6000/udp"));
+        QVERIFY(!rig.Child<QPushButton>("openPortButton")->isVisibleTo(rig.dlg.get()));
+        QCOMPARE(rig.Child<QLabel>("statusLine")->text(),
+                 QString("Listening on UDP 6000; last alert: none yet; the host firewall blocks the port"));
     }
 
     void advancedBoxStoresRouterAddressesAndNoticeStyle_data() {

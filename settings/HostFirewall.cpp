@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/HostFirewall.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace torvane {
+namespace {
+
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return text.str();
+}
+
+std::string Trim(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t\r\"'");
+    if (first == std::string::npos) return "";
+    const auto last = s.find_last_not_of(" \t\r\"'");
+    return s.substr(first, last - first + 1);
+}
+
+// The value of `NAME=value` in a shell-style settings file, quotes stripped.
+std::string ConfValue(const std::string& text, const std::string& name) {
+    std::istringstream lines(text);
+    std::string line, value;
+    while (std::getline(lines, line)) {
+        const std::string t = Trim(line);
+        if (t.rfind(name + "=", 0) == 0) value = Trim(t.substr(name.size() + 1));
+    }
+    return value;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+// ufw writes a port as "514", "514,515" or a range "500:600".
+bool PortListHas(const std::string& list, int port) {
+    std::istringstream items(list);
+    for (std::string item; std::getline(items, item, ',');) {
+        const auto colon = item.find(':');
+        try {
+            const int low = std::stoi(item.substr(0, colon));
+            const int high = colon == std::string::npos ? low : std::stoi(item.substr(colon + 1));
+            if (port >= low && port <= high) return true;
+        } catch (...) {
+        }
+    }
+    return false;
+}
+
+bool ProtocolFits(const std::string& proto) {
+    return proto == "udp" || proto == "any";
+}
+
+// An incoming allow of the UDP port in a user.rules file: the "### tuple ###" comments ufw keeps
+// of each rule, or the iptables lines themselves.
+bool RulesAllow(const std::string& text, int port) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const std::vector<std::string> w = Words(line);
+        if (w.size() >= 7 && w[0] == "###" && w[1] == "tuple" && w[2] == "###") {
+            const bool allow = w[3] == "allow" || w[3] == "limit";
+            if (allow && ProtocolFits(w[4]) && PortListHas(w[5], port) && w.back() == "in") return true;
+            continue;
+        }
+        if (w.size() < 2 || w[0] != "-A" || w[1] != "ufw-user-input") continue;
+        std::string proto = "any", ports, target;
+        for (std::size_t i = 2; i + 1 < w.size(); ++i) {
+            if (w[i] == "-p") proto = w[i + 1];
+            if (w[i] == "--dport" || w[i] == "--dports") ports = w[i + 1];
+            if (w[i] == "-j") target = w[i + 1];
+        }
+        if ((proto == "udp" || proto == "all") && PortListHas(ports, port) && target == "ACCEPT") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+FirewallState UfwFirewall(const std::string& root, int port) {
+    const std::string base = root.empty() || root.back() != '/' ? root + "/" : root;
+    const auto conf = ReadFile(base + "etc/ufw/ufw.conf");
+    if (!conf || ConfValue(*conf, "ENABLED") != "yes") return {FirewallKind::None, {}, port};
+    if (const auto defaults = ReadFile(base + "etc/default/ufw");
+        defaults && ConfValue(*defaults, "DEFAULT_INPUT_POLICY") == "ACCEPT")
+        return {FirewallKind::UfwAllowed, {}, port};
+    bool readable = false;
+    for (const char* name : {"etc/ufw/user.rules", "etc/ufw/user6.rules"}) {
+        const auto rules = ReadFile(base + name);
+        if (!rules) continue;
+        readable = true;
+        if (RulesAllow(*rules, port)) return {FirewallKind::UfwAllowed, {}, port};
+    }
+    return {readable ? FirewallKind::UfwNotAllowed : FirewallKind::UfwUnknown, {}, port};
+}
+
+std::vector<std::string> ListeningZones(const std::vector<std::string>& zonesOfInterfaces,
+                                        const std::string& defaultZone) {
+    std::vector<std::string> zones;
+    for (const std::string& bound : zonesOfInterfaces) {
+        const std::string& zone = bound.empty() ? defaultZone : bound;
+        if (std::find(zones.begin(), zones.end(), zone) == zones.end()) zones.push_back(zone);
+    }
+    if (zones.empty()) zones.push_back(defaultZone);
+    return zones;
+}
+
+FirewallState DecideFirewall(const std::optional<FirewalldAnswer>& firewalld, const std::string& root, int port) {
+    if (!firewalld) return UfwFirewall(root, port);
+    if (firewalld->failed || firewalld->zones.empty()) return {FirewallKind::FirewalldUnknown, {}, port};
+    std::vector<std::string> all, closed;
+    for (const FirewalldZone& zone : firewalld->zones) {
+        all.push_back(zone.name);
+        if (!zone.acceptsAll && !zone.portOpen && !(port == 514 && zone.syslogService)) closed.push_back(zone.name);
+    }
+    if (closed.empty()) return {FirewallKind::FirewalldOpen, all, port};
+    return {FirewallKind::FirewalldClosed, closed, port};
+}
+
+bool FirewallBlocks(const FirewallState& state) {
+    return state.kind == FirewallKind::FirewalldClosed || state.kind == FirewallKind::UfwNotAllowed;
+}
+
+std::string UfwAllowCommand(int port) {
+    return "sudo ufw allow " + std::to_string(port) + "/udp";
+}
+
+namespace {
+
+std::string ZonesText(const std::vector<std::string>& zones) {
+    std::string text = zones.size() == 1 ? "zone " : "zones ";
+    for (std::size_t i = 0; i < zones.size(); ++i)
+        text += (i ? ", " : "") + zones[i];
+    return text;
+}
+
+}  // namespace
+
+std::string FirewallStatusValue(const FirewallState& state) {
+    switch (state.kind) {
+        case FirewallKind::Checking:
+            return "checking";
+        case FirewallKind::None:
+            return "none found";
+        case FirewallKind::FirewalldOpen:
+            return "firewalld " + ZonesText(state.zones) + ": open";
+        case FirewallKind::FirewalldClosed:
+            return "firewalld " + ZonesText(state.zones) + ": closed";
+        case FirewallKind::FirewalldUnknown:
+            return "firewalld: no answer";
+        case FirewallKind::UfwAllowed:
+            return "ufw: allowed";
+        case FirewallKind::UfwNotAllowed:
+            return "ufw: not allowed (" + UfwAllowCommand(state.port) + ")";
+        case FirewallKind::UfwUnknown:
+            return "ufw: rules not readable (if needed: " + UfwAllowCommand(state.port) + ")";
+    }
+    return "none found";
+}
+
+}  // namespace torvane

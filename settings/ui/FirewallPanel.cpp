@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/ui/FirewallPanel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+#include "gui/TableText.h"
+
+namespace torvane {
+
+FirewallPanel::FirewallPanel(FirewallCheck& check, const LanguageTable& language, QWidget* parent)
+    : QWidget(parent), m_check(check), m_language(language) {
+    setObjectName("firewallPanel");
+    m_note = new QLabel(this);
+    m_note->setObjectName("firewallNote");
+    m_note->setWordWrap(true);
+    // The ufw command is there to be copied.
+    m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_openButton = new QPushButton(QText("BTN_OpenPort"), this);
+    m_openButton->setObjectName("openPortButton");
+    m_openButton->setAutoDefault(false);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_note, 1);
+    row->addWidget(m_openButton, 0, Qt::AlignVCenter);
+    connect(m_openButton, &QPushButton::clicked, this, &FirewallPanel::Open);
+    connect(&m_check, &FirewallCheck::changed, this, &FirewallPanel::Update);
+    hide();
+    Update();
+}
+
+QString FirewallPanel::QText(const char* key) const {
+    return FromTableText(m_language.GetText(key), m_language.GetResourceId());
+}
+
+void FirewallPanel::Update() {
+    const FirewallState& state = m_check.State();
+    // While a check runs the last word stays: no flicker between two answers.
+    if (state.kind == FirewallKind::Checking) return;
+    m_wanted = FirewallBlocks(state);
+    if (state.kind == FirewallKind::FirewalldClosed) {
+        QStringList zones;
+        for (const std::string& zone : state.zones)
+            zones << QString::fromStdString(zone);
+        m_note->setText(QText("FW_Firewalld_Blocks") + ' ' + zones.join(QStringLiteral(", ")));
+    } else if (state.kind == FirewallKind::UfwNotAllowed) {
+        m_note->setText(QText("FW_Ufw_Blocks") + ' ' + QString::fromStdString(UfwAllowCommand(state.port)));
+    }
+    m_openButton->setVisible(state.kind == FirewallKind::FirewalldClosed);
+    m_openButton->setEnabled(!m_opening);
+    setVisible(m_wanted);
+    emit updated();
+}
+
+void FirewallPanel::Open() {
+    m_opening = true;
+    m_openButton->setEnabled(false);
+    m_note->setText(QText("FW_Opening"));
+    emit updated();
+    // The answer may come after the window is gone.
+    m_check.OpenPort([self = QPointer(this)](const FirewalldOpenResult& result) {
+        if (self) self->Opened(result);
+    });
+}
+
+void FirewallPanel::Opened(const FirewalldOpenResult& result) {
+    m_opening = false;
+    m_openButton->setEnabled(true);
+    switch (result.outcome) {
+        case FirewalldOpenResult::Outcome::Opened:
+            // The check that follows says whether the port is open now.
+            return;
+        case FirewalldOpenResult::Outcome::Refused:
+            m_note->setText(QText("FW_Open_Refused"));
+            break;
+        case FirewalldOpenResult::Outcome::Failed:
+            m_note->setText(QText("FW_Open_Failed") + ' ' + QString::fromStdString(result.message));
+            break;
+    }
+    emit updated();
+}
+
+}  // namespace torvane

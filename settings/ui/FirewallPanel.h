@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <QWidget>
+
+#include "lang/LanguageTable.h"
+#include "settings/dbus/FirewallCheck.h"
+
+class QLabel;
+class QPushButton;
+
+namespace torvane {
+
+// The settings window's word on the host firewall: shown only while the firewall keeps the
+// port closed or an attempt to open it failed. With firewalld it offers to open the port;
+// with ufw it gives the command to type.
+class FirewallPanel : public QWidget {
+    Q_OBJECT
+public:
+    FirewallPanel(FirewallCheck& check, const LanguageTable& language, QWidget* parent);
+
+    // True while the panel has something to say.
+    bool Wanted() const { return m_wanted; }
+
+signals:
+    // Wanted() or the text changed.
+    void updated();
+
+private:
+    void Update();
+    void Open();
+    void Opened(const FirewalldOpenResult& result);
+    QString QText(const char* key) const;
+
+    FirewallCheck& m_check;
+    const LanguageTable& m_language;
+    QLabel* m_note;
+    QPushButton* m_openButton;
+    bool m_wanted = false;
+    bool m_opening = false;
+};
+
+}  // namespace torvane
