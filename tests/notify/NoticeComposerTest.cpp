@@ -53,39 +53,51 @@ protected:
 TEST_F(ComposerTest, ComposesTheExactEnglishLayouts) {
     receiver.m_nThreatCount = 2;
     composer.ComposeNotice(Alert("ATK", "W2L"), 1);
-    EXPECT_EQ(composer.m_strNoticeTitle, "AI/AV Alert Notice");
-    EXPECT_EQ(composer.m_strNoticeText,
+    EXPECT_EQ(notifier.shown.back().title, "AI/AV Alert Notice");
+    EXPECT_EQ(notifier.text,
               "The host has been attacked by [\"Nimda.A\".]\r\n"
               "has [blocked] the attack.\r\n"
               "AI Attack Severity: High\r\n"
-              "Total number of threats detected: 3\r\n");
+              "Total number of threats detected: 3");
+    const Notice& attack = notifier.shown.back().notice;
+    EXPECT_EQ(attack.kind, NoticeKind::Alert);
+    EXPECT_EQ(attack.layout, NoticeLayout::Attack);
+    std::vector<std::string> values;
+    for (const NoticeSentence& sentence : attack.sentences)
+        for (const NoticePiece& piece : sentence)
+            if (piece.role == PieceRole::Value) values.push_back(piece.text);
+    EXPECT_EQ(values, (std::vector<std::string>{"\"Nimda.A\".", "blocked", "High", "3"})) << "what is drawn heavier";
+    EXPECT_EQ(attack.threatCount, 3);
+    ASSERT_TRUE(attack.alert.has_value());
+    EXPECT_EQ(attack.alert->name, "Nimda.A");
 
     composer.ComposeNotice(Alert("ATK", "L2W", "Trojan.X", "Pass", "L"), 1);
-    EXPECT_EQ(composer.m_strNoticeText,
+    EXPECT_EQ(notifier.text,
               "The host may be infected by [\"Trojan.X\".]\r\n"
               "has [passed] the attack.\r\n"
               "AI Attack Severity: Low\r\n"
-              "Please contact your system administrator for further help.\r\n");
+              "Please contact your system administrator for further help.");
     EXPECT_EQ(receiver.m_nThreatCount, 3) << "L2W leaves the count alone";
 
     composer.ComposeNotice(Alert("BLK", "W2L"), 1);
-    EXPECT_EQ(composer.m_strNoticeTitle, "Network Access Blocked");
-    EXPECT_EQ(composer.m_strNoticeText,
+    EXPECT_EQ(notifier.shown.back().title, "Network Access Blocked");
+    EXPECT_EQ(notifier.text,
               " detects your host may be under attack by threat(s) and has terminated the network connection "
               "temporarily.\r\n"
               "Please contact your system administrator for further help.\r\n"
-              "Locked Time: 1/300 (Sec)\r\n");
+              "Locked Time: 1/300 (Sec)");
     EXPECT_EQ(receiver.m_bBlocked, 1);
-    EXPECT_EQ(composer.m_nNoticeType, 3);
+    EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Block);
+    EXPECT_EQ(notifier.shown.back().notice.blockSeconds, 1);
     EXPECT_EQ(tray.icon, kIconBlock);
 }
 
 TEST_F(ComposerTest, MissingKeysShowTheMissingText) {
     composer.ComposeNotice(Alert("XYZ", "W2L", "n", "Explode", ""), 1);
-    EXPECT_EQ(composer.m_strNoticeTitle, "####");
-    EXPECT_NE(composer.m_strNoticeText.find("has [####] the attack."), std::string::npos);
-    EXPECT_NE(composer.m_strNoticeText.find("AI Attack Severity: AI Attack Severity:\r\n"), std::string::npos);
-    EXPECT_NE(composer.m_strNoticeText.find("detected: 1\r\n"), std::string::npos) << "first W2L reads 1";
+    EXPECT_EQ(notifier.shown.back().title, "####");
+    EXPECT_NE(notifier.text.find("has [####] the attack."), std::string::npos);
+    EXPECT_NE(notifier.text.find("AI Attack Severity: AI Attack Severity:\r\n"), std::string::npos);
+    EXPECT_TRUE(notifier.text.ends_with("detected: 1")) << "first W2L reads 1";
 }
 
 TEST_F(ComposerTest, RepeatFilterSwallowsOnlyIdenticalTextsWithinTheInterval) {
@@ -123,8 +135,9 @@ TEST_F(ComposerTest, RepeatFilterSwallowsOnlyIdenticalTextsWithinTheInterval) {
         EXPECT_EQ(h.appended.size(), c.shown);
         if (c.first.category == "BLK") {
             EXPECT_EQ(fresh.m_bBlocked, 1) << "a swallowed block notice still blocks";
-            EXPECT_EQ(composer2.m_nBlockSeconds, 1);
-            EXPECT_TRUE(l.TimerRuns(IDT_BLOCK_COUNTDOWN)) << "the countdown starts over";
+            EXPECT_EQ(l.RunningTimers(), 1);
+            l.AdvanceMs(1000);
+            EXPECT_TRUE(n.text.ends_with("Locked Time: 2/300 (Sec)")) << "the countdown starts over";
         }
     }
 }
@@ -133,7 +146,8 @@ TEST_F(ComposerTest, ShowFlagZeroWritesHistoryButShowsNothing) {
     composer.ComposeNotice(Alert("ATK", "W2L"), 0);
     composer.ComposeNotice(Alert("BLK", "L2W"), 0);
     EXPECT_EQ(history.appended.size(), 2u);
-    EXPECT_EQ(composer.m_nNoticeType, 1) << "the notice of a line the clock check failed is not the current one";
+    composer.RecallNotice();
+    EXPECT_TRUE(notifier.shown.empty()) << "the notice of a line the clock check failed is not the current one";
     EXPECT_EQ(receiver.m_nThreatCount, 0);
     EXPECT_EQ(receiver.m_bBlocked, 0);
     EXPECT_TRUE(notifier.shown.empty());
@@ -151,11 +165,11 @@ TEST_F(ComposerTest, NoticeKindsChooseStayIconAndSound) {
     composer.ComposeNotice(Alert("ATK", "W2L", "other"), 1);
     EXPECT_EQ(sound.played.size(), 1u) << "sound switched off";
 
-    composer.ShowNotice("", "[MORVESTAL]hello", 1);
+    composer.ShowMessage("hello");
     EXPECT_EQ(notifier.shown.back().stayMs, 10000);
     EXPECT_EQ(notifier.shown.back().title, "");
+    EXPECT_EQ(notifier.shown.back().notice.layout, NoticeLayout::Message);
     EXPECT_EQ(tray.icon, kIconMain);
-    EXPECT_EQ(composer.m_strNoticeText.find("MORVESTAL"), std::string::npos) << "messages are not stored";
 
     composer.ComposeNotice(Alert("BLK", "W2L"), 1);
     EXPECT_EQ(notifier.shown.back().stayMs, 5000);
@@ -177,7 +191,7 @@ TEST_F(ComposerTest, StormSetsTheIconOnceAndLetsTheSoundPlayOut) {
     sound.playing.clear();
     composer.ComposeNotice(Alert("ATK", "W2L", "After"), 1);
     EXPECT_EQ(sound.played.size(), 2u);
-    composer.ShowNotice("", "[MORVESTAL]m", 1);
+    composer.ShowMessage("m");
     EXPECT_EQ(tray.icon, kIconMain);
     composer.ComposeNotice(Alert("ATK", "W2L", "Again"), 1);
     EXPECT_EQ(tray.icon, kIconAlert) << "a change of icon is always made";
@@ -195,16 +209,18 @@ TEST_F(ComposerTest, BlockCountdownRefreshesTenSecondsThenRunsUnseenTo300) {
     EXPECT_EQ(notifier.calls.back(), "LeaveNow 20");
     EXPECT_EQ(notifier.shown.size(), 10u);
     Seconds(288);
-    EXPECT_EQ(Ticks(composer.m_strNoticeText), 299);
+    EXPECT_EQ(Ticks(notifier.text), 299);
     EXPECT_EQ(receiver.m_bBlocked, 1);
     Seconds(1);
-    EXPECT_EQ(Ticks(composer.m_strNoticeText), 300);
+    EXPECT_EQ(Ticks(notifier.text), 300);
+    EXPECT_EQ(notifier.current.blockSeconds, 300);
     EXPECT_EQ(receiver.m_bBlocked, 0);
-    EXPECT_EQ(composer.m_bNoRecall, 1);
     EXPECT_EQ(tray.icon, kIconMain);
-    EXPECT_FALSE(loop.TimerRuns(IDT_BLOCK_COUNTDOWN));
+    EXPECT_EQ(loop.RunningTimers(), 0);
+    composer.RecallOnTrayClick();
+    EXPECT_EQ(notifier.shown.size(), 10u) << "no recall after the block's end";
     Seconds(5);
-    EXPECT_EQ(Ticks(composer.m_strNoticeText), 300);
+    EXPECT_EQ(Ticks(notifier.text), 300);
 }
 
 TEST_F(ComposerTest, ClosedBlockPopupStaysAwayUntilRecalled) {
@@ -216,7 +232,7 @@ TEST_F(ComposerTest, ClosedBlockPopupStaysAwayUntilRecalled) {
     EXPECT_EQ(Ticks(notifier.text), 7) << "the text still counts";
     composer.RecallNotice();
     EXPECT_EQ(Ticks(notifier.shown.back().text), 7);
-    EXPECT_EQ(composer.m_nNoticeType, 3);
+    EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Block);
     Seconds(9);
     EXPECT_EQ(notifier.shown.size(), 5u + 9u) << "ten more seconds of refreshes";
 }
@@ -226,25 +242,29 @@ TEST_F(ComposerTest, UnblockStopsTheCountdownAndKeepsTheCount) {
     Seconds(41);
     composer.EndBlockNotice();
     EXPECT_EQ(tray.icon, kIconMain);
-    EXPECT_EQ(composer.m_bNoRecall, 1);
-    EXPECT_FALSE(loop.TimerRuns(IDT_BLOCK_COUNTDOWN));
+    EXPECT_EQ(loop.RunningTimers(), 0);
     EXPECT_EQ(notifier.calls.back(), "MarkLeaving");
+    const std::size_t shown = notifier.shown.size();
+    composer.RecallOnTrayClick();
+    EXPECT_EQ(notifier.shown.size(), shown) << "a recall is refused";
     Seconds(10);
-    EXPECT_EQ(Ticks(composer.m_strNoticeText), 42);
+    EXPECT_EQ(Ticks(notifier.text), 42);
 }
 
 TEST_F(ComposerTest, AnAlertNoticeIsRecalledOnceAsAPlainNotice) {
     composer.RecallNotice();
     EXPECT_TRUE(notifier.shown.empty()) << "nothing composed yet";
     composer.ComposeNotice(Alert("ATK", "W2L"), 1);
-    EXPECT_EQ(composer.m_bNoRecall, 0);
-    composer.RecallNotice();
-    EXPECT_EQ(composer.m_bNoRecall, 1);
-    EXPECT_EQ(composer.m_nNoticeType, 1);
+    composer.RecallOnTrayClick();
+    ASSERT_EQ(notifier.shown.size(), 2u);
+    EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Plain);
+    EXPECT_FALSE(notifier.shown.back().notice.alert.has_value()) << "a recall brings no new alert";
     EXPECT_EQ(notifier.shown.back().stayMs, 10000);
     EXPECT_EQ(tray.icon, kIconMain);
     EXPECT_EQ(sound.played.size(), 1u);
-    composer.ShowNotice("", "[MORVESTAL]m", 1);
+    composer.RecallOnTrayClick();
+    EXPECT_EQ(notifier.shown.size(), 2u) << "recalled once";
+    composer.ShowMessage("m");
     composer.RecallNotice();
     EXPECT_NE(notifier.shown.back().text.find("Nimda.A"), std::string::npos) << "messages are never recalled";
 }
@@ -255,6 +275,13 @@ namespace {
 
 // The pop-up in a storm: one show per event-loop turn with the newest notice and its stay
 // time; any other call hands on a waiting show first, so the order the pop-up sees is kept.
+Notice Plain(const std::string& text) {
+    Notice notice;
+    notice.title = "title";
+    notice.sentences = {{{text, PieceRole::Words}}};
+    return notice;
+}
+
 TEST(NewestNotice, ShowsOfOneTurnFoldIntoTheNewestAndOtherCallsKeepTheirOrder) {
     FakeClock clock;
     FakeEventLoop loop{clock};
@@ -263,7 +290,7 @@ TEST(NewestNotice, ShowsOfOneTurnFoldIntoTheNewestAndOtherCallsKeepTheirOrder) {
 
     for (int i = 1; i <= 50; ++i) {
         newest.SetStayTime(i == 50 ? 10000 : 5000);
-        newest.ShowPopup("title", "notice " + std::to_string(i));
+        newest.Show(Plain("notice " + std::to_string(i)));
     }
     EXPECT_TRUE(popup.shown.empty()) << "nothing before the event loop turns";
     loop.RunUntilIdle();
@@ -278,7 +305,7 @@ TEST(NewestNotice, ShowsOfOneTurnFoldIntoTheNewestAndOtherCallsKeepTheirOrder) {
         const char* call;
         std::function<void()> run;
     } cases[] = {
-        {"SetPopupText", [&] { newest.SetPopupText("changed"); }},
+        {"Replace", [&] { newest.Replace(Plain("changed")); }},
         {"IsStaying", [&] { (void)newest.IsStaying(); }},
         {"MarkLeaving", [&] { newest.MarkLeaving(); }},
         {"LeaveNow", [&] { newest.LeaveNow(20); }},
@@ -286,10 +313,10 @@ TEST(NewestNotice, ShowsOfOneTurnFoldIntoTheNewestAndOtherCallsKeepTheirOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call);
         popup.calls.clear();
-        newest.ShowPopup("title", "waiting");
+        newest.Show(Plain("waiting"));
         c.run();
         ASSERT_FALSE(popup.calls.empty());
-        EXPECT_EQ(popup.calls[0], "ShowPopup") << "the waiting show comes first";
+        EXPECT_EQ(popup.calls[0], "Show") << "the waiting show comes first";
         EXPECT_EQ(popup.shown.back().text, "waiting");
         const std::size_t before = popup.shown.size();
         loop.AdvanceMs(10);

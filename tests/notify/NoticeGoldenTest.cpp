@@ -117,8 +117,8 @@ class NoticeGoldenTest : public QObject {
             : language(resourceId),
               popup(
                   resourceId, [] { return std::nullopt; }, &popupLoop),
-              text(textOut, resourceId, false, [this] { return Context(); }),
-              json(jsonOut, resourceId, true, [this] { return Context(); }),
+              text(textOut, resourceId, false, clock),
+              json(jsonOut, resourceId, true, clock),
               plain(plainBus, Options(resourceId), staying),
               markup(markupBus, Options(resourceId), staying) {
             clock.SetLocal({2009, 5, 14, 7, 41, 48});
@@ -128,10 +128,10 @@ class NoticeGoldenTest : public QObject {
         }
         DBusNotifier::Options Options(int resourceId) {
             return {.resourceId = resourceId,
-                    .noticeType = [this] { return composer.m_nNoticeType; },
                     .icon =
-                        [this](int type) {
-                            iconTypes.push_back(type);
+                        [this](int icon) {
+                            // Recorded as the notice type it stands for.
+                            iconTypes.push_back(icon == kIconAlert ? 2 : icon == kIconBlock ? 3 : 1);
                             return QImage();
                         },
                     .onClick = {},
@@ -140,34 +140,18 @@ class NoticeGoldenTest : public QObject {
                     .iconName = {},
                     .actionLabel = {}};
         }
-        NoticeLineFields Context() const {
-            NoticeLineFields fields;
-            fields.time = LocalIsoTime(clock.NowUnix());
-            fields.kind = composer.m_nNoticeType;
-            fields.router = receiver.m_strRouter;
-            fields.count = receiver.m_nThreatCount;
-            if (const AlertRecord* alert = composer.m_pShownAlert) {
-                fields.source = alert->source;
-                fields.destination = alert->destination;
-                fields.name = alert->name;
-                fields.action = alert->action;
-                fields.severity = alert->severity;
-            }
-            return fields;
-        }
-
         void SetStayTime(int ms) override {
             for (INotifier* n : Targets())
                 n->SetStayTime(ms);
         }
-        void ShowPopup(const std::string& title, const std::string& body) override {
+        void Show(const Notice& notice) override {
             ++shows;
             for (INotifier* n : Targets())
-                n->ShowPopup(title, body);
+                n->Show(notice);
         }
-        void SetPopupText(const std::string& body) override {
+        void Replace(const Notice& notice) override {
             for (INotifier* n : Targets())
-                n->SetPopupText(body);
+                n->Replace(notice);
         }
         bool IsStaying() const override { return staying.IsStaying(); }
         void MarkLeaving() override {
@@ -271,8 +255,8 @@ class NoticeGoldenTest : public QObject {
              [](Rig& r) { r.composer.ComposeNotice(Alert("W2L", "Replayed.Worm", "Block", "H"), 0); }},
             {"recall of an alert", [](Rig& r) { r.composer.RecallOnTrayClick(); }},
             {"administrator message",
-             [](Rig& r) { r.composer.ShowNotice("", "[MORVESTAL]Please call the help desk on 4242: [room 4/2].", 1); }},
-            {"long administrator message", [](Rig& r) { r.composer.ShowNotice("", "[MORVESTAL]" + kLongMessage, 1); }},
+             [](Rig& r) { r.composer.ShowMessage("Please call the help desk on 4242: [room 4/2]."); }},
+            {"long administrator message", [](Rig& r) { r.composer.ShowMessage(kLongMessage); }},
             {"block", [](Rig& r) { r.composer.ComposeNotice(Block(), 1); }},
         };
         for (int second = 2; second <= 11; ++second)
