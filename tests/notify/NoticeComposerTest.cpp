@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "notify/ComposedNotice.h"
 #include "notify/NewestNoticeNotifier.h"
 #include "notify/NoticeComposer.h"
 #include "fakes/FakeClock.h"
@@ -15,21 +16,9 @@ using namespace torvane::test;
 
 namespace {
 
-AlertRecord Alert(const std::string& category, const std::string& direction, const std::string& name = "Nimda.A",
-                  const std::string& action = "Block", const std::string& severity = "H") {
-    AlertRecord r;
-    r.category = category;
-    r.direction = direction;
-    r.name = name;
-    r.action = action;
-    r.actionKey = "L2_" + action;
-    r.severity = severity;
-    r.systemTime = "2009-05-14 07:41:48";
-    return r;
-}
-
-class ComposerTest : public ::testing::Test {
+class ComposerTest : public ::testing::Test, protected ComposedNotice {
 protected:
+    ComposerTest() { interval = 10; }
     // Virtual seconds pass; timers fire as they fall due.
     void Seconds(int s) { loop.AdvanceMs(s * 1000); }
     int Ticks(const std::string& text) const {
@@ -37,22 +26,11 @@ protected:
         const auto colon = text.find(':');
         return std::stoi(text.substr(colon + 2, slash - colon - 2));
     }
-
-    LanguageTable language{211};
-    ReceiverState receiver;
-    int interval = 10;
-    FakeClock clock;
-    FakeEventLoop loop{clock};
-    RecordingNotifier notifier;
-    RecordingTray tray;
-    RecordingSound sound;
-    RecordingHistory history;
-    NoticeComposer composer{{language, receiver, interval, clock, loop, notifier, tray, sound, history}};
 };
 
 TEST_F(ComposerTest, ComposesTheExactEnglishLayouts) {
     receiver.m_nThreatCount = 2;
-    composer.ComposeNotice(Alert("ATK", "W2L"), 1);
+    composer.ComposeNotice(TestAlert("ATK", "W2L"), 1);
     EXPECT_EQ(notifier.shown.back().title, "AI/AV Alert Notice");
     EXPECT_EQ(notifier.text,
               "The host has been attacked by [\"Nimda.A\".]\r\n"
@@ -71,7 +49,7 @@ TEST_F(ComposerTest, ComposesTheExactEnglishLayouts) {
     ASSERT_TRUE(attack.alert.has_value());
     EXPECT_EQ(attack.alert->name, "Nimda.A");
 
-    composer.ComposeNotice(Alert("ATK", "L2W", "Trojan.X", "Pass", "L"), 1);
+    composer.ComposeNotice(TestAlert("ATK", "L2W", "Trojan.X", "Pass", "L"), 1);
     EXPECT_EQ(notifier.text,
               "The host may be infected by [\"Trojan.X\".]\r\n"
               "has [passed] the attack.\r\n"
@@ -79,7 +57,7 @@ TEST_F(ComposerTest, ComposesTheExactEnglishLayouts) {
               "Please contact your system administrator for further help.");
     EXPECT_EQ(receiver.m_nThreatCount, 3) << "L2W leaves the count alone";
 
-    composer.ComposeNotice(Alert("BLK", "W2L"), 1);
+    composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
     EXPECT_EQ(notifier.shown.back().title, "Network Access Blocked");
     EXPECT_EQ(notifier.text,
               " detects your host may be under attack by threat(s) and has terminated the network connection "
@@ -93,7 +71,7 @@ TEST_F(ComposerTest, ComposesTheExactEnglishLayouts) {
 }
 
 TEST_F(ComposerTest, MissingKeysShowTheMissingText) {
-    composer.ComposeNotice(Alert("XYZ", "W2L", "n", "Explode", ""), 1);
+    composer.ComposeNotice(TestAlert("XYZ", "W2L", "n", "Explode", ""), 1);
     EXPECT_EQ(notifier.shown.back().title, "####");
     EXPECT_NE(notifier.text.find("has [####] the attack."), std::string::npos);
     EXPECT_NE(notifier.text.find("AI Attack Severity: AI Attack Severity:\r\n"), std::string::npos);
@@ -108,13 +86,13 @@ TEST_F(ComposerTest, RepeatFilterSwallowsOnlyIdenticalTextsWithinTheInterval) {
         int secondsBetween;
         std::size_t shown;
     } cases[] = {
-        {"block twice within 10 s", Alert("BLK", "W2L"), Alert("BLK", "W2L"), 10, 5, 1},
-        {"block twice, no filter", Alert("BLK", "W2L"), Alert("BLK", "W2L"), 0, 5, 2},
-        {"W2L twice: the count differs", Alert("ATK", "W2L"), Alert("ATK", "W2L"), 10, 1, 2},
-        {"L2W twice within 10 s", Alert("ATK", "L2W"), Alert("ATK", "L2W"), 10, 9, 1},
-        {"L2W twice 10 s apart", Alert("ATK", "L2W"), Alert("ATK", "L2W"), 10, 10, 2},
-        {"L2W, clock set back", Alert("ATK", "L2W"), Alert("ATK", "L2W"), 10, -3600, 1},
-        {"different names", Alert("ATK", "L2W", "a"), Alert("ATK", "L2W", "b"), 10, 1, 2},
+        {"block twice within 10 s", TestAlert("BLK", "W2L"), TestAlert("BLK", "W2L"), 10, 5, 1},
+        {"block twice, no filter", TestAlert("BLK", "W2L"), TestAlert("BLK", "W2L"), 0, 5, 2},
+        {"W2L twice: the count differs", TestAlert("ATK", "W2L"), TestAlert("ATK", "W2L"), 10, 1, 2},
+        {"L2W twice within 10 s", TestAlert("ATK", "L2W"), TestAlert("ATK", "L2W"), 10, 9, 1},
+        {"L2W twice 10 s apart", TestAlert("ATK", "L2W"), TestAlert("ATK", "L2W"), 10, 10, 2},
+        {"L2W, clock set back", TestAlert("ATK", "L2W"), TestAlert("ATK", "L2W"), 10, -3600, 1},
+        {"different names", TestAlert("ATK", "L2W", "a"), TestAlert("ATK", "L2W", "b"), 10, 1, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,8 +121,8 @@ TEST_F(ComposerTest, RepeatFilterSwallowsOnlyIdenticalTextsWithinTheInterval) {
 }
 
 TEST_F(ComposerTest, ShowFlagZeroWritesHistoryButShowsNothing) {
-    composer.ComposeNotice(Alert("ATK", "W2L"), 0);
-    composer.ComposeNotice(Alert("BLK", "L2W"), 0);
+    composer.ComposeNotice(TestAlert("ATK", "W2L"), 0);
+    composer.ComposeNotice(TestAlert("BLK", "L2W"), 0);
     EXPECT_EQ(history.appended.size(), 2u);
     composer.RecallNotice();
     EXPECT_TRUE(notifier.shown.empty()) << "the notice of a line the clock check failed is not the current one";
@@ -156,13 +134,13 @@ TEST_F(ComposerTest, ShowFlagZeroWritesHistoryButShowsNothing) {
 }
 
 TEST_F(ComposerTest, NoticeKindsChooseStayIconAndSound) {
-    composer.ComposeNotice(Alert("ATK", "W2L"), 1);
+    composer.ComposeNotice(TestAlert("ATK", "W2L"), 1);
     EXPECT_EQ(notifier.shown.back().stayMs, 5000);
     EXPECT_EQ(tray.icon, kIconAlert);
     EXPECT_EQ(sound.played, std::vector<std::string>{"ding.wav"});
 
     receiver.m_bSoundOn = 0;
-    composer.ComposeNotice(Alert("ATK", "W2L", "other"), 1);
+    composer.ComposeNotice(TestAlert("ATK", "W2L", "other"), 1);
     EXPECT_EQ(sound.played.size(), 1u) << "sound switched off";
 
     composer.ShowMessage("hello");
@@ -171,7 +149,7 @@ TEST_F(ComposerTest, NoticeKindsChooseStayIconAndSound) {
     EXPECT_EQ(notifier.shown.back().notice.layout, NoticeLayout::Message);
     EXPECT_EQ(tray.icon, kIconMain);
 
-    composer.ComposeNotice(Alert("BLK", "W2L"), 1);
+    composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
     EXPECT_EQ(notifier.shown.back().stayMs, 5000);
     EXPECT_EQ(sound.played.size(), 1u) << "block notices are silent";
 }
@@ -180,7 +158,7 @@ TEST_F(ComposerTest, NoticeKindsChooseStayIconAndSound) {
 // for as long as it is heard; a notice after the sound ended plays it again.
 TEST_F(ComposerTest, StormSetsTheIconOnceAndLetsTheSoundPlayOut) {
     for (int i = 0; i < 50; ++i) {
-        composer.ComposeNotice(Alert("ATK", "W2L", "Storm." + std::to_string(i)), 1);
+        composer.ComposeNotice(TestAlert("ATK", "W2L", "Storm." + std::to_string(i)), 1);
         sound.playing = {"ding.wav"};
     }
     EXPECT_EQ(notifier.shown.size(), 50u);
@@ -189,17 +167,17 @@ TEST_F(ComposerTest, StormSetsTheIconOnceAndLetsTheSoundPlayOut) {
     EXPECT_EQ(sound.played.size(), 1u);
 
     sound.playing.clear();
-    composer.ComposeNotice(Alert("ATK", "W2L", "After"), 1);
+    composer.ComposeNotice(TestAlert("ATK", "W2L", "After"), 1);
     EXPECT_EQ(sound.played.size(), 2u);
     composer.ShowMessage("m");
     EXPECT_EQ(tray.icon, kIconMain);
-    composer.ComposeNotice(Alert("ATK", "W2L", "Again"), 1);
+    composer.ComposeNotice(TestAlert("ATK", "W2L", "Again"), 1);
     EXPECT_EQ(tray.icon, kIconAlert) << "a change of icon is always made";
     EXPECT_EQ(tray.calls.size(), 3u);
 }
 
 TEST_F(ComposerTest, BlockCountdownRefreshesTenSecondsThenRunsUnseenTo300) {
-    composer.ComposeNotice(Alert("BLK", "W2L"), 1);
+    composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
     ASSERT_EQ(notifier.shown.size(), 1u);
     Seconds(9);  // ticks 2 to 10 re-show the staying pop-up
     ASSERT_EQ(notifier.shown.size(), 10u);
@@ -224,7 +202,7 @@ TEST_F(ComposerTest, BlockCountdownRefreshesTenSecondsThenRunsUnseenTo300) {
 }
 
 TEST_F(ComposerTest, ClosedBlockPopupStaysAwayUntilRecalled) {
-    composer.ComposeNotice(Alert("BLK", "W2L"), 1);
+    composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
     Seconds(3);
     notifier.staying = false;  // the user closed it at 4/300
     Seconds(3);
@@ -238,7 +216,7 @@ TEST_F(ComposerTest, ClosedBlockPopupStaysAwayUntilRecalled) {
 }
 
 TEST_F(ComposerTest, UnblockStopsTheCountdownAndKeepsTheCount) {
-    composer.ComposeNotice(Alert("BLK", "W2L"), 1);
+    composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
     Seconds(41);
     composer.EndBlockNotice();
     EXPECT_EQ(tray.icon, kIconMain);
@@ -254,7 +232,7 @@ TEST_F(ComposerTest, UnblockStopsTheCountdownAndKeepsTheCount) {
 TEST_F(ComposerTest, AnAlertNoticeIsRecalledOnceAsAPlainNotice) {
     composer.RecallNotice();
     EXPECT_TRUE(notifier.shown.empty()) << "nothing composed yet";
-    composer.ComposeNotice(Alert("ATK", "W2L"), 1);
+    composer.ComposeNotice(TestAlert("ATK", "W2L"), 1);
     composer.RecallOnTrayClick();
     ASSERT_EQ(notifier.shown.size(), 2u);
     EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Plain);

@@ -20,6 +20,7 @@
 #include "fakes/FakeSystem.h"
 #include "fakes/RecordingNotifier.h"
 #include "history/HistoryLog.h"
+#include "notify/ComposedNotice.h"
 #include "notify/NoticeComposer.h"
 #include "notify/dbus/DBusNotifier.h"
 #include "notify/ui/CTaskbarNotifier.h"
@@ -80,14 +81,7 @@ const std::string kLongMessage =
 
 AlertRecord Alert(const std::string& direction, const std::string& name, const std::string& action,
                   const std::string& severity) {
-    AlertRecord r;
-    r.category = "ATK";
-    r.direction = direction;
-    r.name = name;
-    r.action = action;
-    r.actionKey = "L2_" + action;
-    r.severity = severity;
-    r.systemTime = "2009-05-14 07:41:48";
+    AlertRecord r = TestAlert("ATK", direction, name, action, severity);
     r.routerTime = "2009-05-14 07:41:47";
     r.sid = "1000042";
     r.attackType = direction == "L2W" ? "Virus" : "Worm";
