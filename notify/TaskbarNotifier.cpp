@@ -73,13 +73,13 @@ TaskbarNotifier::TaskbarNotifier(IPopupWindow& window, ITimers& timers, std::fun
 
 void TaskbarNotifier::SetUpSkin(int skinWidth, int skinHeight) {
     HidePopup();
-    m_nStayTime = 5000;
-    m_nTimeToShow = 300;
-    m_nTimeToHide = 200;
-    m_rcCloseBox = {214, 7, 232, 25};
+    m_stayMs = 5000;
+    m_timeToShow = 300;
+    m_timeToHide = 200;
+    m_closeBox = {214, 7, 232, 25};
     if (skinWidth > 0 && skinHeight > 0) {
-        m_nSkinWidth = skinWidth;
-        m_nSkinHeight = skinHeight;
+        m_skinWidth = skinWidth;
+        m_skinHeight = skinHeight;
     }
     m_window.Repaint();
 }
@@ -89,7 +89,7 @@ int& TaskbarNotifier::SlideSize() {
 }
 
 int TaskbarNotifier::FullSize() const {
-    return SlideOf(m_edge).vertical ? m_nSkinHeight : m_nSkinWidth;
+    return SlideOf(m_edge).vertical ? m_skinHeight : m_skinWidth;
 }
 
 void TaskbarNotifier::Slide(int delta) {
@@ -108,8 +108,8 @@ void TaskbarNotifier::Show(const Notice& notice) {
     else
         m_edge = std::abs(t.left) < 5 ? TaskbarEdge::Left : TaskbarEdge::Right;
     const EdgeSlide& slide = SlideOf(m_edge);
-    SlideSteps(m_nTimeToShow, FullSize(), m_nTimerResolution, m_nAppearInterval, m_nAppearStep);
-    SlideSteps(m_nTimeToHide, FullSize(), m_nTimerResolution, m_nHideInterval, m_nHideStep);
+    SlideSteps(m_timeToShow, FullSize(), m_timerResolution, m_appearInterval, m_appearStep);
+    SlideSteps(m_timeToHide, FullSize(), m_timerResolution, m_hideInterval, m_hideStep);
     // The panel's side of the window: it slides out of the panel from there.
     const int panelSide =
         slide.vertical ? (slide.movesOrigin ? t.top : t.bottom) : (slide.movesOrigin ? t.left : t.right);
@@ -117,22 +117,22 @@ void TaskbarNotifier::Show(const Notice& notice) {
     switch (m_state) {
         case PopupState::Hidden:
             if (slide.vertical)
-                m_x = t.right - m_nSkinWidth, m_y = panelSide, m_width = m_nSkinWidth, m_height = 0;
+                m_x = t.right - m_skinWidth, m_y = panelSide, m_width = m_skinWidth, m_height = 0;
             else
-                m_x = panelSide, m_y = t.bottom - m_nSkinHeight, m_width = 0, m_height = m_nSkinHeight;
+                m_x = panelSide, m_y = t.bottom - m_skinHeight, m_width = 0, m_height = m_skinHeight;
             m_window.ShowNoActivate();
-            m_appearTimer->Start(m_nAppearInterval);
+            m_appearTimer->Start(m_appearInterval);
             return;
         case PopupState::Appearing:
             m_window.Repaint();
             return;
         case PopupState::Staying:
             m_window.Repaint();
-            m_stayTimer->Start(m_nStayTime);
+            m_stayTimer->Start(m_stayMs);
             return;
         case PopupState::Leaving:
             m_leaveTimer->Stop();
-            m_stayTimer->Start(m_nStayTime);
+            m_stayTimer->Start(m_stayMs);
             SlideSize() = FullSize();
             (slide.vertical ? m_y : m_x) = slide.movesOrigin ? panelSide - FullSize() : panelSide;
             Apply();
@@ -178,10 +178,10 @@ void TaskbarNotifier::HidePopup() {
 void TaskbarNotifier::OnAppearTick() {
     m_state = PopupState::Appearing;
     if (SlideSize() < FullSize()) {
-        Slide(m_nAppearStep);
+        Slide(m_appearStep);
     } else {
         m_appearTimer->Stop();
-        m_stayTimer->Start(m_nStayTime);
+        m_stayTimer->Start(m_stayMs);
         m_state = PopupState::Staying;
     }
     Apply();
@@ -189,7 +189,7 @@ void TaskbarNotifier::OnAppearTick() {
 
 void TaskbarNotifier::OnStayEnd() {
     m_stayTimer->Stop();
-    m_leaveTimer->Start(m_nHideInterval);
+    m_leaveTimer->Start(m_hideInterval);
 }
 
 void TaskbarNotifier::OnLeaveTick() {
@@ -199,7 +199,7 @@ void TaskbarNotifier::OnLeaveTick() {
         HidePopup();
         return;  // a hidden window stays hidden
     }
-    Slide(-m_nHideStep);
+    Slide(-m_hideStep);
     Apply();
 }
 
@@ -215,14 +215,14 @@ void TaskbarNotifier::OnMouseLeave() {
     if (!m_pointerInside) return;
     m_pointerInside = false;
     m_window.Repaint();
-    if (m_state == PopupState::Staying) m_stayTimer->Start(m_nStayTime);
+    if (m_state == PopupState::Staying) m_stayTimer->Start(m_stayMs);
 }
 
-void TaskbarNotifier::OnLButtonUp(int x, int y) {
-    if (!m_rcCloseBox.Contains(x, y)) return;
+void TaskbarNotifier::OnClick(int x, int y) {
+    if (!m_closeBox.Contains(x, y)) return;
     StopStateTimer();
     m_state = PopupState::Leaving;
-    m_leaveTimer->Start(m_nHideInterval);
+    m_leaveTimer->Start(m_hideInterval);
 }
 
 }  // namespace torvane

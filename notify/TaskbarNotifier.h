@@ -45,7 +45,7 @@ public:
     // Hides, sets the times and the close box, and takes the skin's size (0: no skin).
     void SetUpSkin(int skinWidth, int skinHeight);
 
-    void SetStayTime(int milliseconds) override { m_nStayTime = milliseconds; }
+    void SetStayTime(int milliseconds) override { m_stayMs = milliseconds; }
     void Show(const Notice& notice) override;
     void Replace(const Notice& notice) override { m_notice = notice; }
     bool IsStaying() const override { return m_state == PopupState::Staying; }
@@ -57,23 +57,25 @@ public:
 
     void OnMouseHover();
     void OnMouseLeave();
-    void OnLButtonUp(int x, int y);
+    // A left click at x, y in the window: the close box sends the pop-up away.
+    void OnClick(int x, int y);
 
-    int m_nStayTime = 5000;
+    // Times in ms, sizes and places in screen-local pixels.
+    int m_stayMs = 5000;
     PopupState m_state = PopupState::Hidden;
-    int m_nSkinWidth = 200;
-    int m_nSkinHeight = 100;
-    PopupRect m_rcCloseBox;
+    int m_skinWidth = 200;
+    int m_skinHeight = 100;
+    PopupRect m_closeBox;
     bool m_pointerInside = false;
     TaskbarEdge m_edge = TaskbarEdge::Bottom;
-    int m_nTimerResolution = 10;
-    int m_nAppearInterval = 0;
-    int m_nHideInterval = 0;
-    int m_nTimeToShow = 500;
-    int m_nTimeToHide = 200;
+    int m_timerResolution = 10;
+    int m_appearInterval = 0;
+    int m_hideInterval = 0;
+    int m_timeToShow = 500;
+    int m_timeToHide = 200;
     int m_x = 0, m_y = 0, m_width = 0, m_height = 0;
-    int m_nAppearStep = 0;
-    int m_nHideStep = 0;
+    int m_appearStep = 0;
+    int m_hideStep = 0;
 
 private:
     void OnAppearTick();

@@ -177,7 +177,7 @@ void CTaskbarNotifier::paintEvent(QPaintEvent*) {
 }
 
 QImage CTaskbarNotifier::Render(const Notice& notice) {
-    const QSize full(m_core.m_nSkinWidth, m_core.m_nSkinHeight);
+    const QSize full(m_core.m_skinWidth, m_core.m_skinHeight);
     QImage image(full, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -201,7 +201,7 @@ void CTaskbarNotifier::leaveEvent(QEvent*) {
 
 void CTaskbarNotifier::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        m_core.OnLButtonUp(event->position().toPoint().x(), event->position().toPoint().y());
+        m_core.OnClick(event->position().toPoint().x(), event->position().toPoint().y());
 }
 
 }  // namespace torvane

@@ -56,9 +56,9 @@ TEST_F(PopupTest, BottomPanelSlidesUpStaysAndSlidesDownTickByTick) {
     popup.Show(Saying("x"));
     EXPECT_TRUE(window.shown);
     EXPECT_EQ(popup.m_state, PopupState::Hidden) << "Appearing only from the first tick";
-    EXPECT_EQ(popup.m_nAppearInterval, 20);
-    EXPECT_EQ(popup.m_nAppearStep, 10);
-    EXPECT_EQ(popup.m_nHideStep, 16);
+    EXPECT_EQ(popup.m_appearInterval, 20);
+    EXPECT_EQ(popup.m_appearStep, 10);
+    EXPECT_EQ(popup.m_hideStep, 16);
     for (int tick = 1; tick <= 16; ++tick) {
         Tick(20);
         EXPECT_EQ(window.box, (Box{784, 738 - 10 * tick, 240, 10 * tick})) << "tick " << tick;
@@ -158,7 +158,7 @@ TEST_F(PopupTest, CloseBoxTakesItsLeftAndTopEdgesOnly) {
         popup.HidePopup();
         popup.Show(Saying("x"));
         Tick(400);
-        popup.OnLButtonUp(c.x, c.y);
+        popup.OnClick(c.x, c.y);
         EXPECT_EQ(popup.m_state, c.closes ? PopupState::Leaving : PopupState::Staying);
     }
 }

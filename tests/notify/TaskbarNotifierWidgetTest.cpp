@@ -74,9 +74,9 @@ private slots:
     void skinGivesSizeAndTheTextIsDrawnInItsColour() {
         CTaskbarNotifier popup(211, [] { return std::nullopt; });
         popup.SetUpSkin();
-        QCOMPARE(popup.Core().m_nSkinWidth, 240);
-        QCOMPARE(popup.Core().m_nSkinHeight, 160);
-        QCOMPARE(popup.Core().m_rcCloseBox, (PopupRect{214, 7, 232, 25}));
+        QCOMPARE(popup.Core().m_skinWidth, 240);
+        QCOMPARE(popup.Core().m_skinHeight, 160);
+        QCOMPARE(popup.Core().m_closeBox, (PopupRect{214, 7, 232, 25}));
 
         const QImage image = popup.Render(Attack());
         QCOMPARE(image.size(), QSize(240, 160));
