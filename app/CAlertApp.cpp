@@ -281,25 +281,19 @@ int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
         if (tray.Icon() == nullptr) return std::nullopt;
         return tray.Icon()->geometry();
     });
-    DBusNotifier desktop(
-        QDBusConnection::sessionBus(),
-        {.resourceId = m_language.GetResourceId(),
-         .noticeType = [] { return g_pMainDlg != nullptr ? g_pMainDlg->m_engine.m_composer.m_nNoticeType : 1; },
-         .icon =
-             [](int type) {
-                 const int icon = type == 2 ? kIconAlert : type == 3 ? kIconBlock : kIconMain;
-                 return ResourceIcon(icon).pixmap(48, 48).toImage();
-             },
-         // A click on the notification recalls as a tray click does.
-         .onClick =
-             [] {
-                 if (g_pMainDlg != nullptr) g_pMainDlg->OnTrayClick();
-             },
-         .monotonicMs = [&p] { return static_cast<qint64>(p.clock.MonotonicMs()); },
-         .appId = QString::fromLatin1(kAppId),
-         .iconName = QStringLiteral("torvane-alert"),
-         .actionLabel = m_language.GetText("Notify_Show")},
-        popup);
+    DBusNotifier desktop(QDBusConnection::sessionBus(),
+                         {.resourceId = m_language.GetResourceId(),
+                          .icon = [](int icon) { return ResourceIcon(icon).pixmap(48, 48).toImage(); },
+                          // A click on the notification recalls as a tray click does.
+                          .onClick =
+                              [] {
+                                  if (g_pMainDlg != nullptr) g_pMainDlg->OnTrayClick();
+                              },
+                          .monotonicMs = [&p] { return static_cast<qint64>(p.clock.MonotonicMs()); },
+                          .appId = QString::fromLatin1(kAppId),
+                          .iconName = QStringLiteral("torvane-alert"),
+                          .actionLabel = m_language.GetText("Notify_Show")},
+                         popup);
     SwitchingNotifier notifier(popup);
     NoticeStyle style = NoticeStyle::Popup;
     notifier.SetChooser([&]() -> INotifier* {
@@ -374,23 +368,7 @@ int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
     NoTray tray;
     NoSound sound;
     AlertEngine* enginePtr = nullptr;
-    LineNotifier notifier(std::cout, id, m_bJsonNotices, [&enginePtr, &p] {
-        NoticeLineFields fields;
-        fields.time = LocalIsoTime(p.clock.NowUnix());
-        if (enginePtr == nullptr) return fields;
-        const AlertEngine& engine = *enginePtr;
-        fields.kind = engine.m_composer.m_nNoticeType;
-        fields.router = engine.m_state.m_strRouter;
-        fields.count = engine.m_state.m_nThreatCount;
-        if (const AlertRecord* alert = engine.m_composer.m_pShownAlert) {
-            fields.source = alert->source;
-            fields.destination = alert->destination;
-            fields.name = alert->name;
-            fields.action = alert->action;
-            fields.severity = alert->severity;
-        }
-        return fields;
-    });
+    LineNotifier notifier(std::cout, id, m_bJsonNotices, p.clock);
     AlertSettings settings;
     AlertEngine engine(
         {.language = m_language,

@@ -224,7 +224,6 @@ void CMainDlg::OnInitDialog() {
     CheckFirewall();
     WarnBindFailure(bind);
     m_s.sound.Play("tada.wav");
-    m_engine.m_composer.m_nNoticeType = 1;
     if (m_s.createPopup) m_s.createPopup();
     // A port that could not be opened is chosen in this window: it stays shown.
     if (m_bHideAtStart && bind == SocketError::None) Post(WindowMessage::WM_HIDE_TO_TRAY);

@@ -14,23 +14,13 @@ std::string PriorityPrefix(LogPriority priority, bool journal) {
     return "<" + std::to_string(static_cast<int>(priority)) + ">";
 }
 
-LineNotifier::LineNotifier(std::ostream& out, int resourceId, bool json, std::function<NoticeLineFields()> context)
-    : m_out(out), m_resourceId(resourceId), m_json(json), m_context(std::move(context)) {
+LineNotifier::LineNotifier(std::ostream& out, int resourceId, bool json, const IClock& clock)
+    : m_out(out), m_resourceId(resourceId), m_json(json), m_clock(clock) {
 }
 
-void LineNotifier::ShowPopup(const std::string& title, const std::string& text) {
-    NoticeLineFields fields = m_context();
-    fields.title = TableTextToUtf8(title, m_resourceId);
-    // The composed lines end with CR LF; the fields keep plain line breaks between them.
-    const std::string body = TableTextToUtf8(text, m_resourceId);
-    std::size_t start = 0;
-    while (start < body.size()) {
-        std::size_t end = body.find("\r\n", start);
-        if (end == std::string::npos) end = body.size();
-        if (!fields.text.empty()) fields.text += '\n';
-        fields.text.append(body, start, end - start);
-        start = end + 2;
-    }
+void LineNotifier::Show(const Notice& notice) {
+    NoticeLineFields fields = LineFieldsOf(notice, m_resourceId);
+    fields.time = LocalIsoTime(m_clock.NowUnix());
     m_out << (m_json ? NoticeJsonLine(fields) : NoticeTextLine(fields)) << std::endl;
 }
 

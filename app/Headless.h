@@ -7,21 +7,21 @@
 #include "notify/NoticeLine.h"
 #include "notify/Notifier.h"
 #include "tray/TrayIcon.h"
+#include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/System.h"
 
 namespace torvane {
 
-// Prints each notice that would pop up as one UTF-8 line (NoticeTextLine or NoticeJsonLine).
-// context fills everything but the title and the text. Nothing stays on screen, so nothing
-// is "staying".
+// Prints each notice that would pop up as one UTF-8 line (NoticeTextLine or NoticeJsonLine),
+// stamped with the clock's local time. Nothing stays on screen, so nothing is "staying".
 class LineNotifier : public INotifier {
 public:
-    LineNotifier(std::ostream& out, int resourceId, bool json, std::function<NoticeLineFields()> context);
+    LineNotifier(std::ostream& out, int resourceId, bool json, const IClock& clock);
 
     void SetStayTime(int) override {}
-    void ShowPopup(const std::string& title, const std::string& text) override;
-    void SetPopupText(const std::string&) override {}
+    void Show(const Notice& notice) override;
+    void Replace(const Notice&) override {}
     bool IsStaying() const override { return false; }
     void MarkLeaving() override {}
     void LeaveNow(int) override {}
@@ -30,7 +30,7 @@ private:
     std::ostream& m_out;
     int m_resourceId;
     bool m_json;
-    std::function<NoticeLineFields()> m_context;
+    const IClock& m_clock;
 };
 
 // The local time of unixTime as ISO 8601 with the UTC offset: "2026-12-15T14:45:01+01:00".

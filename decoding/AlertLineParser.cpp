@@ -124,7 +124,7 @@ void AlertLineParser::ParseAlertLine(SourceEntry& source, const SyslogDatagram& 
         AnswerCommand(source, message, cipher, now);
     } else if (Contains(message, "[c=MSG]")) {
         ++counters.accepted;
-        m_notices.ShowNotice(std::string(), "[MORVESTAL]" + LastEqualsValue(message), 1);
+        m_notices.ShowMessage(LastEqualsValue(message));
     } else if (Contains(message, "[c=UBLK]")) {
         ++counters.accepted;
         m_notices.EndBlockNotice();

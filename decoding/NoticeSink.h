@@ -6,6 +6,9 @@
 
 namespace torvane {
 
+// What leads an administrator message in its stored and printed text form.
+inline constexpr char kMessageMark[] = "[MORVESTAL]";
+
 // Where accepted alerts, administrator messages and unblocks go (the notice composer).
 class INoticeSink {
 public:
@@ -16,8 +19,8 @@ public:
 
     // showFlag 0: the router clock check failed; the notice must not pop up.
     virtual void ComposeNotice(AlertRecord alert, int showFlag) = 0;
-    // noticeType 1 plain, 2 AI/AV alert, 3 access block. Texts in the table's encoding.
-    virtual void ShowNotice(const std::string& title, const std::string& text, int noticeType) = 0;
+    // An administrator's message, as the router sent it.
+    virtual void ShowMessage(const std::string& message) = 0;
     virtual void EndBlockNotice() = 0;
 };
 

@@ -3,38 +3,36 @@
 
 namespace torvane {
 
-NewestNoticeNotifier::NewestNoticeNotifier(INotifier& target, ITimers& timers, int timerId)
-    : m_target(target), m_timers(timers), m_timerId(timerId) {
+NewestNoticeNotifier::NewestNoticeNotifier(INotifier& target, ITimers& timers)
+    : m_target(target), m_nextTurn(timers.MakeTimer([this] { Flush(); })) {
 }
 
 void NewestNoticeNotifier::SetStayTime(int milliseconds) {
     m_stayMs = milliseconds;
     // With a show waiting, the stay time is handed on after it.
-    if (!m_bWaiting) m_target.SetStayTime(milliseconds);
+    if (!m_waiting) m_target.SetStayTime(milliseconds);
 }
 
-void NewestNoticeNotifier::ShowPopup(const std::string& title, const std::string& text) {
-    m_title = title;
-    m_text = text;
+void NewestNoticeNotifier::Show(const Notice& notice) {
+    m_notice = notice;
     m_waitingStayMs = m_stayMs;
-    if (m_bWaiting) return;
-    m_bWaiting = true;
-    // A timer of 0 ms runs at the next turn of the event loop.
-    m_timers.SetTimer(m_timerId, 0, [this] { Flush(); });
+    if (m_waiting) return;
+    m_waiting = true;
+    m_nextTurn->Start(0);
 }
 
 void NewestNoticeNotifier::Flush() const {
-    if (!m_bWaiting) return;
-    m_bWaiting = false;
-    m_timers.KillTimer(m_timerId);
+    if (!m_waiting) return;
+    m_waiting = false;
+    m_nextTurn->Stop();
     m_target.SetStayTime(m_waitingStayMs);
-    m_target.ShowPopup(m_title, m_text);
+    m_target.Show(m_notice);
     if (m_stayMs != m_waitingStayMs) m_target.SetStayTime(m_stayMs);
 }
 
-void NewestNoticeNotifier::SetPopupText(const std::string& text) {
+void NewestNoticeNotifier::Replace(const Notice& notice) {
     Flush();
-    m_target.SetPopupText(text);
+    m_target.Replace(notice);
 }
 
 bool NewestNoticeNotifier::IsStaying() const {

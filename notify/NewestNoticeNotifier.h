@@ -1,26 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include <string>
+#include <memory>
 
 #include "notify/Notifier.h"
 #include "platform/Timers.h"
 
 namespace torvane {
 
-inline constexpr int IDT_SHOW_NEWEST = 4;
-
-// The pop-up in a storm of notices: ShowPopup is handed on once per event-loop turn, with the
-// newest title, text and stay time, instead of once per notice. Any other call first hands
-// on a show still waiting, so the pop-up sees the same calls in the same order, only with the
+// The pop-up in a storm of notices: Show is handed on once per event-loop turn, with the
+// newest notice and stay time, instead of once per notice. Any other call first hands on a
+// show still waiting, so the pop-up sees the same calls in the same order, only with the
 // shows of one turn folded into the last of them.
 class NewestNoticeNotifier : public INotifier {
 public:
-    // timerId: a timer of timers that nothing else uses.
-    NewestNoticeNotifier(INotifier& target, ITimers& timers, int timerId = IDT_SHOW_NEWEST);
+    NewestNoticeNotifier(INotifier& target, ITimers& timers);
 
     void SetStayTime(int milliseconds) override;
-    void ShowPopup(const std::string& title, const std::string& text) override;
-    void SetPopupText(const std::string& text) override;
+    void Show(const Notice& notice) override;
+    void Replace(const Notice& notice) override;
     bool IsStaying() const override;
     void MarkLeaving() override;
     void LeaveNow(int intervalMs) override;
@@ -30,12 +27,11 @@ public:
 
 private:
     INotifier& m_target;
-    ITimers& m_timers;
-    int m_timerId;
+    std::unique_ptr<ITimer> m_nextTurn;
     int m_stayMs = 5000;
-    mutable bool m_bWaiting = false;
+    mutable bool m_waiting = false;
     int m_waitingStayMs = 0;
-    std::string m_title, m_text;
+    Notice m_notice;
 };
 
 }  // namespace torvane

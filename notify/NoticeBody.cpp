@@ -15,35 +15,46 @@ std::string Trimmed(const std::string& s) {
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-// "1" and "/300" are one number on the pop-up: no blank before a closing mark.
+// "1" and "/300" are one number: no blank before a closing mark.
 bool JoinsWithoutBlank(const std::string& next) {
     return !next.empty() && std::string_view("/.,:;)").find(next.front()) != std::string_view::npos;
 }
 
+void Append(BodyLine& line, const std::string& words, bool emphasis) {
+    std::string trimmed = Trimmed(words);
+    if (trimmed.empty()) return;
+    if (!line.empty() && !JoinsWithoutBlank(trimmed)) line.push_back({" ", false});
+    line.push_back({std::move(trimmed), emphasis});
+}
+
+// The words of a sentence: runs of the table's words, and the values between them.
+BodyLine Sentence(const NoticeSentence& sentence, bool fromSender) {
+    BodyLine line;
+    if (fromSender) Append(line, kSenderText, true);
+    std::string words;
+    for (const NoticePiece& piece : sentence) {
+        if (piece.role == PieceRole::Words) {
+            words += piece.text;
+            continue;
+        }
+        Append(line, words, false);
+        words.clear();
+        if (piece.role == PieceRole::Value) Append(line, piece.text, true);
+    }
+    Append(line, words, false);
+    return line;
+}
+
 }  // namespace
 
-std::vector<BodyLine> NoticeBodyLines(const std::string& text) {
-    // Built from the pieces the pop-up draws, so both always say the same.
-    const std::vector<TextPiece> pieces = BuildPopupPieces({}, text);
+std::vector<BodyLine> NoticeBodyLines(const Notice& notice) {
+    // The pop-up draws the sender above the action of an attack and before a block's sentence.
+    const std::size_t senderAt = notice.layout == NoticeLayout::Attack  ? 1
+                                 : notice.layout == NoticeLayout::Block ? 0
+                                                                        : notice.sentences.size();
     std::vector<BodyLine> lines;
-    int row = -1;
-    bool senderPending = false;
-    for (const TextPiece& piece : pieces) {
-        if (piece.font == PopupFont::F15) continue;  // the title
-        std::string words = Trimmed(piece.text);
-        if (words.empty()) continue;
-        const bool sender = piece.text == kSenderText;
-        if (piece.rect.top != row && !(senderPending && !sender)) {
-            lines.emplace_back();
-        } else if (piece.rect.top != row) {
-            senderPending = false;  // the sender's row goes on with the next one
-        }
-        row = piece.rect.top;
-        if (sender) senderPending = true;
-        BodyLine& line = lines.back();
-        if (!line.empty() && !JoinsWithoutBlank(words)) line.push_back({" ", false});
-        line.push_back({std::move(words), piece.font == PopupFont::F14});
-    }
+    for (std::size_t i = 0; i < notice.sentences.size(); ++i)
+        lines.push_back(Sentence(notice.sentences[i], i == senderAt));
     return lines;
 }
 

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "notify/Notice.h"
+
 namespace torvane {
 
 // A run of words of a notice sentence; emphasis where the pop-up draws it heavier.
@@ -13,9 +15,9 @@ struct BodyPiece {
 };
 using BodyLine = std::vector<BodyPiece>;
 
-// The sentences the pop-up shows for a notice text, line by line, for a desktop
-// notification: the sender's name starts the sentence it belongs to, and the pop-up's
-// layout blanks, brackets and internal marks are gone. The title is not part of it.
-std::vector<BodyLine> NoticeBodyLines(const std::string& text);
+// The sentences the pop-up shows for a notice, line by line, for a desktop notification:
+// the sender's name starts the sentence it belongs to, as the pop-up draws it above that
+// sentence; no layout blanks, no brackets or marks. The title is not part of it.
+std::vector<BodyLine> NoticeBodyLines(const Notice& notice);
 
 }  // namespace torvane

@@ -1,11 +1,65 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "notify/NoticeComposer.h"
 
-#include "decoding/TextCut.h"
-
 namespace torvane {
 
-NoticeComposer::NoticeComposer(Services services) : m_s(services) {
+namespace {
+
+constexpr int kAlertStayMs = 5000;
+constexpr int kPlainStayMs = 10000;
+// Ticks after a block notice is shown or recalled during which it is kept on screen.
+constexpr int kBlockRefreshTicks = 10;
+
+NoticePiece Words(std::string text) {
+    return {std::move(text), PieceRole::Words};
+}
+NoticePiece Value(std::string text) {
+    return {std::move(text), PieceRole::Value};
+}
+NoticePiece Mark(std::string text) {
+    return {std::move(text), PieceRole::Mark};
+}
+
+}  // namespace
+
+NoticeComposer::NoticeComposer(Services services)
+    : m_s(services), m_blockCountdown(m_s.timers.MakeTimer([this] { OnBlockCountdownTick(); })) {
+}
+
+Notice NoticeComposer::AttackNotice(const AlertRecord& record) {
+    const bool outward = record.direction == "L2W";  // this host may be infected
+    Notice notice;
+    notice.kind = NoticeKind::Alert;
+    notice.layout = NoticeLayout::Attack;
+    notice.title = L("Title_" + record.category);
+    notice.sentences = {
+        {Words(L(outward ? "L1_L2W" : "L1_W2L") + " "), Mark("["), Value("\"" + record.name + "\"."), Mark("]")},
+        {Words(L("L2_Has") + " "), Mark("["), Value(L(record.actionKey)), Mark("]"), Words(" " + L("L2_Attack"))},
+        {Words(L("L3_Severity")), Words(" "), Value(L("L3_Severity" + record.severity))},
+    };
+    if (outward) {
+        notice.sentences.push_back({Words(L("L3_L2W"))});
+    } else {
+        ++m_s.receiver.m_nThreatCount;
+        notice.sentences.push_back(
+            {Words(L("L3_W2L")), Words(" "), Value(std::to_string(m_s.receiver.m_nThreatCount))});
+    }
+    return notice;
+}
+
+Notice NoticeComposer::BlockNotice() const {
+    Notice notice;
+    notice.kind = NoticeKind::Block;
+    notice.layout = NoticeLayout::Block;
+    notice.title = L("Title_BLK");
+    notice.blockSeconds = 1;
+    notice.sentences = {
+        {Words(L("L1_BLK"))},
+        {Words(L("L3_L2W"))},
+        {Words(L("L3_BLK")), Words(" "), Value("1"),
+         Words("/" + std::to_string(kBlockSeconds) + " (" + L("L3_Sec") + ")")},
+    };
+    return notice;
 }
 
 void NoticeComposer::ComposeNotice(AlertRecord record, int show) {
@@ -13,44 +67,29 @@ void NoticeComposer::ComposeNotice(AlertRecord record, int show) {
         FileStale(record);
         return;
     }
-    m_strNoticeTitle = L("Title_" + record.category);
-    if (record.category == "BLK") {
-        m_strNoticeText =
-            L("L1_BLK") + "\r\n" + L("L3_L2W") + "\r\n" + L("L3_BLK") + " 1/300 (" + L("L3_Sec") + ")\r\n";
-        m_nBlockSeconds = 1;
-        m_nBlockTicks = 1;
+    Notice notice = record.category == "BLK" ? BlockNotice() : AttackNotice(record);
+    if (notice.layout == NoticeLayout::Block) {
+        m_blockTicks = 1;
         m_s.receiver.m_bBlocked = 1;
-        m_nNoticeType = 3;
-        m_s.timers.SetTimer(IDT_BLOCK_COUNTDOWN, 1000, [this] { OnBlockCountdownTick(); });
-    } else {
-        m_strNoticeText = L(record.direction == "L2W" ? "L1_L2W" : "L1_W2L") + " [\"" + record.name + "\".]\r\n" +
-                          L("L2_Has") + " [" + L(record.actionKey) + "] " + L("L2_Attack") + "\r\n";
-        const std::string severity = L("L3_Severity") + " " + L("L3_Severity" + record.severity) + "\r\n";
-        if (record.direction == "L2W") {
-            m_strNoticeText += severity + L("L3_L2W") + "\r\n";
-        } else {
-            ++m_s.receiver.m_nThreatCount;
-            m_strNoticeText += severity + L("L3_W2L") + " " + std::to_string(m_s.receiver.m_nThreatCount) + "\r\n";
-        }
-        m_nNoticeType = 2;
+        m_blockCountdown->Start(1000);
     }
+    // Composed is current, even when the repeat filter holds it back below.
+    m_kind = notice.kind;
+    m_notice = notice;
 
     const std::int64_t now = m_s.clock.NowUnix();
     IntakeCounters& counters = m_s.receiver.m_counters;
-    if (m_strNoticeText == m_strLastNoticeText && m_s.interval != 0 && now - m_tLastNotice < m_s.interval) {
+    if (notice.sentences == m_lastSentences && m_s.interval != 0 && now - m_lastNoticeUnix < m_s.interval) {
         ++counters.repeats;
         return;
     }
-    m_strLastNoticeText = m_strNoticeText;
-    m_tLastNotice = now;
+    m_lastSentences = notice.sentences;
+    m_lastNoticeUnix = now;
     counters.lastAlertUnix = now;
     m_s.history.AppendHistory(record);
 
-    if (show != 0) {
-        m_pShownAlert = &record;
-        ShowNotice(m_strNoticeTitle, m_strNoticeText, m_nNoticeType);
-        m_pShownAlert = nullptr;
-    }
+    notice.alert = std::move(record);
+    ShowNotice(std::move(notice));
 }
 
 void NoticeComposer::FileStale(const AlertRecord& record) {
@@ -60,78 +99,86 @@ void NoticeComposer::FileStale(const AlertRecord& record) {
     const std::string key = record.category + '|' + record.direction + '|' + record.name + '|' + record.action + '|' +
                             record.severity + '|' + record.sid;
     const std::int64_t now = m_s.clock.NowUnix();
-    if (key == m_strLastStaleKey && m_s.interval != 0 && now - m_tLastStale < m_s.interval) return;
-    m_strLastStaleKey = key;
-    m_tLastStale = now;
+    if (key == m_lastStaleKey && m_s.interval != 0 && now - m_lastStaleUnix < m_s.interval) return;
+    m_lastStaleKey = key;
+    m_lastStaleUnix = now;
     m_s.history.AppendHistory(record);
 }
 
-void NoticeComposer::ShowNotice(const std::string& title, const std::string& body, int type) {
+void NoticeComposer::ShowMessage(const std::string& message) {
+    Notice notice;
+    notice.sentences = {{Mark(kMessageMark), Words(message)}};
+    // Messages are shown, never stored: a recall brings back the last composed notice.
+    ShowNotice(std::move(notice));
+}
+
+void NoticeComposer::ShowNotice(Notice notice) {
     ++m_s.receiver.m_counters.shown;
-    Display(title, body, type);
+    Display(std::move(notice));
 }
 
-void NoticeComposer::Display(const std::string& title, const std::string& body, int type) {
-    m_s.notifier.SetStayTime(5000);
-    SetNoticeType(type);
+void NoticeComposer::Display(Notice notice) {
+    notice.router = m_s.receiver.m_strRouter;
+    notice.threatCount = m_s.receiver.m_nThreatCount;
+    SetKind(notice.kind);
     // In a storm the alert sound plays to its end instead of restarting with every notice.
-    if (type == 2 && m_s.receiver.m_bSoundOn && !m_s.sound.IsPlaying("ding.wav")) m_s.sound.Play("ding.wav");
-    if (type != 2 && type != 3) m_s.notifier.SetStayTime(10000);
-    m_s.notifier.ShowPopup(title, body);
-    if (type == 2 || type == 3) m_bNoRecall = 0;
+    if (notice.kind == NoticeKind::Alert && m_s.receiver.m_bSoundOn && !m_s.sound.IsPlaying("ding.wav"))
+        m_s.sound.Play("ding.wav");
+    m_s.notifier.SetStayTime(notice.kind == NoticeKind::Plain ? kPlainStayMs : kAlertStayMs);
+    m_s.notifier.Show(notice);
+    if (notice.kind != NoticeKind::Plain) m_noRecall = false;
 }
 
-void NoticeComposer::SetNoticeType(int type) {
-    m_nNoticeType = type;
-    const int icon = type == 2 ? kIconAlert : type == 3 ? kIconBlock : kIconMain;
+void NoticeComposer::SetKind(NoticeKind kind) {
+    m_kind = kind;
+    const int icon = TrayIconOf(kind);
     // The composer is the icon's only writer: setting the same icon again only costs the tray host.
-    if (icon == m_nTrayIcon) return;
-    if (m_s.tray.ChangeIcon(icon) != 0) m_nTrayIcon = icon;
+    if (icon == m_trayIcon) return;
+    if (m_s.tray.ChangeIcon(icon) != 0) m_trayIcon = icon;
 }
 
 void NoticeComposer::OnBlockCountdownTick() {
-    ++m_nBlockSeconds;
-    ++m_nBlockTicks;
-    const int c = Find(m_strNoticeText, ":");
-    const int s = Find(m_strNoticeText, "/");
-    const std::string old = Mid(m_strNoticeText, c + 2, s - c - 2) + "/300";
-    const std::string fresh = std::to_string(m_nBlockSeconds) + "/300";
-    if (m_nBlockSeconds == kBlockSeconds) {
+    const int seconds = ++m_notice.blockSeconds;
+    ++m_blockTicks;
+    if (seconds == kBlockSeconds) {
         m_s.receiver.m_bBlocked = 0;
-        m_bNoRecall = 1;
-        SetNoticeType(1);
+        m_noRecall = true;
+        SetKind(NoticeKind::Plain);
     }
-    for (std::size_t at = m_strNoticeText.find(old); at != std::string::npos;
-         at = m_strNoticeText.find(old, at + fresh.size()))
-        m_strNoticeText.replace(at, old.size(), fresh);
-    m_s.notifier.SetPopupText(m_strNoticeText);
+    for (NoticePiece& piece : m_notice.sentences.back())
+        if (piece.role == PieceRole::Value) piece.text = std::to_string(seconds);
+    Notice current = m_notice;
+    current.kind = m_kind;
+    m_s.notifier.Replace(current);
 
-    if (m_nBlockTicks <= 10 && m_s.notifier.IsStaying() && m_nBlockSeconds <= kBlockSeconds)
-        Display(m_strNoticeTitle, m_strNoticeText, m_nNoticeType);
-    else if (m_nBlockTicks == 11 || m_nBlockSeconds > kBlockSeconds)
+    if (m_blockTicks <= kBlockRefreshTicks && m_s.notifier.IsStaying() && seconds <= kBlockSeconds)
+        Display(std::move(current));
+    else if (m_blockTicks == kBlockRefreshTicks + 1 || seconds > kBlockSeconds)
         m_s.notifier.LeaveNow(20);
-    if (m_nBlockSeconds >= kBlockSeconds) m_s.timers.KillTimer(IDT_BLOCK_COUNTDOWN);
+    if (seconds >= kBlockSeconds) m_blockCountdown->Stop();
 }
 
 void NoticeComposer::EndBlockNotice() {
-    SetNoticeType(1);
+    SetKind(NoticeKind::Plain);
     m_s.notifier.MarkLeaving();
-    m_bNoRecall = 1;
-    m_s.timers.KillTimer(IDT_BLOCK_COUNTDOWN);
+    m_noRecall = true;
+    m_blockCountdown->Stop();
 }
 
 void NoticeComposer::RecallOnTrayClick() {
-    if (m_bNoRecall == 0) RecallNotice();
+    if (!m_noRecall) RecallNotice();
 }
 
 void NoticeComposer::RecallNotice() {
-    if (m_strNoticeText.empty() || m_strNoticeTitle.empty()) return;
-    if (m_bNoRecall == 0 && m_nNoticeType == 2) m_bNoRecall = 1;
-    if (Find(m_strNoticeText, "(") > 0 && m_strNoticeText.find('"') == std::string::npos)
-        m_nBlockTicks = 1;
+    if (m_notice.title.empty() || m_notice.sentences.empty()) return;
+    if (!m_noRecall && m_kind == NoticeKind::Alert) m_noRecall = true;
+    if (m_notice.layout == NoticeLayout::Block)
+        m_blockTicks = 1;
     else
-        m_nNoticeType = 1;
-    Display(m_strNoticeTitle, m_strNoticeText, m_nNoticeType);
+        m_kind = NoticeKind::Plain;
+    Notice current = m_notice;
+    current.kind = m_kind;
+    Display(std::move(current));
 }
 
 }  // namespace torvane

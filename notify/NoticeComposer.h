@@ -1,33 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <cstdint>
-#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "decoding/AlertRecord.h"
-#include "lang/LanguageTable.h"
 #include "decoding/NoticeSink.h"
-#include "notify/Notifier.h"
 #include "decoding/ReceiverState.h"
 #include "history/HistorySink.h"
-#include "tray/TrayIcon.h"
+#include "lang/LanguageTable.h"
+#include "notify/Notice.h"
+#include "notify/Notifier.h"
 #include "platform/Clock.h"
 #include "platform/System.h"
 #include "platform/Timers.h"
+#include "tray/TrayIcon.h"
 
 namespace torvane {
 
-inline constexpr int IDT_BLOCK_COUNTDOWN = 3;
-inline constexpr int kBlockSeconds = 300;
-
 // Turns accepted alerts into notices: texts from the language table, the repeat filter,
-// the history line, the tray icon, the sound and the pop-up; owns the block countdown and
+// the history line, the tray icon, the sound and the pop-up; owns the block count-down and
 // the recall of the current notice.
 class NoticeComposer : public INoticeSink {
 public:
     struct Services {
         const LanguageTable& language;
-        ReceiverState& receiver;  // m_nThreatCount, m_bBlocked, m_bSoundOn
+        ReceiverState& receiver;  // the threat count, the block and sound switches, the sender
         const int& interval;      // the repeat threshold in seconds, 0 = none
         const IClock& clock;
         ITimers& timers;
@@ -39,37 +39,38 @@ public:
     explicit NoticeComposer(Services services);
 
     void ComposeNotice(AlertRecord record, int show) override;
-    void ShowNotice(const std::string& title, const std::string& body, int type) override;
+    void ShowMessage(const std::string& message) override;
     void EndBlockNotice() override;
-    void SetNoticeType(int type);
+    // Shows the current notice again: an alert once and as plain, a block with ten more
+    // seconds of refreshes.
     void RecallNotice();
     // A left click on the tray icon: the notice comes back unless recall is barred.
     void RecallOnTrayClick();
-    void OnBlockCountdownTick();
-
-    std::string m_strNoticeTitle;
-    std::string m_strNoticeText;
-    std::string m_strLastNoticeText = "lastcontent";
-    std::int64_t m_tLastNotice = 0;
-    int m_nBlockSeconds = 0;
-    int m_nBlockTicks = 0;
-    int m_bNoRecall = 0;
-    int m_nNoticeType = 1;
-    // The alert whose notice is being shown, while the notifier shows it; nullptr for other
-    // notices (messages, unblocks, recalls).
-    const AlertRecord* m_pShownAlert = nullptr;
 
 private:
+    Notice AttackNotice(const AlertRecord& record);
+    Notice BlockNotice() const;
+    void OnBlockCountdownTick();
+    // Counts and shows a notice.
+    void ShowNotice(Notice notice);
     // Shows a notice without counting it (refreshes and recalls are no new notices).
-    void Display(const std::string& title, const std::string& body, int type);
+    void Display(Notice notice);
+    void SetKind(NoticeKind kind);
     // Files an alert that failed the clock check, changing nothing else.
     void FileStale(const AlertRecord& record);
     std::string L(const std::string& key) const { return m_s.language.GetText(key); }
 
     Services m_s;
-    int m_nTrayIcon = -1;           // the icon last set on the tray, -1 before the first
-    std::string m_strLastStaleKey;  // the last alert filed after a failed clock check
-    std::int64_t m_tLastStale = 0;
+    std::unique_ptr<ITimer> m_blockCountdown;
+    Notice m_notice;                        // the last composed notice; its title is empty before the first
+    NoticeKind m_kind = NoticeKind::Plain;  // what shows now: the tray icon's notice kind
+    std::optional<std::vector<NoticeSentence>> m_lastSentences;  // of the last accepted notice
+    std::int64_t m_lastNoticeUnix = 0;
+    int m_blockTicks = 0;  // count-down ticks since the block notice was shown or recalled
+    bool m_noRecall = false;
+    int m_trayIcon = -1;         // the icon last set on the tray, -1 before the first
+    std::string m_lastStaleKey;  // the last alert filed after a failed clock check
+    std::int64_t m_lastStaleUnix = 0;
 };
 
 }  // namespace torvane

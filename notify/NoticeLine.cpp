@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "decoding/TextCut.h"
+#include "lang/TableEncoding.h"
 
 namespace torvane {
 
@@ -58,8 +59,21 @@ void JsonString(std::string& out, const std::string& value) {
 
 }  // namespace
 
-const char* NoticeKindName(int kind) {
-    return kind == 2 ? "alert" : kind == 3 ? "block" : "message";
+NoticeLineFields LineFieldsOf(const Notice& notice, int resourceId) {
+    NoticeLineFields fields;
+    fields.kind = notice.kind;
+    fields.title = TableTextToUtf8(notice.title, resourceId);
+    fields.text = TableTextToUtf8(notice.Text("\n"), resourceId);
+    fields.router = notice.router;
+    fields.count = notice.threatCount;
+    if (const auto& alert = notice.alert) {
+        fields.source = alert->source;
+        fields.destination = alert->destination;
+        fields.name = alert->name;
+        fields.action = alert->action;
+        fields.severity = alert->severity;
+    }
+    return fields;
 }
 
 std::string NoticeTextLine(const NoticeLineFields& f) {

@@ -2,13 +2,14 @@
 #pragma once
 #include <string>
 
+#include "notify/Notice.h"
+
 namespace torvane {
 
-// What a headless notice line carries, filled from the alert record and the composed notice.
-// All texts UTF-8.
+// What a headless notice line carries, filled from the notice. All texts UTF-8.
 struct NoticeLineFields {
     std::string time;  // local time, ISO 8601 with the UTC offset
-    int kind = 1;      // 1 message, 2 alert, 3 block
+    NoticeKind kind = NoticeKind::Plain;
     std::string title;
     std::string text;  // the notice's lines, separated by '\n'
     std::string router;
@@ -20,8 +21,9 @@ struct NoticeLineFields {
     int count = 0;  // the threat count after this notice
 };
 
-// "message", "alert" or "block".
-const char* NoticeKindName(int kind);
+// The fields of a notice shown now; all but the time. texts in the table of resourceId's
+// encoding become UTF-8; the alert's fields are taken as they came.
+NoticeLineFields LineFieldsOf(const Notice& notice, int resourceId);
 
 // One line without its line end: TIME | KIND | ROUTER | SOURCE | DESTINATION | TITLE | TEXT.
 // Backslash, '|' and control characters in a field are escaped (\\, \|, \n, \r, \t, \xHH), so

@@ -21,13 +21,13 @@ public:
     const INotifier& Current() const { return *m_current; }
 
     void SetStayTime(int milliseconds) override { m_stayMs = milliseconds; }
-    void ShowPopup(const std::string& title, const std::string& text) override {
+    void Show(const Notice& notice) override {
         if (m_choose)
             if (INotifier* chosen = m_choose()) m_current = chosen;
         m_current->SetStayTime(m_stayMs);
-        m_current->ShowPopup(title, text);
+        m_current->Show(notice);
     }
-    void SetPopupText(const std::string& text) override { m_current->SetPopupText(text); }
+    void Replace(const Notice& notice) override { m_current->Replace(notice); }
     bool IsStaying() const override { return m_current->IsStaying(); }
     void MarkLeaving() override { m_current->MarkLeaving(); }
     void LeaveNow(int intervalMs) override { m_current->LeaveNow(intervalMs); }

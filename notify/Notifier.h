@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include <string>
+#include "notify/Notice.h"
 
 namespace torvane {
 
-// The pop-up notifier as the notice composer drives it. Texts in the table's encoding.
+// Where the notice composer shows its notices: the pop-up, the desktop's notification
+// service or the headless line.
 class INotifier {
 public:
     INotifier() = default;
@@ -13,12 +14,12 @@ public:
     virtual ~INotifier() = default;
 
     virtual void SetStayTime(int milliseconds) = 0;
-    // Shows (or re-shows) the pop-up with this title and text; restarts the stay time.
-    virtual void ShowPopup(const std::string& title, const std::string& text) = 0;
-    // Replaces the text without repainting.
-    virtual void SetPopupText(const std::string& text) = 0;
+    // Shows (or re-shows) the notice; restarts the stay time.
+    virtual void Show(const Notice& notice) = 0;
+    // Replaces the notice shown without repainting.
+    virtual void Replace(const Notice& notice) = 0;
     virtual bool IsStaying() const = 0;
-    // A staying pop-up becomes leaving; its timers run on.
+    // A staying notice becomes leaving; its timers run on.
     virtual void MarkLeaving() = 0;
     // Stops the stay and starts sliding out with this step interval.
     virtual void LeaveNow(int intervalMs) = 0;

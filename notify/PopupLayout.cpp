@@ -108,23 +108,11 @@ public:
             const std::size_t blanks = std::min(piece.text.find_first_not_of(' '), piece.text.size());
             const std::vector<Word> words = Words(piece.text.substr(blanks), m_doubleByte);
             if (words.empty()) continue;
-            const int indent = static_cast<int>(std::lround(static_cast<double>(blanks) * m_blankWidth));
-            const int after = rowHasText ? end + m_measure.Width(" ", piece.font, cell) : 0;
-            Segment segment{index, Row(), std::max(indent, after), std::string(), piece.font, cell};
+            Segment segment{index, Row(), 0, std::string(), piece.font, cell};
+            segment.x = StartX(segment, piece.text, blanks, words.front().text, rowHasText ? end : -1);
             auto fits = [&](const std::string& text) {
                 return segment.x + m_measure.Width(text, piece.font, cell) <= width;
             };
-            // Blanks are a wish: where they push the piece off the row, it follows what stands
-            // before it instead.
-            std::string whole = piece.text.substr(blanks);
-            while (whole.back() == ' ')
-                whole.pop_back();
-            const int fallback = rowHasText ? after : 0;
-            if (fallback < segment.x && !fits(whole)) {
-                const int wished = segment.x;
-                segment.x = fallback;
-                if (!fits(whole) && fits(words.front().text)) segment.x = wished;
-            }
             auto newRow = [&] {
                 if (!segment.text.empty()) Push(segment);
                 if (!segment.text.empty() || rowHasText) m_heights.push_back(0);
@@ -156,6 +144,26 @@ public:
             rowHasText = true;
             end = segment.x + m_measure.Width(segment.text, segment.font, segment.cell);
         }
+    }
+
+    // Where a piece starts on its row: as far right as its leading blanks wish, and never left
+    // of what stands before it (rowEnd, -1 for an empty row). Blanks are a wish: where they push
+    // the piece off the row, it follows what stands before it instead.
+    int StartX(const Segment& segment, const std::string& text, std::size_t blanks, const std::string& firstWord,
+               int rowEnd) const {
+        const int width = m_band.rect.Width();
+        const auto fitsFrom = [&](int x, const std::string& words) {
+            return x + m_measure.Width(words, segment.font, segment.cell) <= width;
+        };
+        const int indent = static_cast<int>(std::lround(static_cast<double>(blanks) * m_blankWidth));
+        const int after = rowEnd >= 0 ? rowEnd + m_measure.Width(" ", segment.font, segment.cell) : 0;
+        const int wished = std::max(indent, after);
+        std::string whole = text.substr(blanks);
+        while (whole.back() == ' ')
+            whole.pop_back();
+        if (after < wished && !fitsFrom(wished, whole) && (fitsFrom(after, whole) || !fitsFrom(after, firstWord)))
+            return after;
+        return wished;
     }
 
     bool Fits() const { return Total(m_heights.size()) <= m_band.bottom - m_band.rect.top; }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "notify/PopupText.h"
 
-#include "decoding/TextCut.h"
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 
 namespace torvane {
 
@@ -15,25 +17,13 @@ const PopupRect R75{7, 75, 230, 155};
 const PopupRect R95{7, 95, 230, 155};
 const PopupRect R130{7, 130, 230, 155};
 
-std::string Blanks(int k) {
-    return k > 0 ? std::string(static_cast<std::size_t>(k), ' ') : std::string();
+std::string Blanks(std::size_t k) {
+    return std::string(k, ' ');
 }
 
-int Length(const std::string& s) {
-    return static_cast<int>(s.size());
-}
-
-std::vector<std::string> Lines(const std::string& text, std::size_t wanted) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) break;
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    lines.resize(std::max(lines.size(), wanted));
-    return lines;
+// Blanks less some: none when the count would not be positive.
+std::string Blanks(std::size_t k, std::size_t less) {
+    return k > less ? Blanks(k - less) : std::string();
 }
 
 std::string WithoutBrackets(std::string s) {
@@ -41,59 +31,99 @@ std::string WithoutBrackets(std::string s) {
     return s;
 }
 
+// The text of pieces [from, to), marks too unless left out.
+std::string Span(const NoticeSentence& sentence, std::size_t from, std::size_t to, bool marks = true) {
+    std::string text;
+    for (std::size_t i = from; i < std::min(to, sentence.size()); ++i)
+        if (marks || sentence[i].role != PieceRole::Mark) text += sentence[i].text;
+    return text;
+}
+
+// The index of the sentence's value, or its size when it has none.
+std::size_t ValueAt(const NoticeSentence& sentence) {
+    const auto value = std::find_if(sentence.begin(), sentence.end(),
+                                    [](const NoticePiece& piece) { return piece.role == PieceRole::Value; });
+    return static_cast<std::size_t>(value - sentence.begin());
+}
+
+const NoticeSentence& SentenceAt(const Notice& notice, std::size_t index) {
+    static const NoticeSentence none;
+    return index < notice.sentences.size() ? notice.sentences[index] : none;
+}
+
+const std::string& FirstText(const NoticeSentence& sentence) {
+    static const std::string none;
+    return sentence.empty() ? none : sentence.front().text;
+}
+
+using Add = std::function<void(std::string, PopupFont, PopupRect)>;
+
+// The name line, the sender, the action line, the severity line and the count or advice line.
+void AttackPieces(const Notice& notice, const Add& add) {
+    const NoticeSentence& name = SentenceAt(notice, 0);
+    const std::size_t n = ValueAt(name);
+    const std::string lead = Span(name, 0, n, false);
+    add(lead, PopupFont::F16, R30);
+    add(Blanks(lead.size() + kNameIndentBlanks) + WithoutBrackets(Span(name, n, n + 1)), PopupFont::F14, R30);
+    add(kSenderText, PopupFont::F14, R60);
+
+    const NoticeSentence& action = SentenceAt(notice, 1);
+    const std::size_t a = ValueAt(action);
+    const std::string verb = Span(action, 0, a, false);
+    const std::size_t open = verb.size(), close = Span(action, 0, a + 1).size();
+    add(verb, PopupFont::F16, R75);
+    add(Blanks(open + 2) + Span(action, a, a + 1), PopupFont::F14, R75);
+    add(Blanks(open + 2) + Blanks(close + 8) + Span(action, a + 1, action.size(), false), PopupFont::F16, R75);
+
+    const NoticeSentence& severity = SentenceAt(notice, 2);
+    const std::string& label = FirstText(severity);
+    add(label, PopupFont::F16, R95);
+    add(Blanks(label.size() + 8) + Span(severity, 1, severity.size()), PopupFont::F14, R95);
+
+    const NoticeSentence& last = SentenceAt(notice, 3);
+    if (ValueAt(last) < last.size()) {
+        const std::string& countLabel = FirstText(last);
+        add(countLabel, PopupFont::F12, R130);
+        add(Blanks(countLabel.size() + 4) + Span(last, 1, last.size()), PopupFont::F14, R130);
+    } else {
+        add(Span(last, 0, last.size()), PopupFont::F12, R130);
+    }
+}
+
+// The sender and what it did, the advice and the lock line with its count.
+void BlockPieces(const Notice& notice, const Add& add) {
+    add(kSenderText, PopupFont::F14, R30);
+    add(Span(SentenceAt(notice, 0), 0, SIZE_MAX), PopupFont::F16, R45);
+    add(Span(SentenceAt(notice, 1), 0, SIZE_MAX), PopupFont::F16, R95);
+    const NoticeSentence& lock = SentenceAt(notice, 2);
+    const std::size_t c = ValueAt(lock);
+    const std::string& label = FirstText(lock);
+    add(label, PopupFont::F16, R130);
+    const std::string count = Blanks(2 * label.size(), 2) + Span(lock, c, c + 1);
+    add(count, PopupFont::F14, R130);
+    add(Blanks(2 * count.size(), 10) + Span(lock, c + 1, lock.size()), PopupFont::F16, R130);
+}
+
 }  // namespace
 
-std::vector<TextPiece> BuildPopupPieces(const std::string& title, const std::string& text) {
+std::vector<TextPiece> BuildPopupPieces(const Notice& notice) {
     std::vector<TextPiece> pieces;
-    auto add = [&](std::string piece, PopupFont font, PopupRect rect) {
+    const Add add = [&pieces](std::string piece, PopupFont font, PopupRect rect) {
         pieces.push_back({std::move(piece), font, rect});
     };
-
-    if (Contains(text, "[MORVESTAL]")) {
-        add(Mid(text, 11), PopupFont::F16, R30);
-        return pieces;
+    switch (notice.layout) {
+        case NoticeLayout::Message:
+            // The message alone: no title, no sender.
+            add(Span(SentenceAt(notice, 0), 0, SIZE_MAX, false), PopupFont::F16, R30);
+            return pieces;
+        case NoticeLayout::Attack:
+            AttackPieces(notice, add);
+            break;
+        case NoticeLayout::Block:
+            BlockPieces(notice, add);
+            break;
     }
-
-    if (text.find('"') != std::string::npos) {
-        const auto L = Lines(text, 4);
-        const int p0 = Find(L[0], "[");
-        add(Left(L[0], p0), PopupFont::F16, R30);
-        add(Blanks(p0 + kNameIndentBlanks) + WithoutBrackets(Mid(L[0], p0)), PopupFont::F14, R30);
-        add(kSenderText, PopupFont::F14, R60);
-
-        const int p = Find(L[1], "[");
-        const int q = Find(L[1], "]");
-        add(Left(L[1], p), PopupFont::F16, R75);
-        add(Blanks(p + 2) + Mid(L[1], p + 1, q - p - 1), PopupFont::F14, R75);
-        add(Blanks(p + 2) + Blanks(q + 8) + Mid(L[1], q + 1), PopupFont::F16, R75);
-
-        const int c = Find(L[2], ":");
-        const std::string label = Left(L[2], c + 1);
-        add(label, PopupFont::F16, R95);
-        add(Blanks(Length(label) + 8) + Mid(L[2], c + 1), PopupFont::F14, R95);
-
-        const int c3 = Find(L[3], ":");
-        if (c3 > 0) {
-            const std::string label3 = Left(L[3], c3 + 1);
-            add(label3, PopupFont::F12, R130);
-            add(Blanks(Length(label3) + 4) + Mid(L[3], c3 + 1), PopupFont::F14, R130);
-        } else {
-            add(L[3], PopupFont::F12, R130);
-        }
-    } else {
-        const auto L = Lines(text, 3);
-        add(kSenderText, PopupFont::F14, R30);
-        add(L[0], PopupFont::F16, R45);
-        add(L[1], PopupFont::F16, R95);
-        const int c = Find(L[2], ":");
-        const int s = Find(L[2], "/");
-        const std::string label = Left(L[2], c + 1);
-        add(label, PopupFont::F16, R130);
-        const std::string t = Blanks(2 * (Length(label) - 1)) + Mid(L[2], c + 2, s - c - 2);
-        add(t, PopupFont::F14, R130);
-        add(Blanks(2 * (Length(t) - 5)) + Mid(L[2], s), PopupFont::F16, R130);
-    }
-    add(title, PopupFont::F15, kTitleBox);
+    add(notice.title, PopupFont::F15, kTitleBox);
     return pieces;
 }
 

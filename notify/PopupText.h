@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "notify/Notice.h"
 #include "notify/PopupRect.h"
 
 namespace torvane {
@@ -25,8 +26,9 @@ inline constexpr char kSenderText[] = "Torvane ZeravPro Router ";
 // Blanks beyond the lead sentence's length that push an attack's name right of the lead.
 inline constexpr int kNameIndentBlanks = 14;
 
-// The pieces the pop-up draws for a title and a notice text, in drawing order. Pieces after
-// the first of a line are pushed right by blanks counted in bytes of the text.
-std::vector<TextPiece> BuildPopupPieces(const std::string& title, const std::string& text);
+// The pieces the pop-up draws for a notice, in drawing order. Pieces after the first of a
+// line are pushed right by blanks counted in bytes of the words before them. A name is drawn
+// without square brackets.
+std::vector<TextPiece> BuildPopupPieces(const Notice& notice);
 
 }  // namespace torvane

@@ -44,90 +44,97 @@ PopupRect FindTaskbarRect(const PopupRect& screen, const PopupRect& available,
     return {screen.left, screen.bottom, screen.right, screen.bottom};
 }
 
-TaskbarNotifier::TaskbarNotifier(IPopupWindow& window, ITimers& timers, std::function<PopupRect()> taskbar,
-                                 std::function<int()> screenWidth)
-    : m_window(window), m_timers(timers), m_taskbar(std::move(taskbar)), m_screenWidth(std::move(screenWidth)) {
+namespace {
+
+// How the window slides out of each panel edge: along y (top, bottom) or x (left, right),
+// and whether it grows by moving its origin away from the panel (bottom, right) or by
+// moving its far edge (top, left). Indexed by TaskbarEdge.
+struct EdgeSlide {
+    bool vertical;
+    bool movesOrigin;
+};
+constexpr EdgeSlide kEdgeSlides[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+
+const EdgeSlide& SlideOf(TaskbarEdge edge) {
+    return kEdgeSlides[static_cast<int>(edge)];
 }
 
-void TaskbarNotifier::StartTimer(int id, int ms) {
-    m_timers.SetTimer(id, ms, [this, id] { OnTimer(id); });
+}  // namespace
+
+TaskbarNotifier::TaskbarNotifier(IPopupWindow& window, ITimers& timers, std::function<PopupRect()> taskbar,
+                                 std::function<int()> screenWidth)
+    : m_window(window),
+      m_taskbar(std::move(taskbar)),
+      m_screenWidth(std::move(screenWidth)),
+      m_appearTimer(timers.MakeTimer([this] { OnAppearTick(); })),
+      m_stayTimer(timers.MakeTimer([this] { OnStayEnd(); })),
+      m_leaveTimer(timers.MakeTimer([this] { OnLeaveTick(); })) {
 }
 
 void TaskbarNotifier::SetUpSkin(int skinWidth, int skinHeight) {
     HidePopup();
-    m_nStayTime = 5000;
-    m_nTimeToShow = 300;
-    m_nTimeToHide = 200;
-    m_rcCloseBox = {214, 7, 232, 25};
+    m_stayMs = 5000;
+    m_timeToShow = 300;
+    m_timeToHide = 200;
+    m_closeBox = {214, 7, 232, 25};
     if (skinWidth > 0 && skinHeight > 0) {
-        m_nSkinWidth = skinWidth;
-        m_nSkinHeight = skinHeight;
+        m_skinWidth = skinWidth;
+        m_skinHeight = skinHeight;
     }
     m_window.Repaint();
 }
 
-void TaskbarNotifier::ShowPopup(const std::string& title, const std::string& text) {
-    m_strText = text;
-    m_strTitle = title;
+int& TaskbarNotifier::SlideSize() {
+    return SlideOf(m_edge).vertical ? m_height : m_width;
+}
+
+int TaskbarNotifier::FullSize() const {
+    return SlideOf(m_edge).vertical ? m_skinHeight : m_skinWidth;
+}
+
+void TaskbarNotifier::Slide(int delta) {
+    const EdgeSlide& slide = SlideOf(m_edge);
+    SlideSize() += delta;
+    if (slide.movesOrigin) (slide.vertical ? m_y : m_x) -= delta;
+}
+
+void TaskbarNotifier::Show(const Notice& notice) {
+    m_notice = notice;
 
     const PopupRect t = m_taskbar();
     const int screen = m_screenWidth();
-    int dimension;
-    if (std::abs(t.left) < 5 && std::abs(t.right - screen) < 5) {
+    if (std::abs(t.left) < 5 && std::abs(t.right - screen) < 5)
         m_edge = std::abs(t.top) < 5 ? TaskbarEdge::Top : TaskbarEdge::Bottom;
-        dimension = m_nSkinHeight;
-    } else {
+    else
         m_edge = std::abs(t.left) < 5 ? TaskbarEdge::Left : TaskbarEdge::Right;
-        dimension = m_nSkinWidth;
-    }
-    SlideSteps(m_nTimeToShow, dimension, m_nTimerResolution, m_nAppearInterval, m_nAppearStep);
-    SlideSteps(m_nTimeToHide, dimension, m_nTimerResolution, m_nHideInterval, m_nHideStep);
+    const EdgeSlide& slide = SlideOf(m_edge);
+    SlideSteps(m_timeToShow, FullSize(), m_timerResolution, m_appearInterval, m_appearStep);
+    SlideSteps(m_timeToHide, FullSize(), m_timerResolution, m_hideInterval, m_hideStep);
+    // The panel's side of the window: it slides out of the panel from there.
+    const int panelSide =
+        slide.vertical ? (slide.movesOrigin ? t.top : t.bottom) : (slide.movesOrigin ? t.left : t.right);
 
-    const int W = m_nSkinWidth, H = m_nSkinHeight;
     switch (m_state) {
         case PopupState::Hidden:
-            switch (m_edge) {
-                case TaskbarEdge::Bottom:
-                    m_x = t.right - W, m_y = t.top, m_width = W, m_height = 0;
-                    break;
-                case TaskbarEdge::Top:
-                    m_x = t.right - W, m_y = t.bottom, m_width = W, m_height = 0;
-                    break;
-                case TaskbarEdge::Left:
-                    m_x = t.right, m_y = t.bottom - H, m_width = 0, m_height = H;
-                    break;
-                case TaskbarEdge::Right:
-                    m_x = t.left, m_y = t.bottom - H, m_width = 0, m_height = H;
-                    break;
-            }
+            if (slide.vertical)
+                m_x = t.right - m_skinWidth, m_y = panelSide, m_width = m_skinWidth, m_height = 0;
+            else
+                m_x = panelSide, m_y = t.bottom - m_skinHeight, m_width = 0, m_height = m_skinHeight;
             m_window.ShowNoActivate();
-            StartTimer(kTimerAppear, m_nAppearInterval);
+            m_appearTimer->Start(m_appearInterval);
             return;
         case PopupState::Appearing:
             m_window.Repaint();
             return;
         case PopupState::Staying:
             m_window.Repaint();
-            m_timers.KillTimer(kTimerStay);
-            StartTimer(kTimerStay, m_nStayTime);
+            m_stayTimer->Start(m_stayMs);
             return;
         case PopupState::Leaving:
-            m_timers.KillTimer(kTimerLeave);
-            StartTimer(kTimerStay, m_nStayTime);
-            switch (m_edge) {
-                case TaskbarEdge::Bottom:
-                    m_y = t.top - H, m_height = H;
-                    break;
-                case TaskbarEdge::Top:
-                    m_y = t.bottom, m_height = H;
-                    break;
-                case TaskbarEdge::Left:
-                    m_x = t.right, m_width = W;
-                    break;
-                case TaskbarEdge::Right:
-                    m_x = t.left - W, m_width = W;
-                    break;
-            }
+            m_leaveTimer->Stop();
+            m_stayTimer->Start(m_stayMs);
+            SlideSize() = FullSize();
+            (slide.vertical ? m_y : m_x) = slide.movesOrigin ? panelSide - FullSize() : panelSide;
             Apply();
             m_window.Repaint();
             return;
@@ -139,21 +146,21 @@ void TaskbarNotifier::MarkLeaving() {
 }
 
 void TaskbarNotifier::LeaveNow(int intervalMs) {
-    m_timers.KillTimer(kTimerStay);
+    m_stayTimer->Stop();
     m_state = PopupState::Leaving;
-    StartTimer(kTimerLeave, intervalMs);
+    m_leaveTimer->Start(intervalMs);
 }
 
-void TaskbarNotifier::KillStateTimer() {
+void TaskbarNotifier::StopStateTimer() {
     switch (m_state) {
         case PopupState::Appearing:
-            m_timers.KillTimer(kTimerAppear);
+            m_appearTimer->Stop();
             break;
         case PopupState::Staying:
-            m_timers.KillTimer(kTimerStay);
+            m_stayTimer->Stop();
             break;
         case PopupState::Leaving:
-            m_timers.KillTimer(kTimerLeave);
+            m_leaveTimer->Stop();
             break;
         case PopupState::Hidden:
             break;
@@ -161,119 +168,61 @@ void TaskbarNotifier::KillStateTimer() {
 }
 
 void TaskbarNotifier::HidePopup() {
-    KillStateTimer();
+    StopStateTimer();
     m_x = m_y = m_width = m_height = 0;
     m_window.Place(0, 0, 0, 0);
     m_window.Hide();
     m_state = PopupState::Hidden;
 }
 
-void TaskbarNotifier::OnTimer(int id) {
-    const int W = m_nSkinWidth, H = m_nSkinHeight;
-    switch (id) {
-        case kTimerAppear: {
-            m_state = PopupState::Appearing;
-            bool full = false;
-            switch (m_edge) {
-                case TaskbarEdge::Bottom:
-                    if (m_height < H)
-                        m_y -= m_nAppearStep, m_height += m_nAppearStep;
-                    else
-                        full = true;
-                    break;
-                case TaskbarEdge::Top:
-                    if (m_height < H)
-                        m_height += m_nAppearStep;
-                    else
-                        full = true;
-                    break;
-                case TaskbarEdge::Left:
-                    if (m_width < W)
-                        m_width += m_nAppearStep;
-                    else
-                        full = true;
-                    break;
-                case TaskbarEdge::Right:
-                    if (m_width < W)
-                        m_x -= m_nAppearStep, m_width += m_nAppearStep;
-                    else
-                        full = true;
-                    break;
-            }
-            if (full) {
-                m_timers.KillTimer(kTimerAppear);
-                StartTimer(kTimerStay, m_nStayTime);
-                m_state = PopupState::Staying;
-            }
-            Apply();
-            return;
-        }
-        case kTimerStay:
-            m_timers.KillTimer(kTimerStay);
-            StartTimer(kTimerLeave, m_nHideInterval);
-            return;
-        case kTimerLeave: {
-            m_state = PopupState::Leaving;
-            bool gone = false;
-            switch (m_edge) {
-                case TaskbarEdge::Bottom:
-                    if (m_height > 0)
-                        m_y += m_nHideStep, m_height -= m_nHideStep;
-                    else
-                        gone = true;
-                    break;
-                case TaskbarEdge::Top:
-                    if (m_height > 0)
-                        m_height -= m_nHideStep;
-                    else
-                        gone = true;
-                    break;
-                case TaskbarEdge::Left:
-                    if (m_width > 0)
-                        m_width -= m_nHideStep;
-                    else
-                        gone = true;
-                    break;
-                case TaskbarEdge::Right:
-                    if (m_width > 0)
-                        m_x += m_nHideStep, m_width -= m_nHideStep;
-                    else
-                        gone = true;
-                    break;
-            }
-            if (gone) {
-                m_timers.KillTimer(kTimerLeave);
-                HidePopup();
-                return;  // a hidden window stays hidden
-            }
-            Apply();
-            return;
-        }
-        default:
-            return;
+void TaskbarNotifier::OnAppearTick() {
+    m_state = PopupState::Appearing;
+    if (SlideSize() < FullSize()) {
+        Slide(m_appearStep);
+    } else {
+        m_appearTimer->Stop();
+        m_stayTimer->Start(m_stayMs);
+        m_state = PopupState::Staying;
     }
+    Apply();
+}
+
+void TaskbarNotifier::OnStayEnd() {
+    m_stayTimer->Stop();
+    m_leaveTimer->Start(m_hideInterval);
+}
+
+void TaskbarNotifier::OnLeaveTick() {
+    m_state = PopupState::Leaving;
+    if (SlideSize() <= 0) {
+        m_leaveTimer->Stop();
+        HidePopup();
+        return;  // a hidden window stays hidden
+    }
+    Slide(-m_hideStep);
+    Apply();
 }
 
 void TaskbarNotifier::OnMouseHover() {
-    if (m_state == PopupState::Staying) m_timers.KillTimer(kTimerStay);
-    if (m_bPointerInside == 0) {
-        m_bPointerInside = 1;
+    if (m_state == PopupState::Staying) m_stayTimer->Stop();
+    if (!m_pointerInside) {
+        m_pointerInside = true;
         m_window.Repaint();
     }
 }
 
 void TaskbarNotifier::OnMouseLeave() {
-    if (m_bPointerInside != 1) return;
-    m_bPointerInside = 0;
+    if (!m_pointerInside) return;
+    m_pointerInside = false;
     m_window.Repaint();
-    if (m_state == PopupState::Staying) StartTimer(kTimerStay, m_nStayTime);
+    if (m_state == PopupState::Staying) m_stayTimer->Start(m_stayMs);
 }
 
-void TaskbarNotifier::OnLButtonUp(int x, int y) {
-    if (!m_rcCloseBox.Contains(x, y)) return;
-    KillStateTimer();
+void TaskbarNotifier::OnClick(int x, int y) {
+    if (!m_closeBox.Contains(x, y)) return;
+    StopStateTimer();
     m_state = PopupState::Leaving;
-    StartTimer(kTimerLeave, m_nHideInterval);
+    m_leaveTimer->Start(m_hideInterval);
 }
 
 }  // namespace torvane

@@ -35,13 +35,9 @@ PopupRect FindTaskbarRect(const PopupRect& screen, const PopupRect& available,
                           const std::optional<PopupRect>& trayIcon);
 
 // The pop-up's states, slides, stay and mouse rules; geometry and timing only, driven by
-// timers 1 (slide in), 2 (stay) and 3 (slide out).
+// its slide-in, stay and slide-out timers.
 class TaskbarNotifier : public INotifier {
 public:
-    static constexpr int kTimerAppear = 1;
-    static constexpr int kTimerStay = 2;
-    static constexpr int kTimerLeave = 3;
-
     // taskbar: the panel rectangle at this moment; screenWidth: the screen's width.
     TaskbarNotifier(IPopupWindow& window, ITimers& timers, std::function<PopupRect()> taskbar,
                     std::function<int()> screenWidth);
@@ -49,47 +45,56 @@ public:
     // Hides, sets the times and the close box, and takes the skin's size (0: no skin).
     void SetUpSkin(int skinWidth, int skinHeight);
 
-    void SetStayTime(int milliseconds) override { m_nStayTime = milliseconds; }
-    void ShowPopup(const std::string& title, const std::string& text) override;
-    void SetPopupText(const std::string& text) override { m_strText = text; }
+    void SetStayTime(int milliseconds) override { m_stayMs = milliseconds; }
+    void Show(const Notice& notice) override;
+    void Replace(const Notice& notice) override { m_notice = notice; }
     bool IsStaying() const override { return m_state == PopupState::Staying; }
     void MarkLeaving() override;
     void LeaveNow(int intervalMs) override;
     void HidePopup();
+    // The notice to draw.
+    const Notice& Shown() const { return m_notice; }
 
-    void OnTimer(int id);
     void OnMouseHover();
     void OnMouseLeave();
-    void OnLButtonUp(int x, int y);
+    // A left click at x, y in the window: the close box sends the pop-up away.
+    void OnClick(int x, int y);
 
-    int m_nStayTime = 5000;
-    std::string m_strText;
-    std::string m_strTitle;
+    // Times in ms, sizes and places in screen-local pixels.
+    int m_stayMs = 5000;
     PopupState m_state = PopupState::Hidden;
-    int m_nSkinWidth = 200;
-    int m_nSkinHeight = 100;
-    PopupRect m_rcCloseBox;
-    int m_bPointerInside = 0;
+    int m_skinWidth = 200;
+    int m_skinHeight = 100;
+    PopupRect m_closeBox;
+    bool m_pointerInside = false;
     TaskbarEdge m_edge = TaskbarEdge::Bottom;
-    int m_nTimerResolution = 10;
-    int m_nAppearInterval = 0;
-    int m_nHideInterval = 0;
-    int m_nTimeToShow = 500;
-    int m_nTimeToHide = 200;
+    int m_timerResolution = 10;
+    int m_appearInterval = 0;
+    int m_hideInterval = 0;
+    int m_timeToShow = 500;
+    int m_timeToHide = 200;
     int m_x = 0, m_y = 0, m_width = 0, m_height = 0;
-    int m_nAppearStep = 0;
-    int m_nHideStep = 0;
+    int m_appearStep = 0;
+    int m_hideStep = 0;
 
 private:
-    void StartTimer(int id, int ms);
-    // Stops the timer that belongs to the current state (1, 2 or 3).
-    void KillStateTimer();
+    void OnAppearTick();
+    void OnStayEnd();
+    void OnLeaveTick();
+    // Grows (or, negative, shrinks) the window along its slide by delta pixels.
+    void Slide(int delta);
+    // The window's extent along its slide: its height at the top or bottom edge, else its width.
+    int& SlideSize();
+    int FullSize() const;
+    // Stops the timer that belongs to the current state.
+    void StopStateTimer();
     void Apply() { m_window.Place(m_x, m_y, m_width, m_height); }
 
     IPopupWindow& m_window;
-    ITimers& m_timers;
     std::function<PopupRect()> m_taskbar;
     std::function<int()> m_screenWidth;
+    Notice m_notice;
+    std::unique_ptr<ITimer> m_appearTimer, m_stayTimer, m_leaveTimer;
 };
 
 }  // namespace torvane

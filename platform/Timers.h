@@ -1,10 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <functional>
+#include <memory>
 
 namespace torvane {
 
-// Periodic timers of one window, by id, as SetTimer and KillTimer give them.
+// One repeating timer on the event loop's thread. Destroying it stops it.
+class ITimer {
+public:
+    ITimer() = default;
+    ITimer(const ITimer&) = delete;
+    ITimer& operator=(const ITimer&) = delete;
+    virtual ~ITimer() = default;
+
+    // Starts, or starts over, ticking every periodMs (0: at the next turn of the event loop).
+    virtual void Start(int periodMs) = 0;
+    // Stopping a timer that does not run is no error; a tick may stop its own timer.
+    virtual void Stop() = 0;
+    virtual bool IsRunning() const = 0;
+};
+
+// Makes the timers of the event loop's thread.
 class ITimers {
 public:
     ITimers() = default;
@@ -12,10 +28,8 @@ public:
     ITimers& operator=(const ITimers&) = delete;
     virtual ~ITimers() = default;
 
-    // Starts (or restarts) timer id: onTick runs every periodMs on the UI thread.
-    virtual void SetTimer(int id, int periodMs, std::function<void()> onTick) = 0;
-    // Stops timer id; stopping a timer that does not run is no error.
-    virtual void KillTimer(int id) = 0;
+    // A stopped timer that runs onTick at each tick.
+    virtual std::unique_ptr<ITimer> MakeTimer(std::function<void()> onTick) = 0;
 };
 
 }  // namespace torvane

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Datagram to pop-up latency: the engine on a real loopback socket takes genuine, distinct
 # alerts at each RATE per second (a sender thread in the same process); prints p50, p99 and max
-# from each sendto() to the composer's ShowPopup, once with a full history (every write an
+# from each sendto() to the composer's Show, once with a full history (every write an
 # atomic rewrite with its syncs) and once with an empty one (appends).
 # usage: scripts/bench-latency.sh [SECONDS=5] [RATES="200 1000"]   (builds in build/)
 set -euo pipefail

@@ -23,23 +23,32 @@ namespace {
 class CapturedNotice : public INotifier {
 public:
     void SetStayTime(int) override {}
-    void ShowPopup(const std::string& t, const std::string& body) override {
-        title = t;
-        text = body;
-    }
-    void SetPopupText(const std::string& body) override { text = body; }
+    void Show(const Notice& shown) override { notice = shown; }
+    void Replace(const Notice& shown) override { notice = shown; }
     bool IsStaying() const override { return false; }
     void MarkLeaving() override {}
     void LeaveNow(int) override {}
 
-    std::string title, text;
+    Notice notice;
 };
 
-// Timers that never tick: the tool steps the count-down itself.
-class StillTimers : public ITimers {
+// Timers that tick only when the tool says so: it steps the count-down itself.
+class SteppedTimers : public ITimers {
 public:
-    void SetTimer(int, int, std::function<void()>) override {}
-    void KillTimer(int) override {}
+    class Timer : public ITimer {
+    public:
+        explicit Timer(std::function<void()> onTick) : tick(std::move(onTick)) {}
+        void Start(int) override {}
+        void Stop() override {}
+        bool IsRunning() const override { return false; }
+        std::function<void()> tick;
+    };
+    std::unique_ptr<ITimer> MakeTimer(std::function<void()> onTick) override {
+        auto timer = std::make_unique<Timer>(std::move(onTick));
+        made.push_back(timer.get());
+        return timer;
+    }
+    std::vector<Timer*> made;
 };
 
 class NoHistory : public IHistorySink {
@@ -63,7 +72,7 @@ int main(int argc, char** argv) {
     ReceiverState state;
     const int interval = 0;
     SystemClock clock;
-    StillTimers timers;
+    SteppedTimers timers;
     CapturedNotice notice;
     NoTray tray;
     NoSound sound;
@@ -90,16 +99,15 @@ int main(int argc, char** argv) {
     } else if (kind == "block") {
         record.category = "BLK";
         composer.ComposeNotice(record, 1);
+        // The composer's one timer is its count-down.
         for (int second = 1; second < 42; ++second)
-            composer.OnBlockCountdownTick();
-        notice.title = composer.m_strNoticeTitle;
-        notice.text = composer.m_strNoticeText;
+            timers.made.front()->tick();
     } else {
-        composer.ShowNotice("", "[MORVESTAL]Please call the help desk on 4242 before noon.", 1);
+        composer.ShowMessage("Please call the help desk on 4242 before noon.");
     }
 
     CTaskbarNotifier popup(table.GetResourceId(), [] { return std::nullopt; });
     popup.SetUpSkin();
-    if (!popup.Render(notice.title, notice.text).save(argv[1])) return 1;
+    if (!popup.Render(notice.notice).save(argv[1])) return 1;
     return 0;
 }

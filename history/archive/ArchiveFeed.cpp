@@ -81,10 +81,10 @@ void ArchiveFeed::ComposeNotice(AlertRecord alert, int showFlag) {
     Add(std::move(row));
 }
 
-void ArchiveFeed::ShowNotice(const std::string& title, const std::string& text, int noticeType) {
-    m_next.ShowNotice(title, text, noticeType);
+void ArchiveFeed::ShowMessage(const std::string& message) {
+    m_next.ShowMessage(message);
     ArchiveRow row = NewRow(kKindMessage);
-    row.name = text;
+    row.name = kMessageMark + message;
     Add(std::move(row));
 }
 

@@ -21,7 +21,7 @@ public:
                 std::function<const SyslogDatagram*()> current);
 
     void ComposeNotice(AlertRecord alert, int showFlag) override;
-    void ShowNotice(const std::string& title, const std::string& text, int noticeType) override;
+    void ShowMessage(const std::string& message) override;
     void EndBlockNotice() override;
 
     // The rows since the last call, oldest first.

@@ -67,12 +67,11 @@ bool DBusNotifier::Usable() const {
 }
 
 QDBusMessage DBusNotifier::NotifyCall() const {
-    const int type = m_o.noticeType ? m_o.noticeType() : 1;
-    QString summary = FromTableText(m_title, m_o.resourceId);
+    QString summary = FromTableText(m_notice.title, m_o.resourceId);
     if (summary.isEmpty()) summary = QStringLiteral("Torvane Alert");
     const bool markup = m_capabilities.contains(QStringLiteral("body-markup"));
     QStringList lines;
-    for (const BodyLine& line : NoticeBodyLines(m_text)) {
+    for (const BodyLine& line : NoticeBodyLines(m_notice)) {
         QString words;
         for (const BodyPiece& piece : line) {
             const QString text = FromTableText(piece.text, m_o.resourceId);
@@ -88,11 +87,12 @@ QDBusMessage DBusNotifier::NotifyCall() const {
     }
 
     QVariantMap hints;
-    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(type == 2 ? 2 : 1)));
+    hints.insert(QStringLiteral("urgency"),
+                 QVariant::fromValue(static_cast<uchar>(m_notice.kind == NoticeKind::Alert ? 2 : 1)));
     if (!m_o.appId.isEmpty()) hints.insert(QStringLiteral("desktop-entry"), m_o.appId);
     hints.insert(QStringLiteral("category"), QStringLiteral("network"));
     if (m_o.icon) {
-        const QImage picture = m_o.icon(type).convertToFormat(QImage::Format_RGBA8888);
+        const QImage picture = m_o.icon(TrayIconOf(m_notice.kind)).convertToFormat(QImage::Format_RGBA8888);
         if (!picture.isNull()) {
             NotificationImage image;
             image.width = picture.width();
@@ -157,7 +157,7 @@ void DBusNotifier::Failed() {
     if (m_onFallback || m_leaving) return;
     m_onFallback = true;
     // The notice still has its stay time: the pop-up shows it now.
-    m_fallback.ShowPopup(m_title, m_text);
+    m_fallback.Show(m_notice);
 }
 
 void DBusNotifier::SetStayTime(int milliseconds) {
@@ -165,23 +165,22 @@ void DBusNotifier::SetStayTime(int milliseconds) {
     m_fallback.SetStayTime(milliseconds);
 }
 
-void DBusNotifier::ShowPopup(const std::string& title, const std::string& text) {
-    m_title = title;
-    m_text = text;
+void DBusNotifier::Show(const Notice& notice) {
+    m_notice = notice;
     m_leaving = false;
     m_shownAtMs = Now();
     if (!Usable()) {
         m_onFallback = true;
-        m_fallback.ShowPopup(title, text);
+        m_fallback.Show(notice);
         return;
     }
     m_onFallback = false;
     Send();
 }
 
-void DBusNotifier::SetPopupText(const std::string& text) {
-    m_text = text;
-    if (m_onFallback) m_fallback.SetPopupText(text);
+void DBusNotifier::Replace(const Notice& notice) {
+    m_notice = notice;
+    if (m_onFallback) m_fallback.Replace(notice);
 }
 
 bool DBusNotifier::IsStaying() const {

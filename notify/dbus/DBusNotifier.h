@@ -11,8 +11,8 @@
 namespace torvane {
 
 // Notices through the desktop's notification service (org.freedesktop.Notifications):
-// title, the pop-up's sentences, the notice's icon as image data, urgency critical for
-// AI/AV alerts. A shown notice is updated in place (replaces_id), so the block count-down
+// title, the pop-up's sentences, the notice's tray icon as image data, urgency critical
+// for AI/AV alerts. A shown notice is updated in place (replaces_id), so the block count-down
 // is one notification. Every call is asynchronous: a slow or hung service never holds the
 // event loop. When the service does not answer in time, that notice goes to the fallback
 // (the pop-up) and the service is asked again after a while.
@@ -20,14 +20,13 @@ class DBusNotifier : public QObject, public INotifier {
     Q_OBJECT
 public:
     struct Options {
-        int resourceId;                        // the language table's encoding of texts
-        std::function<int()> noticeType;       // 1 plain, 2 AI/AV alert, 3 access block
-        std::function<QImage(int type)> icon;  // the notice's icon picture
-        std::function<void()> onClick;         // the default action: recall, as a tray click
-        std::function<qint64()> monotonicMs;   // for the stay time
-        QString appId;                         // the desktop entry's name, without ".desktop"
-        QString iconName;                      // the installed icon's theme name
-        std::string actionLabel;               // the default action's label (table encoding)
+        int resourceId;                          // the language table's encoding of texts
+        std::function<QImage(int iconId)> icon;  // the picture of a tray icon
+        std::function<void()> onClick;           // the default action: recall, as a tray click
+        std::function<qint64()> monotonicMs;     // for the stay time
+        QString appId;                           // the desktop entry's name, without ".desktop"
+        QString iconName;                        // the installed icon's theme name
+        std::string actionLabel;                 // the default action's label (table encoding)
         int callTimeoutMs = 2000;
         int retryAfterMs = 30000;  // after a failure, notices use the fallback meanwhile
     };
@@ -39,8 +38,8 @@ public:
     const QStringList& Capabilities() const { return m_capabilities; }
 
     void SetStayTime(int milliseconds) override;
-    void ShowPopup(const std::string& title, const std::string& text) override;
-    void SetPopupText(const std::string& text) override;
+    void Show(const Notice& notice) override;
+    void Replace(const Notice& notice) override;
     bool IsStaying() const override;
     void MarkLeaving() override;
     void LeaveNow(int intervalMs) override;
@@ -72,7 +71,7 @@ private:
     int m_stayMs = 5000;
     qint64 m_shownAtMs = 0;
     bool m_leaving = false;
-    std::string m_title, m_text;
+    Notice m_notice;
 };
 
 }  // namespace torvane

@@ -152,14 +152,14 @@ void CTaskbarNotifier::Place(int x, int y, int width, int height) {
     }
 }
 
-void CTaskbarNotifier::Paint(QPainter& painter, const std::string& title, const std::string& text, QSize size) {
+void CTaskbarNotifier::Paint(QPainter& painter, const Notice& notice, QSize size) {
     if (!m_skin.isNull()) {
         painter.drawImage(QPoint(0, 0), m_skin, QRect(QPoint(0, 0), size));
     } else {
         painter.fillRect(QRect(QPoint(0, 0), size), QColor(251, 243, 100));
     }
     painter.setPen(kTextColour);
-    for (const DrawnRow& row : Layout(title, text)) {
+    for (const DrawnRow& row : Layout(notice)) {
         const QFont& font = m_measure.Font(row.font, row.cell);
         painter.setFont(font);
         painter.drawText(QPointF(row.box.left, row.box.top + QFontMetricsF(font).ascent()),
@@ -167,21 +167,21 @@ void CTaskbarNotifier::Paint(QPainter& painter, const std::string& title, const 
     }
 }
 
-std::vector<DrawnRow> CTaskbarNotifier::Layout(const std::string& title, const std::string& text) const {
-    return LayOutPopup(BuildPopupPieces(title, text), m_measure, m_resourceId == kChineseResource, m_blankWidth);
+std::vector<DrawnRow> CTaskbarNotifier::Layout(const Notice& notice) const {
+    return LayOutPopup(BuildPopupPieces(notice), m_measure, m_resourceId == kChineseResource, m_blankWidth);
 }
 
 void CTaskbarNotifier::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    Paint(painter, m_core.m_strTitle, m_core.m_strText, size());
+    Paint(painter, m_core.Shown(), size());
 }
 
-QImage CTaskbarNotifier::Render(const std::string& title, const std::string& text) {
-    const QSize full(m_core.m_nSkinWidth, m_core.m_nSkinHeight);
+QImage CTaskbarNotifier::Render(const Notice& notice) {
+    const QSize full(m_core.m_skinWidth, m_core.m_skinHeight);
     QImage image(full, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    Paint(painter, title, text, full);
+    Paint(painter, notice, full);
     return image;
 }
 
@@ -201,7 +201,7 @@ void CTaskbarNotifier::leaveEvent(QEvent*) {
 
 void CTaskbarNotifier::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        m_core.OnLButtonUp(event->position().toPoint().x(), event->position().toPoint().y());
+        m_core.OnClick(event->position().toPoint().x(), event->position().toPoint().y());
 }
 
 }  // namespace torvane

@@ -44,18 +44,18 @@ public:
     void SetUpSkin();
 
     void SetStayTime(int milliseconds) override { m_core.SetStayTime(milliseconds); }
-    void ShowPopup(const std::string& title, const std::string& text) override { m_core.ShowPopup(title, text); }
-    void SetPopupText(const std::string& text) override { m_core.SetPopupText(text); }
+    void Show(const Notice& notice) override { m_core.Show(notice); }
+    void Replace(const Notice& notice) override { m_core.Replace(notice); }
     bool IsStaying() const override { return m_core.IsStaying(); }
     void MarkLeaving() override { m_core.MarkLeaving(); }
     void LeaveNow(int intervalMs) override { m_core.LeaveNow(intervalMs); }
 
     const TaskbarNotifier& Core() const { return m_core; }
     TaskbarNotifier& Core() { return m_core; }
-    // Renders the pop-up at full skin size (for checks and screenshots).
-    QImage Render(const std::string& title, const std::string& text);
-    // The rows drawn for a title and a text.
-    std::vector<DrawnRow> Layout(const std::string& title, const std::string& text) const;
+    // Renders the pop-up with a notice at full skin size (for checks and screenshots).
+    QImage Render(const Notice& notice);
+    // The rows drawn for a notice.
+    std::vector<DrawnRow> Layout(const Notice& notice) const;
     double BlankWidth() const { return m_blankWidth; }
 
 protected:
@@ -71,7 +71,7 @@ private:
     void Place(int x, int y, int width, int height) override;
     void Repaint() override { update(); }
 
-    void Paint(QPainter& painter, const std::string& title, const std::string& text, QSize size);
+    void Paint(QPainter& painter, const Notice& notice, QSize size);
     PopupRect TaskbarNow();
 
     int m_resourceId;

@@ -1,24 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/qt/QtTimers.h"
 
+#include <QTimer>
+
 namespace torvane {
 
-void QtTimers::SetTimer(int id, int periodMs, std::function<void()> onTick) {
-    auto timer = std::make_unique<QTimer>();
-    timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), std::move(onTick));
-    timer->start(periodMs);
-    // Replacing a running timer restarts it, as SetTimer with the same id does.
-    m_timers[id] = std::move(timer);
-}
+namespace {
 
-void QtTimers::KillTimer(int id) {
-    const auto it = m_timers.find(id);
-    if (it == m_timers.end()) return;
-    // A tick handler may kill its own timer: let Qt delete it once the handler returns.
-    it->second->stop();
-    it->second.release()->deleteLater();
-    m_timers.erase(it);
+class QtTimer : public ITimer {
+public:
+    explicit QtTimer(std::function<void()> onTick) {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, std::move(onTick));
+    }
+    void Start(int periodMs) override { m_timer.start(periodMs); }
+    void Stop() override { m_timer.stop(); }
+    bool IsRunning() const override { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+};
+
+}  // namespace
+
+std::unique_ptr<ITimer> QtTimers::MakeTimer(std::function<void()> onTick) {
+    return std::make_unique<QtTimer>(std::move(onTick));
 }
 
 }  // namespace torvane

@@ -154,14 +154,15 @@ TEST_F(EngineTest, SliceReturnsToTheLoopAndTheNextSliceIsPosted) {
     notifier.onShow = [this] { clock.AdvanceMs(1); };  // each notice takes a millisecond
     int ticks = 0;
     std::vector<int> shownAtTick;
-    loop.SetTimer(7, 1, [&] {
+    const auto timer = loop.MakeTimer([&] {
         ++ticks;
         shownAtTick.push_back(static_cast<int>(notifier.shown.size()));
     });
+    timer->Start(1);
     for (int i = 0; i < 40; ++i)
         socket.Arrive(Alert("n" + std::to_string(i)));
     loop.RunUntilIdle();
-    loop.KillTimer(7);
+    timer->Stop();
 
     ASSERT_EQ(notifier.shown.size(), 40u);
     EXPECT_GT(handled, 1) << "more than one slice";
@@ -387,7 +388,6 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
         t.engine.m_state.m_bAlertNotice = 1;
         t.engine.m_state.m_routerPin = RouterPin{};
         t.settings.m_timeCheck.m_bTimeCheck = 0;
-        t.engine.m_composer.m_strLastNoticeText.clear();
         t.socket.kernelDrops.reset();
         c.run(t);
         loop.RunUntilIdle();

@@ -174,7 +174,7 @@ TEST_F(ParserTest, AdministratorMessageShowsTextBetweenLastEqualsAndLastBracket)
     ASSERT_EQ(notices.calls.size(), 1u);
     EXPECT_EQ(notices.calls[0].call, "Show");
     EXPECT_EQ(notices.calls[0].title, "");
-    EXPECT_EQ(notices.calls[0].text, "[MORVESTAL]Please call IT on 42");
+    EXPECT_EQ(notices.calls[0].text, "Please call IT on 42");
     EXPECT_EQ(notices.calls[0].flag, 1);
 }
 

@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -71,15 +72,11 @@ public:
         }
         DispatchWaiting();
     }
-    void SetTimer(int id, int periodMs, std::function<void()> onTick) override {
-        const int generation = ++m_timerGeneration[id];
-        ScheduleTick(id, generation, periodMs, std::move(onTick));
+    std::unique_ptr<ITimer> MakeTimer(std::function<void()> onTick) override {
+        return std::make_unique<Timer>(*this, std::move(onTick));
     }
-    void KillTimer(int id) override { ++m_timerGeneration[id]; }
-    bool TimerRuns(int id) const {
-        const auto current = m_timerGeneration.find(id);
-        return current != m_timerGeneration.end() && m_live.count({id, current->second}) > 0;
-    }
+    // Timers started and not stopped.
+    int RunningTimers() const { return m_runningTimers; }
     // Lets virtual time pass, running timers and scheduled events as they fall due.
     void AdvanceMs(std::int64_t ms) {
         const std::int64_t until = m_clock.MonotonicMs() + ms;
@@ -100,15 +97,46 @@ public:
     std::size_t QueuedMessages() const { return m_queue.size(); }
 
 private:
-    void ScheduleTick(int id, int generation, int periodMs, std::function<void()> onTick) {
-        m_live.insert({id, generation});
-        ScheduleAt(m_clock.MonotonicMs() + periodMs, [this, id, generation, periodMs, onTick] {
-            m_live.erase({id, generation});
-            if (m_timerGeneration[id] != generation) return;
-            ScheduleTick(id, generation, periodMs, onTick);
-            onTick();
-        });
-    }
+    // Ticks scheduled on virtual time; a tick of a stopped, restarted or destroyed timer is
+    // dropped.
+    class Timer : public ITimer {
+    public:
+        Timer(FakeEventLoop& loop, std::function<void()> onTick) : m_loop(loop), m_state(std::make_shared<State>()) {
+            m_state->onTick = std::move(onTick);
+        }
+        ~Timer() override { Stop(); }
+        void Start(int periodMs) override {
+            Stop();
+            m_state->running = true;
+            ++m_loop.m_runningTimers;
+            Schedule(m_state->generation, periodMs);
+        }
+        void Stop() override {
+            ++m_state->generation;
+            if (!m_state->running) return;
+            m_state->running = false;
+            --m_loop.m_runningTimers;
+        }
+        bool IsRunning() const override { return m_state->running; }
+
+    private:
+        struct State {
+            int generation = 0;
+            bool running = false;
+            std::function<void()> onTick;
+        };
+        void Schedule(int generation, int periodMs) {
+            const std::weak_ptr<State> weak = m_state;
+            m_loop.ScheduleAt(m_loop.m_clock.MonotonicMs() + periodMs, [this, weak, generation, periodMs] {
+                const auto state = weak.lock();
+                if (!state || state->generation != generation) return;
+                Schedule(generation, periodMs);
+                state->onTick();
+            });
+        }
+        FakeEventLoop& m_loop;
+        std::shared_ptr<State> m_state;
+    };
 
     bool RunDueEvents() {
         bool any = false;
@@ -126,8 +154,7 @@ private:
     std::mutex m_callsMutex;
     std::deque<std::function<void()>> m_calls;
     std::multimap<std::int64_t, std::function<void()>> m_scheduled;
-    std::map<int, int> m_timerGeneration;
-    std::set<std::pair<int, int>> m_live;
+    int m_runningTimers = 0;
 };
 
 }  // namespace torvane::test

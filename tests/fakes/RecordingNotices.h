@@ -22,9 +22,7 @@ public:
     void ComposeNotice(AlertRecord alert, int showFlag) override {
         calls.push_back({"Compose", std::move(alert), showFlag, {}, {}});
     }
-    void ShowNotice(const std::string& title, const std::string& text, int noticeType) override {
-        calls.push_back({"Show", {}, noticeType, title, text});
-    }
+    void ShowMessage(const std::string& message) override { calls.push_back({"Show", {}, 1, {}, message}); }
     void EndBlockNotice() override { calls.push_back({"EndBlock", {}, 0, {}, {}}); }
 };
 

@@ -16,32 +16,36 @@ namespace torvane::test {
 class RecordingNotifier : public INotifier {
 public:
     struct Shown {
-        std::string title, text;
+        std::string title, text;  // text: the sentences joined by CR LF
         int stayMs;
+        Notice notice;
     };
     std::vector<Shown> shown;
     std::vector<std::string> calls;
     std::string text;
+    Notice current;  // the last notice shown or replaced
     int stayMs = 0;
     bool staying = false;
-    // Runs inside ShowPopup, as a modal box or a menu would turn the event loop there.
+    // Runs inside Show, as a modal box or a menu would turn the event loop there.
     std::function<void()> onShow;
-    int depth = 0, maxDepth = 0;  // ShowPopup calls on the stack
+    int depth = 0, maxDepth = 0;  // Show calls on the stack
 
     void SetStayTime(int ms) override { stayMs = ms; }
-    void ShowPopup(const std::string& title, const std::string& body) override {
-        shown.push_back({title, body, stayMs});
-        text = body;
+    void Show(const Notice& notice) override {
+        current = notice;
+        text = notice.Text("\r\n");
+        shown.push_back({notice.title, text, stayMs, notice});
         staying = true;
-        calls.push_back("ShowPopup");
+        calls.push_back("Show");
         ++depth;
         maxDepth = std::max(maxDepth, depth);
         if (onShow) onShow();
         --depth;
     }
-    void SetPopupText(const std::string& body) override {
-        text = body;
-        calls.push_back("SetPopupText");
+    void Replace(const Notice& notice) override {
+        current = notice;
+        text = notice.Text("\r\n");
+        calls.push_back("Replace");
     }
     bool IsStaying() const override { return staying; }
     void MarkLeaving() override {

@@ -81,7 +81,7 @@ TEST_F(ArchiveFixture, EveryKindGoesInAsOneRowAndComesBackWhole) {
         void ComposeNotice(AlertRecord, int) override {
             if (holdBackAsRepeat) ++state.m_counters.repeats;
         }
-        void ShowNotice(const std::string&, const std::string&, int) override {}
+        void ShowMessage(const std::string&) override {}
         void EndBlockNotice() override {}
     };
     ReceiverState state;
@@ -125,7 +125,7 @@ TEST_F(ArchiveFixture, EveryKindGoesInAsOneRowAndComesBackWhole) {
         {"virus", [&] { feed.ComposeNotice(virus, 1); }, "virus", virus.name, false, 1},
         {"block", [&] { feed.ComposeNotice(block, 1); }, "block", "Nimda.A", false, 1},
         {"unblock", [&] { feed.EndBlockNotice(); }, "unblock", "", false, 1},
-        {"message", [&] { feed.ShowNotice("", "[MORVESTAL]hello", 1); }, "message", "[MORVESTAL]hello", false, 1},
+        {"message", [&] { feed.ShowMessage("hello"); }, "message", "[MORVESTAL]hello", false, 1},
         {"withheld by the clock check", [&] { feed.ComposeNotice(attack, 0); }, "attack", "Nimda.A", true, 1},
         {"unknown category", [&] { feed.ComposeNotice(other, 1); }, "xyz", "Nimda.A", false, 3},
     };

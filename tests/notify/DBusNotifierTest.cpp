@@ -101,10 +101,10 @@ private:
     struct Rig {
         explicit Rig(QDBusConnection bus)
             : notifier(bus,
-                       {211, [this] { return composer.m_nNoticeType; },
-                        [](int type) {
+                       {211,
+                        [](int icon) {
                             QImage image(48, 48, QImage::Format_ARGB32);
-                            image.fill(type == 2 ? Qt::red : Qt::gray);
+                            image.fill(icon == kIconAlert ? Qt::red : Qt::gray);
                             return image;
                         },
                         [this] { ++clicks; }, [this] { return static_cast<qint64>(clock.MonotonicMs()); },
@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(Field(line, "expire"), QString("5000"));
         QVERIFY(rig.popup.shown.empty());
 
-        rig.composer.ShowNotice("", "[MORVESTAL]Call the help desk", 1);
+        rig.composer.ShowMessage("Call the help desk");
         QVERIFY(WaitForLine(QStringLiteral("Notify"), &line));
         QCOMPARE(Field(line, "body"), QString("Call the help desk"));
         QCOMPARE(Field(line, "urgency"), QString("1"));  // normal otherwise
@@ -239,9 +239,10 @@ private slots:
         rig.clock.AdvanceMs(30000);
         QVERIFY(rig.notifier.Usable());
         rig.popup.shown.clear();
-        rig.composer.ShowNotice("Title", "[MORVESTAL]Again", 1);
+        rig.composer.ShowMessage("Again");
         QTRY_COMPARE(rig.popup.shown.size(), std::size_t{1});
-        QCOMPARE(rig.popup.shown[0].text, std::string("[MORVESTAL]Again"));
+        QCOMPARE(rig.popup.shown[0].notice.layout, NoticeLayout::Message);
+        QCOMPARE(rig.popup.shown[0].notice.sentences.back().back().text, std::string("Again"));
     }
 
     void noServiceFallsBackToThePopupForItsStayTime() {
@@ -278,7 +279,7 @@ private slots:
         SwitchingNotifier switching(popup);
         switching.SetChooser([&]() -> INotifier* { return desktop ? &other : &popup; });
         switching.SetStayTime(10000);
-        switching.ShowPopup("t", "x");
+        switching.Show(Notice{});
         QCOMPARE((desktop ? other : popup).shown.size(), std::size_t{1});
         QCOMPARE((desktop ? other : popup).shown[0].stayMs, 10000);
     }

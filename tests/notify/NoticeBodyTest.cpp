@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "notify/ComposedNotice.h"
 #include "notify/NoticeBody.h"
 
 using namespace torvane;
+using namespace torvane::test;
 
 namespace {
 
@@ -21,26 +23,33 @@ std::string Rendered(const std::vector<BodyLine>& lines) {
 }  // namespace
 
 TEST(NoticeBody, SaysWhatThePopupShowsAsSentences) {
+    ComposedNotice english, chinese(kChineseResource);
     struct Case {
         const char* name;
-        std::string text;
+        Notice notice;
         std::string body;
     } cases[] = {
-        {"attack from outside",
-         "The host has been attacked by [\"Nimda.A\".]\r\nhas [blocked] the attack.\r\n"
-         "AI Attack Severity: High\r\nTotal number of threats detected: 3\r\n",
+        {"attack from outside", english.Attack("W2L", "Nimda.A"),
          "The host has been attacked by *\"Nimda.A\".*\n*Torvane ZeravPro Router* has *blocked* the attack.\n"
-         "AI Attack Severity: *High*\nTotal number of threats detected: *3*"},
-        {"block count-down", " detects your host may be under attack.\r\nPlease wait.\r\nLocked Time: 7/300 (Sec)\r\n",
-         "*Torvane ZeravPro Router* detects your host may be under attack.\nPlease wait.\n"
+         "AI Attack Severity: *High*\nTotal number of threats detected: *1*"},
+        {"possible infection, a name with brackets and blanks", english.Attack("L2W", " W32 [tcp/80] ", "L", "Pass"),
+         "The host may be infected by *\" W32 [tcp/80] \".*\n*Torvane ZeravPro Router* has *passed* the attack.\n"
+         "AI Attack Severity: *Low*\nPlease contact your system administrator for further help."},
+        {"block count-down", english.Block(7),
+         "*Torvane ZeravPro Router* detects your host may be under attack by threat(s) and has terminated the "
+         "network connection temporarily.\nPlease contact your system administrator for further help.\n"
          "Locked Time: *7*/300 (Sec)"},
-        {"administrator's message", "[MORVESTAL]Call the help desk", "Call the help desk"},
-        // GBK bytes pass through untouched: the blank and mark bytes never occur inside them.
-        {"Chinese attack", "\xd6\xf7\xbb\xfa [\"Nimda.A\".]\r\n[\xd7\xe8\xb6\xcf]\r\nX: Y\r\nZ\r\n",
-         "\xd6\xf7\xbb\xfa *\"Nimda.A\".*\n*Torvane ZeravPro Router* *\xd7\xe8\xb6\xcf*\nX: *Y*\nZ"},
+        {"administrator's message", english.Message("  Call the help desk: [room 4/2] "),
+         "Call the help desk: [room 4/2]"},
+        // GBK bytes pass through untouched.
+        {"Chinese attack", chinese.Attack("W2L", "\xC4\xBE\xC2\xED"),
+         chinese.language.GetText("L1_W2L") + " *\"\xC4\xBE\xC2\xED\".*\n*Torvane ZeravPro Router* " +
+             chinese.language.GetText("L2_Has") + " *" + chinese.language.GetText("L2_Block") + "* " +
+             chinese.language.GetText("L2_Attack") + "\n" + chinese.language.GetText("L3_Severity") + " *" +
+             chinese.language.GetText("L3_SeverityH") + "*\n" + chinese.language.GetText("L3_W2L") + " *1*"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Rendered(NoticeBodyLines(c.text)), c.body);
+        EXPECT_EQ(Rendered(NoticeBodyLines(c.notice)), c.body);
     }
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "notify/ComposedNotice.h"
 #include "notify/NewestNoticeNotifier.h"
 #include "notify/NoticeComposer.h"
 #include "fakes/FakeClock.h"
@@ -15,21 +16,9 @@ using namespace torvane::test;
 
 namespace {
 
-AlertRecord Alert(const std::string& category, const std::string& direction, const std::string& name = "Nimda.A",
-                  const std::string& action = "Block", const std::string& severity = "H") {
-    AlertRecord r;
-    r.category = category;
-    r.direction = direction;
-    r.name = name;
-    r.action = action;
-    r.actionKey = "L2_" + action;
-    r.severity = severity;
-    r.systemTime = "2009-05-14 07:41:48";
-    return r;
-}
-
-class ComposerTest : public ::testing::Test {
+class ComposerTest : public ::testing::Test, protected ComposedNotice {
 protected:
+    ComposerTest() { interval = 10; }
     // Virtual seconds pass; timers fire as they fall due.
     void Seconds(int s) { loop.AdvanceMs(s * 1000); }
     int Ticks(const std::string& text) const {
@@ -37,55 +26,56 @@ protected:
         const auto colon = text.find(':');
         return std::stoi(text.substr(colon + 2, slash - colon - 2));
     }
-
-    LanguageTable language{211};
-    ReceiverState receiver;
-    int interval = 10;
-    FakeClock clock;
-    FakeEventLoop loop{clock};
-    RecordingNotifier notifier;
-    RecordingTray tray;
-    RecordingSound sound;
-    RecordingHistory history;
-    NoticeComposer composer{{language, receiver, interval, clock, loop, notifier, tray, sound, history}};
 };
 
 TEST_F(ComposerTest, ComposesTheExactEnglishLayouts) {
     receiver.m_nThreatCount = 2;
-    composer.ComposeNotice(Alert("ATK", "W2L"), 1);
-    EXPECT_EQ(composer.m_strNoticeTitle, "AI/AV Alert Notice");
-    EXPECT_EQ(composer.m_strNoticeText,
+    composer.ComposeNotice(TestAlert("ATK", "W2L"), 1);
+    EXPECT_EQ(notifier.shown.back().title, "AI/AV Alert Notice");
+    EXPECT_EQ(notifier.text,
               "The host has been attacked by [\"Nimda.A\".]\r\n"
               "has [blocked] the attack.\r\n"
               "AI Attack Severity: High\r\n"
-              "Total number of threats detected: 3\r\n");
+              "Total number of threats detected: 3");
+    const Notice& attack = notifier.shown.back().notice;
+    EXPECT_EQ(attack.kind, NoticeKind::Alert);
+    EXPECT_EQ(attack.layout, NoticeLayout::Attack);
+    std::vector<std::string> values;
+    for (const NoticeSentence& sentence : attack.sentences)
+        for (const NoticePiece& piece : sentence)
+            if (piece.role == PieceRole::Value) values.push_back(piece.text);
+    EXPECT_EQ(values, (std::vector<std::string>{"\"Nimda.A\".", "blocked", "High", "3"})) << "what is drawn heavier";
+    EXPECT_EQ(attack.threatCount, 3);
+    ASSERT_TRUE(attack.alert.has_value());
+    EXPECT_EQ(attack.alert->name, "Nimda.A");
 
-    composer.ComposeNotice(Alert("ATK", "L2W", "Trojan.X", "Pass", "L"), 1);
-    EXPECT_EQ(composer.m_strNoticeText,
+    composer.ComposeNotice(TestAlert("ATK", "L2W", "Trojan.X", "Pass", "L"), 1);
+    EXPECT_EQ(notifier.text,
               "The host may be infected by [\"Trojan.X\".]\r\n"
               "has [passed] the attack.\r\n"
               "AI Attack Severity: Low\r\n"
-              "Please contact your system administrator for further help.\r\n");
+              "Please contact your system administrator for further help.");
     EXPECT_EQ(receiver.m_nThreatCount, 3) << "L2W leaves the count alone";
 
-    composer.ComposeNotice(Alert("BLK", "W2L"), 1);
-    EXPECT_EQ(composer.m_strNoticeTitle, "Network Access Blocked");
-    EXPECT_EQ(composer.m_strNoticeText,
+    composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
+    EXPECT_EQ(notifier.shown.back().title, "Network Access Blocked");
+    EXPECT_EQ(notifier.text,
               " detects your host may be under attack by threat(s) and has terminated the network connection "
               "temporarily.\r\n"
               "Please contact your system administrator for further help.\r\n"
-              "Locked Time: 1/300 (Sec)\r\n");
+              "Locked Time: 1/300 (Sec)");
     EXPECT_EQ(receiver.m_bBlocked, 1);
-    EXPECT_EQ(composer.m_nNoticeType, 3);
+    EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Block);
+    EXPECT_EQ(notifier.shown.back().notice.blockSeconds, 1);
     EXPECT_EQ(tray.icon, kIconBlock);
 }
 
 TEST_F(ComposerTest, MissingKeysShowTheMissingText) {
-    composer.ComposeNotice(Alert("XYZ", "W2L", "n", "Explode", ""), 1);
-    EXPECT_EQ(composer.m_strNoticeTitle, "####");
-    EXPECT_NE(composer.m_strNoticeText.find("has [####] the attack."), std::string::npos);
-    EXPECT_NE(composer.m_strNoticeText.find("AI Attack Severity: AI Attack Severity:\r\n"), std::string::npos);
-    EXPECT_NE(composer.m_strNoticeText.find("detected: 1\r\n"), std::string::npos) << "first W2L reads 1";
+    composer.ComposeNotice(TestAlert("XYZ", "W2L", "n", "Explode", ""), 1);
+    EXPECT_EQ(notifier.shown.back().title, "####");
+    EXPECT_NE(notifier.text.find("has [####] the attack."), std::string::npos);
+    EXPECT_NE(notifier.text.find("AI Attack Severity: AI Attack Severity:\r\n"), std::string::npos);
+    EXPECT_TRUE(notifier.text.ends_with("detected: 1")) << "first W2L reads 1";
 }
 
 TEST_F(ComposerTest, RepeatFilterSwallowsOnlyIdenticalTextsWithinTheInterval) {
@@ -96,13 +86,13 @@ TEST_F(ComposerTest, RepeatFilterSwallowsOnlyIdenticalTextsWithinTheInterval) {
         int secondsBetween;
         std::size_t shown;
     } cases[] = {
-        {"block twice within 10 s", Alert("BLK", "W2L"), Alert("BLK", "W2L"), 10, 5, 1},
-        {"block twice, no filter", Alert("BLK", "W2L"), Alert("BLK", "W2L"), 0, 5, 2},
-        {"W2L twice: the count differs", Alert("ATK", "W2L"), Alert("ATK", "W2L"), 10, 1, 2},
-        {"L2W twice within 10 s", Alert("ATK", "L2W"), Alert("ATK", "L2W"), 10, 9, 1},
-        {"L2W twice 10 s apart", Alert("ATK", "L2W"), Alert("ATK", "L2W"), 10, 10, 2},
-        {"L2W, clock set back", Alert("ATK", "L2W"), Alert("ATK", "L2W"), 10, -3600, 1},
-        {"different names", Alert("ATK", "L2W", "a"), Alert("ATK", "L2W", "b"), 10, 1, 2},
+        {"block twice within 10 s", TestAlert("BLK", "W2L"), TestAlert("BLK", "W2L"), 10, 5, 1},
+        {"block twice, no filter", TestAlert("BLK", "W2L"), TestAlert("BLK", "W2L"), 0, 5, 2},
+        {"W2L twice: the count differs", TestAlert("ATK", "W2L"), TestAlert("ATK", "W2L"), 10, 1, 2},
+        {"L2W twice within 10 s", TestAlert("ATK", "L2W"), TestAlert("ATK", "L2W"), 10, 9, 1},
+        {"L2W twice 10 s apart", TestAlert("ATK", "L2W"), TestAlert("ATK", "L2W"), 10, 10, 2},
+        {"L2W, clock set back", TestAlert("ATK", "L2W"), TestAlert("ATK", "L2W"), 10, -3600, 1},
+        {"different names", TestAlert("ATK", "L2W", "a"), TestAlert("ATK", "L2W", "b"), 10, 1, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,17 +113,19 @@ TEST_F(ComposerTest, RepeatFilterSwallowsOnlyIdenticalTextsWithinTheInterval) {
         EXPECT_EQ(h.appended.size(), c.shown);
         if (c.first.category == "BLK") {
             EXPECT_EQ(fresh.m_bBlocked, 1) << "a swallowed block notice still blocks";
-            EXPECT_EQ(composer2.m_nBlockSeconds, 1);
-            EXPECT_TRUE(l.TimerRuns(IDT_BLOCK_COUNTDOWN)) << "the countdown starts over";
+            EXPECT_EQ(l.RunningTimers(), 1);
+            l.AdvanceMs(1000);
+            EXPECT_TRUE(n.text.ends_with("Locked Time: 2/300 (Sec)")) << "the countdown starts over";
         }
     }
 }
 
 TEST_F(ComposerTest, ShowFlagZeroWritesHistoryButShowsNothing) {
-    composer.ComposeNotice(Alert("ATK", "W2L"), 0);
-    composer.ComposeNotice(Alert("BLK", "L2W"), 0);
+    composer.ComposeNotice(TestAlert("ATK", "W2L"), 0);
+    composer.ComposeNotice(TestAlert("BLK", "L2W"), 0);
     EXPECT_EQ(history.appended.size(), 2u);
-    EXPECT_EQ(composer.m_nNoticeType, 1) << "the notice of a line the clock check failed is not the current one";
+    composer.RecallNotice();
+    EXPECT_TRUE(notifier.shown.empty()) << "the notice of a line the clock check failed is not the current one";
     EXPECT_EQ(receiver.m_nThreatCount, 0);
     EXPECT_EQ(receiver.m_bBlocked, 0);
     EXPECT_TRUE(notifier.shown.empty());
@@ -142,22 +134,22 @@ TEST_F(ComposerTest, ShowFlagZeroWritesHistoryButShowsNothing) {
 }
 
 TEST_F(ComposerTest, NoticeKindsChooseStayIconAndSound) {
-    composer.ComposeNotice(Alert("ATK", "W2L"), 1);
+    composer.ComposeNotice(TestAlert("ATK", "W2L"), 1);
     EXPECT_EQ(notifier.shown.back().stayMs, 5000);
     EXPECT_EQ(tray.icon, kIconAlert);
     EXPECT_EQ(sound.played, std::vector<std::string>{"ding.wav"});
 
     receiver.m_bSoundOn = 0;
-    composer.ComposeNotice(Alert("ATK", "W2L", "other"), 1);
+    composer.ComposeNotice(TestAlert("ATK", "W2L", "other"), 1);
     EXPECT_EQ(sound.played.size(), 1u) << "sound switched off";
 
-    composer.ShowNotice("", "[MORVESTAL]hello", 1);
+    composer.ShowMessage("hello");
     EXPECT_EQ(notifier.shown.back().stayMs, 10000);
     EXPECT_EQ(notifier.shown.back().title, "");
+    EXPECT_EQ(notifier.shown.back().notice.layout, NoticeLayout::Message);
     EXPECT_EQ(tray.icon, kIconMain);
-    EXPECT_EQ(composer.m_strNoticeText.find("MORVESTAL"), std::string::npos) << "messages are not stored";
 
-    composer.ComposeNotice(Alert("BLK", "W2L"), 1);
+    composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
     EXPECT_EQ(notifier.shown.back().stayMs, 5000);
     EXPECT_EQ(sound.played.size(), 1u) << "block notices are silent";
 }
@@ -166,7 +158,7 @@ TEST_F(ComposerTest, NoticeKindsChooseStayIconAndSound) {
 // for as long as it is heard; a notice after the sound ended plays it again.
 TEST_F(ComposerTest, StormSetsTheIconOnceAndLetsTheSoundPlayOut) {
     for (int i = 0; i < 50; ++i) {
-        composer.ComposeNotice(Alert("ATK", "W2L", "Storm." + std::to_string(i)), 1);
+        composer.ComposeNotice(TestAlert("ATK", "W2L", "Storm." + std::to_string(i)), 1);
         sound.playing = {"ding.wav"};
     }
     EXPECT_EQ(notifier.shown.size(), 50u);
@@ -175,17 +167,17 @@ TEST_F(ComposerTest, StormSetsTheIconOnceAndLetsTheSoundPlayOut) {
     EXPECT_EQ(sound.played.size(), 1u);
 
     sound.playing.clear();
-    composer.ComposeNotice(Alert("ATK", "W2L", "After"), 1);
+    composer.ComposeNotice(TestAlert("ATK", "W2L", "After"), 1);
     EXPECT_EQ(sound.played.size(), 2u);
-    composer.ShowNotice("", "[MORVESTAL]m", 1);
+    composer.ShowMessage("m");
     EXPECT_EQ(tray.icon, kIconMain);
-    composer.ComposeNotice(Alert("ATK", "W2L", "Again"), 1);
+    composer.ComposeNotice(TestAlert("ATK", "W2L", "Again"), 1);
     EXPECT_EQ(tray.icon, kIconAlert) << "a change of icon is always made";
     EXPECT_EQ(tray.calls.size(), 3u);
 }
 
 TEST_F(ComposerTest, BlockCountdownRefreshesTenSecondsThenRunsUnseenTo300) {
-    composer.ComposeNotice(Alert("BLK", "W2L"), 1);
+    composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
     ASSERT_EQ(notifier.shown.size(), 1u);
     Seconds(9);  // ticks 2 to 10 re-show the staying pop-up
     ASSERT_EQ(notifier.shown.size(), 10u);
@@ -195,20 +187,22 @@ TEST_F(ComposerTest, BlockCountdownRefreshesTenSecondsThenRunsUnseenTo300) {
     EXPECT_EQ(notifier.calls.back(), "LeaveNow 20");
     EXPECT_EQ(notifier.shown.size(), 10u);
     Seconds(288);
-    EXPECT_EQ(Ticks(composer.m_strNoticeText), 299);
+    EXPECT_EQ(Ticks(notifier.text), 299);
     EXPECT_EQ(receiver.m_bBlocked, 1);
     Seconds(1);
-    EXPECT_EQ(Ticks(composer.m_strNoticeText), 300);
+    EXPECT_EQ(Ticks(notifier.text), 300);
+    EXPECT_EQ(notifier.current.blockSeconds, 300);
     EXPECT_EQ(receiver.m_bBlocked, 0);
-    EXPECT_EQ(composer.m_bNoRecall, 1);
     EXPECT_EQ(tray.icon, kIconMain);
-    EXPECT_FALSE(loop.TimerRuns(IDT_BLOCK_COUNTDOWN));
+    EXPECT_EQ(loop.RunningTimers(), 0);
+    composer.RecallOnTrayClick();
+    EXPECT_EQ(notifier.shown.size(), 10u) << "no recall after the block's end";
     Seconds(5);
-    EXPECT_EQ(Ticks(composer.m_strNoticeText), 300);
+    EXPECT_EQ(Ticks(notifier.text), 300);
 }
 
 TEST_F(ComposerTest, ClosedBlockPopupStaysAwayUntilRecalled) {
-    composer.ComposeNotice(Alert("BLK", "W2L"), 1);
+    composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
     Seconds(3);
     notifier.staying = false;  // the user closed it at 4/300
     Seconds(3);
@@ -216,35 +210,39 @@ TEST_F(ComposerTest, ClosedBlockPopupStaysAwayUntilRecalled) {
     EXPECT_EQ(Ticks(notifier.text), 7) << "the text still counts";
     composer.RecallNotice();
     EXPECT_EQ(Ticks(notifier.shown.back().text), 7);
-    EXPECT_EQ(composer.m_nNoticeType, 3);
+    EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Block);
     Seconds(9);
     EXPECT_EQ(notifier.shown.size(), 5u + 9u) << "ten more seconds of refreshes";
 }
 
 TEST_F(ComposerTest, UnblockStopsTheCountdownAndKeepsTheCount) {
-    composer.ComposeNotice(Alert("BLK", "W2L"), 1);
+    composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
     Seconds(41);
     composer.EndBlockNotice();
     EXPECT_EQ(tray.icon, kIconMain);
-    EXPECT_EQ(composer.m_bNoRecall, 1);
-    EXPECT_FALSE(loop.TimerRuns(IDT_BLOCK_COUNTDOWN));
+    EXPECT_EQ(loop.RunningTimers(), 0);
     EXPECT_EQ(notifier.calls.back(), "MarkLeaving");
+    const std::size_t shown = notifier.shown.size();
+    composer.RecallOnTrayClick();
+    EXPECT_EQ(notifier.shown.size(), shown) << "a recall is refused";
     Seconds(10);
-    EXPECT_EQ(Ticks(composer.m_strNoticeText), 42);
+    EXPECT_EQ(Ticks(notifier.text), 42);
 }
 
 TEST_F(ComposerTest, AnAlertNoticeIsRecalledOnceAsAPlainNotice) {
     composer.RecallNotice();
     EXPECT_TRUE(notifier.shown.empty()) << "nothing composed yet";
-    composer.ComposeNotice(Alert("ATK", "W2L"), 1);
-    EXPECT_EQ(composer.m_bNoRecall, 0);
-    composer.RecallNotice();
-    EXPECT_EQ(composer.m_bNoRecall, 1);
-    EXPECT_EQ(composer.m_nNoticeType, 1);
+    composer.ComposeNotice(TestAlert("ATK", "W2L"), 1);
+    composer.RecallOnTrayClick();
+    ASSERT_EQ(notifier.shown.size(), 2u);
+    EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Plain);
+    EXPECT_FALSE(notifier.shown.back().notice.alert.has_value()) << "a recall brings no new alert";
     EXPECT_EQ(notifier.shown.back().stayMs, 10000);
     EXPECT_EQ(tray.icon, kIconMain);
     EXPECT_EQ(sound.played.size(), 1u);
-    composer.ShowNotice("", "[MORVESTAL]m", 1);
+    composer.RecallOnTrayClick();
+    EXPECT_EQ(notifier.shown.size(), 2u) << "recalled once";
+    composer.ShowMessage("m");
     composer.RecallNotice();
     EXPECT_NE(notifier.shown.back().text.find("Nimda.A"), std::string::npos) << "messages are never recalled";
 }
@@ -255,6 +253,13 @@ namespace {
 
 // The pop-up in a storm: one show per event-loop turn with the newest notice and its stay
 // time; any other call hands on a waiting show first, so the order the pop-up sees is kept.
+Notice Plain(const std::string& text) {
+    Notice notice;
+    notice.title = "title";
+    notice.sentences = {{{text, PieceRole::Words}}};
+    return notice;
+}
+
 TEST(NewestNotice, ShowsOfOneTurnFoldIntoTheNewestAndOtherCallsKeepTheirOrder) {
     FakeClock clock;
     FakeEventLoop loop{clock};
@@ -263,7 +268,7 @@ TEST(NewestNotice, ShowsOfOneTurnFoldIntoTheNewestAndOtherCallsKeepTheirOrder) {
 
     for (int i = 1; i <= 50; ++i) {
         newest.SetStayTime(i == 50 ? 10000 : 5000);
-        newest.ShowPopup("title", "notice " + std::to_string(i));
+        newest.Show(Plain("notice " + std::to_string(i)));
     }
     EXPECT_TRUE(popup.shown.empty()) << "nothing before the event loop turns";
     loop.RunUntilIdle();
@@ -278,7 +283,7 @@ TEST(NewestNotice, ShowsOfOneTurnFoldIntoTheNewestAndOtherCallsKeepTheirOrder) {
         const char* call;
         std::function<void()> run;
     } cases[] = {
-        {"SetPopupText", [&] { newest.SetPopupText("changed"); }},
+        {"Replace", [&] { newest.Replace(Plain("changed")); }},
         {"IsStaying", [&] { (void)newest.IsStaying(); }},
         {"MarkLeaving", [&] { newest.MarkLeaving(); }},
         {"LeaveNow", [&] { newest.LeaveNow(20); }},
@@ -286,10 +291,10 @@ TEST(NewestNotice, ShowsOfOneTurnFoldIntoTheNewestAndOtherCallsKeepTheirOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call);
         popup.calls.clear();
-        newest.ShowPopup("title", "waiting");
+        newest.Show(Plain("waiting"));
         c.run();
         ASSERT_FALSE(popup.calls.empty());
-        EXPECT_EQ(popup.calls[0], "ShowPopup") << "the waiting show comes first";
+        EXPECT_EQ(popup.calls[0], "Show") << "the waiting show comes first";
         EXPECT_EQ(popup.shown.back().text, "waiting");
         const std::size_t before = popup.shown.size();
         loop.AdvanceMs(10);

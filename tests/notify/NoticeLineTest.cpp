@@ -39,7 +39,7 @@ std::vector<std::string> SplitTextLine(const std::string& line) {
 NoticeLineFields Alert(const std::string& name, const std::string& text) {
     NoticeLineFields f;
     f.time = "2026-12-15T14:45:01+01:00";
-    f.kind = 2;
+    f.kind = NoticeKind::Alert;
     f.title = "AI/AV Alert Notice";
     f.text = text;
     f.router = "192.0.2.1";

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "notify/ComposedNotice.h"
 #include "notify/NoticeComposer.h"
 #include "notify/PopupText.h"
 #include "notify/SkinRegion.h"
@@ -32,6 +33,12 @@ public:
     void Repaint() override { ++repaints; }
 };
 
+Notice Saying(const std::string& text) {
+    Notice notice;
+    notice.sentences = {{{text, PieceRole::Words}}};
+    return notice;
+}
+
 class PopupTest : public ::testing::Test {
 protected:
     void Tick(int ms) { loop.AdvanceMs(ms); }
@@ -46,12 +53,12 @@ protected:
 };
 
 TEST_F(PopupTest, BottomPanelSlidesUpStaysAndSlidesDownTickByTick) {
-    popup.ShowPopup("t", "x");
+    popup.Show(Saying("x"));
     EXPECT_TRUE(window.shown);
     EXPECT_EQ(popup.m_state, PopupState::Hidden) << "Appearing only from the first tick";
-    EXPECT_EQ(popup.m_nAppearInterval, 20);
-    EXPECT_EQ(popup.m_nAppearStep, 10);
-    EXPECT_EQ(popup.m_nHideStep, 16);
+    EXPECT_EQ(popup.m_appearInterval, 20);
+    EXPECT_EQ(popup.m_appearStep, 10);
+    EXPECT_EQ(popup.m_hideStep, 16);
     for (int tick = 1; tick <= 16; ++tick) {
         Tick(20);
         EXPECT_EQ(window.box, (Box{784, 738 - 10 * tick, 240, 10 * tick})) << "tick " << tick;
@@ -94,7 +101,7 @@ TEST_F(PopupTest, EachPanelEdgeHasItsStartAndFullRectangles) {
         SCOPED_TRACE(c.name);
         popup.HidePopup();
         taskbar = c.taskbar;
-        popup.ShowPopup("t", "x");
+        popup.Show(Saying("x"));
         EXPECT_EQ(popup.m_edge, c.edge);
         EXPECT_EQ((Box{popup.m_x, popup.m_y, popup.m_width, popup.m_height}), c.start);
         Tick(1000);
@@ -104,7 +111,7 @@ TEST_F(PopupTest, EachPanelEdgeHasItsStartAndFullRectangles) {
 }
 
 TEST_F(PopupTest, HoverHoldsTheStayAndLeavingRestartsIt) {
-    popup.ShowPopup("t", "x");
+    popup.Show(Saying("x"));
     Tick(400);
     ASSERT_EQ(popup.m_state, PopupState::Staying);
     popup.OnMouseHover();
@@ -118,12 +125,12 @@ TEST_F(PopupTest, HoverHoldsTheStayAndLeavingRestartsIt) {
 }
 
 TEST_F(PopupTest, ShowWhileLeavingJumpsBackAndHoverDoesNotHold) {
-    popup.ShowPopup("t", "first");
+    popup.Show(Saying("first"));
     Tick(400 + 5000 + 60);
     ASSERT_EQ(popup.m_state, PopupState::Leaving);
-    popup.ShowPopup("t2", "second");
+    popup.Show(Saying("second"));
     EXPECT_EQ(window.box, (Box{784, 578, 240, 160}));
-    EXPECT_EQ(popup.m_strText, "second");
+    EXPECT_EQ(popup.Shown().Text(""), "second");
     popup.OnMouseHover();
     Tick(5000);
     Tick(220);
@@ -131,14 +138,14 @@ TEST_F(PopupTest, ShowWhileLeavingJumpsBackAndHoverDoesNotHold) {
 }
 
 TEST_F(PopupTest, ShowWhileAppearingContinuesTheSlide) {
-    popup.ShowPopup("t", "first");
+    popup.Show(Saying("first"));
     Tick(100);
     const Box during = window.box;
-    popup.ShowPopup("t", "second");
+    popup.Show(Saying("second"));
     EXPECT_EQ(window.box, during);
     Tick(20);
     EXPECT_EQ(window.box.h, during.h + 10);
-    EXPECT_EQ(popup.m_strText, "second");
+    EXPECT_EQ(popup.Shown().Text(""), "second");
 }
 
 TEST_F(PopupTest, CloseBoxTakesItsLeftAndTopEdgesOnly) {
@@ -149,15 +156,15 @@ TEST_F(PopupTest, CloseBoxTakesItsLeftAndTopEdgesOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
         popup.HidePopup();
-        popup.ShowPopup("t", "x");
+        popup.Show(Saying("x"));
         Tick(400);
-        popup.OnLButtonUp(c.x, c.y);
+        popup.OnClick(c.x, c.y);
         EXPECT_EQ(popup.m_state, c.closes ? PopupState::Leaving : PopupState::Staying);
     }
 }
 
 TEST_F(PopupTest, MarkLeavingLetsTheStayRunOut) {
-    popup.ShowPopup("t", "x");
+    popup.Show(Saying("x"));
     Tick(400);
     popup.MarkLeaving();
     EXPECT_FALSE(popup.IsStaying());
@@ -227,11 +234,9 @@ std::string B(int n) {
 }
 
 TEST(PopupText, AttackLayoutMatchesTheWorkedPieces) {
-    const auto pieces = BuildPopupPieces("AI/AV Alert Notice",
-                                         "The host has been attacked by [\"Nimda.A\".]\r\n"
-                                         "has [blocked] the attack.\r\n"
-                                         "AI Attack Severity: High\r\n"
-                                         "Total number of threats detected: 3\r\n");
+    ComposedNotice composed;
+    composed.receiver.m_nThreatCount = 2;
+    const auto pieces = BuildPopupPieces(composed.Attack("W2L", "Nimda.A"));
     EXPECT_EQ(Texts(pieces), (std::vector<std::string>{
                                  "The host has been attacked by ", B(44) + "\"Nimda.A\".", kSenderText, "has ",
                                  B(6) + "blocked", B(26) + " the attack.", "AI Attack Severity:", B(27) + " High",
@@ -249,47 +254,43 @@ TEST(PopupText, AttackLayoutMatchesTheWorkedPieces) {
 }
 
 TEST(PopupText, InfectionAdviceLineIsDrawnWhole) {
-    const auto pieces = BuildPopupPieces("t",
-                                         "The host may be infected by [\"Evil[1]\".]\r\nhas [passed] the attack.\r\n"
-                                         "AI Attack Severity: Low\r\nPlease contact your system administrator.\r\n");
+    ComposedNotice composed;
+    const auto pieces = BuildPopupPieces(composed.Attack("L2W", "Evil[1]", "L", "Pass"));
     EXPECT_EQ(pieces[1].text, B(42) + "\"Evil1\".") << "brackets of the name are dropped";
     ASSERT_EQ(pieces.size(), 10u);
-    EXPECT_EQ(pieces[8].text, "Please contact your system administrator.");
+    EXPECT_EQ(pieces[8].text, "Please contact your system administrator for further help.");
     EXPECT_EQ(pieces[8].font, PopupFont::F12);
 }
 
 TEST(PopupText, BlockLayoutPushesTheCountAndTheRest) {
-    const std::string l0 = " detects your host may be under attack.";
-    auto lock = [&](const std::string& count) {
-        return BuildPopupPieces("Network Access Blocked",
-                                l0 + "\r\nPlease contact.\r\nLocked Time: " + count + "/300 (Sec)\r\n");
-    };
-    EXPECT_EQ(Texts(lock("1")),
-              (std::vector<std::string>{kSenderText, l0, "Please contact.", "Locked Time:", B(22) + "1",
-                                        B(36) + "/300 (Sec)", "Network Access Blocked"}));
-    const auto big = lock("123");
+    ComposedNotice composed;
+    const Notice first = composed.Block(1);
+    EXPECT_EQ(Texts(BuildPopupPieces(first)),
+              (std::vector<std::string>{kSenderText, composed.language.GetText("L1_BLK"),
+                                        "Please contact your system administrator for further help.",
+                                        "Locked Time:", B(22) + "1", B(36) + "/300 (Sec)", "Network Access Blocked"}));
+    const auto big = BuildPopupPieces(composed.Block(123));
     EXPECT_EQ(big[4].text.size(), 25u);
     EXPECT_EQ(big[5].text, B(40) + "/300 (Sec)");
     EXPECT_EQ(big[1].rect.top, 45);
 }
 
-TEST(PopupText, MessageEmptyAndChineseTexts) {
-    const auto message = BuildPopupPieces("", "[MORVESTAL]Call IT: [room 4/2]");
+TEST(PopupText, MessageNothingAndChineseTexts) {
+    ComposedNotice composed, chinese(kChineseResource);
+    const auto message = BuildPopupPieces(composed.Message("Call IT: [room 4/2]"));
     ASSERT_EQ(message.size(), 1u);
     EXPECT_EQ(message[0].text, "Call IT: [room 4/2]");
     EXPECT_EQ(message[0].font, PopupFont::F16);
 
-    const auto empty = BuildPopupPieces("", "");
-    EXPECT_EQ(empty[0].text, kSenderText);
-    for (std::size_t i = 1; i + 1 < empty.size(); ++i)
-        EXPECT_EQ(empty[i].text, "");
+    const auto nothing = BuildPopupPieces(Notice{});
+    ASSERT_EQ(nothing.size(), 1u) << "before the first notice the skin shows alone";
+    EXPECT_EQ(nothing[0].text, "");
 
     // GBK double bytes count 2: "封锁时间:" is 9 bytes, so 2 x (9 - 1) = 16 blanks.
-    const std::string label = "\xB7\xE2\xCB\xF8\xCA\xB1\xBC\xE4:";
-    const auto chinese = BuildPopupPieces("t", "a\r\nb\r\n" + label + " 7/300 (\xC3\xEB)\r\n");
-    EXPECT_EQ(chinese[3].text, label);
-    EXPECT_EQ(chinese[4].text, B(16) + "7");
-    EXPECT_EQ(chinese[5].text, B(2 * (17 - 5)) + "/300 (\xC3\xEB)");
+    const auto block = BuildPopupPieces(chinese.Block(7));
+    EXPECT_EQ(block[3].text, "\xB7\xE2\xCB\xF8\xCA\xB1\xBC\xE4:");
+    EXPECT_EQ(block[4].text, B(16) + "7");
+    EXPECT_EQ(block[5].text, B(2 * (17 - 5)) + "/300 (\xC3\xEB)");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "fakes/FakeSystem.h"
 #include "fakes/RecordingNotifier.h"
 #include "gui/TableText.h"
+#include "notify/ComposedNotice.h"
 #include "notify/NoticeComposer.h"
 #include "notify/ui/CTaskbarNotifier.h"
 #include "res/Resources.h"
@@ -27,47 +28,12 @@ bool HasColourIn(const QImage& image, const QRect& box, QRgb colour, int toleran
     return false;
 }
 
-const std::string kAttack =
-    "The host has been attacked by [\"Slammer\".]\r\nhas [blocked] the attack.\r\nAI Attack Severity: High\r\n"
-    "Total number of threats detected: 3\r\n";
-
-struct Notice {
-    std::string title, text;
-};
-
-// Notices as the composer writes them in the given language.
-struct Composer {
-    explicit Composer(int resourceId) : language(resourceId) {}
-    Notice Attack(const std::string& direction, const std::string& name, const std::string& severity) {
-        AlertRecord r;
-        r.category = "ATK";
-        r.direction = direction;
-        r.name = name;
-        r.action = "Block";
-        r.actionKey = "L2_Block";
-        r.severity = severity;
-        composer.ComposeNotice(r, 1);
-        return {composer.m_strNoticeTitle, composer.m_strNoticeText};
-    }
-    Notice Block(int count) {
-        AlertRecord r;
-        r.category = "BLK";
-        composer.ComposeNotice(r, 1);
-        loop.AdvanceMs((count - 1) * 1000);
-        return {composer.m_strNoticeTitle, composer.m_strNoticeText};
-    }
-
-    LanguageTable language;
-    ReceiverState receiver;
-    int interval = 0;
-    FakeClock clock;
-    FakeEventLoop loop{clock};
-    RecordingNotifier notifier;
-    RecordingTray tray;
-    RecordingSound sound;
-    RecordingHistory history;
-    NoticeComposer composer{{language, receiver, interval, clock, loop, notifier, tray, sound, history}};
-};
+// The notice of an attack, as the composer makes it.
+Notice Attack() {
+    ComposedNotice composed;
+    composed.receiver.m_nThreatCount = 2;
+    return composed.Attack("W2L", "Slammer");
+}
 
 bool Intersect(const PopupRect& a, const PopupRect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -108,11 +74,11 @@ private slots:
     void skinGivesSizeAndTheTextIsDrawnInItsColour() {
         CTaskbarNotifier popup(211, [] { return std::nullopt; });
         popup.SetUpSkin();
-        QCOMPARE(popup.Core().m_nSkinWidth, 240);
-        QCOMPARE(popup.Core().m_nSkinHeight, 160);
-        QCOMPARE(popup.Core().m_rcCloseBox, (PopupRect{214, 7, 232, 25}));
+        QCOMPARE(popup.Core().m_skinWidth, 240);
+        QCOMPARE(popup.Core().m_skinHeight, 160);
+        QCOMPARE(popup.Core().m_closeBox, (PopupRect{214, 7, 232, 25}));
 
-        const QImage image = popup.Render("AI/AV Alert Notice", kAttack);
+        const QImage image = popup.Render(Attack());
         QCOMPARE(image.size(), QSize(240, 160));
         // the panel right of the text rectangles
         QCOMPARE(QColor(image.pixel(233, 100)).rgb() & 0xFFFFFF, QColor(251, 243, 100).rgb() & 0xFFFFFF);
@@ -123,7 +89,7 @@ private slots:
         QVERIFY(HasColourIn(image, QRect(7, 30, 223, 15), text, 30));   // threat line
         QVERIFY(HasColourIn(image, QRect(7, 130, 223, 20), text, 30));  // count line
 
-        const QImage blank = popup.Render("", "[MORVESTAL]");
+        const QImage blank = popup.Render(Notice{});
         QVERIFY(!HasColourIn(blank, QRect(7, 30, 223, 120), text, 30));
     }
 
@@ -131,7 +97,10 @@ private slots:
         CTaskbarNotifier popup(212, [] { return std::nullopt; });
         popup.SetUpSkin();
         // 网络访问封禁 in GBK: six glyphs in the title box.
-        const QImage image = popup.Render("\xCD\xF8\xC2\xE7\xB7\xC3\xCE\xCA\xB7\xE2\xBD\xFB", "");
+        Notice titleOnly;
+        titleOnly.layout = NoticeLayout::Block;
+        titleOnly.title = "\xCD\xF8\xC2\xE7\xB7\xC3\xCE\xCA\xB7\xE2\xBD\xFB";
+        const QImage image = popup.Render(titleOnly);
         QVERIFY(HasColourIn(image, QRect(25, 7, 100, 18), qRgb(208, 64, 64), 30));
     }
 
@@ -159,17 +128,17 @@ private slots:
     void everyLayoutFitsWithoutOverlaps() {
         QFETCH(int, resourceId);
         QFETCH(QString, kind);
-        Composer c(resourceId);
+        ComposedNotice c(resourceId);
         Notice n;
         if (kind == "attack W2L") n = c.Attack("W2L", "Slammer.Worm", "H");
         if (kind == "attack L2W") n = c.Attack("L2W", "Trojan.Downloader", "M");
         if (kind.startsWith("block ")) n = c.Block(kind.mid(6).toInt());
-        if (kind == "message short") n = {"", "[MORVESTAL]Please call IT on 42"};
+        if (kind == "message short") n = c.Message("Please call IT on 42");
         if (kind == "message long")
-            n = {"", "[MORVESTAL]" + std::string(40, 'x') + " " + std::string(12, ' ') +
-                         "The router will restart tonight at 22:00 for a firmware update; save your work, close "
-                         "every program and log off before then. Questions: [help desk] a/b, ext. 4711: ask for "
-                         "the network team. This notice repeats until the restart has been done by the staff."};
+            n = c.Message(std::string(40, 'x') + " " + std::string(12, ' ') +
+                          "The router will restart tonight at 22:00 for a firmware update; save your work, close "
+                          "every program and log off before then. Questions: [help desk] a/b, ext. 4711: ask for "
+                          "the network team. This notice repeats until the restart has been done by the staff.");
         if (kind == "long name")
             n = c.Attack("W2L", "Trojan.Win32.Agent.VeryLongNameThatGoesOnAndOnWithoutAnyBlankInIt.variant", "L");
         if (kind == "spaced name") n = c.Attack("W2L", "W32 Nimda Mass Mailing Worm (variant A) on port 80", "M");
@@ -178,9 +147,9 @@ private slots:
 
         CTaskbarNotifier popup(resourceId, [] { return std::nullopt; });
         popup.SetUpSkin();
-        const std::vector<TextPiece> pieces = BuildPopupPieces(n.title, n.text);
-        const std::vector<DrawnRow> rows = popup.Layout(n.title, n.text);
-        const QImage skin = popup.Render("", "[MORVESTAL]");
+        const std::vector<TextPiece> pieces = BuildPopupPieces(n);
+        const std::vector<DrawnRow> rows = popup.Layout(n);
+        const QImage skin = popup.Render(Notice{});
         const PopupTextMeasure measure(resourceId);
 
         for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -241,7 +210,7 @@ private slots:
             CTaskbarNotifier popup(
                 211, [] { return std::nullopt; }, &loop);
             popup.SetUpSkin();
-            popup.ShowPopup("AI/AV Alert Notice", kAttack);
+            popup.Show(Attack());
             auto move = [&] {
                 QMouseEvent event(QEvent::MouseMove, QPointF(100, 80), QPointF(100, 80), Qt::NoButton, Qt::NoButton,
                                   Qt::NoModifier);
@@ -260,7 +229,7 @@ private slots:
             } else {
                 loop.AdvanceMs(500);
                 enter();
-                popup.ShowPopup("AI/AV Alert Notice", kAttack);
+                popup.Show(Attack());
             }
             move();
             loop.AdvanceMs(60000);

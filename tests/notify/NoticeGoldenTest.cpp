@@ -1,0 +1,393 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A fixed table of alerts, in both languages, through the real notice composer, and what each
+// consumer makes of it: the history lines, the headless text and JSON lines, the desktop
+// notification (sent over a private bus to a recording service), the tray icon and the
+// skinned pop-up grabbed offscreen. All of it is compared byte for byte and pixel for pixel
+// with the files under tests/notify/golden. TORVANE_WRITE_GOLDEN=1 writes them anew.
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <sstream>
+
+#include "app/Headless.h"
+#include "fakes/FakeEventLoop.h"
+#include "fakes/FakeSystem.h"
+#include "fakes/RecordingNotifier.h"
+#include "history/HistoryLog.h"
+#include "notify/ComposedNotice.h"
+#include "notify/NoticeComposer.h"
+#include "notify/dbus/DBusNotifier.h"
+#include "notify/ui/CTaskbarNotifier.h"
+#include "res/Resources.h"
+
+using namespace torvane;
+using namespace torvane::test;
+
+// Records every Notify it is sent; answers as a desktop's service would.
+class RecordingNotifications : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList capabilities;
+    QStringList received;
+
+public slots:
+    QStringList GetCapabilities() { return capabilities; }
+    uint Notify(const QString&, uint replacesId, const QString&, const QString& summary, const QString& body,
+                const QStringList&, const QVariantMap& hints, int timeout) {
+        received << QStringLiteral("summary=%1 body=%2 urgency=%3 expire=%4")
+                        .arg(summary, body)
+                        .arg(hints.value(QStringLiteral("urgency")).toInt())
+                        .arg(timeout);
+        return replacesId != 0 ? replacesId : ++m_next;
+    }
+    void CloseNotification(uint) {}
+
+private:
+    uint m_next = 0;
+};
+
+namespace {
+
+// Bytes as they are, but one entry per line: line ends and backslashes escaped.
+std::string OneLine(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The GBK bytes of a few Chinese words, for names the Chinese router would send.
+const std::string kGbkTrojan = "\xC4\xBE\xC2\xED";                // 木马
+const std::string kGbkWorm = "\xC8\xE4\xB3\xE6\xB2\xA1\xB6\xBE";  // 蠕虫病毒
+const std::string kLongMessage =
+    "The router will restart tonight at 22:00 for a firmware update; save your work, close every program "
+    "and log off before then. Questions: [help desk] a/b, ext. 4711: ask for the network team. This notice "
+    "repeats until the restart has been done by the staff.";
+
+AlertRecord Alert(const std::string& direction, const std::string& name, const std::string& action,
+                  const std::string& severity) {
+    AlertRecord r = TestAlert("ATK", direction, name, action, severity);
+    r.routerTime = "2009-05-14 07:41:47";
+    r.sid = "1000042";
+    r.attackType = direction == "L2W" ? "Virus" : "Worm";
+    r.source = "203.0.113.5:1434";
+    r.destination = "192.168.1.10:1434";
+    return r;
+}
+
+AlertRecord Block() {
+    AlertRecord r;
+    r.category = "BLK";
+    r.direction = "W2L";
+    r.systemTime = "2009-05-14 07:42:00";
+    r.routerTime = "2009-05-14 07:41:59";
+    r.source = "203.0.113.9";
+    return r;
+}
+
+}  // namespace
+
+class NoticeGoldenTest : public QObject {
+    Q_OBJECT
+
+    // Everything the composer drives, fed from one notice stream.
+    struct Rig : INotifier {
+        Rig(int resourceId, QDBusConnection plainBus, QDBusConnection markupBus)
+            : language(resourceId),
+              popup(
+                  resourceId, [] { return std::nullopt; }, &popupLoop),
+              text(textOut, resourceId, false, clock),
+              json(jsonOut, resourceId, true, clock),
+              plain(plainBus, Options(resourceId), staying),
+              markup(markupBus, Options(resourceId), staying) {
+            clock.SetLocal({2009, 5, 14, 7, 41, 48});
+            receiver.m_strRouter = "192.168.1.1";
+            popup.SetUpSkin();
+            popup.resize(240, 160);
+        }
+        DBusNotifier::Options Options(int resourceId) {
+            return {.resourceId = resourceId,
+                    .icon =
+                        [this](int icon) {
+                            // Recorded as the notice type it stands for.
+                            iconTypes.push_back(icon == kIconAlert ? 2 : icon == kIconBlock ? 3 : 1);
+                            return QImage();
+                        },
+                    .onClick = {},
+                    .monotonicMs = [this] { return static_cast<qint64>(clock.MonotonicMs()); },
+                    .appId = {},
+                    .iconName = {},
+                    .actionLabel = {}};
+        }
+        void SetStayTime(int ms) override {
+            for (INotifier* n : Targets())
+                n->SetStayTime(ms);
+        }
+        void Show(const Notice& notice) override {
+            ++shows;
+            for (INotifier* n : Targets())
+                n->Show(notice);
+        }
+        void Replace(const Notice& notice) override {
+            for (INotifier* n : Targets())
+                n->Replace(notice);
+        }
+        bool IsStaying() const override { return staying.IsStaying(); }
+        void MarkLeaving() override {
+            for (INotifier* n : Targets())
+                n->MarkLeaving();
+        }
+        void LeaveNow(int intervalMs) override {
+            for (INotifier* n : Targets())
+                n->LeaveNow(intervalMs);
+        }
+        std::vector<INotifier*> Targets() { return {&staying, &popup, &text, &json, &plain, &markup}; }
+
+        LanguageTable language;
+        ReceiverState receiver;
+        int interval = 10;
+        FakeClock clock;
+        FakeEventLoop loop{clock};
+        FakeEventLoop popupLoop{clock};  // the pop-up's slides, which never run here
+        RecordingNotifier staying;
+        CTaskbarNotifier popup;
+        std::ostringstream textOut, jsonOut;
+        LineNotifier text, json;
+        DBusNotifier plain, markup;
+        RecordingTray tray;
+        RecordingSound sound;
+        RecordingHistory history;
+        std::vector<int> iconTypes;
+        int shows = 0;
+        NoticeComposer composer{{language, receiver, interval, clock, loop, *this, tray, sound, history}};
+    };
+
+    // At most one show per step, so each show is one Notify to each service.
+    struct Step {
+        std::string name;
+        std::function<void(Rig&)> act;
+        bool image = true;  // grab the pop-up after it
+    };
+
+    // One service name per bus: the plain and the markup service each get a daemon.
+    struct Bus {
+        QProcess daemon;
+        QString address;
+        RecordingNotifications service;
+    };
+    Bus m_plain, m_markup;
+    int m_connections = 0;
+
+    QDBusConnection Connect(const Bus& bus) {
+        return QDBusConnection::connectToBus(bus.address, QStringLiteral("golden-%1").arg(++m_connections));
+    }
+    void StartBus(Bus& bus, const QString& daemon, const QStringList& capabilities) {
+        bus.daemon.start(daemon, {"--session", "--nofork", "--print-address=1"});
+        QVERIFY(bus.daemon.waitForReadyRead(10000));
+        bus.address = QString::fromUtf8(bus.daemon.readLine()).trimmed();
+        bus.service.capabilities = capabilities;
+        QDBusConnection connection = Connect(bus);
+        QVERIFY(connection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &bus.service,
+                                          QDBusConnection::ExportAllSlots));
+        QVERIFY(connection.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    }
+
+    static QString GoldenDir() { return QStringLiteral(GOLDEN_DIR); }
+    static bool Writing() { return qEnvironmentVariableIntValue("TORVANE_WRITE_GOLDEN") == 1; }
+
+    static std::vector<Step> Steps(int resourceId) {
+        const bool chinese = resourceId == kChineseResource;
+        const std::string foreign = chinese ? kGbkTrojan + ".Agent"
+                                            : "Wurm.Gr\xC3\xB6\xC3\x9F"
+                                              "e";
+        std::vector<Step> steps = {
+            {"attack", [](Rig& r) { r.composer.ComposeNotice(Alert("W2L", "Slammer.Worm", "Block", "H"), 1); }},
+            {"attack again", [](Rig& r) { r.composer.ComposeNotice(Alert("W2L", "Slammer.Worm", "Block", "H"), 1); }},
+            {"virus with quotes and bar",
+             [](Rig& r) { r.composer.ComposeNotice(Alert("L2W", "Trojan \"Evil\" | x", "Pass", "L"), 1); }},
+            {"virus repeated within the interval",
+             [](Rig& r) { r.composer.ComposeNotice(Alert("L2W", "Trojan \"Evil\" | x", "Pass", "L"), 1); }},
+            {"non-ASCII name",
+             [foreign](Rig& r) { r.composer.ComposeNotice(Alert("W2L", foreign, "Destroy", "M"), 1); }},
+            {"Chinese name in the table's encoding",
+             [chinese](Rig& r) {
+                 r.composer.ComposeNotice(Alert("L2W", chinese ? kGbkWorm : "Nimda", "Reset", "M"), 1);
+             }},
+            {"long name that wraps",
+             [](Rig& r) {
+                 r.composer.ComposeNotice(
+                     Alert("W2L", "Trojan.Win32.Agent.VeryLongNameThatGoesOnAndOnWithoutAnyBlankInIt.variant", "Block",
+                           "L"),
+                     1);
+             }},
+            {"spaced name",
+             [](Rig& r) {
+                 r.composer.ComposeNotice(
+                     Alert("W2L", "W32 Nimda Mass Mailing Worm (variant A) on port 80 [tcp/http] | more", "Block", "H"),
+                     1);
+             }},
+            {"hundred-character name",
+             [](Rig& r) { r.composer.ComposeNotice(Alert("W2L", std::string(99, 'W') + "Z", "Block", "H"), 1); }},
+            {"empty severity, unknown action",
+             [](Rig& r) { r.composer.ComposeNotice(Alert("W2L", "Slammer", "Drop", ""), 1); }},
+            {"clock check failed",
+             [](Rig& r) { r.composer.ComposeNotice(Alert("W2L", "Replayed.Worm", "Block", "H"), 0); }},
+            {"recall of an alert", [](Rig& r) { r.composer.RecallOnTrayClick(); }},
+            {"administrator message",
+             [](Rig& r) { r.composer.ShowMessage("Please call the help desk on 4242: [room 4/2]."); }},
+            {"long administrator message", [](Rig& r) { r.composer.ShowMessage(kLongMessage); }},
+            {"block", [](Rig& r) { r.composer.ComposeNotice(Block(), 1); }},
+        };
+        for (int second = 2; second <= 11; ++second)
+            steps.push_back({"block second " + std::to_string(second), [](Rig& r) { r.loop.AdvanceMs(1000); },
+                             second == 2 || second == 10});
+        steps.push_back({"block second 42, closed", [](Rig& r) {
+                             r.loop.AdvanceMs(31000);
+                             r.staying.staying = false;
+                         }});
+        steps.push_back({"recall of the block", [](Rig& r) { r.composer.RecallOnTrayClick(); }});
+        steps.push_back({"unblock", [](Rig& r) { r.composer.EndBlockNotice(); }});
+        steps.push_back({"recall after the unblock", [](Rig& r) { r.composer.RecallOnTrayClick(); }});
+        steps.push_back({"block again", [](Rig& r) { r.composer.ComposeNotice(Block(), 1); }, false});
+        for (int second = 2; second <= 11; ++second)
+            steps.push_back({"again second " + std::to_string(second), [](Rig& r) { r.loop.AdvanceMs(1000); }, false});
+        steps.push_back({"run to its end", [](Rig& r) { r.loop.AdvanceMs(289000); }});
+        steps.push_back({"recall after the end", [](Rig& r) { r.composer.RecallOnTrayClick(); }});
+        return steps;
+    }
+
+    // Runs the table in one language; returns the record and the pop-up images by name.
+    void Run(int resourceId, std::string& record, std::vector<std::pair<QString, QImage>>& images) {
+        RecordingNotifications& plainService = m_plain.service;
+        RecordingNotifications& markupService = m_markup.service;
+        plainService.received.clear();
+        markupService.received.clear();
+        Rig rig(resourceId, Connect(m_plain), Connect(m_markup));
+        std::size_t historySeen = 0, traySeen = 0, soundSeen = 0;
+        int plainSeen = 0, markupSeen = 0;
+        int index = 0;
+        for (const Step& step : Steps(resourceId)) {
+            ++index;
+            const int showsBefore = rig.shows;
+            step.act(rig);
+            QVERIFY2(rig.shows - showsBefore <= 1, step.name.c_str());
+            record += "== " + step.name + "\n";
+            for (; historySeen < rig.history.appended.size(); ++historySeen)
+                record += "history: " + OneLine(HistoryLine(rig.history.appended[historySeen])) + "\n";
+            for (; traySeen < rig.tray.calls.size(); ++traySeen)
+                record += "tray: " + rig.tray.calls[traySeen] + "\n";
+            for (; soundSeen < rig.sound.played.size(); ++soundSeen)
+                record += "sound: " + rig.sound.played[soundSeen] + "\n";
+            record += "shows: " + std::to_string(rig.shows - showsBefore) + "\n";
+            for (auto [out, label] : {std::pair{&rig.textOut, "text: "}, std::pair{&rig.jsonOut, "json: "}}) {
+                std::istringstream lines(out->str());
+                for (std::string line; std::getline(lines, line);)
+                    record += label + line + "\n";
+                out->str({});
+            }
+            // Every show is one Notify to each service, sent one after the other.
+            const int expected = rig.shows - showsBefore;
+            QTRY_VERIFY2_WITH_TIMEOUT(plainService.received.size() >= plainSeen + expected &&
+                                          markupService.received.size() >= markupSeen + expected,
+                                      step.name.c_str(), 10000);
+            for (; plainSeen < plainService.received.size(); ++plainSeen)
+                record += "dbus plain: " + OneLine(plainService.received[plainSeen].toStdString()) + "\n";
+            for (; markupSeen < markupService.received.size(); ++markupSeen)
+                record += "dbus markup: " + OneLine(markupService.received[markupSeen].toStdString()) + "\n";
+            for (const int type : rig.iconTypes)
+                record += "icon of type: " + std::to_string(type) + "\n";
+            rig.iconTypes.clear();
+            if (rig.shows != showsBefore && step.image) {
+                const QString name = QStringLiteral("%1-%2.png").arg(resourceId).arg(index, 2, 10, QLatin1Char('0'));
+                record += "popup: " + name.toStdString() + "\n";
+                images.emplace_back(name, rig.popup.grab().toImage().convertToFormat(QImage::Format_RGB32));
+            }
+        }
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("TZ", "UTC");
+        ::tzset();
+        InitTorvaneResources();
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty()) QSKIP("dbus-daemon is not installed (Debian package dbus)");
+        StartBus(m_plain, daemon, {"body"});
+        StartBus(m_markup, daemon, {"body", "body-markup"});
+    }
+    void cleanupTestCase() {
+        for (Bus* bus : {&m_plain, &m_markup}) {
+            bus->daemon.terminate();
+            bus->daemon.waitForFinished(5000);
+        }
+    }
+
+    void everyConsumerGivesWhatItGaveBefore_data() {
+        QTest::addColumn<int>("resourceId");
+        QTest::newRow("English") << kEnglishResource;
+        QTest::newRow("Chinese") << kChineseResource;
+    }
+    void everyConsumerGivesWhatItGaveBefore() {
+        QFETCH(int, resourceId);
+        std::string record;
+        std::vector<std::pair<QString, QImage>> images;
+        Run(resourceId, record, images);
+        const QDir dir(GoldenDir());
+        const QString recordName = QStringLiteral("notices-%1.txt").arg(resourceId);
+        if (Writing()) {
+            QVERIFY(dir.mkpath(QStringLiteral(".")));
+            QFile out(dir.filePath(recordName));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(record.data(), static_cast<qint64>(record.size()));
+            for (const auto& [name, image] : images)
+                QVERIFY(image.save(dir.filePath(name)));
+            return;
+        }
+        QFile in(dir.filePath(recordName));
+        QVERIFY2(in.open(QIODevice::ReadOnly), qPrintable(in.fileName()));
+        const std::string golden = in.readAll().toStdString();
+        if (golden != record) {
+            std::istringstream a(golden), b(record);
+            std::string x, y;
+            int line = 0;
+            while (++line, std::getline(a, x) && std::getline(b, y) && x == y) {
+            }
+            QFAIL(qPrintable(QStringLiteral("%1 differs at line %2:\n  was: %3\n  now: %4")
+                                 .arg(recordName)
+                                 .arg(line)
+                                 .arg(QString::fromStdString(x), QString::fromStdString(y))));
+        }
+        for (const auto& [name, image] : images) {
+            const QImage expected = QImage(dir.filePath(name)).convertToFormat(QImage::Format_RGB32);
+            QVERIFY2(!expected.isNull(), qPrintable(name));
+            QCOMPARE(image.size(), expected.size());
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixel(x, y) != expected.pixel(x, y))
+                        QFAIL(qPrintable(QStringLiteral("%1: pixel (%2,%3) is %4, was %5")
+                                             .arg(name)
+                                             .arg(x)
+                                             .arg(y)
+                                             .arg(image.pixel(x, y), 8, 16)
+                                             .arg(expected.pixel(x, y), 8, 16)));
+        }
+    }
+};
+
+QTEST_MAIN(NoticeGoldenTest)
+#include "NoticeGoldenTest.moc"
