@@ -78,11 +78,15 @@ PY
 done
 
 # 2. kill -9 in a storm of distinct alerts: a whole database holding the storm's first
-#    alerts without a gap, and the next start goes on writing it.
+#    alerts without a gap, and the next start goes on writing it. The storm lasts 2 s; a gap
+#    is the archive's fault only while the kernel dropped no UDP datagram meanwhile (a loaded
+#    machine can), else the rows need only be the storm's, in order.
+rcvbuf_errors() { awk '/^Udp:/ { if (seen) print $6; seen = 1 }' /proc/net/snmp; }
 for delay in 0 0.6; do
   rm -rf "$XDG_STATE_HOME" "$XDG_DATA_HOME"
   start
-  "$sim" --port "$port" --rate 0 --count 20000 --distinct --sid 100000 attack >/dev/null &
+  dropped_before=$(rcvbuf_errors)
+  "$sim" --port "$port" --rate 10000 --count 20000 --distinct --sid 100000 attack >/dev/null &
   simpid=$!
   # The storm has begun to reach the archive before the clock of the kill starts.
   for _ in $(seq 200); do
@@ -96,8 +100,15 @@ for delay in 0 0.6; do
   wait "$simpid" || true
   [[ $(sqlite3 "$archive" 'PRAGMA integrity_check') == ok ]] || fail "integrity_check after kill -9"
   read -r n first last < <(sqlite3 -separator ' ' "$archive" 'SELECT count(*), min(CAST(sid AS INTEGER)), max(CAST(sid AS INTEGER)) FROM alerts')
-  [[ $n -gt 0 && $first == 100000 && $last == $((first + n - 1)) ]] ||
-    fail "after kill -9 at $delay s: $n rows, sids $first..$last"
+  if [[ $(rcvbuf_errors) == "$dropped_before" ]]; then
+    [[ $n -gt 0 && $first == 100000 && $last == $((first + n - 1)) ]] ||
+      fail "after kill -9 at $delay s: $n rows, sids $first..$last"
+  else
+    echo "the kernel dropped datagrams during the storm: rows checked for order only"
+    [[ $n -gt 0 && $first -ge 100000 && $last -le 119999 && $last -ge $((first + n - 1)) ]] ||
+      fail "after kill -9 at $delay s: $n rows, sids $first..$last"
+    [[ $(sqlite3 "$archive" 'SELECT count(DISTINCT sid) FROM alerts') == "$n" ]] || fail "a storm alert archived twice"
+  fi
   start
   s attack --name AfterCrash --sid 7; settle
   stop
