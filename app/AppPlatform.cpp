@@ -8,7 +8,7 @@ namespace torvane {
 
 namespace {
 
-ArchiveRetention StoredRetention(const RegistrySettings& settings) {
+ArchiveRetention StoredRetention(const SettingsStore& settings) {
     ArchiveRetention retention;
     settings.LoadArchiveLimits(retention.days, retention.maxMegabytes);
     return retention;

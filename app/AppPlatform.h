@@ -11,7 +11,7 @@
 #include "platform/qt/QtTimers.h"
 #include "platform/qt/QtUdpSocket.h"
 #include "settings/AutostartEntry.h"
-#include "settings/RegistrySettings.h"
+#include "settings/SettingsStore.h"
 #include "settings/SettingsFile.h"
 
 namespace torvane {
@@ -35,7 +35,7 @@ public:
     PosixFileStore files;
     SettingsFile settingsFile;
     AutostartEntry autostart;
-    RegistrySettings settings;
+    SettingsStore settings;
     RouterValues router;
     SystemClock clock;
     QtUdpSocket socket;

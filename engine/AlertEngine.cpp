@@ -62,7 +62,7 @@ void AlertEngine::WarnText(const std::string& text) {
     m_warnings.Show(m_language.GetText("Warn_Title"), text, MessageIcon::Exclamation);
 }
 
-SocketError AlertEngine::Start(const RegistrySettings& stored, INetworkInterfaces& interfaces, ICpuId& cpu,
+SocketError AlertEngine::Start(const SettingsStore& stored, INetworkInterfaces& interfaces, ICpuId& cpu,
                                int portOverride) {
     LoadSettings(stored, portOverride);
     ComputeHostIdentity(interfaces.ListAdapters(), cpu.FeatureWordEdx(), m_router.cpuTail, m_state);
@@ -91,7 +91,7 @@ SocketError AlertEngine::Start(const RegistrySettings& stored, INetworkInterface
     return m_receiver.OpenSocket(static_cast<std::uint16_t>(m_settings.m_nPort));
 }
 
-void AlertEngine::LoadSettings(const RegistrySettings& stored, int portOverride) {
+void AlertEngine::LoadSettings(const SettingsStore& stored, int portOverride) {
     m_settings.m_nPort = stored.LoadPortAndInterval(m_settings.m_nInterval);
     if (portOverride != 0) m_settings.m_nPort = portOverride;
     SetRouterPin(stored.LoadRouterAddresses());
@@ -177,7 +177,7 @@ void AlertEngine::SyncArchive() {
     if (m_archive) m_archive->Flush();
 }
 
-SocketError AlertEngine::Reload(const RegistrySettings& stored, int portOverride) {
+SocketError AlertEngine::Reload(const SettingsStore& stored, int portOverride) {
     const int before = m_settings.m_nPort;
     LoadSettings(stored, portOverride);
     const SocketError error = m_receiver.m_socket.Rebind(static_cast<std::uint16_t>(m_settings.m_nPort));

@@ -15,7 +15,7 @@
 #include "platform/FileStore.h"
 #include "platform/HostInfo.h"
 #include "platform/MessageBox.h"
-#include "settings/RegistrySettings.h"
+#include "settings/SettingsStore.h"
 #include "settings/SettingValues.h"
 
 namespace torvane {
@@ -77,13 +77,12 @@ public:
     // for this run only, when not 0, wins over the stored one) and the router addresses to
     // pin, computes the host identity, loads the history and opens the socket. Returns the
     // bind result.
-    SocketError Start(const RegistrySettings& stored, INetworkInterfaces& interfaces, ICpuId& cpu,
-                      int portOverride = 0);
+    SocketError Start(const SettingsStore& stored, INetworkInterfaces& interfaces, ICpuId& cpu, int portOverride = 0);
     // Follows the stored settings again while running: interval, router addresses, notice
     // switches, and the port (unless one was given for this run), moving the socket only
     // when the port changed. Returns the result of that move; a failed one keeps listening
     // on the old port.
-    SocketError Reload(const RegistrySettings& stored, int portOverride = 0);
+    SocketError Reload(const SettingsStore& stored, int portOverride = 0);
     // One slice of the drain, its accepted alerts handed to the history writer; while
     // datagrams wait, the next slice is posted behind whatever else the event loop has to
     // do. Returns at once when nothing is queued.
@@ -148,7 +147,7 @@ public:
     std::string TodayLine() const;
 
 private:
-    void LoadSettings(const RegistrySettings& stored, int portOverride);
+    void LoadSettings(const SettingsStore& stored, int portOverride);
     void Warn(const char* key);
     void WarnText(const std::string& text);
 

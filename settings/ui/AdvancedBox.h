@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "lang/LanguageTable.h"
-#include "settings/RegistrySettings.h"
+#include "settings/SettingsStore.h"
 
 class QComboBox;
 class QLineEdit;

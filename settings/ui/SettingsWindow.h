@@ -8,7 +8,7 @@
 #include "engine/AlertEngine.h"
 #include "platform/FileStore.h"
 #include "lang/LanguageTable.h"
-#include "settings/RegistrySettings.h"
+#include "settings/SettingsStore.h"
 #include "platform/MessageBox.h"
 #include "tray/TrayIcon.h"
 #include "platform/HostInfo.h"
@@ -33,7 +33,7 @@ class CHistoryDlg;
 struct SettingsWindowServices {
     const LanguageTable& language;
     AlertEngine& engine;
-    const RegistrySettings& settings;
+    const SettingsStore& settings;
     IUdpTable& udpTable;
     ISound& sound;
     IMessageBox& messageBox;

@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
         probe.Close();
         SettingsFile file(files, dir.Path() + "/settings.ini");
         AutostartEntry autostart(files, dir.Path() + "/torvane-alert.desktop");
-        const RegistrySettings stored(file, autostart, "/usr/bin/torvane-alert", nullptr);
+        const SettingsStore stored(file, autostart, "/usr/bin/torvane-alert", nullptr);
         file.Set({{"Port", std::to_string(free)}});
         test::FakeInterfaces interfaces;
         test::FakeCpu cpu;

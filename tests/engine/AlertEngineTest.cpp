@@ -128,7 +128,7 @@ struct EngineRig {
     void Start(AlertEngine& started) {
         SettingsFile file(files, dir.Path() + "/config/settings.ini");
         AutostartEntry autostart(files, dir.Path() + "/config/autostart/Kivo.desktop");
-        RegistrySettings stored(file, autostart, "/usr/bin/torvane-alert", nullptr);
+        SettingsStore stored(file, autostart, "/usr/bin/torvane-alert", nullptr);
         FakeInterfaces interfaces;
         FakeCpu cpu;
         EXPECT_EQ(started.Start(stored, interfaces, cpu), SocketError::None);
@@ -234,7 +234,7 @@ TEST_F(EngineTest, StartReadsTheStoredValuesLoadsTheHistoryAndOpensThePort) {
     ASSERT_TRUE(WriteFileAtomically(dir.Path() + kHistory, "a][b][c][d][Slammer][H][e][f][g\r\n"));
     SettingsFile file(files, dir.Path() + "/config/settings.ini");
     AutostartEntry autostart(files, dir.Path() + "/config/autostart/Kivo.desktop");
-    RegistrySettings stored(file, autostart, "/usr/bin/torvane-alert", nullptr);
+    SettingsStore stored(file, autostart, "/usr/bin/torvane-alert", nullptr);
     ASSERT_TRUE(file.Set({{"Port", "6000"}, {"Interval", "30"}}));
     FakeInterfaces interfaces;
     FakeCpu cpu;

@@ -90,9 +90,8 @@ struct Rig {
     SettingsFile file{files, dir.Path() + "/torvane-alert/settings.ini"};
     AutostartEntry autostart{files, dir.Path() + "/autostart/Kivo.desktop"};
     // Warns as the program does: through the language table into the message box.
-    RegistrySettings settings{file, autostart, "/usr/bin/torvane-alert", [this](const char* key) {
-                                  language.ShowMessage(box, "Warn_Title", key, "Warn_Title", "");
-                              }};
+    SettingsStore settings{file, autostart, "/usr/bin/torvane-alert",
+                           [this](const char* key) { language.ShowMessage(box, "Warn_Title", key, "Warn_Title", ""); }};
     RouterValues router;
     FakeClock clock;
     FakeUdpSocket socket;
