@@ -143,8 +143,7 @@ std::string SoundDirectory() {
 }
 
 CAlertApp::CAlertApp()
-    : m_language(ResourceForLanguage(
-          UserDefaultLanguageId(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")))) {
+    : m_language(ResourceForLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"))) {
 }
 
 int CAlertApp::Run(int argc, char** argv) {

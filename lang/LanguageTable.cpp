@@ -2,7 +2,6 @@
 #include "lang/LanguageTable.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 
 extern const unsigned char torvane_lang_211[];
@@ -96,45 +95,17 @@ void LanguageTable::ShowMessage(IMessageBox& box, std::string_view titleKey, std
     box.Show(title, text, icon);
 }
 
-unsigned LanguageIdOfLocale(std::string_view locale) {
+bool IsPrcChineseLocale(std::string_view locale) {
     // Only the language and territory matter: "zh_CN.UTF-8@x" -> "zh_CN".
-    const std::size_t cut = locale.find_first_of(".@");
-    const std::string_view name = locale.substr(0, cut);
-    struct Known {
-        std::string_view name;
-        unsigned id;
-    };
-    static constexpr std::array<Known, 14> kKnown{{
-        {"zh_CN", 0x0804},
-        {"zh_TW", 0x0404},
-        {"zh_HK", 0x0C04},
-        {"zh_SG", 0x1004},
-        {"zh_MO", 0x1404},
-        {"en_US", 0x0409},
-        {"en_GB", 0x0809},
-        {"de_DE", 0x0407},
-        {"fr_FR", 0x040C},
-        {"ja_JP", 0x0411},
-        {"ko_KR", 0x0412},
-        {"es_ES", 0x0C0A},
-        {"ru_RU", 0x0419},
-        {"it_IT", 0x0410},
-    }};
-    for (const Known& known : kKnown)
-        if (known.name == name) return known.id;
-    // "zh" without a territory is the neutral Chinese identifier, which is not 0x0804.
-    if (name == "zh") return 0x0004;
-    return 0x0409;
+    return locale.substr(0, locale.find_first_of(".@")) == "zh_CN";
 }
 
-unsigned UserDefaultLanguageId(const char* lcAll, const char* lcMessages, const char* lang) {
+int ResourceForLocale(const char* lcAll, const char* lcMessages, const char* lang) {
+    // The first that is set decides, as for every other locale category.
     for (const char* value : {lcAll, lcMessages, lang})
-        if (value != nullptr && value[0] != '\0') return LanguageIdOfLocale(value);
-    return 0x0409;
-}
-
-int ResourceForLanguage(unsigned languageId) {
-    return languageId == 0x0804 ? kChineseResource : kEnglishResource;
+        if (value != nullptr && value[0] != '\0')
+            return IsPrcChineseLocale(value) ? kChineseResource : kEnglishResource;
+    return kEnglishResource;
 }
 
 }  // namespace torvane

@@ -44,11 +44,10 @@ private:
 // The bytes of a built-in language file (empty for an unknown number).
 std::string_view BuiltInLanguageFile(int resourceId);
 
-// Windows language identifier of a POSIX locale name ("zh_CN.UTF-8" -> 0x0804).
-unsigned LanguageIdOfLocale(std::string_view locale);
-// The user's language identifier from LC_ALL, then LC_MESSAGES, then LANG.
-unsigned UserDefaultLanguageId(const char* lcAll, const char* lcMessages, const char* lang);
-// 212 for 0x0804 (Chinese, PRC), 211 for everything else.
-int ResourceForLanguage(unsigned languageId);
+// Whether a POSIX locale name is Chinese of the PRC ("zh_CN.UTF-8", "zh_CN.GBK@x").
+bool IsPrcChineseLocale(std::string_view locale);
+// The built-in language file for the user's locale, from LC_ALL, then LC_MESSAGES, then
+// LANG (the first set decides): 212 for Chinese of the PRC, 211 for everything else.
+int ResourceForLocale(const char* lcAll, const char* lcMessages, const char* lang);
 
 }  // namespace torvane

@@ -147,21 +147,27 @@ TEST(BuiltInLanguageFiles, CarryTheTextsTheNoticesUse) {
 TEST(LanguageSelection, OnlyChineseOfThePrcSelectsTheChineseFile) {
     struct Case {
         const char *lcAll, *lcMessages, *lang;
-        unsigned id;
         int resource;
     } cases[] = {
-        {nullptr, nullptr, "zh_CN.UTF-8", 0x0804, 212},  {nullptr, nullptr, "zh_CN.GBK", 0x0804, 212},
-        {nullptr, nullptr, "zh_TW.UTF-8", 0x0404, 211},  {nullptr, nullptr, "zh_HK.UTF-8", 0x0C04, 211},
-        {nullptr, nullptr, "zh_SG.UTF-8", 0x1004, 211},  {nullptr, nullptr, "zh", 0x0004, 211},
-        {nullptr, nullptr, "de_DE.UTF-8", 0x0407, 211},  {nullptr, nullptr, "C", 0x0409, 211},
-        {nullptr, nullptr, nullptr, 0x0409, 211},        {"en_US.UTF-8", "zh_CN.UTF-8", "zh_CN.UTF-8", 0x0409, 211},
-        {"", "zh_CN.UTF-8", "en_US.UTF-8", 0x0804, 212}, {nullptr, "", "zh_CN.UTF-8", 0x0804, 212},
+        {nullptr, nullptr, "zh_CN.UTF-8", 212},
+        {nullptr, nullptr, "zh_CN.GBK", 212},
+        {nullptr, nullptr, "zh_CN", 212},
+        {nullptr, nullptr, "zh_CN@pinyin", 212},
+        {nullptr, nullptr, "zh_TW.UTF-8", 211},
+        {nullptr, nullptr, "zh_HK.UTF-8", 211},
+        {nullptr, nullptr, "zh_SG.UTF-8", 211},
+        {nullptr, nullptr, "zh", 211},
+        {nullptr, nullptr, "zh_CNX.UTF-8", 211},
+        {nullptr, nullptr, "de_DE.UTF-8", 211},
+        {nullptr, nullptr, "C", 211},
+        {nullptr, nullptr, nullptr, 211},
+        {"en_US.UTF-8", "zh_CN.UTF-8", "zh_CN.UTF-8", 211},
+        {"", "zh_CN.UTF-8", "en_US.UTF-8", 212},
+        {nullptr, "", "zh_CN.UTF-8", 212},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.lcAll ? c.lcAll : "-") + "/" + (c.lcMessages ? c.lcMessages : "-") + "/" +
                      (c.lang ? c.lang : "-"));
-        const unsigned id = UserDefaultLanguageId(c.lcAll, c.lcMessages, c.lang);
-        EXPECT_EQ(id, c.id);
-        EXPECT_EQ(ResourceForLanguage(id), c.resource);
+        EXPECT_EQ(ResourceForLocale(c.lcAll, c.lcMessages, c.lang), c.resource);
     }
 }
