@@ -6,13 +6,12 @@
 #include <string>
 
 #include "engine/AlertEngine.h"
-#include "platform/FileStore.h"
 #include "lang/LanguageTable.h"
-#include "settings/SettingsStore.h"
-#include "platform/MessageBox.h"
-#include "tray/TrayIcon.h"
 #include "platform/HostInfo.h"
+#include "platform/MessageBox.h"
 #include "platform/System.h"
+#include "settings/SettingsStore.h"
+#include "tray/TrayIcon.h"
 
 class QCheckBox;
 class QComboBox;
@@ -28,6 +27,7 @@ class AboutBox;
 class AdvancedBox;
 class ArchiveWindow;
 class CHistoryDlg;
+class DialogUnits;
 
 // What the settings window works with, all owned elsewhere. Built with designated initialisers.
 struct SettingsWindowServices {
@@ -82,7 +82,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void BuildPanel(const class DialogUnits& du);
+    void BuildPanel(const DialogUnits& du);
     void BuildButtons(const DialogUnits& du);
     void InitSettingsControls();
     void ApplySettings();
