@@ -120,6 +120,36 @@ std::optional<int> SecondOrRefused(SingleInstance& instance, bool hideAtStart, b
     return 1;
 }
 
+// Chooses the Qt platform for the desktop there is; false, said on standard error, when
+// there is none to show windows on.
+// The service manager hears that the socket is bound and, at most once a second while
+// alerts come, the counters; nothing runs while idle. Null when no service manager listens.
+std::unique_ptr<QTimer> TellServiceManager(AlertEngine& engine) {
+    if (!NotifyServiceManager("READY=1\nSTATUS=" + engine.ServiceStatusLine())) return nullptr;
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    timer->setInterval(1000);
+    QObject::connect(timer.get(), &QTimer::timeout,
+                     [&engine] { NotifyServiceManager("STATUS=" + engine.ServiceStatusLine()); });
+    engine.OnDrained([raw = timer.get()] {
+        if (!raw->isActive()) raw->start();
+    });
+    return timer;
+}
+
+bool PickDisplay() {
+    const QString plugin =
+        QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqwayland-generic.so");
+    const DisplayChoice display = ChooseDisplay(CurrentDisplayEnvironment(), QFileInfo::exists(plugin));
+    if (!display.problem.empty()) {
+        std::cerr << "torvane-alert: " << display.problem
+                  << "; start it with --headless to receive alerts without windows" << std::endl;
+        return false;
+    }
+    if (!display.platform.empty()) qputenv("QT_QPA_PLATFORM", display.platform.c_str());
+    return true;
+}
+
 }  // namespace
 
 std::string HistoryPath() {
@@ -181,17 +211,7 @@ int CAlertApp::Run(int argc, char** argv) {
     // Under the lock: no other instance writes either file.
     MoveOldHistory();
     const bool headless = line.headless;
-    if (!headless) {
-        const QString plugin =
-            QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqwayland-generic.so");
-        const DisplayChoice display = ChooseDisplay(CurrentDisplayEnvironment(), QFileInfo::exists(plugin));
-        if (!display.problem.empty()) {
-            std::cerr << "torvane-alert: " << display.problem
-                      << "; start it with --headless to receive alerts without windows" << std::endl;
-            return 1;
-        }
-        if (!display.platform.empty()) qputenv("QT_QPA_PLATFORM", display.platform.c_str());
-    }
+    if (!headless && !PickDisplay()) return 1;
 
     std::unique_ptr<QCoreApplication> app;
     std::unique_ptr<QTranslator> qtTexts;
@@ -259,17 +279,7 @@ int CAlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
     }
     say(LogPriority::Info, "listening on UDP " + std::to_string(engine.Panel().port));
 
-    // The service manager hears when the socket is bound and, at most once a second while
-    // alerts come, the counters; nothing runs while idle.
-    QTimer statusTimer;
-    statusTimer.setSingleShot(true);
-    statusTimer.setInterval(1000);
-    QObject::connect(&statusTimer, &QTimer::timeout,
-                     [&engine] { NotifyServiceManager("STATUS=" + engine.ServiceStatusLine()); });
-    const bool managed = NotifyServiceManager("READY=1\nSTATUS=" + engine.ServiceStatusLine());
-    engine.OnDrained([&statusTimer, managed] {
-        if (managed && !statusTimer.isActive()) statusTimer.start();
-    });
+    const auto statusTimer = TellServiceManager(engine);
 
     const auto signalWatch = WatchSignals([&] {
         NotifyServiceManager("RELOADING=1");
@@ -281,6 +291,7 @@ int CAlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
         NotifyServiceManager("READY=1\nSTATUS=" + engine.ServiceStatusLine());
     });
     const int code = QCoreApplication::exec();
+    engine.OnDrained(nullptr);
     NotifyServiceManager("STOPPING=1");
     std::cout.flush();
     // The engine's history writer writes what is still queued as the engine goes.
