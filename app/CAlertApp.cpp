@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QSocketNotifier>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <csignal>
 #include <fcntl.h>
@@ -15,17 +14,13 @@
 #include <optional>
 #include <unistd.h>
 
-#include "app/CMainDlg.h"
+#include "app/AppPlatform.h"
 #include "app/CommandLine.h"
+#include "app/DesktopRun.h"
 #include "app/Headless.h"
 #include "history/archive/HistoryCommand.h"
 #include "app/SingleInstance.h"
 #include "lang/TableEncoding.h"
-#include "notify/NewestNoticeNotifier.h"
-#include "notify/NoticeStyleChoice.h"
-#include "notify/dbus/DBusNotifier.h"
-#include "notify/ui/CTaskbarNotifier.h"
-#include "platform/posix/CanberraSound.h"
 #include "platform/posix/DisplayProbe.h"
 #include "platform/posix/Files.h"
 #include "platform/posix/PosixFileStore.h"
@@ -34,14 +29,13 @@
 #include "platform/posix/SystemClock.h"
 #include "platform/posix/XdgPaths.h"
 #include "gui/QtMessageBox.h"
-#include "settings/dbus/FirewallCheck.h"
 #include "platform/qt/QtTimers.h"
 #include "decoding/TextCut.h"
 #include "platform/qt/QtTranslations.h"
 #include "platform/qt/QtUdpSocket.h"
 #include "res/Resources.h"
+#include "settings/dbus/FirewallCheck.h"
 #include "settings/PanelTextRules.h"
-#include "tray/CSystemTray.h"
 
 namespace torvane {
 
@@ -49,10 +43,6 @@ namespace {
 
 constexpr char kLockName[] = "TorvaneAlert";
 constexpr char kMeetingName[] = "ZeravPro Alert Notice Setting";
-
-// The name of the desktop entry: windows and notifications carry it so that desktops
-// match them to the entry (icon, name, per-application rules).
-constexpr char kAppId[] = "net.torvane.Alert";
 
 constexpr char kTryHelp[] = "Try 'torvane-alert --help' for more information.";
 
@@ -107,7 +97,7 @@ InstanceLock LockOrWaitForStatus(SingleInstance& instance) {
     return lock;
 }
 
-std::optional<int> SecondOrRefused(SingleInstance& instance, int hideAtStart, bool headless, int argc, char** argv) {
+std::optional<int> SecondOrRefused(SingleInstance& instance, bool hideAtStart, bool headless, int argc, char** argv) {
     switch (LockOrWaitForStatus(instance)) {
         case InstanceLock::First:
             return std::nullopt;
@@ -132,6 +122,36 @@ std::optional<int> SecondOrRefused(SingleInstance& instance, int hideAtStart, bo
     return 1;
 }
 
+// Chooses the Qt platform for the desktop there is; false, said on standard error, when
+// there is none to show windows on.
+// The service manager hears that the socket is bound and, at most once a second while
+// alerts come, the counters; nothing runs while idle. Null when no service manager listens.
+std::unique_ptr<QTimer> TellServiceManager(AlertEngine& engine) {
+    if (!NotifyServiceManager("READY=1\nSTATUS=" + engine.ServiceStatusLine())) return nullptr;
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    timer->setInterval(1000);
+    QObject::connect(timer.get(), &QTimer::timeout,
+                     [&engine] { NotifyServiceManager("STATUS=" + engine.ServiceStatusLine()); });
+    engine.OnDrained([raw = timer.get()] {
+        if (!raw->isActive()) raw->start();
+    });
+    return timer;
+}
+
+bool PickDisplay() {
+    const QString plugin =
+        QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqwayland-generic.so");
+    const DisplayChoice display = ChooseDisplay(CurrentDisplayEnvironment(), QFileInfo::exists(plugin));
+    if (!display.problem.empty()) {
+        std::cerr << "torvane-alert: " << display.problem
+                  << "; start it with --headless to receive alerts without windows" << std::endl;
+        return false;
+    }
+    if (!display.platform.empty()) qputenv("QT_QPA_PLATFORM", display.platform.c_str());
+    return true;
+}
+
 }  // namespace
 
 std::string HistoryPath() {
@@ -147,12 +167,6 @@ std::string ArchivePath() {
     return ArchivePathIn(StateHome());
 }
 
-ArchiveRetention StoredRetention(const RegistrySettings& settings) {
-    ArchiveRetention retention;
-    settings.LoadArchiveLimits(retention.days, retention.maxMegabytes);
-    return retention;
-}
-
 std::string SoundDirectory() {
     const std::string exeDir = DirectoryOf(ExecutablePath());
     const std::string installed = exeDir + "/../share/torvane-alert/sounds";
@@ -163,35 +177,6 @@ std::string SoundDirectory() {
 CAlertApp::CAlertApp()
     : m_language(ResourceForLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"))) {
 }
-
-// What both modes run on: the stored settings, the router values and the platform.
-struct CAlertApp::Platform {
-    Platform(std::string exe, const LanguageTable& language, IMessageBox& box)
-        : executable(std::move(exe)),
-          messageBox(box),
-          settingsFile(files, ConfigHome() + "/torvane-alert/settings.ini"),
-          autostart(files, ConfigHome() + "/autostart/" + kAppId + ".desktop",
-                    ConfigHome() + "/autostart/Kivo.desktop"),
-          settings(settingsFile, autostart, executable, [&language, &box](const char* key) {
-              language.ShowMessage(box, "Warn_Title", key, "Warn_Title", "");
-          }) {
-        settings.LoadRouterValues(router);
-        autostart.ReplaceLegacy(executable);
-    }
-
-    std::string executable;
-    IMessageBox& messageBox;
-    PosixFileStore files;
-    SettingsFile settingsFile;
-    AutostartEntry autostart;
-    RegistrySettings settings;
-    RouterValues router;
-    SystemClock clock;
-    QtUdpSocket socket;
-    QtTimers timers;
-    PosixNetworkInterfaces interfaces;
-    PosixCpuId cpu;
-};
 
 int CAlertApp::Run(int argc, char** argv) {
     const CommandLine line = ParseCommandLine(argc, argv);
@@ -208,8 +193,8 @@ int CAlertApp::Run(int argc, char** argv) {
     }
     if (line.status) return RunStatus(argc, argv);
     if (line.history) return RunHistory(line);
-    if (line.show) m_bHideAtStart = 0;
-    m_bJsonNotices = line.json;
+    if (line.show) m_hideAtStart = false;
+    m_jsonNotices = line.json;
     const int id = m_language.GetResourceId();
     if (line.portText) {
         const long port = CommandLinePort(*line.portText);
@@ -219,26 +204,16 @@ int CAlertApp::Run(int argc, char** argv) {
                       << kTryHelp << std::endl;
             return kUsageExitStatus;
         }
-        m_nPortOverride = static_cast<int>(port);
+        m_portOverride = static_cast<int>(port);
     }
     // The lock comes before anything that needs a display: a second start ends quietly,
     // with or without one.
     SingleInstance instance(RuntimeDir(), kLockName, kMeetingName, PrivateRuntimeDir);
-    if (const auto ended = SecondOrRefused(instance, m_bHideAtStart, line.headless, argc, argv)) return *ended;
+    if (const auto ended = SecondOrRefused(instance, m_hideAtStart, line.headless, argc, argv)) return *ended;
     // Under the lock: no other instance writes either file.
     MoveOldHistory();
     const bool headless = line.headless;
-    if (!headless) {
-        const QString plugin =
-            QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqwayland-generic.so");
-        const DisplayChoice display = ChooseDisplay(CurrentDisplayEnvironment(), QFileInfo::exists(plugin));
-        if (!display.problem.empty()) {
-            std::cerr << "torvane-alert: " << display.problem
-                      << "; start it with --headless to receive alerts without windows" << std::endl;
-            return 1;
-        }
-        if (!display.platform.empty()) qputenv("QT_QPA_PLATFORM", display.platform.c_str());
-    }
+    if (!headless && !PickDisplay()) return 1;
 
     std::unique_ptr<QCoreApplication> app;
     std::unique_ptr<QTranslator> qtTexts;
@@ -256,97 +231,13 @@ int CAlertApp::Run(int argc, char** argv) {
         messageBox = std::make_unique<QtMessageBox>(id);
     }
 
-    Platform platform(ExecutablePath(), m_language, *messageBox);
+    AppPlatform platform(ExecutablePath(), m_language, *messageBox);
     return headless ? RunHeadless(instance, platform) : RunWindow(instance, platform);
 }
 
-int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
-    ProcUdpTable udpTable;
-    CanberraSound sound(SoundDirectory(), &std::cerr);
-    CSystemTray tray(m_language, {.command =
-                                      [](int command) {
-                                          if (g_pMainDlg != nullptr) g_pMainDlg->OnCommand(command);
-                                      },
-                                  .recall =
-                                      [] {
-                                          if (g_pMainDlg != nullptr) g_pMainDlg->OnTrayClick();
-                                      }});
-    std::function<void()> trayHostChanged;
-    TrayHost host(QDBusConnection::sessionBus(), [&trayHostChanged] {
-        if (trayHostChanged) trayHostChanged();
-    });
-    host.OnWatcherRestarted([&tray] { tray.Reregister(); });
-    const auto trayShown = [&tray, &host] { return tray.ShownBy(host.Current()); };
-    CTaskbarNotifier popup(m_language.GetResourceId(), [&tray]() -> std::optional<QRect> {
-        if (tray.Icon() == nullptr) return std::nullopt;
-        return tray.Icon()->geometry();
-    });
-    DBusNotifier desktop(QDBusConnection::sessionBus(),
-                         {.resourceId = m_language.GetResourceId(),
-                          .icon = [](int icon) { return ResourceIcon(icon).pixmap(48, 48).toImage(); },
-                          // A click on the notification recalls as a tray click does.
-                          .onClick =
-                              [] {
-                                  if (g_pMainDlg != nullptr) g_pMainDlg->OnTrayClick();
-                              },
-                          .monotonicMs = [&p] { return static_cast<qint64>(p.clock.MonotonicMs()); },
-                          .appId = QString::fromLatin1(kAppId),
-                          .iconName = QStringLiteral("torvane-alert"),
-                          .actionLabel = m_language.GetText("Notify_Show")},
-                         popup);
-    SwitchingNotifier notifier(popup);
-    NoticeStyle style = NoticeStyle::Popup;
-    notifier.SetChooser([&]() -> INotifier* {
-        const bool trayHost = trayShown();
-        const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
-                             qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
-        const bool wanted = style == NoticeStyle::Desktop || !trayHost || wayland;
-        const bool service = wanted && desktop.Usable();
-        return UseDesktopNotifications(style == NoticeStyle::Desktop, trayHost, wayland, service)
-                   ? static_cast<INotifier*>(&desktop)
-                   : static_cast<INotifier*>(&popup);
-    });
-    // A storm of notices shows the newest once per event-loop turn.
-    NewestNoticeNotifier newest(notifier, p.timers);
-
-    FirewallCheck firewall(QDBusConnection::systemBus(), p.interfaces);
-    CMainDlg dlg({.language = m_language,
-                  .socket = p.socket,
-                  .clock = p.clock,
-                  .settings = p.settings,
-                  .router = p.router,
-                  .interfaces = p.interfaces,
-                  .cpu = p.cpu,
-                  .udpTable = udpTable,
-                  .sound = sound,
-                  .messageBox = p.messageBox,
-                  .tray = tray,
-                  .timers = p.timers,
-                  .notifier = newest,
-                  .files = p.files,
-                  .historyPath = HistoryPath(),
-                  .createPopup = [&popup] { popup.SetUpSkin(); },
-                  .applyNoticeStyle = [&style](NoticeStyle chosen) { style = chosen; },
-                  .archivePath = ArchivePath(),
-                  .archiveRetention = StoredRetention(p.settings),
-                  .firewall = &firewall},
-                 m_bHideAtStart);
-    dlg.m_nPortOverride = m_nPortOverride;
-    dlg.SetTrayProbe(trayShown);
-    trayHostChanged = [&tray, &host, &dlg] {
-        tray.OnHost(host.Current());
-        dlg.OnTrayHostChanged();
-    };
-    g_pMainDlg = &dlg;
-    QObject::connect(&dlg, &CMainDlg::ended, QCoreApplication::instance(),
-                     [](int code) { QCoreApplication::exit(code); });
-    instance.SetStatusProvider([&dlg] { return dlg.m_engine.StatusText(); });
-    instance.Listen([&dlg] { dlg.OnWindowMessage(WindowMessage::WM_SHOW_MAIN); });
-    if (!instance.Note().empty()) std::cerr << "torvane-alert: " << instance.Note() << std::endl;
-
-    dlg.OnInitDialog();
-    tray.OnHost(host.Current());
-    dlg.show();
+int CAlertApp::RunWindow(SingleInstance& instance, AppPlatform& platform) {
+    DesktopRun run(m_language, platform, m_hideAtStart);
+    run.Start(instance, m_portOverride);
     // SIGTERM (a session ending) and SIGINT end the run as Exit does: the window goes before
     // the return, and with it the engine, once its history writer has written every alert.
     // SIGHUP, which ends a program left behind by its terminal, is let pass with windows.
@@ -354,54 +245,21 @@ int CAlertApp::RunWindow(SingleInstance& instance, Platform& p) {
     return QCoreApplication::exec();
 }
 
-int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
+int CAlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
     // No window to show; a second start with "show" still gets its answer.
-    AlertEngine* statusEngine = nullptr;
-    instance.SetStatusProvider([&statusEngine] {
-        return statusEngine != nullptr ? statusEngine->StatusText() : std::string("listening: no\n");
-    });
+    const AlertEngine* built = nullptr;
+    instance.SetStatusProvider(
+        [&built] { return built != nullptr ? built->StatusText() : std::string("listening: no\n"); });
     instance.Listen([] {});
     if (!instance.Note().empty()) std::cerr << "torvane-alert: " << instance.Note() << std::endl;
 
     const int id = m_language.GetResourceId();
-    QtMessageQueue queue;
     NoTray tray;
     NoSound sound;
-    AlertEngine* enginePtr = nullptr;
-    LineNotifier notifier(std::cout, id, m_bJsonNotices, p.clock);
-    AlertSettings settings;
-    AlertEngine engine(
-        {.language = m_language,
-         .socket = p.socket,
-         .poster = queue,
-         .clock = p.clock,
-         .timers = p.timers,
-         .notifier = notifier,
-         .tray = tray,
-         .sound = sound,
-         .files = p.files,
-         .router = p.router,
-         .historyPath = HistoryPath(),
-         .onHistoryWriteFailure =
-             [&] { m_language.ShowMessage(p.messageBox, "Warn_Title", "History_Write_Msg", "Warn_Title", ""); },
-         .onHistoryReadFailure =
-             [&] { m_language.ShowMessage(p.messageBox, "Warn_Title", "Fail_to_readfile", "Warn_Title", ""); },
-         .onForeignSender =
-             [&](const std::string& address) {
-                 p.messageBox.Show(m_language.GetText("Warn_Title"),
-                                   ForeignSenderText(m_language, enginePtr->m_state.m_routerPin, address),
-                                   MessageIcon::Exclamation);
-             },
-         .archivePath = ArchivePath(),
-         .archiveRetention = StoredRetention(p.settings),
-         .onArchiveFailure = [&](const std::string& reason) { WarnArchiveFailure(m_language, p.messageBox, reason); },
-         .onRouterPinErrors =
-             [&](const std::string& text) {
-                 p.messageBox.Show(m_language.GetText("Warn_Title"), text, MessageIcon::Exclamation);
-             }},
-        settings);
-    enginePtr = &engine;
-    statusEngine = &engine;
+    LineNotifier notifier(std::cout, id, m_jsonNotices, p.clock);
+    const std::unique_ptr<AlertEngine> owned = p.BuildEngine(notifier, tray, sound);
+    AlertEngine& engine = *owned;
+    built = &engine;
 
     const bool journal = StderrIsJournal();
     const auto say = [&](LogPriority priority, const std::string& text) {
@@ -409,47 +267,34 @@ int CAlertApp::RunHeadless(SingleInstance& instance, Platform& p) {
     };
     const auto bindFailure = [&](SocketError error) {
         const char* key = BindFailureKey(error, WarningPlace::Headless);
-        return "UDP " + std::to_string(engine.m_receiver.m_socket.Listen().port) + ": " +
-               TableTextToUtf8(m_language.GetText(key), id);
+        return "UDP " + std::to_string(engine.Listening().port) + ": " + TableTextToUtf8(m_language.GetText(key), id);
     };
-    const SocketError error = engine.Start(p.settings, p.interfaces, p.cpu, m_nPortOverride);
+    const SocketError error = p.StartEngine(engine, m_portOverride);
     if (error != SocketError::None) {
         // A service that cannot receive must not look as if it runs.
         say(LogPriority::Error, bindFailure(error));
         return 1;
     }
-    say(LogPriority::Info, "listening on UDP " + std::to_string(settings.m_nPort));
-
+    say(LogPriority::Info, "listening on UDP " + std::to_string(engine.Panel().port));
     // The firewall is asked at start and at each reload, never polled.
     FirewallCheck firewall(QDBusConnection::systemBus(), p.interfaces);
-    QObject::connect(&firewall, &FirewallCheck::changed, [&] { engine.m_firewall = firewall.State(); });
-    firewall.Check(engine.m_receiver.m_socket.Listen().port);
+    QObject::connect(&firewall, &FirewallCheck::changed, [&] { engine.SetFirewall(firewall.State()); });
+    firewall.Check(engine.Listening().port);
 
-    // The service manager hears when the socket is bound and, at most once a second while
-    // alerts come, the counters; nothing runs while idle.
-    QTimer statusTimer;
-    statusTimer.setSingleShot(true);
-    statusTimer.setInterval(1000);
-    QObject::connect(&statusTimer, &QTimer::timeout,
-                     [&engine] { NotifyServiceManager("STATUS=" + engine.ServiceStatusLine()); });
-    const bool managed = NotifyServiceManager("READY=1\nSTATUS=" + engine.ServiceStatusLine());
-    queue.SetHandler([&engine, &statusTimer, managed](WindowMessage message) {
-        if (message != WindowMessage::WM_SYSLOG_ARRIVED) return;
-        engine.OnSyslogArrived();
-        if (managed && !statusTimer.isActive()) statusTimer.start();
-    });
+    const auto statusTimer = TellServiceManager(engine);
 
     const auto signalWatch = WatchSignals([&] {
         NotifyServiceManager("RELOADING=1");
-        const SocketError moved = engine.Reload(p.settings, m_nPortOverride);
-        firewall.Check(engine.m_receiver.m_socket.Listen().port);
+        const SocketError moved = engine.Reload(p.settings, m_portOverride);
+        firewall.Check(engine.Listening().port);
         if (moved != SocketError::None)
             say(LogPriority::Warning,
-                bindFailure(moved) + " (still listening on UDP " + std::to_string(settings.m_nPort) + ")");
-        say(LogPriority::Info, "settings read again; listening on UDP " + std::to_string(settings.m_nPort));
+                bindFailure(moved) + " (still listening on UDP " + std::to_string(engine.Panel().port) + ")");
+        say(LogPriority::Info, "settings read again; listening on UDP " + std::to_string(engine.Panel().port));
         NotifyServiceManager("READY=1\nSTATUS=" + engine.ServiceStatusLine());
     });
     const int code = QCoreApplication::exec();
+    engine.OnDrained(nullptr);
     NotifyServiceManager("STOPPING=1");
     std::cout.flush();
     // The engine's history writer writes what is still queued as the engine goes.

@@ -7,7 +7,13 @@
 
 namespace torvane {
 
-// The application: the language table, the single-instance rule and the main window's run.
+class AppPlatform;
+
+// The name of the desktop entry: windows and notifications carry it so that desktops
+// match them to the entry (icon, name, per-application rules).
+inline constexpr char kAppId[] = "net.torvane.Alert";
+
+// The application: the language table, the single-instance rule and the run with or without windows.
 class CAlertApp {
 public:
     CAlertApp();
@@ -17,18 +23,17 @@ public:
     int Run(int argc, char** argv);
 
     LanguageTable m_language;
-    int m_bHideAtStart = 1;
+    bool m_hideAtStart = true;
     // --port for this run only; 0 when the stored port is used.
-    int m_nPortOverride = 0;
+    int m_portOverride = 0;
     // --format=json: headless notices as JSON objects.
-    bool m_bJsonNotices = false;
+    bool m_jsonNotices = false;
 
 private:
-    struct Platform;
-    int RunWindow(SingleInstance& instance, Platform& platform);
+    int RunWindow(SingleInstance& instance, AppPlatform& platform);
     // The same receiver, parser, notices, history and answers without any window, tray or
     // sound: each notice is one line on standard output, warnings go to standard error.
-    int RunHeadless(SingleInstance& instance, Platform& platform);
+    int RunHeadless(SingleInstance& instance, AppPlatform& platform);
     // `torvane-alert status`: prints the running instance's status; 1 when none runs.
     int RunStatus(int argc, char** argv);
     // `torvane-alert history`: prints the alert archive; 1 when it cannot be read, 2 for

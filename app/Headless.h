@@ -58,13 +58,11 @@ private:
 // No tray and no sound without a desktop.
 class NoTray : public ITrayIcon {
 public:
-    int CreateTrayIcon(const std::string&, int, int) override { return 0; }
-    int SetDefaultMenuItem(int, int) override { return 0; }
-    int ChangeIcon(int) override { return 0; }
-    int ChangeTooltip(const std::string&) override { return 0; }
-    void EnableMenu(int) override {}
-    int AnimateToTray() override { return 0; }
-    int AnimateFromTray() override { return 0; }
+    bool CreateTrayIcon(const std::string&, int, int) override { return false; }
+    void SetDefaultMenuItem(int) override {}
+    bool ChangeIcon(int) override { return false; }
+    bool ChangeTooltip(const std::string&) override { return false; }
+    void EnableMenu(bool) override {}
 };
 
 class NoSound : public ISound {

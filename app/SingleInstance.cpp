@@ -10,7 +10,7 @@
 namespace torvane {
 
 namespace {
-constexpr char kShowRequest[] = "WM_SHOW_MAIN\n";
+constexpr char kShowRequest[] = "show\n";
 constexpr char kStatusRequest[] = "STATUS\n";
 constexpr char kShowDone[] = "done\n";
 }  // namespace

@@ -24,7 +24,7 @@ std::vector<std::string> SplitHistoryLine(const std::string& line) {
 
 namespace {
 
-std::function<void()> OnEventLoop(std::function<void()> warn, IMessagePoster* poster) {
+std::function<void()> OnEventLoop(std::function<void()> warn, ICallPoster* poster) {
     if (!warn || poster == nullptr) return warn;
     return [warn = std::move(warn), poster] { poster->PostCall(warn); };
 }
@@ -32,7 +32,7 @@ std::function<void()> OnEventLoop(std::function<void()> warn, IMessagePoster* po
 }  // namespace
 
 HistoryLog::HistoryLog(std::string path, std::function<void()> onWriteFailure, std::function<void()> onReadFailure,
-                       IFileStore& files, IMessagePoster* poster)
+                       IFileStore& files, ICallPoster* poster)
     : m_path(std::move(path)),
       m_files(files),
       m_onReadFailure(std::move(onReadFailure)),

@@ -36,7 +36,7 @@ public:
     // poster when one is given, else on the writer thread. onReadFailure runs when the load
     // meets a file it cannot read. files and poster outlive the log.
     HistoryLog(std::string path, std::function<void()> onWriteFailure, std::function<void()> onReadFailure,
-               IFileStore& files, IMessagePoster* poster = nullptr);
+               IFileStore& files, ICallPoster* poster = nullptr);
     // Every accepted line reaches the file before the log goes.
     ~HistoryLog() override;
 

@@ -20,7 +20,7 @@ class AlertReceiver {
 public:
     struct Platform {
         IUdpSocket& socket;
-        IMessagePoster& poster;
+        ICallPoster& poster;
         const IClock& clock;
     };
 

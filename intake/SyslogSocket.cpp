@@ -26,7 +26,7 @@ std::string FormatReceiveTime(const CivilTime& t) {
     return buffer;
 }
 
-SyslogSocket::SyslogSocket(IUdpSocket& socket, IMessagePoster& poster, const IClock& clock, IntakeCounters& counters)
+SyslogSocket::SyslogSocket(IUdpSocket& socket, ICallPoster& poster, const IClock& clock, IntakeCounters& counters)
     : m_socket(socket),
       m_poster(poster),
       m_clock(clock),
@@ -107,8 +107,8 @@ void SyslogSocket::OnReceive() {
             if (Queue(m_batch[i])) m_pending.push();
         if (m_pending.size() > m_deepest) m_deepest = m_pending.size();
         if (!m_pending.empty()) m_bPending = 1;
-        // The drain takes the whole queue: one message when it turns non-empty is enough.
-        if (wasEmpty && !m_pending.empty()) m_poster.Post(WindowMessage::WM_SYSLOG_ARRIVED);
+        // The drain takes the whole queue: one call when it turns non-empty is enough.
+        if (wasEmpty && !m_pending.empty() && m_onArrived) m_poster.PostCall(m_onArrived);
         if (read < asked) return;
     }
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <functional>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -14,7 +15,7 @@
 
 namespace torvane {
 
-// The syslog UDP socket with its pending queue. A WM_SYSLOG_ARRIVED is posted when the queue
+// The syslog UDP socket with its pending queue. The arrival call is posted when the queue
 // turns non-empty; the engine drains the queue in slices (AlertEngine::OnSyslogArrived), in
 // both modes, whichever window is open or none. The queue holds at most
 // kQueueCapacity datagrams: while it is full the socket is not read, so the kernel's bounded
@@ -25,7 +26,10 @@ public:
     // Datagrams asked of the socket per read.
     static constexpr std::size_t kReadBatch = 64;
 
-    SyslogSocket(IUdpSocket& socket, IMessagePoster& poster, const IClock& clock, IntakeCounters& counters);
+    SyslogSocket(IUdpSocket& socket, ICallPoster& poster, const IClock& clock, IntakeCounters& counters);
+
+    // What is posted when the queue turns non-empty: the drain, later on the event loop.
+    void SetArrivalCall(std::function<void()> drain) { m_onArrived = std::move(drain); }
 
     // Closes, then binds the port on every local address.
     SocketError Open(std::uint16_t port);
@@ -67,7 +71,8 @@ private:
     const std::string& ReceiveTimeText();
 
     IUdpSocket& m_socket;
-    IMessagePoster& m_poster;
+    ICallPoster& m_poster;
+    std::function<void()> m_onArrived;
     const IClock& m_clock;
     IntakeCounters& m_counters;
     ListenState m_listen;

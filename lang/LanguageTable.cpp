@@ -95,14 +95,16 @@ void LanguageTable::ShowMessage(IMessageBox& box, std::string_view titleKey, std
     box.Show(title, text, icon);
 }
 
+bool IsPrcChineseLocale(std::string_view locale) {
+    // Only the language and territory matter: "zh_CN.UTF-8@x" -> "zh_CN".
+    return locale.substr(0, locale.find_first_of(".@")) == "zh_CN";
+}
+
 int ResourceForLocale(const char* lcAll, const char* lcMessages, const char* lang) {
-    for (const char* value : {lcAll, lcMessages, lang}) {
-        if (value == nullptr || value[0] == '\0') continue;
-        // Only the language and territory matter: "zh_CN.UTF-8@x" -> "zh_CN". Chinese of
-        // Taiwan, Hong Kong or Singapore, and "zh" alone, keep the English texts.
-        const std::string_view locale(value);
-        return locale.substr(0, locale.find_first_of(".@")) == "zh_CN" ? kChineseResource : kEnglishResource;
-    }
+    // The first that is set decides, as for every other locale category.
+    for (const char* value : {lcAll, lcMessages, lang})
+        if (value != nullptr && value[0] != '\0')
+            return IsPrcChineseLocale(value) ? kChineseResource : kEnglishResource;
     return kEnglishResource;
 }
 

@@ -44,8 +44,10 @@ private:
 // The bytes of a built-in language file (empty for an unknown number).
 std::string_view BuiltInLanguageFile(int resourceId);
 
-// The built-in language file for the user's locale (the first set of LC_ALL, LC_MESSAGES,
-// LANG): 212 for Chinese of the PRC (zh_CN), 211 for everything else.
+// Whether a POSIX locale name is Chinese of the PRC ("zh_CN.UTF-8", "zh_CN.GBK@x").
+bool IsPrcChineseLocale(std::string_view locale);
+// The built-in language file for the user's locale, from LC_ALL, then LC_MESSAGES, then
+// LANG (the first set decides): 212 for Chinese of the PRC, 211 for everything else.
 int ResourceForLocale(const char* lcAll, const char* lcMessages, const char* lang);
 
 }  // namespace torvane

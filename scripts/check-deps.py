@@ -17,8 +17,10 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 
 # Top to bottom.
 LAYERS = {
-    "app": ["torvane-alert", "torvane_app", "torvane-popupshot", "torvane-routersim", "torvane_routersim_lib"],
-    "views": ["torvane_gui", "torvane_tray", "torvane_notify_ui", "torvane_notify_dbus", "torvane_firewall_dbus", "torvane_settings_ui", "torvane_history_ui",
+    "app": ["torvane-alert", "torvane_app", "torvane_headless", "torvane-popupshot", "torvane-routersim",
+            "torvane_routersim_lib"],
+    "views": ["torvane_settings_ui", "torvane_tray", "torvane_notify_ui", "torvane_notify_dbus", "torvane_firewall_dbus",
+              "torvane_history_ui",
               "torvane_archive_ui"],
     "gui support": ["torvane_gui_support", "torvane_resources"],
     "engine": ["torvane_engine"],

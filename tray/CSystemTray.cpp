@@ -11,13 +11,14 @@ namespace torvane {
 namespace {
 
 struct MenuItem {
-    int id;           // 0: separator
-    const char* key;  // its text in the language table
+    const char* key;  // its text in the language table; nullptr: a separator
+    std::function<void()> CSystemTray::Actions::*action;
 };
 
-constexpr MenuItem kMenu[] = {
-    {kCmdAbout, "MENU_About"},     {0, nullptr}, {kCmdAlert, "MENU_Alert"},
-    {kCmdHistory, "MENU_History"}, {0, nullptr}, {kCmdExit, "MENU_Exit"},
+using A = CSystemTray::Actions;
+const MenuItem kMenu[] = {
+    {"MENU_About", &A::about},     {nullptr, nullptr}, {"MENU_Alert", &A::showWindow},
+    {"MENU_History", &A::history}, {nullptr, nullptr}, {"MENU_Exit", &A::exit},
 };
 
 }  // namespace
@@ -29,26 +30,30 @@ QIcon ResourceIcon(int iconId) {
     return icon;
 }
 
-CSystemTray::CSystemTray(const LanguageTable& language, Callbacks callbacks)
-    : m_language(language), m_resourceId(language.GetResourceId()), m_callbacks(std::move(callbacks)) {
+CSystemTray::CSystemTray(const LanguageTable& language, Actions actions)
+    : m_language(language), m_resourceId(language.GetResourceId()), m_actions(std::move(actions)) {
 }
 
 CSystemTray::~CSystemTray() {
     if (m_icon) m_icon->hide();
 }
 
-int CSystemTray::CreateTrayIcon(const std::string& tooltip, int iconId, int menuId) {
+bool CSystemTray::CreateTrayIcon(const std::string& tooltip, int iconId, int menuId) {
     m_menuId = menuId;
     m_iconId = iconId;
     m_tooltip = FromTableText(tooltip, m_resourceId);
     m_menu = BuildMenu();
-    QObject::connect(m_menu.get(), &QMenu::triggered, this, [this](QAction* action) {
-        if (m_callbacks.command) m_callbacks.command(action->data().toInt());
-    });
-    m_bMenuEnabled = 0;
+    QObject::connect(m_menu.get(), &QMenu::triggered, this, [this](QAction* action) { Run(action->data().toInt()); });
+    m_menuEnabled = false;
     m_wanted = true;
-    m_bIconAdded = 1;
-    return m_bIconAdded;
+    m_iconAdded = true;
+    return true;
+}
+
+void CSystemTray::Run(int position) const {
+    if (position < 0 || position >= static_cast<int>(std::size(kMenu))) return;
+    const auto action = kMenu[position].action;
+    if (action != nullptr && m_actions.*action) (m_actions.*action)();
 }
 
 bool CSystemTray::ShownBy(TrayHost::Kind host) const {
@@ -74,38 +79,30 @@ void CSystemTray::Reregister() {
     m_icon->show();
 }
 
-int CSystemTray::SetDefaultMenuItem(int item, int byPosition) {
-    m_nDefaultItem = item;
-    m_bDefaultByPos = byPosition;
-    if (m_menu) {
-        const auto actions = m_menu->actions();
-        for (int position = 0; position < actions.size(); ++position) {
-            QAction* action = actions[position];
-            if (action->isSeparator()) continue;
-            QFont font = action->font();
-            font.setBold(IsDefault(position, action->data().toInt()));
-            action->setFont(font);
-        }
+void CSystemTray::SetDefaultMenuItem(int position) {
+    m_defaultItem = position;
+    if (!m_menu) return;
+    const auto actions = m_menu->actions();
+    for (int at = 0; at < actions.size(); ++at) {
+        if (actions[at]->isSeparator()) continue;
+        QFont font = actions[at]->font();
+        font.setBold(at == m_defaultItem);
+        actions[at]->setFont(font);
     }
-    return 1;
 }
 
-int CSystemTray::ChangeIcon(int iconId) {
-    if (!m_bIconAdded) return 0;
+bool CSystemTray::ChangeIcon(int iconId) {
+    if (!m_iconAdded) return false;
     m_iconId = iconId;
     if (m_icon) m_icon->setIcon(ResourceIcon(iconId));
-    return 1;
+    return true;
 }
 
-int CSystemTray::ChangeTooltip(const std::string& tooltip) {
-    if (!m_bIconAdded) return 0;
+bool CSystemTray::ChangeTooltip(const std::string& tooltip) {
+    if (!m_iconAdded) return false;
     m_tooltip = FromTableText(tooltip, m_resourceId);
     if (m_icon) m_icon->setToolTip(m_tooltip);
-    return 1;
-}
-
-bool CSystemTray::IsDefault(int position, int command) const {
-    return m_bDefaultByPos ? position == m_nDefaultItem : command == m_nDefaultItem;
+    return true;
 }
 
 std::unique_ptr<QMenu> CSystemTray::BuildMenu() const {
@@ -113,12 +110,12 @@ std::unique_ptr<QMenu> CSystemTray::BuildMenu() const {
     menu->setObjectName(QStringLiteral("trayMenu%1").arg(m_menuId));
     int position = 0;
     for (const MenuItem& item : kMenu) {
-        if (item.id == 0) {
+        if (item.key == nullptr) {
             menu->addSeparator();
         } else {
             QAction* action = menu->addAction(FromTableText(m_language.GetText(item.key), m_resourceId));
-            action->setData(item.id);
-            if (IsDefault(position, item.id)) {
+            action->setData(position);
+            if (position == m_defaultItem) {
                 QFont bold = action->font();
                 bold.setBold(true);
                 action->setFont(bold);
@@ -135,17 +132,11 @@ void CSystemTray::OnActivated(QSystemTrayIcon::ActivationReason reason) {
             // The host (or Qt, on an XEmbed tray) shows the menu handed to the icon.
             return;
         case QSystemTrayIcon::Trigger:
-            if (m_callbacks.recall) m_callbacks.recall();
+            if (m_actions.recall) m_actions.recall();
             return;
-        case QSystemTrayIcon::DoubleClick: {
-            int command = m_nDefaultItem;
-            if (m_bDefaultByPos) {
-                if (m_nDefaultItem < 0 || m_nDefaultItem >= static_cast<int>(std::size(kMenu))) return;
-                command = kMenu[m_nDefaultItem].id;
-            }
-            if (m_callbacks.command) m_callbacks.command(command);
+        case QSystemTrayIcon::DoubleClick:
+            Run(m_defaultItem);
             return;
-        }
         default:
             return;
     }

@@ -21,32 +21,28 @@ namespace torvane {
 // a StatusNotifierWatcher is replaced (a panel restarted).
 class CSystemTray : public QObject, public ITrayIcon {
 public:
-    struct Callbacks {
-        std::function<void(int command)> command;  // to the main window
-        std::function<void()> recall;              // left button, when recall is allowed
+    // What the menu's items and the clicks do; an empty one does nothing.
+    struct Actions {
+        std::function<void()> about;
+        std::function<void()> showWindow;  // the "Alert..." item: the settings window
+        std::function<void()> history;
+        std::function<void()> exit;
+        std::function<void()> recall;  // left button, when recall is allowed
     };
 
     // language: the table of the menu texts; it outlives the tray.
-    CSystemTray(const LanguageTable& language, Callbacks callbacks);
+    CSystemTray(const LanguageTable& language, Actions actions);
     ~CSystemTray() override;
 
-    int CreateTrayIcon(const std::string& tooltip, int iconId, int menuId) override;
-    int SetDefaultMenuItem(int item, int byPosition) override;
-    int ChangeIcon(int iconId) override;
-    int ChangeTooltip(const std::string& tooltip) override;
+    bool CreateTrayIcon(const std::string& tooltip, int iconId, int menuId) override;
+    void SetDefaultMenuItem(int position) override;
+    bool ChangeIcon(int iconId) override;
+    bool ChangeTooltip(const std::string& tooltip) override;
     // The menu stays offered while the window is shown too: a host that finds no menu shows
     // its own instead, and Exit must stay within reach.
-    void EnableMenu(int enabled) override { m_bMenuEnabled = enabled; }
-    // Linux desktops draw no window animation to the tray.
-    int AnimateToTray() override { return 0; }
-    int AnimateFromTray() override { return 0; }
+    void EnableMenu(bool enabled) override { m_menuEnabled = enabled; }
 
-    int m_bIconAdded = 0;
-    int m_bMenuEnabled = 0;
-    int m_nDefaultItem = 0;
-    int m_bDefaultByPos = 1;
-
-    // The menu (items, texts of the language table and command ids).
+    // The menu (items and texts of the language table).
     std::unique_ptr<QMenu> BuildMenu() const;
     // The menu handed to the icon; null before CreateTrayIcon.
     QMenu* Menu() const { return m_menu.get(); }
@@ -61,12 +57,15 @@ public:
     void Reregister();
 
 private:
-    bool IsDefault(int position, int command) const;
+    void Run(int position) const;
 
     const LanguageTable& m_language;
     int m_resourceId;
     int m_menuId = kMenuEnglish;
-    Callbacks m_callbacks;
+    Actions m_actions;
+    bool m_iconAdded = false;
+    bool m_menuEnabled = false;
+    int m_defaultItem = 0;
     int m_iconId = kIconMain;
     QString m_tooltip;
     bool m_wanted = false;

@@ -66,7 +66,7 @@ bottom=$(xprop -root _NET_WORKAREA | sed 's/.*, \([0-9]*\)$/\1/')
 is_red "$(icon_colour)" || fail "tray icon did not turn to the alert icon: $(icon_colour)"
 wait_for 80 no_popup || fail "pop-up did not slide back"
 
-# Hidden main window: the right-click menu opens (Escape closes it).
+# Hidden settings window: the right-click menu opens (Escape closes it).
 read -r ix iy iw ih <<<"$(tray_icon)"
 xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 3
 wait_for 30 menu_open || fail "right click opened no menu while the window is hidden"

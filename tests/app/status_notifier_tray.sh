@@ -91,6 +91,28 @@ for case in "${cases[@]}"; do
   wait_for 50 opened || fail "$lang: choosing '$item' opened no '$title' window"
   stop_app
 done
+# Exit chosen in the menu ends the program with status 0.
+"$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+wait_for 100 listening || fail "Exit: the program does not listen"
+wait_for 50 registered || fail "Exit: no item registered with the panel's watcher"
+read -r service path <<<"$(newest_item)"
+stale="$service $path"
+menu=$(gdbus call --session -d "$service" -o "$path" -m org.freedesktop.DBus.Properties.Get \
+  org.kde.StatusNotifierItem Menu | grep -o "objectpath '[^']*'" | cut -d"'" -f2)
+layout=$(gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]')
+id=$(grep -o "([0-9]*, {[^}]*'label': <'Exit'>" <<<"$layout" | grep -o '^([0-9]*' | tr -d '(')
+[[ -n $id ]] || fail "Exit: no item 'Exit' in $layout"
+gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.Event -- \
+  "$id" clicked '<int32 0>' 0 >/dev/null || fail "Exit: the menu event was refused"
+# A program still running after 5 s is killed, which no exit status 0 hides.
+(sleep 5; kill -KILL "$app_pid" 2>/dev/null) &
+guard=$!
+status=0
+wait "$app_pid" || status=$?
+kill "$guard" 2>/dev/null || true
+[[ $status -eq 0 ]] || fail "Exit chosen in the menu did not end the program with status 0 ($status)"
 # The panel quits while the window is hidden in it.
 "$app" >"$work/app.log" 2>&1 &
 app_pid=$!

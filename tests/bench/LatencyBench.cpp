@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/AlertEngine.h"
+#include "engine/AlertEngine.h"
 #include "tools/RouterLines.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeEventLoop.h"
@@ -33,12 +33,10 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // The event loop the program runs, cut down to what the intake needs: the socket's
-// readiness by poll() and the posted window messages.
-class PollLoop : public IMessagePoster {
+// readiness by poll() and the posted calls.
+class PollLoop : public ICallPoster {
 public:
-    PollLoop(PosixUdpSocket& socket, std::function<void(WindowMessage)> handler)
-        : m_socket(socket), m_handler(std::move(handler)) {}
-    void Post(WindowMessage message) override { m_posted.push_back(message); }
+    explicit PollLoop(PosixUdpSocket& socket) : m_socket(socket) {}
     void PostCall(std::function<void()> call) override {
         const std::lock_guard lock(m_callsMutex);
         m_calls.push_back(std::move(call));
@@ -46,38 +44,37 @@ public:
     void PauseReading(bool paused) { m_paused = paused; }
     bool Turn(int timeoutMs) {
         bool any = false;
-        pollfd pfd{m_socket.Fd(), static_cast<short>(m_paused ? 0 : POLLIN), 0};
-        if (m_posted.empty() && ::poll(&pfd, 1, timeoutMs) > 0 && (pfd.revents & POLLIN)) {
-            m_socket.NotifyReadable();
-            any = true;
-        } else if (!m_posted.empty() && ::poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN)) {
-            m_socket.NotifyReadable();
-            any = true;
-        }
-        // Messages posted while these run wait for the next turn, as in Qt.
-        for (std::size_t n = m_posted.size(); n > 0; --n) {
-            const WindowMessage message = m_posted.front();
-            m_posted.pop_front();
-            m_handler(message);
-            any = true;
-        }
         std::deque<std::function<void()>> calls;
         {
             const std::lock_guard lock(m_callsMutex);
             calls.swap(m_calls);
         }
-        for (auto& call : calls)
+        pollfd pfd{m_socket.Fd(), static_cast<short>(m_paused ? 0 : POLLIN), 0};
+        if (::poll(&pfd, 1, calls.empty() ? timeoutMs : 0) > 0 && (pfd.revents & POLLIN)) {
+            m_socket.NotifyReadable();
+            any = true;
+        }
+        // Calls posted while these run wait for the next turn, as in Qt.
+        for (auto& call : calls) {
             call();
+            any = true;
+        }
         return any;
     }
 
 private:
     PosixUdpSocket& m_socket;
-    std::function<void(WindowMessage)> m_handler;
-    std::deque<WindowMessage> m_posted;
     std::mutex m_callsMutex;
     std::deque<std::function<void()>> m_calls;
     bool m_paused = false;
+};
+
+// The engine's warnings (a history that cannot be written) on standard error.
+class StderrWarnings : public IMessageBox {
+public:
+    void Show(const std::string&, const std::string& text, MessageIcon) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
 };
 
 // The real socket, with the pause that the Qt adapter applies to its notifier.
@@ -114,13 +111,10 @@ int main(int argc, char** argv) {
     test::RecordingSound sound;
     RouterValues router;
     BenchSocket socket;
-    AlertEngine* enginePtr = nullptr;
-    PollLoop loop(socket, [&](WindowMessage m) {
-        if (m == WindowMessage::WM_SYSLOG_ARRIVED && enginePtr != nullptr) enginePtr->OnSyslogArrived();
-    });
+    PollLoop loop(socket);
     socket.loop = &loop;
     PosixFileStore files;
-    AlertSettings settings;
+    StderrWarnings warnings;
     AlertEngine engine{{.language = language,
                         .socket = socket,
                         .poster = loop,
@@ -130,25 +124,24 @@ int main(int argc, char** argv) {
                         .tray = tray,
                         .sound = sound,
                         .files = files,
+                        .warnings = warnings,
                         .router = router,
                         .historyPath = history,
-                        .onHistoryWriteFailure = [] { std::fprintf(stderr, "history not written\n"); },
-                        .onHistoryReadFailure = nullptr,
-                        .onForeignSender = nullptr,
                         .archivePath = {},
-                        .archiveRetention = {},
-                        .onArchiveFailure = nullptr,
-                        .onRouterPinErrors = nullptr},
-                       settings};
-    enginePtr = &engine;
-    engine.m_historyLog.LoadHistory();
-    // Bound on loopback, on a free port: find one, then let the engine open it.
+                        .archiveRetention = {}}};
+    // Bound on loopback, on a free port: find one, then let the engine's start open it.
     {
         PosixUdpSocket probe;
         if (probe.OpenOn("127.0.0.1", 0, nullptr) != SocketError::None) return 1;
         const std::uint16_t free = probe.LocalPort();
         probe.Close();
-        if (engine.m_receiver.OpenSocket(free) != SocketError::None) {
+        SettingsFile file(files, dir.Path() + "/settings.ini");
+        AutostartEntry autostart(files, dir.Path() + "/torvane-alert.desktop");
+        const SettingsStore stored(file, autostart, "/usr/bin/torvane-alert", nullptr);
+        file.Set({{"Port", std::to_string(free)}});
+        test::FakeInterfaces interfaces;
+        test::FakeCpu cpu;
+        if (engine.Start(stored, interfaces, cpu) != SocketError::None) {
             std::fprintf(stderr, "cannot listen\n");
             return 1;
         }

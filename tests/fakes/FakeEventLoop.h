@@ -14,42 +14,31 @@
 
 namespace torvane::test {
 
-// A single-threaded event loop on virtual time: posted messages and calls (calls may come
-// from any thread), and callbacks scheduled at a virtual time (a datagram arriving, a timer).
-// Waiting advances the clock. Counts what it dispatches while a handler runs (a nested loop).
-class FakeEventLoop : public IMessagePoster, public ITimers {
+// A single-threaded event loop on virtual time: posted calls (which may come from any
+// thread), and callbacks scheduled at a virtual time (a datagram arriving, a timer).
+// Waiting advances the clock. Counts what it dispatches while a posted call runs (a nested
+// loop).
+class FakeEventLoop : public ICallPoster, public ITimers {
 public:
     explicit FakeEventLoop(FakeClock& clock) : m_clock(clock) {}
 
-    std::function<void(WindowMessage)> handler;
-    std::vector<WindowMessage> posted;  // every message ever posted
+    std::size_t postedCalls = 0;  // every call ever posted
     int waits = 0;
-    int handlersRunning = 0;  // handlers of posted messages and calls on the stack
+    int handlersRunning = 0;  // posted calls on the stack
     int dispatchesInsideHandler = 0;
 
-    void Post(WindowMessage message) override {
-        posted.push_back(message);
-        m_queue.push_back(message);
-    }
     void PostCall(std::function<void()> call) override {
         const std::lock_guard lock(m_callsMutex);
+        ++postedCalls;
         m_calls.push_back(std::move(call));
     }
     // Runs at virtual monotonic time atMs (absolute), inside a wait or a dispatch.
     void ScheduleAt(std::int64_t atMs, std::function<void()> event) { m_scheduled.emplace(atMs, std::move(event)); }
 
-    // One turn: due events, one posted message, the calls posted so far.
+    // One turn: due events, then the calls posted so far.
     bool DispatchWaiting() {
         if (handlersRunning > 0) ++dispatchesInsideHandler;
         bool any = RunDueEvents();
-        if (!m_queue.empty()) {
-            const WindowMessage message = m_queue.front();
-            m_queue.pop_front();
-            ++handlersRunning;
-            if (handler) handler(message);
-            --handlersRunning;
-            any = true;
-        }
         std::deque<std::function<void()>> calls;
         {
             const std::lock_guard lock(m_callsMutex);
@@ -66,7 +55,7 @@ public:
     void WaitAndDispatch(std::int64_t timeoutMs) {
         ++waits;
         const std::int64_t until = m_clock.MonotonicMs() + timeoutMs;
-        if (m_queue.empty()) {
+        if (QueuedCalls() == 0) {
             const std::int64_t next = m_scheduled.empty() ? until : std::min(until, m_scheduled.begin()->first);
             if (next > m_clock.MonotonicMs()) m_clock.AdvanceMs(next - m_clock.MonotonicMs());
         }
@@ -89,12 +78,15 @@ public:
         if (until > m_clock.MonotonicMs()) m_clock.AdvanceMs(until - m_clock.MonotonicMs());
     }
 
-    // Handles every queued message (the main loop between handlers).
+    // Runs every queued call (the main loop between handlers).
     void RunUntilIdle() {
         while (DispatchWaiting()) {
         }
     }
-    std::size_t QueuedMessages() const { return m_queue.size(); }
+    std::size_t QueuedCalls() {
+        const std::lock_guard lock(m_callsMutex);
+        return m_calls.size();
+    }
 
 private:
     // Ticks scheduled on virtual time; a tick of a stopped, restarted or destroyed timer is
@@ -150,7 +142,6 @@ private:
     }
 
     FakeClock& m_clock;
-    std::deque<WindowMessage> m_queue;
     std::mutex m_callsMutex;
     std::deque<std::function<void()>> m_calls;
     std::multimap<std::int64_t, std::function<void()>> m_scheduled;

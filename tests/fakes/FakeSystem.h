@@ -56,39 +56,30 @@ public:
     std::vector<std::string> calls;
     int menuId = 0, menuEnabled = -1, icon = 0;
     std::string tooltip;
-    int CreateTrayIcon(const std::string& tip, int iconId, int menu) override {
+    bool CreateTrayIcon(const std::string& tip, int iconId, int menu) override {
         calls.push_back("CreateTrayIcon");
         tooltip = tip;
         icon = iconId;
         menuId = menu;
         menuEnabled = 0;
-        return 1;
+        return true;
     }
-    int SetDefaultMenuItem(int item, int byPosition) override {
-        calls.push_back("SetDefaultMenuItem " + std::to_string(item) + " " + std::to_string(byPosition));
-        return 1;
+    void SetDefaultMenuItem(int position) override {
+        calls.push_back("SetDefaultMenuItem " + std::to_string(position));
     }
-    int ChangeIcon(int iconId) override {
+    bool ChangeIcon(int iconId) override {
         calls.push_back("ChangeIcon " + std::to_string(iconId));
         icon = iconId;
-        return 1;
+        return true;
     }
-    int ChangeTooltip(const std::string& tip) override {
+    bool ChangeTooltip(const std::string& tip) override {
         calls.push_back("ChangeTooltip");
         tooltip = tip;
-        return 1;
+        return true;
     }
-    void EnableMenu(int enabled) override {
-        calls.push_back("EnableMenu " + std::to_string(enabled));
-        menuEnabled = enabled;
-    }
-    int AnimateToTray() override {
-        calls.push_back("AnimateToTray");
-        return 0;
-    }
-    int AnimateFromTray() override {
-        calls.push_back("AnimateFromTray");
-        return 0;
+    void EnableMenu(bool enabled) override {
+        calls.push_back(enabled ? "EnableMenu 1" : "EnableMenu 0");
+        menuEnabled = enabled ? 1 : 0;
     }
 };
 

@@ -14,15 +14,13 @@ using namespace torvane::test;
 
 namespace {
 
-// The receiver wired to fakes. The tests drain by hand; WM_SYSLOG_ARRIVED is only counted
-// here (the engine's handler and its slices are tested with the engine).
+// The receiver wired to fakes. The tests drain by hand; the arrival call only counts here
+// (the engine's drain and its slices are tested with the engine).
 class ReceiverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         clock.SetLocal({2009, 5, 14, 7, 41, 48});
-        loop.handler = [this](WindowMessage message) {
-            if (message == WindowMessage::WM_SYSLOG_ARRIVED) ++handled;
-        };
+        receiver.m_socket.SetArrivalCall([this] { ++handled; });
         ASSERT_EQ(receiver.OpenSocket(514), SocketError::None);
     }
 
@@ -54,7 +52,7 @@ TEST_F(ReceiverTest, OneDrainTakesQueuedDatagramsInOrderAndLaterMessagesDoNothin
     socket.Arrive(AlertDatagram("first"));
     socket.Arrive(AlertDatagram("second"));
     socket.Arrive(AlertDatagram("third"));
-    EXPECT_EQ(loop.posted.size(), 1u) << "one WM_SYSLOG_ARRIVED when the queue turned non-empty";
+    EXPECT_EQ(loop.postedCalls, 1u) << "one arrival call when the queue turned non-empty";
     EXPECT_EQ(receiver.m_socket.m_bPending, 1);
 
     receiver.DrainAll();
@@ -117,7 +115,7 @@ TEST_F(ReceiverTest, DropsBrokenDatagramsBeforeQueueing) {
     socket.incoming.push_back({ReceiveStatus::Truncated, "", "", 0});
     socket.incoming.push_back({ReceiveStatus::Error, "", "", 0});
     receiver.m_socket.OnReceive();
-    EXPECT_TRUE(loop.posted.empty());
+    EXPECT_EQ(loop.postedCalls, 0u);
     EXPECT_TRUE(receiver.m_socket.m_pending.empty());
 }
 

@@ -25,6 +25,7 @@ namespace {
 class LoopbackTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        syslog.SetArrivalCall([] {});
         ASSERT_EQ(syslog.Open(0), SocketError::None);
         port = real.LocalPort();
         ASSERT_NE(port, 0);
@@ -62,7 +63,7 @@ TEST_F(LoopbackTest, DatagramOf1500BytesIsTakenWholeAndALongerOneDropped) {
     EXPECT_EQ(syslog.m_pending[1].message, "after");
     EXPECT_EQ(syslog.m_pending[0].sourceAddress, "127.0.0.1");
     EXPECT_EQ(syslog.m_pending[0].sourcePort, peer.LocalPort());
-    EXPECT_EQ(loop.posted.size(), 1u) << "one message while the queue stays non-empty";
+    EXPECT_EQ(loop.postedCalls, 1u) << "one call while the queue stays non-empty";
 }
 
 TEST_F(LoopbackTest, ReadsWhatTheLoggerClientSends) {
@@ -143,9 +144,7 @@ class DualStackTest : public ::testing::Test {
 protected:
     void SetUp() override {
         clock.SetLocal({2009, 5, 14, 7, 41, 48});
-        loop.handler = [this](WindowMessage message) {
-            if (message == WindowMessage::WM_SYSLOG_ARRIVED) receiver.DrainAll();
-        };
+        receiver.m_socket.SetArrivalCall([this] { receiver.DrainAll(); });
         ASSERT_EQ(receiver.OpenSocket(0), SocketError::None);
         port = real.LocalPort();
         if (!real.Info().dualStack || peer6.OpenOn("::1", 0, nullptr) != SocketError::None)

@@ -102,13 +102,13 @@ TEST(BuiltInLanguageFiles, HoldTheSameKeysInTheSameOrder) {
     const auto keys = Keys(english);
     EXPECT_EQ(keys, Keys(chinese));
     // The 59 first keys, then the keys added later, appended behind them.
-    ASSERT_EQ(keys.size(), 118u);
+    ASSERT_EQ(keys.size(), 111u);
     EXPECT_EQ(keys.front(), "Language");
     EXPECT_EQ(keys[58], "Fail_to_readfile");
     EXPECT_EQ(keys[59], "Port_Denied_Msg");
     EXPECT_EQ(keys[63], "Settings_Read_Msg");
     EXPECT_EQ(keys[65], "Port_Headless_Msg");
-    EXPECT_EQ(keys.back(), "FW_Open_Failed");
+    EXPECT_EQ(keys.back(), "Notify_Show");
 }
 
 TEST(BuiltInLanguageFiles, AreCrLfFilesInTheirEncodings) {
@@ -152,12 +152,12 @@ TEST(LanguageSelection, OnlyChineseOfThePrcSelectsTheChineseFile) {
         {nullptr, nullptr, "zh_CN.UTF-8", 212},
         {nullptr, nullptr, "zh_CN.GBK", 212},
         {nullptr, nullptr, "zh_CN", 212},
-        {nullptr, nullptr, "zh_CN@x", 212},
+        {nullptr, nullptr, "zh_CN@pinyin", 212},
         {nullptr, nullptr, "zh_TW.UTF-8", 211},
         {nullptr, nullptr, "zh_HK.UTF-8", 211},
         {nullptr, nullptr, "zh_SG.UTF-8", 211},
         {nullptr, nullptr, "zh", 211},
-        {nullptr, nullptr, "zh_CNX", 211},
+        {nullptr, nullptr, "zh_CNX.UTF-8", 211},
         {nullptr, nullptr, "de_DE.UTF-8", 211},
         {nullptr, nullptr, "C", 211},
         {nullptr, nullptr, nullptr, 211},

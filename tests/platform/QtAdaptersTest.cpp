@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/posix/PosixUdpSocket.h"
-#include "platform/qt/QtMessageQueue.h"
+#include "platform/qt/QtCallPoster.h"
 #include "platform/qt/QtUdpSocket.h"
 
 using namespace torvane;
@@ -26,25 +26,35 @@ protected:
     static inline QCoreApplication* app = nullptr;
 };
 
-// Messages, and calls posted from another thread, run on this thread in the order posted;
-// a message posted by its own handler waits for the next turn of the loop.
-TEST_F(QtAdapters, PostedMessagesAndCallsReachThisThreadInOrder) {
-    QtMessageQueue queue;
+// Calls, also those posted from another thread, run on this thread in the order posted; a
+// call posted by a running call waits for the next turn of the loop.
+TEST_F(QtAdapters, PostedCallsReachThisThreadInOrder) {
+    QtCallPoster poster;
     std::vector<std::string> seen;
     const auto mainThread = std::this_thread::get_id();
-    queue.SetHandler([&](WindowMessage m) {
-        seen.push_back(m == WindowMessage::WM_SYSLOG_ARRIVED ? "arrived" : "hide");
-        if (seen.size() == 1) queue.Post(WindowMessage::WM_HIDE_TO_TRAY);
+    poster.PostCall([&] {
+        seen.push_back("first");
+        poster.PostCall([&] { seen.push_back("posted by the first"); });
     });
-    queue.Post(WindowMessage::WM_SYSLOG_ARRIVED);
     std::thread([&] {
-        queue.PostCall([&] { seen.push_back(std::this_thread::get_id() == mainThread ? "call" : "call elsewhere"); });
+        poster.PostCall([&] { seen.push_back(std::this_thread::get_id() == mainThread ? "call" : "call elsewhere"); });
     }).join();
-    EXPECT_TRUE(seen.empty()) << "posting never runs the handler at once";
+    EXPECT_TRUE(seen.empty()) << "posting never runs the call at once";
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(seen, (std::vector<std::string>{"arrived", "call"})) << "the re-posted message waits for the next turn";
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "call"})) << "the call posted by a call waits for the next turn";
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(seen, (std::vector<std::string>{"arrived", "call", "hide"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "call", "posted by the first"}));
+}
+
+// A call still queued when its poster goes is dropped, not run on a dead object.
+TEST_F(QtAdapters, CallsQueuedForAPosterThatWentAreDropped) {
+    int ran = 0;
+    {
+        QtCallPoster poster;
+        poster.PostCall([&] { ++ran; });
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(ran, 0);
 }
 
 TEST_F(QtAdapters, UdpReadinessArrivesThroughTheEventLoop) {

@@ -16,9 +16,10 @@
 #include <QTableWidget>
 #include <QUdpSocket>
 
-#include "app/CAboutDlg.h"
-#include "app/CAdvancedDlg.h"
-#include "app/CMainDlg.h"
+#include "settings/ui/AboutBox.h"
+#include "settings/ui/AdvancedBox.h"
+#include "settings/ui/SettingsWindow.h"
+#include "platform/qt/QtCallPoster.h"
 #include "history/CHistoryDlg.h"
 #include "gui/QtMessageBox.h"
 #include "tools/RouterLines.h"
@@ -39,38 +40,42 @@ using namespace torvane::test;
 
 namespace {
 
-// The main window with fakes around it; settings live in a temp dir.
+// The engine and its settings window with fakes around them; settings live in a temp dir.
 struct Rig {
     explicit Rig(int resourceId = 211, const std::string& settingsText = "") : language(resourceId) {
         if (!settingsText.empty()) WriteFileAtomically(file.Path(), settingsText);
     }
-    void Start(int hideAtStart = 1, int portForThisRun = 0, std::function<bool()> trayProbe = nullptr) {
-        dlg = std::make_unique<CMainDlg>(
-            MainDlgServices{.language = language,
-                            .socket = realSocket != nullptr ? *realSocket : static_cast<IUdpSocket&>(socket),
-                            .clock = clock,
-                            .settings = settings,
-                            .router = router,
-                            .interfaces = interfaces,
-                            .cpu = cpu,
-                            .udpTable = udpTable,
-                            .sound = sound,
-                            .messageBox = box,
-                            .tray = tray,
-                            .timers = timers,
-                            .notifier = notifier,
-                            .files = files,
-                            .historyPath = dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt",
-                            .createPopup = [this] { ++popupsCreated; },
-                            .applyNoticeStyle = [this](NoticeStyle style) { styles.push_back(style); },
-                            .archivePath = {},
-                            .archiveRetention = {},
-                            .firewall = firewall},
+    // Started as the program starts them: the engine on the stored settings, then the window.
+    void Start(bool hideAtStart = true, int portForThisRun = 0, std::function<bool()> trayProbe = nullptr) {
+        engine = std::make_unique<AlertEngine>(
+            EngineServices{.language = language,
+                           .socket = realSocket != nullptr ? *realSocket : static_cast<IUdpSocket&>(socket),
+                           .poster = poster,
+                           .clock = clock,
+                           .timers = timers,
+                           .notifier = notifier,
+                           .tray = tray,
+                           .sound = sound,
+                           .files = files,
+                           .warnings = box,
+                           .router = router,
+                           .historyPath = dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt",
+                           .archivePath = {},
+                           .archiveRetention = {}});
+        dlg = std::make_unique<SettingsWindow>(
+            SettingsWindowServices{.language = language,
+                                   .engine = *engine,
+                                   .settings = settings,
+                                   .udpTable = udpTable,
+                                   .sound = sound,
+                                   .messageBox = box,
+                                   .tray = tray,
+                                   .applyNoticeStyle = [this](NoticeStyle style) { styles.push_back(style); },
+                                   .archivePath = {},
+                                   .firewall = firewall},
             hideAtStart);
-        dlg->m_nPortOverride = portForThisRun;
         if (trayProbe) dlg->SetTrayProbe(std::move(trayProbe));
-        dlg->OnInitDialog();
-        dlg->show();
+        dlg->Open(engine->Start(settings, interfaces, cpu, portForThisRun));
         QCoreApplication::processEvents();
     }
     std::string Stored() const { return ReadSmallFile(file.Path()).value_or("<none>"); }
@@ -89,9 +94,8 @@ struct Rig {
     SettingsFile file{files, dir.Path() + "/torvane-alert/settings.ini"};
     AutostartEntry autostart{files, dir.Path() + "/autostart/Kivo.desktop"};
     // Warns as the program does: through the language table into the message box.
-    RegistrySettings settings{file, autostart, "/usr/bin/torvane-alert", [this](const char* key) {
-                                  language.ShowMessage(box, "Warn_Title", key, "Warn_Title", "");
-                              }};
+    SettingsStore settings{file, autostart, "/usr/bin/torvane-alert",
+                           [this](const char* key) { language.ShowMessage(box, "Warn_Title", key, "Warn_Title", ""); }};
     RouterValues router;
     FakeClock clock;
     FakeUdpSocket socket;
@@ -105,9 +109,10 @@ struct Rig {
     QtTimers timers;
     RecordingNotifier notifier;
     std::vector<NoticeStyle> styles;
-    int popupsCreated = 0;
     FirewallCheck* firewall = nullptr;
-    std::unique_ptr<CMainDlg> dlg;
+    QtCallPoster poster;
+    std::unique_ptr<AlertEngine> engine;
+    std::unique_ptr<SettingsWindow> dlg;
 };
 
 // A private bus with the stand-in firewalld on it, started with `options`; its calls are
@@ -151,14 +156,14 @@ struct StandInFirewalld {
 
 }  // namespace
 
-class MainDlgTest : public QObject {
+class SettingsWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void startsListeningAndHidesIntoTheTray() {
         Rig rig;
         rig.Start();
         QCOMPARE(rig.socket.openedPort, 514);
-        QCOMPARE(rig.dlg->m_bHidden, 1);
+        QCOMPARE(rig.dlg->IsHidden(), true);
         QVERIFY(!rig.dlg->isVisible());
         QCOMPARE(rig.tray.menuId, kMenuEnglish);
         QCOMPARE(rig.tray.menuEnabled, 1);
@@ -169,7 +174,6 @@ private slots:
         QCOMPARE(rig.dlg->windowTitle(), QString("ZeravPro Alert Notice Setting"));
         QCOMPARE(rig.Stored(), std::string("Port=514\nInterval=10\n"));
         QVERIFY(rig.box.shown.empty());
-        QCOMPARE(rig.popupsCreated, 1);
     }
 
     void portForThisRunIsUsedButNotStored() {
@@ -185,33 +189,33 @@ private slots:
         Rig rig;
         rig.Start(1, 0, [&trayUp] { return trayUp; });
         // The hide at start waits for the tray host's answer, then gives up hiding.
-        QTRY_COMPARE_WITH_TIMEOUT(rig.dlg->m_bNoTray, 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.Child<QLabel>("noTrayLine")->isHidden(), 5000);
         QVERIFY(rig.dlg->isVisible());
-        QCOMPARE(rig.dlg->m_bHidden, 0);
+        QCOMPARE(rig.dlg->IsHidden(), false);
         QVERIFY(rig.Child<QLabel>("noTrayLine")->isVisible());
         QCOMPARE(rig.Child<QLabel>("noTrayLine")->text(), QString("No system tray: closing minimises."));
         rig.dlg->close();
         QCoreApplication::processEvents();
         QVERIFY2(rig.dlg->isVisible(), "closing without a tray must not hide the window");
-        QCOMPARE(rig.dlg->m_bHidden, 0);
+        QCOMPARE(rig.dlg->IsHidden(), false);
 
         // A tray host comes up: the line and the Exit button go, closing hides into the tray.
         trayUp = true;
         rig.dlg->OnTrayHostChanged();
-        QCOMPARE(rig.dlg->m_bNoTray, 0);
+        QVERIFY(rig.Child<QLabel>("noTrayLine")->isHidden());
         QVERIFY(!rig.Child<QPushButton>("exitButton")->isVisible());
         rig.dlg->close();
         QCoreApplication::processEvents();
-        QCOMPARE(rig.dlg->m_bHidden, 1);
+        QCOMPARE(rig.dlg->IsHidden(), true);
         QVERIFY(!rig.dlg->isVisible());
 
         // It goes away again while we are hidden in it: the window comes back.
         trayUp = false;
         rig.dlg->OnTrayHostChanged();
-        QCOMPARE(rig.dlg->m_bNoTray, 1);
+        QVERIFY(!rig.Child<QLabel>("noTrayLine")->isHidden());
         QVERIFY(rig.dlg->isVisible());
-        QCOMPARE(rig.dlg->m_bHidden, 0);
-        QSignalSpy ended(rig.dlg.get(), &CMainDlg::ended);
+        QCOMPARE(rig.dlg->IsHidden(), false);
+        QSignalSpy ended(rig.dlg.get(), &SettingsWindow::exitRequested);
         rig.Click("exitButton");
         QCOMPARE(ended.count(), 1);
     }
@@ -219,7 +223,7 @@ private slots:
     void startedWithShowStaysVisible() {
         Rig rig;
         rig.Start(0);
-        QCOMPARE(rig.dlg->m_bHidden, 0);
+        QCOMPARE(rig.dlg->IsHidden(), false);
         QVERIFY(rig.dlg->isVisible());
     }
 
@@ -278,9 +282,9 @@ private slots:
         rig.Click("okButton");
         QCOMPARE(rig.box.shown.size(), size_t(1));
         QCOMPARE(rig.box.shown[0].text, std::string("Please enter a UDP port from 1 to 65535."));
-        QCOMPARE(rig.dlg->m_settings.m_nPort, 6000);
+        QCOMPARE(rig.engine->Panel().port, 6000);
         QCOMPARE(rig.socket.openedPort, 6000);
-        QCOMPARE(rig.dlg->m_engine.m_state.m_bAlertNotice, 1);
+        QCOMPARE(rig.engine->Panel().alertNotice, true);
         QCOMPARE(rig.Stored(), std::string("Port=6000\nInterval=30\n"));
         QVERIFY(rig.dlg->isVisible());
     }
@@ -293,15 +297,15 @@ private slots:
         rig.Child<QCheckBox>("alertBox")->setChecked(false);
         rig.Child<QCheckBox>("soundBox")->setChecked(false);
         rig.Click("okButton");
-        QCOMPARE(rig.dlg->m_settings.m_nPort, 5514);
+        QCOMPARE(rig.engine->Panel().port, 5514);
         QCOMPARE(rig.socket.openedPort, 5514);
-        QCOMPARE(rig.dlg->m_settings.m_nInterval, 0);
-        QCOMPARE(rig.dlg->m_engine.m_state.m_bAlertNotice, 0);
-        QCOMPARE(rig.dlg->m_engine.m_state.m_bBlockNotice, 1);
-        QCOMPARE(rig.dlg->m_engine.m_state.m_bSoundOn, 0);
+        QCOMPARE(rig.engine->Panel().interval, 0);
+        QCOMPARE(rig.engine->Panel().alertNotice, false);
+        QCOMPARE(rig.engine->Panel().blockNotice, true);
+        QCOMPARE(rig.engine->Panel().sound, false);
         QCOMPARE(rig.Stored(), std::string("Port=5514\nInterval=0\nLaunch on Startup=1\n"));
         QVERIFY(rig.autostart.Exists());
-        QCOMPARE(rig.dlg->m_bHidden, 1);
+        QCOMPARE(rig.dlg->IsHidden(), true);
         QVERIFY(rig.box.shown.empty());
 
         Rig again(211, rig.Stored());
@@ -316,7 +320,7 @@ private slots:
         rig.socket.openedPort = 0;
         rig.Click("okButton");
         QCOMPARE(rig.socket.openedPort, 0);
-        QCOMPARE(rig.dlg->m_bHidden, 1);
+        QCOMPARE(rig.dlg->IsHidden(), true);
 
         // One that failed to open is tried again.
         Rig failed(211, "Port=6000\nInterval=10\n");
@@ -331,27 +335,27 @@ private slots:
         Rig five(211, "Port=6000\nInterval=5\n");
         five.Start(0);
         five.Click("okButton");
-        QCOMPARE(five.dlg->m_settings.m_nInterval, 5);
+        QCOMPARE(five.engine->Panel().interval, 5);
         QCOMPARE(five.Stored().find("Interval=5\n") != std::string::npos, true);
 
         Rig fifteen(211, "Port=6000\nInterval=15\n");
         fifteen.Start(0);
         fifteen.Click("okButton");
-        QCOMPARE(fifteen.dlg->m_settings.m_nInterval, 150);
+        QCOMPARE(fifteen.engine->Panel().interval, 150);
     }
 
     void timeCheckBoxActsAtOnceAndSetupAppliesItsThreshold() {
         Rig rig;
         rig.Start(0);
-        QCOMPARE(rig.dlg->m_settings.m_timeCheck.m_bTimeCheck, 0);
+        QCOMPARE(rig.engine->Panel().timeCheck, false);
         rig.Child<QCheckBox>("timeCheckBox")->click();
-        QCOMPARE(rig.dlg->m_settings.m_timeCheck.m_bTimeCheck, 1);
+        QCOMPARE(rig.engine->Panel().timeCheck, true);
         QVERIFY(rig.Child<QComboBox>("timeCheckList")->isEnabled());
         rig.Child<QComboBox>("timeCheckList")->setCurrentIndex(1);
         // only SETUP applies the threshold
-        QCOMPARE(rig.dlg->m_settings.m_timeCheck.m_nTimeCheckMinutes, 10);
+        QCOMPARE(rig.engine->Panel().timeCheckMinutes, 10);
         rig.Click("okButton");
-        QCOMPARE(rig.dlg->m_settings.m_timeCheck.m_nTimeCheckMinutes, 5);
+        QCOMPARE(rig.engine->Panel().timeCheckMinutes, 5);
         QVERIFY2(rig.Stored().find("Time") == std::string::npos, "the check is never stored");
     }
 
@@ -362,26 +366,26 @@ private slots:
         rig.Child<QCheckBox>("alertBox")->setChecked(false);
         rig.Child<QLineEdit>("portEdit")->setText("7000");
         rig.Click("cancelButton");
-        QVERIFY2(rig.Child<QCheckBox>("runAtStartupBox")->isChecked(), "m_bRunAtStartup is 1 until the first SETUP");
+        QVERIFY2(rig.Child<QCheckBox>("runAtStartupBox")->isChecked(), "run at startup is on until the first OK");
         QVERIFY(rig.Child<QCheckBox>("alertBox")->isChecked());
         QCOMPARE(rig.Child<QLineEdit>("portEdit")->text(), QString("6000"));
-        QCOMPARE(rig.dlg->m_engine.m_state.m_bAlertNotice, 1);
-        QCOMPARE(rig.dlg->m_bHidden, 1);
+        QCOMPARE(rig.engine->Panel().alertNotice, true);
+        QCOMPARE(rig.dlg->IsHidden(), true);
     }
 
     void keysAndCloseHideInsteadOfEnding() {
         Rig rig;
         rig.Start(0);
-        QSignalSpy ended(rig.dlg.get(), &CMainDlg::ended);
+        QSignalSpy ended(rig.dlg.get(), &SettingsWindow::exitRequested);
         QTest::keyClick(rig.dlg.get(), Qt::Key_Return);
         QVERIFY(rig.dlg->isVisible());
-        QCOMPARE(rig.dlg->m_bHidden, 0);
+        QCOMPARE(rig.dlg->IsHidden(), false);
         QTest::keyClick(rig.dlg.get(), Qt::Key_Escape);
-        QCOMPARE(rig.dlg->m_bHidden, 1);
+        QCOMPARE(rig.dlg->IsHidden(), true);
         QVERIFY(!rig.dlg->isVisible());
         rig.dlg->RestoreFromTray();
         rig.dlg->close();
-        QCOMPARE(rig.dlg->m_bHidden, 1);
+        QCOMPARE(rig.dlg->IsHidden(), true);
         QCOMPARE(ended.count(), 0);
     }
 
@@ -390,23 +394,23 @@ private slots:
         rig.Start(0);
         // Minimised by the window manager: Alert... brings it back, without the restore sound.
         rig.dlg->showMinimized();
-        rig.dlg->OnCommand(kCmdAlert);
+        rig.dlg->RestoreFromTray();
         QVERIFY(!(rig.dlg->windowState() & Qt::WindowMinimized));
         QCOMPARE(rig.sound.played.size(), size_t(1));
         rig.dlg->HideToTray();
-        rig.dlg->OnCommand(kCmdAlert);
+        rig.dlg->RestoreFromTray();
         QCOMPARE(rig.sound.played.back(), std::string("start.wav"));
         QVERIFY(rig.dlg->isVisible());
         QCOMPARE(rig.tray.menuEnabled, 0);
-        QCOMPARE(rig.dlg->m_bHidden, 0);
+        QCOMPARE(rig.dlg->IsHidden(), false);
     }
 
     void showMainShowsButKeepsTheHiddenFlag() {
         Rig rig;
         rig.Start();
-        rig.dlg->OnWindowMessage(WindowMessage::WM_SHOW_MAIN);
+        rig.dlg->BringToFront();
         QVERIFY(rig.dlg->isVisible());
-        QCOMPARE(rig.dlg->m_bHidden, 1);
+        QCOMPARE(rig.dlg->IsHidden(), true);
         QCOMPARE(rig.tray.menuEnabled, 1);
     }
 
@@ -427,7 +431,7 @@ private slots:
         QCOMPARE(rig.box.shown[0].text, rig.language.GetText(key.toStdString()));
         QCOMPARE(rig.box.shown[0].title, std::string("Warning"));
         // The program runs on, its window shown: the warning points the user "here".
-        QCOMPARE(rig.dlg->m_bHidden, 0);
+        QCOMPARE(rig.dlg->IsHidden(), false);
         QVERIFY(rig.dlg->isVisible());
         for (const char* denied : {"Port_Denied_Msg", "Port_Denied_Headless_Msg"})
             for (int resource : {211, 212})
@@ -471,7 +475,7 @@ private slots:
         const auto check = sim::CheckAnswer(rig.router, query, text);
         QVERIFY(check.tokenOk);
         QCOMPARE(check.payload, std::string("C0A8010A001A2B3C"));
-        QCOMPARE(rig.dlg->m_engine.m_state.m_strCpuCode, std::string("FFFBEBBF01"));
+        QCOMPARE(rig.engine->Receiver().m_strCpuCode, std::string("FFFBEBBF01"));
     }
 
     void alertsBecomeNoticesHistoryLinesAndRecalls() {
@@ -487,20 +491,20 @@ private slots:
         QVERIFY(rig.notifier.shown[0].text.find("[\"Slammer\".]") != std::string::npos);
         QCOMPARE(rig.tray.icon, kIconAlert);
         QCOMPARE(rig.sound.played.back(), std::string("ding.wav"));
-        QCOMPARE(rig.dlg->m_engine.m_historyLog.m_nHistoryCount, 1);
-        rig.dlg->m_engine.m_historyLog.Flush();
+        QCOMPARE(rig.engine->History().m_nHistoryCount, 1);
+        rig.engine->FlushHistory();
         const std::string file =
             ReadSmallFile(rig.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt").value_or("");
         QVERIFY(file.find("][Slammer][H][") != std::string::npos);
 
-        rig.dlg->m_engine.m_composer.RecallNotice();
+        rig.engine->RecallFromTray();
         QCOMPARE(rig.notifier.shown.size(), size_t(2));
         QCOMPARE(rig.tray.icon, kIconMain);
 
         Rig again(211, "Port=6000\nInterval=10\n");
         WriteFileAtomically(again.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt", file);
         again.Start();
-        QCOMPARE(again.dlg->m_engine.m_historyLog.m_nHistoryCount, 1);
+        QCOMPARE(again.engine->History().m_nHistoryCount, 1);
     }
 
     void unreadableFilesAreSaidOnceAndNeverWrittenOver() {
@@ -509,8 +513,8 @@ private slots:
         WriteFileAtomically(rig.file.Path(), big);
         MakeDirectories(rig.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt");
         rig.Start(0);
-        QCOMPARE(rig.dlg->m_settings.m_nPort, 514);
-        QCOMPARE(rig.dlg->m_settings.m_nInterval, 10);
+        QCOMPARE(rig.engine->Panel().port, 514);
+        QCOMPARE(rig.engine->Panel().interval, 10);
         QCOMPARE(rig.box.shown.size(), size_t(2));
         QCOMPARE(rig.box.shown[0].text, rig.language.GetText("Settings_Read_Msg"));
         QCOMPARE(rig.box.shown[1].text, rig.language.GetText("Fail_to_readfile"));
@@ -518,7 +522,7 @@ private slots:
         rig.Click("okButton");
         QCOMPARE(rig.box.shown.size(), size_t(3));
         QCOMPARE(rig.box.shown[2].text, rig.language.GetText("Settings_Keep_Msg"));
-        QCOMPARE(rig.dlg->m_settings.m_nPort, 5514);
+        QCOMPARE(rig.engine->Panel().port, 5514);
         QCOMPARE(ReadSmallFile(rig.file.Path(), 1 << 20).value_or(""), big);
         QVERIFY(!rig.autostart.Exists());
     }
@@ -534,22 +538,13 @@ private slots:
             rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), fields)));
             QCoreApplication::processEvents();
         }
-        QCOMPARE(rig.dlg->m_engine.m_historyLog.m_nHistoryCount, 2);
+        QCOMPARE(rig.engine->History().m_nHistoryCount, 2);
         // The writer thread's warning reaches the window through its event queue.
-        rig.dlg->m_engine.m_historyLog.Flush();
+        rig.engine->FlushHistory();
         QCoreApplication::processEvents();
         QCOMPARE(rig.box.shown.size(), size_t(1));
         QCOMPARE(rig.box.shown[0].text, rig.language.GetText("History_Write_Msg"));
         QCOMPARE(rig.notifier.shown.size(), size_t(2));
-    }
-
-    void exitEndsTheProgramWithStatusZero() {
-        Rig rig;
-        rig.Start();
-        QSignalSpy ended(rig.dlg.get(), &CMainDlg::ended);
-        rig.dlg->OnCommand(kCmdExit);
-        QCOMPARE(ended.count(), 1);
-        QCOMPARE(ended[0][0].toInt(), 0);
     }
 
     void okReopensAPortThatFailedToOpen() {
@@ -572,7 +567,7 @@ private slots:
         holder.close();
         rig.Click("okButton");
         QCOMPARE(rig.box.shown.size(), size_t(2));
-        QCOMPARE(rig.dlg->m_bHidden, 1);
+        QCOMPARE(rig.dlg->IsHidden(), true);
         QUdpSocket late;
         QVERIFY2(!late.bind(QHostAddress::AnyIPv4, port), "the program listens on the freed port now");
 
@@ -580,7 +575,7 @@ private slots:
         rig.dlg->RestoreFromTray();
         rig.Click("okButton");
         QCOMPARE(rig.box.shown.size(), size_t(2));
-        QCOMPARE(rig.dlg->m_bHidden, 1);
+        QCOMPARE(rig.dlg->IsHidden(), true);
     }
 
     void historyCommandOpensTheHistoryWindowOnTheLiveHistory() {
@@ -595,7 +590,7 @@ private slots:
         rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), fields)));
         QCoreApplication::processEvents();
 
-        rig.dlg->OnCommand(kCmdHistory);
+        rig.dlg->ShowHistory();
         auto* history = rig.dlg->findChild<CHistoryDlg*>();
         QVERIFY(history != nullptr);
         QVERIFY(history->isVisible());
@@ -604,7 +599,7 @@ private slots:
         QCOMPARE(history->List()->rowCount(), 2);
         QCOMPARE(history->List()->item(0, 4)->text(), QString("Blaster"));
         QCOMPARE(history->List()->item(1, 4)->text(), QString("Slammer"));
-        rig.dlg->OnCommand(kCmdHistory);
+        rig.dlg->ShowHistory();
         QCOMPARE(rig.dlg->findChildren<CHistoryDlg*>().size(), 1);  // one at a time
 
         // Alerts go on while it is open, and its refresh lists them.
@@ -676,16 +671,16 @@ private slots:
     void aboutShowsItsTextsAndSoundsAfterClosing() {
         Rig rig;
         rig.Start(0);
-        rig.dlg->OnCommand(kCmdAbout);
-        auto* about = rig.dlg->findChild<CAboutDlg*>();
+        rig.dlg->ShowAbout();
+        auto* about = rig.dlg->findChild<AboutBox*>();
         QVERIFY(about != nullptr);
         QVERIFY2(QApplication::activeModalWidget() == nullptr, "the About box holds no event loop");
         const QString title = about->windowTitle();
         QString version;
         if (const auto* label = about->findChild<QLabel*>("nameLabel")) version = label->text();
         const std::string soundWhileOpen = rig.sound.played.back();
-        rig.dlg->OnCommand(kCmdAbout);
-        QCOMPARE(rig.dlg->findChildren<CAboutDlg*>().size(), 1);  // one at a time
+        rig.dlg->ShowAbout();
+        QCOMPARE(rig.dlg->findChildren<AboutBox*>().size(), 1);  // one at a time
         auto* ok = about->findChild<QPushButton*>("okButton");
         const bool okFound = ok != nullptr;
         if (ok != nullptr)
@@ -697,7 +692,7 @@ private slots:
         QCOMPARE(soundWhileOpen, std::string("tada.wav"));
         QVERIFY(okFound);
         QCOMPARE(rig.sound.played.back(), std::string("menu-command.wav"));
-        QTRY_VERIFY(rig.dlg->findChild<CAboutDlg*>() == nullptr);
+        QTRY_VERIFY(rig.dlg->findChild<AboutBox*>() == nullptr);
     }
 
     void drainNeverStartsInsideItself() {
@@ -714,7 +709,7 @@ private slots:
             if (sent) return;
             sent = true;
             // A second datagram, then the event loop turns inside the drain, as under a modal
-            // box: its WM_SYSLOG_ARRIVED reaches the window while the first drain runs.
+            // box: its posted drain comes due while the first drain is still on the stack.
             rig.socket.Arrive(alert("second"));
             QCoreApplication::processEvents();
         };
@@ -722,9 +717,9 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(rig.notifier.shown.size(), size_t(2));
         QCOMPARE(rig.notifier.maxDepth, 1);
-        QCOMPARE(rig.dlg->m_engine.m_historyLog.m_nHistoryCount, 2);
-        QCOMPARE(SplitHistoryLine(rig.dlg->m_engine.m_historyLog.m_history[0]).at(4), std::string("first"));
-        QCOMPARE(SplitHistoryLine(rig.dlg->m_engine.m_historyLog.m_history[1]).at(4), std::string("second"));
+        QCOMPARE(rig.engine->History().m_nHistoryCount, 2);
+        QCOMPARE(SplitHistoryLine(rig.engine->History().m_history[0]).at(4), std::string("first"));
+        QCOMPARE(SplitHistoryLine(rig.engine->History().m_history[1]).at(4), std::string("second"));
     }
 
     void statusLineShowsWhereItListensInWindowAndTooltip() {
@@ -764,7 +759,7 @@ private slots:
             {FirewallKind::UfwUnknown, ""},
         };
         for (const Case& c : cases) {
-            rig.dlg->m_engine.m_firewall = {c.kind, {"public"}, 6000};
+            rig.engine->SetFirewall({c.kind, {"public"}, 6000});
             rig.dlg->RefreshStatusLine();
             QCOMPARE(rig.Child<QLabel>("statusLine")->text(), QString::fromStdString(base + c.note));
             QCOMPARE(rig.tray.tooltip, "ZeravPro Alert Notice Setting\n" + base + c.note);
@@ -871,13 +866,13 @@ private slots:
         QFETCH(QString, title);
         Rig rig(resourceId, "Port=6000\nInterval=10\nNoticeStyle=desktop\n");
         rig.Start(0);
-        QCOMPARE(rig.styles, std::vector<NoticeStyle>{NoticeStyle::Desktop});
+        QVERIFY(rig.styles.empty());  // the stored style is the program's to apply at start
         QVERIFY(!rig.Child<QPushButton>("advancedButton")->text().isEmpty());
-        QVERIFY(!rig.dlg->m_engine.m_state.m_routerPin.IsSet());
+        QVERIFY(!rig.engine->Pin().IsSet());
 
         int round = 0;
         std::function<void()> fill = [&] {
-            auto* box = rig.dlg->findChild<CAdvancedDlg*>();
+            auto* box = rig.dlg->findChild<AdvancedBox*>();
             QVERIFY(box != nullptr);
             QCOMPARE(box->windowModality(), Qt::WindowModal);
             QVERIFY(box != nullptr);
@@ -902,8 +897,7 @@ private slots:
         QVERIFY(rig.Stored().find("NoticeStyle=popup\n") != std::string::npos);
         QVERIFY(rig.Stored().find("Port=6000\n") != std::string::npos);
         QCOMPARE(rig.styles.back(), NoticeStyle::Popup);
-        QCOMPARE(rig.dlg->m_engine.m_state.m_routerPin.addresses,
-                 (std::vector<std::string>{"192.168.1.1", "10.0.0.1"}));
+        QCOMPARE(rig.engine->Pin().addresses, (std::vector<std::string>{"192.168.1.1", "10.0.0.1"}));
 
         // Pinned now: a signed alert from another sender is ignored with one warning naming it.
         const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
@@ -918,15 +912,15 @@ private slots:
         QVERIFY(rig.notifier.shown.empty());
 
         // Cancel changes nothing.
-        QTRY_VERIFY(rig.dlg->findChild<CAdvancedDlg*>() == nullptr);
+        QTRY_VERIFY(rig.dlg->findChild<AdvancedBox*>() == nullptr);
         rig.Click("advancedButton");
-        auto* box = rig.dlg->findChild<CAdvancedDlg*>();
+        auto* box = rig.dlg->findChild<AdvancedBox*>();
         QVERIFY(box != nullptr);
         box->findChild<QLineEdit*>("routersEdit")->setText("");
         box->findChild<QPushButton*>("cancelButton")->click();
-        QVERIFY(rig.dlg->m_engine.m_state.m_routerPin.IsSet());
+        QVERIFY(rig.engine->Pin().IsSet());
     }
 };
 
-QTEST_MAIN(MainDlgTest)
-#include "MainDlgTest.moc"
+QTEST_MAIN(SettingsWindowTest)
+#include "SettingsWindowTest.moc"

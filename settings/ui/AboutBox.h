@@ -7,9 +7,9 @@
 namespace torvane {
 
 // The About box: program title, name with version, notice line, OK.
-class CAboutDlg : public QDialog {
+class AboutBox : public QDialog {
 public:
-    CAboutDlg(const LanguageTable& language, QWidget* parent);
+    AboutBox(const LanguageTable& language, QWidget* parent);
 };
 
 }  // namespace torvane

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "settings/AutostartEntry.h"
-#include "settings/RegistrySettings.h"
+#include "settings/SettingsStore.h"
 #include "settings/TempDir.h"
 #include "platform/posix/Files.h"
 #include "platform/posix/PosixFileStore.h"
@@ -28,8 +28,8 @@ protected:
     AutostartEntry autostart{files, dir.Path() + "/config/autostart/net.torvane.Alert.desktop",
                              dir.Path() + "/config/autostart/Kivo.desktop"};
     std::vector<std::string> warnings;
-    RegistrySettings settings{file, autostart, "/opt/torvane alert/bin/torvane-alert",
-                              [this](const char* key) { warnings.emplace_back(key); }};
+    SettingsStore settings{file, autostart, "/opt/torvane alert/bin/torvane-alert",
+                           [this](const char* key) { warnings.emplace_back(key); }};
 };
 
 TEST_F(SettingsTest, FirstStartStoresPortAndIntervalSoTheSecondStartKeepsTheFilter) {
@@ -134,7 +134,7 @@ TEST_F(SettingsTest, SettingsFileKinds) {
         struct stat before {};
         ::lstat(file.Path().c_str(), &before);
         warnings.clear();
-        RegistrySettings s(file, autostart, "/bin/x", [this](const char* key) { warnings.emplace_back(key); });
+        SettingsStore s(file, autostart, "/bin/x", [this](const char* key) { warnings.emplace_back(key); });
         int interval = kDefaultInterval;
         EXPECT_EQ(s.LoadPortAndInterval(interval), c.port);
         EXPECT_EQ(interval, c.interval);
@@ -211,7 +211,7 @@ TEST_F(SettingsTest, AutostartEntryFollowsTheSwitch) {
     EXPECT_NE(entry.find("\nTryExec=/opt/torvane alert/bin/torvane-alert\n"), std::string::npos) << entry;
     EXPECT_EQ(settings.LoadLaunchOnStartup(), 1);
 
-    RegistrySettings moved{file, autostart, "/usr/local/bin/torvane-alert"};
+    SettingsStore moved{file, autostart, "/usr/local/bin/torvane-alert"};
     moved.SetAutostart(true);
     EXPECT_NE(ReadSmallFile(autostart.Path()).value_or("").find("Exec=\"/usr/local/bin/torvane-alert\""),
               std::string::npos);
@@ -251,7 +251,7 @@ TEST_F(SettingsTest, UnwritablePlaceFailsSilentlyAndRunsOnBuiltInValues) {
     ASSERT_TRUE(WriteFileAtomically(dir.Path() + "/blocker", "a file where a directory should be"));
     SettingsFile blocked(files, dir.Path() + "/blocker/torvane-alert/settings.ini");
     AutostartEntry blockedAutostart(files, dir.Path() + "/blocker/autostart/Kivo.desktop");
-    RegistrySettings s(blocked, blockedAutostart, "/bin/x");
+    SettingsStore s(blocked, blockedAutostart, "/bin/x");
     int interval = 10;
     EXPECT_EQ(s.LoadPortAndInterval(interval), 514);
     EXPECT_EQ(interval, 10);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/CAboutDlg.h"
+#include "settings/ui/AboutBox.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -10,10 +10,10 @@
 
 namespace torvane {
 
-CAboutDlg::CAboutDlg(const LanguageTable& language, QWidget* parent) : QDialog(parent) {
+AboutBox::AboutBox(const LanguageTable& language, QWidget* parent) : QDialog(parent) {
     const int id = language.GetResourceId();
     auto text = [&](const char* key) { return FromTableText(language.GetText(key), id); };
-    setObjectName("CAboutDlg");
+    setObjectName("aboutBox");
     setWindowTitle(text("About_Title"));
     setFont(DialogFont());
     const DialogUnits du(font(), language.GetResourceId() == kChineseResource);

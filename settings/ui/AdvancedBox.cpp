@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/CAdvancedDlg.h"
+#include "settings/ui/AdvancedBox.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -12,12 +12,12 @@
 
 namespace torvane {
 
-CAdvancedDlg::CAdvancedDlg(const LanguageTable& language, Values values, std::function<void(const char*)> warn,
-                           QWidget* parent)
+AdvancedBox::AdvancedBox(const LanguageTable& language, Values values, std::function<void(const char*)> warn,
+                         QWidget* parent)
     : QDialog(parent), m_language(language), m_values(std::move(values)), m_warn(std::move(warn)) {
     const int id = language.GetResourceId();
     auto text = [&](const char* key) { return FromTableText(language.GetText(key), id); };
-    setObjectName("CAdvancedDlg");
+    setObjectName("advancedBox");
     setWindowTitle(text("ADV_Title"));
     setFont(DialogFont());
     const DialogUnits du(font(), id == kChineseResource);
@@ -52,7 +52,7 @@ CAdvancedDlg::CAdvancedDlg(const LanguageTable& language, Values values, std::fu
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void CAdvancedDlg::OnOk() {
+void AdvancedBox::OnOk() {
     std::vector<std::string> invalid;
     const RouterPin pin = ParseRouterAddresses(m_routers->text().toStdString(), &invalid);
     if (!invalid.empty()) {

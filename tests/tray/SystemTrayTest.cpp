@@ -2,6 +2,7 @@
 #include <QMenu>
 #include <QtTest>
 
+#include "gui/TableText.h"
 #include "res/Resources.h"
 #include "tray/CSystemTray.h"
 
@@ -22,28 +23,33 @@ private slots:
         const LanguageTable language(menuId == kMenuChinese ? kChineseResource : kEnglishResource);
         CSystemTray tray(language, {});
         tray.CreateTrayIcon("ZeravPro Alert Notice Setting", kIconMain, menuId);
-        tray.SetDefaultMenuItem(2, 1);
+        tray.SetDefaultMenuItem(2);
         // The menu handed to the icon, as hosts read it.
         const auto actions = tray.Menu()->actions();
         QCOMPARE(actions.size(), 6);
         QVERIFY(actions[1]->isSeparator());
         QVERIFY(actions[4]->isSeparator());
-        const std::vector<int> ids{kCmdAbout, 0, kCmdAlert, kCmdHistory, 0, kCmdExit};
+        const char* keys[] = {"MENU_About", nullptr, "MENU_Alert", "MENU_History", nullptr, "MENU_Exit"};
         for (int i = 0; i < 6; ++i)
-            if (ids[static_cast<std::size_t>(i)] != 0)
-                QCOMPARE(actions[i]->data().toInt(), ids[static_cast<std::size_t>(i)]);
+            if (keys[i] != nullptr)
+                QCOMPARE(actions[i]->text(), FromTableText(language.GetText(keys[i]), language.GetResourceId()));
         QCOMPARE(actions[2]->text(), QString::fromUtf8(menuId == kMenuChinese ? "设定..." : "Alert..."));
         QVERIFY(actions[2]->font().bold());
         QVERIFY(!actions[0]->font().bold());
     }
 
     void clicksFollowTheirRules() {
-        std::vector<int> commands;
+        std::vector<std::string> commands;
         int recalls = 0;
         const LanguageTable language(kEnglishResource);
-        CSystemTray tray(language, {.command = [&](int c) { commands.push_back(c); }, .recall = [&] { ++recalls; }});
+        const auto record = [&commands](const char* name) { return [&commands, name] { commands.push_back(name); }; };
+        CSystemTray tray(language, {.about = record("about"),
+                                    .showWindow = record("show"),
+                                    .history = record("history"),
+                                    .exit = record("exit"),
+                                    .recall = [&] { ++recalls; }});
         tray.CreateTrayIcon("tip", kIconMain, kMenuEnglish);
-        tray.SetDefaultMenuItem(2, 1);
+        tray.SetDefaultMenuItem(2);
         // No icon until a tray host is there; what changed meanwhile is carried over.
         QVERIFY(tray.Icon() == nullptr);
         tray.ChangeTooltip("later tip");
@@ -57,18 +63,18 @@ private slots:
         QVERIFY(tray.ShownBy(TrayHost::Kind::StatusNotifier));
         QVERIFY(!tray.ShownBy(TrayHost::Kind::XEmbed));
 
-        // An item chosen in the menu (as a host's D-Bus event triggers it) reaches the window.
-        tray.Menu()->actions()[3]->trigger();
-        QCOMPARE(commands, std::vector<int>{kCmdHistory});
+        // Each item chosen in the menu (as a host's D-Bus event triggers it) does its own thing.
+        for (int i : {0, 2, 3, 5})
+            tray.Menu()->actions()[i]->trigger();
+        QCOMPARE(commands, (std::vector<std::string>{"about", "show", "history", "exit"}));
         commands.clear();
 
         // A double click arrives as a left click first: recall, then the default command.
         tray.OnActivated(QSystemTrayIcon::Trigger);
         tray.OnActivated(QSystemTrayIcon::DoubleClick);
         QCOMPARE(recalls, 1);
-        QCOMPARE(commands, std::vector<int>{kCmdAlert});
-        QCOMPARE(tray.AnimateToTray(), 0);
-        QCOMPARE(tray.ChangeIcon(kIconBlock), 1);
+        QCOMPARE(commands, std::vector<std::string>{"show"});
+        QVERIFY(tray.ChangeIcon(kIconBlock));
     }
 };
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "app/AlertEngine.h"
+#include "engine/AlertEngine.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeEventLoop.h"
 #include "fakes/FailingFileStore.h"
@@ -27,17 +27,25 @@ namespace {
 constexpr char kHistory[] = "/data/torvane-alert/Nimbrel_HistoryLog.txt";
 constexpr char kArchive[] = "/state/torvane-alert/archive/alerts.sqlite3";
 
-// The engine on fakes, with WM_SYSLOG_ARRIVED wired to its handler as both modes wire it.
-class EngineTest : public ::testing::Test {
+// The engine's warnings, by the text that starts them.
+class WarningLog : public IMessageBox {
 public:
-    void SetUp() override {
+    std::vector<std::string> texts;
+    void Show(const std::string&, const std::string& text, MessageIcon) override { texts.push_back(text); }
+    std::vector<std::string> Starting(const std::string& head) const {
+        std::vector<std::string> found;
+        for (const std::string& text : texts)
+            if (text.compare(0, head.size(), head) == 0) found.push_back(text);
+        return found;
+    }
+};
+
+// The engine on fakes; handled counts the slices of its drains.
+struct EngineRig {
+    EngineRig() {
         clock.SetLocal({2009, 5, 14, 7, 41, 48});
-        loop.handler = [this](WindowMessage message) {
-            if (message != WindowMessage::WM_SYSLOG_ARRIVED) return;
-            ++handled;
-            engine.OnSyslogArrived();
-        };
-        ASSERT_EQ(engine.m_receiver.OpenSocket(514), SocketError::None);
+        engine.OnDrained([this] { ++handled; });
+        EXPECT_EQ(engine.ListenOn(514), SocketError::None);
     }
     std::string AlertDatagram(const std::string& name) {
         sim::AlertFields f;
@@ -71,8 +79,9 @@ public:
     // The attack names of the history, oldest first.
     std::vector<std::string> HistoryNames() const {
         std::vector<std::string> names;
-        for (int i = 0; i < engine.m_historyLog.m_nHistoryCount; ++i)
-            names.push_back(SplitHistoryLine(engine.m_historyLog.m_history[static_cast<std::size_t>(i)]).at(4));
+        const HistoryLog& history = engine.History();
+        for (int i = 0; i < history.m_nHistoryCount; ++i)
+            names.push_back(SplitHistoryLine(history.m_history[static_cast<std::size_t>(i)]).at(4));
         return names;
     }
 
@@ -86,11 +95,17 @@ public:
     TempDir dir;
     FailingFileStore files;
     RouterValues router;
-    AlertSettings settings;
+    WarningLog warnings;
     int handled = 0;
-    int historyWarnings = 0;
-    std::vector<std::string> foreignWarnings;
-    std::vector<std::string> pinWarnings;
+    std::size_t HistoryWarnings() const { return warnings.Starting(language.GetText("History_Write_Msg")).size(); }
+    std::vector<std::string> ForeignWarnings() const { return warnings.Starting("A signed router line came from "); }
+    std::vector<std::string> PinWarnings() const {
+        return warnings.Starting("The router addresses set under Advanced");
+    }
+    std::vector<std::string> ArchiveWarnings() const {
+        const std::string text = language.GetText("Archive_Fail_Msg");
+        return warnings.Starting(text.substr(0, text.find("%s")));
+    }
     EngineServices Services(IFileStore& store) {
         return {.language = language,
                 .socket = socket,
@@ -101,29 +116,31 @@ public:
                 .tray = tray,
                 .sound = sound,
                 .files = store,
+                .warnings = warnings,
                 .router = router,
                 .historyPath = dir.Path() + kHistory,
-                .onHistoryWriteFailure = [this] { ++historyWarnings; },
-                .onHistoryReadFailure = nullptr,
-                .onForeignSender = [this](const std::string& address) { foreignWarnings.push_back(address); },
                 .archivePath = dir.Path() + kArchive,
-                .archiveRetention = {},
-                .onArchiveFailure = [this](const std::string& reason) { archiveWarnings.push_back(reason); },
-                .onRouterPinErrors = [this](const std::string& text) { pinWarnings.push_back(text); }};
+                .archiveRetention = {}};
     }
-    AlertEngine engine{Services(files), settings};
-    std::vector<std::string> archiveWarnings;
+    AlertEngine engine{Services(files)};
 
-    void Start() {
+    void Start() { Start(engine); }
+    void Start(AlertEngine& started) {
         SettingsFile file(files, dir.Path() + "/config/settings.ini");
         AutostartEntry autostart(files, dir.Path() + "/config/autostart/Kivo.desktop");
-        RegistrySettings stored(file, autostart, "/usr/bin/torvane-alert", nullptr);
+        SettingsStore stored(file, autostart, "/usr/bin/torvane-alert", nullptr);
         FakeInterfaces interfaces;
         FakeCpu cpu;
-        ASSERT_EQ(engine.Start(stored, interfaces, cpu), SocketError::None);
+        EXPECT_EQ(started.Start(stored, interfaces, cpu), SocketError::None);
+    }
+    // The panel as it is, with change applied.
+    void Panel(const std::function<void(PanelValues&)>& change) {
+        PanelValues values = engine.Panel();
+        change(values);
+        engine.ApplyPanel(values);
     }
     std::vector<std::string> ArchivedKinds() {
-        if (engine.m_archive) engine.m_archive->Flush();
+        engine.SyncArchive();
         ArchiveReader reader;
         if (!reader.Open(dir.Path() + kArchive)) return {};
         std::vector<std::string> kinds;
@@ -134,18 +151,19 @@ public:
     }
 };
 
+class EngineTest : public ::testing::Test, public EngineRig {};
+
 TEST_F(EngineTest, OneDrainTakesQueuedDatagramsInOrderAndLaterMessagesDoNothing) {
     socket.Arrive(AlertDatagram("first"));
     socket.Arrive(AlertDatagram("second"));
     socket.Arrive(AlertDatagram("third"));
-    EXPECT_EQ(loop.posted.size(), 1u) << "one WM_SYSLOG_ARRIVED when the queue turned non-empty";
+    EXPECT_EQ(loop.postedCalls, 1u) << "one drain posted when the queue turned non-empty";
 
     loop.RunUntilIdle();
     EXPECT_EQ(handled, 1);
     // A second drain inside the first would take the later datagrams before the first is parsed.
     EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"first", "second", "third"}));
-    EXPECT_EQ(engine.m_receiver.m_socket.m_bPending, 0);
-    EXPECT_TRUE(engine.m_receiver.m_socket.m_pending.empty());
+    EXPECT_EQ(engine.PendingDatagrams(), 0u);
 }
 
 // A drain works in slices that return to the event loop: a timer falls due between two
@@ -170,9 +188,9 @@ TEST_F(EngineTest, SliceReturnsToTheLoopAndTheNextSliceIsPosted) {
     EXPECT_TRUE(std::any_of(shownAtTick.begin(), shownAtTick.end(), [](int n) { return n > 0 && n < 40; }))
         << "the timer ran between two slices";
     EXPECT_EQ(HistoryNames().back(), "n39");
-    const std::size_t posted = loop.posted.size();
+    const std::size_t posted = loop.postedCalls;
     engine.OnSyslogArrived();
-    EXPECT_EQ(loop.posted.size(), posted) << "an empty queue schedules no slice";
+    EXPECT_EQ(loop.postedCalls, posted) << "an empty queue schedules no slice";
 }
 
 // A history write that hangs (a full history, so each write is a synced rewrite) holds
@@ -184,12 +202,8 @@ TEST_F(EngineTest, StuckHistoryWriteHoldsNeitherNoticesNorAnswers) {
     for (int i = 0; i < kHistoryLines; ++i)
         full += "a][b][c][d][old" + std::to_string(i) + "][H][e][f][g\r\n";
     ASSERT_TRUE(WriteFileAtomically(dir.Path() + kHistory, full));
-    AlertEngine stuck{Services(gated), settings};
-    loop.handler = [&stuck](WindowMessage message) {
-        if (message == WindowMessage::WM_SYSLOG_ARRIVED) stuck.OnSyslogArrived();
-    };
-    stuck.m_historyLog.LoadHistory();
-    ASSERT_EQ(stuck.m_receiver.OpenSocket(514), SocketError::None);
+    AlertEngine stuck{Services(gated)};
+    Start(stuck);
 
     gated.Close();
     socket.Arrive(Alert("first"));
@@ -203,48 +217,48 @@ TEST_F(EngineTest, StuckHistoryWriteHoldsNeitherNoticesNorAnswers) {
     }
     EXPECT_EQ(notifier.shown.size(), 4u);
     EXPECT_EQ(socket.sent.size(), 3u) << "every query answered";
-    EXPECT_EQ(stuck.m_historyLog.m_nHistoryCount, kHistoryLines);
-    EXPECT_EQ(SplitHistoryLine(stuck.m_historyLog.m_history[kHistoryLines - 1]).at(4), "while stuck 2");
+    EXPECT_EQ(stuck.History().m_nHistoryCount, kHistoryLines);
+    EXPECT_EQ(SplitHistoryLine(stuck.History().m_history[kHistoryLines - 1]).at(4), "while stuck 2");
     EXPECT_EQ(gated.Writes(), 0);
 
     gated.Open();
-    stuck.m_historyLog.Flush();
+    stuck.FlushHistory();
     HistoryLog reread(dir.Path() + kHistory, nullptr, nullptr, files);
     reread.LoadHistory();
     ASSERT_EQ(reread.m_nHistoryCount, kHistoryLines);
     EXPECT_EQ(SplitHistoryLine(reread.m_history[kHistoryLines - 4]).at(4), "first");
     EXPECT_EQ(SplitHistoryLine(reread.m_history[kHistoryLines - 1]).at(4), "while stuck 2");
-    EXPECT_EQ(historyWarnings, 0);
+    EXPECT_EQ(HistoryWarnings(), 0u);
 }
 
 TEST_F(EngineTest, StartReadsTheStoredValuesLoadsTheHistoryAndOpensThePort) {
     ASSERT_TRUE(WriteFileAtomically(dir.Path() + kHistory, "a][b][c][d][Slammer][H][e][f][g\r\n"));
     SettingsFile file(files, dir.Path() + "/config/settings.ini");
     AutostartEntry autostart(files, dir.Path() + "/config/autostart/Kivo.desktop");
-    RegistrySettings stored(file, autostart, "/usr/bin/torvane-alert", nullptr);
+    SettingsStore stored(file, autostart, "/usr/bin/torvane-alert", nullptr);
     ASSERT_TRUE(file.Set({{"Port", "6000"}, {"Interval", "30"}}));
     FakeInterfaces interfaces;
     FakeCpu cpu;
     EXPECT_EQ(engine.Start(stored, interfaces, cpu), SocketError::None);
-    EXPECT_EQ(settings.m_nPort, 6000);
-    EXPECT_EQ(settings.m_nInterval, 30);
+    EXPECT_EQ(engine.Panel().port, 6000);
+    EXPECT_EQ(engine.Panel().interval, 30);
     EXPECT_EQ(socket.openedPort, 6000);
     EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"Slammer"}));
-    EXPECT_EQ(engine.m_state.m_strCpuCode, "FFFBEBBF01");
+    EXPECT_EQ(engine.Receiver().m_strCpuCode, "FFFBEBBF01");
 }
 
 TEST_F(EngineTest, HistoryThatCannotBeWrittenWarnsOnceAndKeepsTheAlerts) {
     files.appendOnly = 0;  // a full disk: no byte of an append reaches the file
     socket.Arrive(AlertDatagram("one"));
     loop.RunUntilIdle();
-    engine.m_historyLog.Flush();
-    EXPECT_EQ(historyWarnings, 0) << "the warning runs on the event loop, not on the writer thread";
+    engine.FlushHistory();
+    EXPECT_EQ(HistoryWarnings(), 0u) << "the warning runs on the event loop, not on the writer thread";
     socket.Arrive(AlertDatagram("two"));
     loop.RunUntilIdle();
-    engine.m_historyLog.Flush();
+    engine.FlushHistory();
     loop.RunUntilIdle();
     EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"one", "two"}));
-    EXPECT_EQ(historyWarnings, 1);
+    EXPECT_EQ(HistoryWarnings(), 1u);
     EXPECT_EQ(notifier.shown.size(), 2u);
     EXPECT_EQ(ReadSmallFile(dir.Path() + kHistory).value_or(""), "");
 }
@@ -264,21 +278,21 @@ TEST_F(EngineTest, AcceptedAlertsReachTheArchiveInOrder) {
                                                "block:Code", "unblock:"};
     EXPECT_EQ(ArchivedKinds(), expected);
     EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"Virus.A", "Nimda", "Code"}));
-    EXPECT_TRUE(archiveWarnings.empty());
+    EXPECT_TRUE(ArchiveWarnings().empty());
     EXPECT_NE(engine.StatusLine().find("today: 3 attacks, 1 blocks"), std::string::npos) << engine.StatusLine();
 }
 
 TEST_F(EngineTest, ArchiveThatCannotBeOpenedIsSaidOnceAndNoticesGoOn) {
     ASSERT_TRUE(WriteFileAtomically(dir.Path() + "/state", "a file where the folder should be"));
     Start();
-    ASSERT_EQ(archiveWarnings.size(), 1u);
+    ASSERT_EQ(ArchiveWarnings().size(), 1u);
     socket.Arrive(AlertDatagram("one"));
     socket.Arrive(AlertDatagram("two"));
     loop.RunUntilIdle();
-    EXPECT_EQ(archiveWarnings.size(), 1u);
+    EXPECT_EQ(ArchiveWarnings().size(), 1u);
     EXPECT_EQ(notifier.shown.size(), 2u);
     EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"one", "two"}));
-    engine.m_historyLog.Flush();
+    engine.FlushHistory();
     EXPECT_NE(ReadSmallFile(dir.Path() + kHistory).value_or("").find("][two]["), std::string::npos);
     EXPECT_EQ(engine.StatusLine().find("today"), std::string::npos);
 }
@@ -286,37 +300,37 @@ TEST_F(EngineTest, ArchiveThatCannotBeOpenedIsSaidOnceAndNoticesGoOn) {
 TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
     struct Case {
         const char* what;
-        std::function<void(EngineTest&)> run;
+        std::function<void(EngineRig&)> run;
         std::map<std::string, std::string> expected;  // every counter not named here stays 0
     } cases[] = {
         {"accepted alert",
-         [](EngineTest& t) { t.socket.Arrive(t.Alert("A")); },
+         [](EngineRig& t) { t.socket.Arrive(t.Alert("A")); },
          {{"received", "1"}, {"accepted", "1"}, {"shown", "1"}}},
         {"repeat swallowed",
-         [](EngineTest& t) {
+         [](EngineRig& t) {
              t.socket.Arrive(t.Alert("A"));
              t.socket.Arrive(t.Alert("A"));
          },
          {{"received", "2"}, {"accepted", "2"}, {"shown", "1"}, {"repeats", "1"}}},
         {"query answered",
-         [](EngineTest& t) { t.socket.Arrive(t.Syslog(sim::IdentityQuery(t.Head()))); },
+         [](EngineRig& t) { t.socket.Arrive(t.Syslog(sim::IdentityQuery(t.Head()))); },
          {{"received", "1"}, {"accepted", "1"}, {"answered", "1"}}},
         {"no [Alert] tag",
-         [](EngineTest& t) { t.socket.Arrive(t.Syslog("just a syslog line")); },
+         [](EngineRig& t) { t.socket.Arrive(t.Syslog("just a syslog line")); },
          {{"received", "1"}, {"rejected_no_alert", "1"}}},
         {"bad token",
-         [](EngineTest& t) { t.socket.Arrive(t.Syslog(sim::AlertLine(t.Head(0, true), {}))); },
+         [](EngineRig& t) { t.socket.Arrive(t.Syslog(sim::AlertLine(t.Head(0, true), {}))); },
          {{"received", "1"}, {"rejected_token", "1"}}},
         {"clock check",
-         [](EngineTest& t) {
-             t.settings.m_timeCheck.m_bTimeCheck = 1;
+         [](EngineRig& t) {
+             t.engine.SetTimeCheck(true);
              t.socket.Arrive(t.Alert("late", "ATK", -3600));
          },
          {{"received", "1"}, {"rejected_clock", "1"}}},
         // A captured block line played again a day later must not hold back what follows.
         {"stale block, then a genuine alert",
-         [](EngineTest& t) {
-             t.settings.m_timeCheck.m_bTimeCheck = 1;
+         [](EngineRig& t) {
+             t.engine.SetTimeCheck(true);
              t.socket.Arrive(t.Alert("replayed", "BLK", -86400));
              t.socket.Arrive(t.Alert("A"));
          },
@@ -324,51 +338,51 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
         // The clock check weighs alerts only: an unblock, a query and a message are acted on
         // whatever their time code (the router's own clock may be off).
         {"stale unblock ends a block",
-         [](EngineTest& t) {
+         [](EngineRig& t) {
              t.socket.Arrive(t.Alert("scan", "BLK"));
-             t.settings.m_timeCheck.m_bTimeCheck = 1;
+             t.engine.SetTimeCheck(true);
              t.socket.Arrive(t.Syslog(t.Head(-86400) + "[c=UBLK]"));
              t.socket.Arrive(t.Alert("A"));
          },
          {{"received", "3"}, {"accepted", "3"}, {"shown", "2"}}},
         {"stale query answered",
-         [](EngineTest& t) {
-             t.settings.m_timeCheck.m_bTimeCheck = 1;
+         [](EngineRig& t) {
+             t.engine.SetTimeCheck(true);
              t.socket.Arrive(t.Syslog(sim::IdentityQuery(t.Head(-86400))));
          },
          {{"received", "1"}, {"accepted", "1"}, {"answered", "1"}}},
         {"while blocked",
-         [](EngineTest& t) {
+         [](EngineRig& t) {
              t.socket.Arrive(t.Alert("scan", "BLK"));
              t.socket.Arrive(t.Alert("A"));
          },
          {{"received", "2"}, {"accepted", "1"}, {"shown", "1"}, {"rejected_blocked", "1"}}},
         {"other facility",
-         [](EngineTest& t) { t.socket.Arrive(t.Syslog(sim::AlertLine(t.Head(), {}), 3)); },
+         [](EngineRig& t) { t.socket.Arrive(t.Syslog(sim::AlertLine(t.Head(), {}), 3)); },
          {{"received", "1"}, {"rejected_facility", "1"}}},
         {"malformed header",
-         [](EngineTest& t) { t.socket.Arrive("no angle brackets here"); },
+         [](EngineRig& t) { t.socket.Arrive("no angle brackets here"); },
          {{"received", "1"}, {"rejected_malformed", "1"}}},
         {"malformed relay prefix",
-         [](EngineTest& t) { t.socket.Arrive("[RIP=10.1.1.1]" + t.Alert("A")); },
+         [](EngineRig& t) { t.socket.Arrive("[RIP=10.1.1.1]" + t.Alert("A")); },
          {{"received", "1"}, {"rejected_malformed", "1"}}},
         {"oversize",
-         [](EngineTest& t) { t.socket.Arrive(t.Alert("A") + std::string(1500, 'x')); },
+         [](EngineRig& t) { t.socket.Arrive(t.Alert("A") + std::string(1500, 'x')); },
          {{"received", "1"}, {"rejected_oversize", "1"}}},
         {"sender not pinned",
-         [](EngineTest& t) {
-             t.engine.m_state.m_routerPin = ParseRouterAddresses("192.168.1.1");
+         [](EngineRig& t) {
+             t.engine.SetRouterPin("192.168.1.1");
              t.socket.Arrive(t.Alert("A"), "192.168.1.66");
          },
          {{"received", "1"}, {"rejected_sender", "1"}}},
         {"switched off",
-         [](EngineTest& t) {
-             t.engine.m_state.m_bAlertNotice = 0;
+         [](EngineRig& t) {
+             t.Panel([](PanelValues& v) { v.alertNotice = false; });
              t.socket.Arrive(t.Alert("A"));
          },
          {{"received", "1"}, {"rejected_switched_off", "1"}}},
         {"kernel drops",
-         [](EngineTest& t) {
+         [](EngineRig& t) {
              t.socket.kernelDrops = 7;
              t.socket.Arrive(t.Alert("A"));
          },
@@ -382,27 +396,22 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
                               "dropped_kernel",    "dropped_queue_full"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EngineTest& t = *this;
-        t.engine.m_state.m_counters = IntakeCounters{};
-        t.engine.m_state.m_bBlocked = 0;
-        t.engine.m_state.m_bAlertNotice = 1;
-        t.engine.m_state.m_routerPin = RouterPin{};
-        t.settings.m_timeCheck.m_bTimeCheck = 0;
-        t.socket.kernelDrops.reset();
+        EngineRig t;
         c.run(t);
-        loop.RunUntilIdle();
-        const auto status = Status();
+        t.loop.RunUntilIdle();
+        const auto status = t.Status();
         for (const char* name : counters) {
             const auto want = c.expected.find(name);
             EXPECT_EQ(status.at(name), want == c.expected.end() ? "0" : want->second) << name;
         }
-        clock.AdvanceMs(60'000);  // past the repeat interval for the next row
     }
 }
 
 TEST_F(EngineTest, AnAlertThatFailsTheClockCheckIsFiledAndChangesNothingElse) {
-    settings.m_timeCheck.m_bTimeCheck = 1;
-    settings.m_nInterval = 60;
+    Panel([](PanelValues& v) {
+        v.timeCheck = true;
+        v.interval = 60;
+    });
     sim::AlertFields attack;
     attack.name = "old";
     attack.direction = "W2L";
@@ -410,8 +419,8 @@ TEST_F(EngineTest, AnAlertThatFailsTheClockCheckIsFiledAndChangesNothingElse) {
         socket.Arrive(Syslog(sim::AlertLine(Head(-86400), attack)));
     socket.Arrive(Alert("oldscan", "BLK", -86400));
     loop.RunUntilIdle();
-    EXPECT_EQ(engine.m_state.m_bBlocked, 0);
-    EXPECT_EQ(engine.m_state.m_nThreatCount, 0);
+    EXPECT_EQ(engine.Receiver().m_bBlocked, 0);
+    EXPECT_EQ(engine.Receiver().m_nThreatCount, 0);
     EXPECT_TRUE(notifier.shown.empty());
     EXPECT_EQ(Status()["last_alert"], "none");
     EXPECT_EQ(Status()["rejected_clock"], "4");
@@ -430,8 +439,7 @@ TEST_F(EngineTest, StatusSaysWhereItListensOrWhyNot) {
     EXPECT_EQ(status["listening"], "yes");
     EXPECT_EQ(status["port"], "514");
     EXPECT_EQ(status["last_alert"], "none");
-    EXPECT_EQ(StatusLine(language, engine.m_receiver.m_socket.Listen(), ""),
-              "Listening on UDP 514; last alert: none yet");
+    EXPECT_EQ(StatusLine(language, engine.Listening(), ""), "Listening on UDP 514; last alert: none yet");
 
     socket.Arrive(Alert("A"));
     loop.RunUntilIdle();
@@ -450,7 +458,7 @@ TEST_F(EngineTest, StatusSaysWhereItListensOrWhyNot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
         socket.openResult = c.error;
-        engine.m_receiver.OpenSocket(514);
+        engine.ListenOn(514);
         status = Status();
         EXPECT_EQ(status["listening"], "no");
         EXPECT_EQ(status["reason"], c.reason);
@@ -459,12 +467,13 @@ TEST_F(EngineTest, StatusSaysWhereItListensOrWhyNot) {
 }
 
 TEST_F(EngineTest, ForeignSenderWarnsOncePerRunNamingTheAddress) {
-    engine.m_state.m_routerPin = ParseRouterAddresses("192.168.1.1");
+    engine.SetRouterPin("192.168.1.1");
     socket.Arrive(Alert("A"), "192.168.1.66");
     socket.Arrive(Alert("B"), "192.168.1.77");
     socket.Arrive(Alert("C"), "192.168.1.1");
     loop.RunUntilIdle();
-    EXPECT_EQ(foreignWarnings, std::vector<std::string>{"192.168.1.66"});
+    ASSERT_EQ(ForeignWarnings().size(), 1u);
+    EXPECT_NE(ForeignWarnings()[0].find("192.168.1.66"), std::string::npos);
     ASSERT_EQ(notifier.shown.size(), 1u);
     EXPECT_NE(notifier.shown[0].text.find("\"C\""), std::string::npos);
     EXPECT_EQ(Status()["rejected_sender"], "2");
@@ -496,30 +505,25 @@ TEST_F(EngineTest, ARouterListReadNamesWhatIsWrongAndItsValidEntriesStillPin) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        pinWarnings.clear();
-        notifier.shown.clear();
-        engine.m_state.m_counters = IntakeCounters{};
-        engine.m_state.m_bForeignSenderWarned = 0;
-        engine.LoadRouterPin(c.stored);
-        EXPECT_EQ(pinWarnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+        EngineRig t;
+        t.engine.SetRouterPin(c.stored);
+        EXPECT_EQ(t.PinWarnings(),
+                  c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
         // Each bad entry is named once, in quotes.
         const auto named = std::count(c.warning.begin(), c.warning.end(), '"') / 2;
-        EXPECT_EQ(Status()["router_pin_errors"], std::to_string(named));
-        socket.Arrive(Alert("router"), "192.168.1.1");
-        clock.AdvanceMs(1000);
-        socket.Arrive(Alert("other"), "192.168.1.66");
-        loop.RunUntilIdle();
-        EXPECT_EQ(Status()["accepted"], std::to_string(int{c.routerTaken} + int{c.otherTaken}));
-        clock.AdvanceMs(60'000);
+        EXPECT_EQ(t.Status()["router_pin_errors"], std::to_string(named));
+        t.socket.Arrive(t.Alert("router"), "192.168.1.1");
+        t.clock.AdvanceMs(1000);
+        t.socket.Arrive(t.Alert("other"), "192.168.1.66");
+        t.loop.RunUntilIdle();
+        EXPECT_EQ(t.Status()["accepted"], std::to_string(int{c.routerTaken} + int{c.otherTaken}));
     }
     // The warning about a foreign sender names the routers that are pinned.
-    engine.LoadRouterPin("192.168.1.1, 192.168.1.2");
-    foreignWarnings.clear();
-    engine.m_state.m_bForeignSenderWarned = 0;
+    engine.SetRouterPin("192.168.1.1, 192.168.1.2");
     socket.Arrive(Alert("X"), "192.168.1.66");
     loop.RunUntilIdle();
-    ASSERT_EQ(foreignWarnings.size(), 1u);
-    EXPECT_EQ(ForeignSenderText(language, engine.m_state.m_routerPin, foreignWarnings[0]),
+    ASSERT_EQ(ForeignWarnings().size(), 1u);
+    EXPECT_EQ(ForeignWarnings()[0],
               "A signed router line came from 192.168.1.66, which is not one of the router addresses set under "
               "Advanced (192.168.1.1, 192.168.1.2). It was ignored, as are all such lines until the program ends.");
 }
@@ -547,7 +551,7 @@ TEST_F(EngineTest, BurstBeyondTheQueueIsReadAsRoomAppearsAndNothingIsLostUncount
     std::size_t deepest = 0;
     int turnsWhilePaused = 0;
     notifier.onShow = [&] {
-        deepest = std::max(deepest, engine.m_receiver.m_socket.m_pending.size());
+        deepest = std::max(deepest, engine.PendingDatagrams());
         clock.AdvanceMs(1);
     };
     std::function<void()> signal = [&] {
@@ -561,11 +565,11 @@ TEST_F(EngineTest, BurstBeyondTheQueueIsReadAsRoomAppearsAndNothingIsLostUncount
     socket.Readable();
     socket.Readable();
     EXPECT_TRUE(socket.paused) << "a full queue stops the reading";
-    EXPECT_EQ(engine.m_receiver.m_socket.m_pending.size(), cap);
-    EXPECT_EQ(loop.posted.size(), 1u) << "one WM_SYSLOG_ARRIVED when the queue turned non-empty";
+    EXPECT_EQ(engine.PendingDatagrams(), cap);
+    EXPECT_EQ(loop.postedCalls, 1u) << "one drain posted when the queue turned non-empty";
     loop.ScheduleAt(clock.MonotonicMs() + 1, signal);
     loop.RunUntilIdle();
-    while (!socket.incoming.empty() || engine.m_receiver.m_socket.m_bPending)
+    while (!socket.incoming.empty() || engine.PendingDatagrams() != 0)
         loop.AdvanceMs(1);
 
     EXPECT_LE(deepest, cap);
@@ -579,7 +583,7 @@ TEST_F(EngineTest, BurstBeyondTheQueueIsReadAsRoomAppearsAndNothingIsLostUncount
                   std::string::npos)
             << "in arrival order";
     }
-    const IntakeCounters& counted = engine.m_state.m_counters;
+    const IntakeCounters& counted = engine.Receiver().m_counters;
     EXPECT_EQ(counted.received, static_cast<std::uint64_t>(alerts + junk + oversize));
     EXPECT_EQ(counted.rejectedMalformed, static_cast<std::uint64_t>(junk));
     EXPECT_EQ(counted.rejectedOversize, static_cast<std::uint64_t>(oversize));
@@ -590,7 +594,7 @@ TEST_F(EngineTest, BurstBeyondTheQueueIsReadAsRoomAppearsAndNothingIsLostUncount
         expected.push_back("n" + std::to_string(i));
     EXPECT_EQ(HistoryNames(), expected);
     EXPECT_EQ(loop.dispatchesInsideHandler, 0);
-    engine.m_historyLog.Flush();
+    engine.FlushHistory();
     HistoryLog reread(dir.Path() + kHistory, nullptr, nullptr, files);
     reread.LoadHistory();
     EXPECT_EQ(reread.m_nHistoryCount, 100);

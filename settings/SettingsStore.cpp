@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/RegistrySettings.h"
+#include "settings/SettingsStore.h"
 
 #include <algorithm>
 
@@ -27,18 +27,18 @@ bool Printable(const std::string& text) {
 
 }  // namespace
 
-RegistrySettings::RegistrySettings(const SettingsFile& file, const AutostartEntry& autostart,
-                                   std::string executablePath, Warn warn)
+SettingsStore::SettingsStore(const SettingsFile& file, const AutostartEntry& autostart, std::string executablePath,
+                             Warn warn)
     : m_file(file), m_autostart(autostart), m_executablePath(std::move(executablePath)), m_warn(std::move(warn)) {
 }
 
-void RegistrySettings::WarnUnreadableOnce() const {
+void SettingsStore::WarnUnreadableOnce() const {
     if (m_warnedUnreadable) return;
     m_warnedUnreadable = true;
     if (m_warn) m_warn("Settings_Read_Msg");
 }
 
-int RegistrySettings::LoadPortAndInterval(int& interval) const {
+int SettingsStore::LoadPortAndInterval(int& interval) const {
     m_file.RemoveStaleTemporaries();
     SettingValues values;
     switch (m_file.Read(values)) {
@@ -64,7 +64,7 @@ int RegistrySettings::LoadPortAndInterval(int& interval) const {
     return IsValidPort(port) ? static_cast<int>(port) : kDefaultPort;
 }
 
-int RegistrySettings::LoadLaunchOnStartup() const {
+int SettingsStore::LoadLaunchOnStartup() const {
     SettingValues values;
     switch (m_file.Read(values)) {
         case SettingsFile::State::Missing:
@@ -79,7 +79,7 @@ int RegistrySettings::LoadLaunchOnStartup() const {
     return SettingsFile::FindNumber(values, kLaunch).value_or(1) != 0 ? 1 : 0;
 }
 
-bool RegistrySettings::SavePortAndInterval(int port, int interval) const {
+bool SettingsStore::SavePortAndInterval(int port, int interval) const {
     SettingValues values;
     if (m_file.Read(values) == SettingsFile::State::Unreadable) {
         if (m_warn) m_warn("Settings_Keep_Msg");
@@ -88,7 +88,7 @@ bool RegistrySettings::SavePortAndInterval(int port, int interval) const {
     return m_file.Set({{kPort, std::to_string(port)}, {kInterval, std::to_string(interval)}});
 }
 
-void RegistrySettings::SetAutostart(bool on) const {
+void SettingsStore::SetAutostart(bool on) const {
     SettingValues values;
     const SettingsFile::State state = m_file.Read(values);
     // Refused with the port and interval already; the entry follows the stored switch.
@@ -106,7 +106,7 @@ void RegistrySettings::SetAutostart(bool on) const {
     }
 }
 
-void RegistrySettings::LoadRouterValues(RouterValues& router) const {
+void SettingsStore::LoadRouterValues(RouterValues& router) const {
     const auto values = m_file.Open();
     if (!values) return;
     auto take = [&](const char* name, std::string& target, std::size_t length, bool digits) {
@@ -121,19 +121,19 @@ void RegistrySettings::LoadRouterValues(RouterValues& router) const {
     take("CpuTail", router.cpuTail, 2, true);
 }
 
-std::string RegistrySettings::LoadRouterAddresses() const {
+std::string SettingsStore::LoadRouterAddresses() const {
     const auto values = m_file.Open();
     if (!values) return std::string();
     return SettingsFile::Find(*values, kRouterAddresses).value_or(std::string());
 }
 
-NoticeStyle RegistrySettings::LoadNoticeStyle() const {
+NoticeStyle SettingsStore::LoadNoticeStyle() const {
     const auto values = m_file.Open();
     if (!values) return NoticeStyle::Popup;
     return SettingsFile::Find(*values, kNoticeStyle) == "desktop" ? NoticeStyle::Desktop : NoticeStyle::Popup;
 }
 
-NoticeSwitches RegistrySettings::LoadNoticeSwitches() const {
+NoticeSwitches SettingsStore::LoadNoticeSwitches() const {
     NoticeSwitches switches;
     const auto values = m_file.Open();
     if (!values) return switches;
@@ -142,7 +142,7 @@ NoticeSwitches RegistrySettings::LoadNoticeSwitches() const {
     return switches;
 }
 
-void RegistrySettings::LoadArchiveLimits(int& days, int& maxMegabytes) const {
+void SettingsStore::LoadArchiveLimits(int& days, int& maxMegabytes) const {
     days = kDefaultArchiveDays;
     maxMegabytes = kDefaultArchiveMaxMB;
     const auto values = m_file.Open();
@@ -153,7 +153,7 @@ void RegistrySettings::LoadArchiveLimits(int& days, int& maxMegabytes) const {
         maxMegabytes = CheckedArchiveLimit(*n, kArchiveMaxMBMax, kDefaultArchiveMaxMB);
 }
 
-bool RegistrySettings::SaveAdvanced(const std::string& routerAddresses, NoticeStyle style) const {
+bool SettingsStore::SaveAdvanced(const std::string& routerAddresses, NoticeStyle style) const {
     SettingValues values;
     if (m_file.Read(values) == SettingsFile::State::Unreadable) {
         if (m_warn) m_warn("Settings_Keep_Msg");

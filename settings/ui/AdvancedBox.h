@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "lang/LanguageTable.h"
-#include "settings/RegistrySettings.h"
+#include "settings/SettingsStore.h"
 
 class QComboBox;
 class QLineEdit;
@@ -14,14 +14,14 @@ namespace torvane {
 // The Advanced box of the settings window: the routers whose signed lines are taken
 // (RouterAddresses) and the notice style. OK checks the addresses; a list that is not
 // IPv4 addresses separated by commas is refused with a warning and the box stays open.
-class CAdvancedDlg : public QDialog {
+class AdvancedBox : public QDialog {
 public:
     struct Values {
         std::string routerAddresses;
         NoticeStyle noticeStyle = NoticeStyle::Popup;
     };
     // warn shows the warning of a text key; the caller applies the values after accept.
-    CAdvancedDlg(const LanguageTable& language, Values values, std::function<void(const char*)> warn, QWidget* parent);
+    AdvancedBox(const LanguageTable& language, Values values, std::function<void(const char*)> warn, QWidget* parent);
 
     // The values as accepted (the addresses normalised to "a, b").
     const Values& Result() const { return m_values; }

@@ -24,11 +24,11 @@ struct NoticeSwitches {
 // values. A file that exists but cannot be read is never written over: warn runs with
 // "Settings_Read_Msg" once per run when it is met at start, and with "Settings_Keep_Msg"
 // at each save it refuses.
-class RegistrySettings {
+class SettingsStore {
 public:
     using Warn = std::function<void(const char* key)>;
-    RegistrySettings(const SettingsFile& file, const AutostartEntry& autostart, std::string executablePath,
-                     Warn warn = nullptr);
+    SettingsStore(const SettingsFile& file, const AutostartEntry& autostart, std::string executablePath,
+                  Warn warn = nullptr);
 
     // The stored port; sets interval from the file when the key exists (a missing value gives
     // 0, a negative, absurd or malformed one 10). A missing key is created with the port 514

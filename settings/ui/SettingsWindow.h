@@ -5,14 +5,13 @@
 #include <functional>
 #include <string>
 
-#include "app/AlertEngine.h"
-#include "platform/FileStore.h"
+#include "engine/AlertEngine.h"
 #include "lang/LanguageTable.h"
-#include "settings/RegistrySettings.h"
-#include "tray/TrayIcon.h"
 #include "platform/HostInfo.h"
+#include "platform/MessageBox.h"
 #include "platform/System.h"
-#include "platform/qt/QtMessageQueue.h"
+#include "settings/SettingsStore.h"
+#include "tray/TrayIcon.h"
 
 class QCheckBox;
 class QComboBox;
@@ -24,62 +23,53 @@ class QTimer;
 
 namespace torvane {
 
-class CAboutDlg;
-class CAdvancedDlg;
+class AboutBox;
+class AdvancedBox;
+class ArchiveWindow;
 class CHistoryDlg;
+class DialogUnits;
 
-// What the main window works with, all owned elsewhere. Built with designated initialisers.
-struct MainDlgServices {
+// What the settings window works with, all owned elsewhere. Built with designated initialisers.
+struct SettingsWindowServices {
     const LanguageTable& language;
-    IUdpSocket& socket;
-    const IClock& clock;
-    const RegistrySettings& settings;
-    const RouterValues& router;
-    INetworkInterfaces& interfaces;
-    ICpuId& cpu;
+    AlertEngine& engine;
+    const SettingsStore& settings;
     IUdpTable& udpTable;
     ISound& sound;
     IMessageBox& messageBox;
     ITrayIcon& tray;
-    ITimers& timers;
-    INotifier& notifier;
-    IFileStore& files;
-    std::string historyPath;
-    // Creates the pop-up window and loads its skin (initialisation step 13).
-    std::function<void()> createPopup;
     // Applies the notice style (pop-up or the desktop's notification service).
     std::function<void(NoticeStyle)> applyNoticeStyle;
-    // The alert archive; empty: none is kept.
+    // The alert archive the History window reads when the engine keeps one.
     std::string archivePath;
-    ArchiveRetention archiveRetention;
     // Asks the host firewall about the port and opens it; none: the window says nothing of it.
     class FirewallCheck* firewall = nullptr;
 };
 
-// The main window: the settings panel and the hub that owns the engine (intake, notices,
-// history). Closing it hides it into the tray; only the tray menu's Exit ends the program.
-class CMainDlg : public QWidget {
+// The settings window: the panel of the engine's settings, and the boxes the tray opens.
+// Closing it hides it into the tray; only the tray menu's Exit ends the program.
+class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
-    CMainDlg(MainDlgServices services, int hideAtStart);
-    ~CMainDlg() override;
+    SettingsWindow(SettingsWindowServices services, bool hideAtStart);
+    ~SettingsWindow() override;
 
-    void OnInitDialog();
-    void OnCommand(int id);
-    void OnWindowMessage(WindowMessage message);
-    // A left click on the tray icon.
-    void OnTrayClick();
+    // After the engine's start, whose bind result is given: fills the panel, makes the tray
+    // icon, says a failed bind, and shows the window or hides it into the tray.
+    void Open(SocketError bind);
     void HideToTray();
+    // The tray's "Alert..." item: out of the tray, or to the front when shown.
     void RestoreFromTray();
-    void InitSettingsControls();
-    void ApplySettings();
-    void RevertSettings();
-    bool IsPortFree();
+    // A second start asked to see the window: shown and raised; the tray menu stays as it is.
+    void BringToFront();
+    void ShowAbout();
+    void ShowHistory();
+    void ShowAdvanced();
     // Puts the status line into the settings window and under the tray icon's tooltip.
     void RefreshStatusLine();
     // Asks the host's firewall about the listening port; the answer comes later.
     void CheckFirewall();
-    void ShowAdvanced();
+    bool IsHidden() const { return m_hidden; }
 
     // Tells whether a tray host shows our icon; without one (or before it is set) the
     // window never hides where nobody could bring it back.
@@ -87,47 +77,41 @@ public:
     // The probe's answer may have changed (a tray host came or went).
     void OnTrayHostChanged() { CheckTray(); }
 
-    int m_bHidden = 0;
-    // A port given for this run only (0: the stored one); the panel shows it.
-    int m_nPortOverride = 0;
-    // 1 while no tray host is there: the window stays shown, closing minimises.
-    int m_bNoTray = 0;
-
 signals:
-    // The program is to end with this exit code.
-    void ended(int code);
+    // The user asked to end the program (the Exit button, shown without a tray host).
+    void exitRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    class ArchiveWindow* m_archiveWindow = nullptr;  // made at the first History, owned as a child
+    void BuildPanel(const DialogUnits& du);
+    void BuildButtons(const DialogUnits& du);
+    void BuildFirewallPanel(const DialogUnits& du);
+    void InitSettingsControls();
+    void ApplySettings();
+    void RevertSettings();
+    bool IsPortFree();
     // The time-check box enables its list of minutes.
     void OnTimeCheckClicked();
     std::string Text(const char* key) const;
     QString QText(const char* key) const;
     void Warn(const char* textKey);
     void WarnBindFailure(SocketError error);
-    void WarnForeignSender(const std::string& address);
-    void Post(WindowMessage message) { m_queue.Post(message); }
     bool TrayAvailable() const { return !m_trayProbe || m_trayProbe(); }
     void CheckTray();
     // About and History: asked again while open (from the tray), the open one is raised.
     static bool RaiseIfOpen(QWidget* box);
-    // Un-minimised, shown and raised.
-    void BringToFront();
-    void SetNoTray(int noTray);
+    void SetNoTray(bool noTray);
 
-    MainDlgServices m_s;
-    int m_bHideAtStart;
-    QtMessageQueue m_queue;
+    SettingsWindowServices m_s;
+    AlertEngine& m_engine;
+    bool m_hideAtStart;
+    bool m_hidden = false;
+    // True while no tray host is there: the window stays shown, closing minimises.
+    bool m_noTray = false;
 
-public:
-    AlertSettings m_settings;  // m_nPort, m_nInterval, the time check
-    AlertEngine m_engine;
-
-private:
     QLineEdit* m_portEdit = nullptr;
     QComboBox* m_intervalList = nullptr;
     QCheckBox* m_timeCheckBox = nullptr;
@@ -144,15 +128,14 @@ private:
     std::function<bool()> m_trayProbe;
     QTimer* m_trayTimer = nullptr;
     // Checks left before a missing tray host counts as absent at start.
-    int m_nTrayWaits = 0;
+    int m_trayWaits = 0;
     // A hide into the tray waits for the tray host's answer.
-    int m_bHidePending = 0;
+    bool m_hidePending = false;
     // The open boxes, one of each at a time; none holds the event loop.
-    QPointer<CAboutDlg> m_about;
+    QPointer<AboutBox> m_about;
     QPointer<CHistoryDlg> m_history;
-    QPointer<CAdvancedDlg> m_advanced;
+    QPointer<AdvancedBox> m_advanced;
+    ArchiveWindow* m_archiveWindow = nullptr;  // made at the first History, owned as a child
 };
-
-extern CMainDlg* g_pMainDlg;
 
 }  // namespace torvane

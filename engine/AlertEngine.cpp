@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/AlertEngine.h"
+#include "engine/AlertEngine.h"
 
 #include "decoding/RouterPin.h"
 #include "history/archive/ArchiveReader.h"
@@ -23,10 +23,15 @@ const char* BindFailureKey(SocketError error, WarningPlace place) {
     return nullptr;
 }
 
-AlertEngine::AlertEngine(EngineServices s, AlertSettings& settings)
-    : m_settings(settings),
-      m_historyLog(std::move(s.historyPath), std::move(s.onHistoryWriteFailure), std::move(s.onHistoryReadFailure),
-                   s.files, &s.poster),
+AlertEngine::AlertEngine(EngineServices s)
+    : m_language(s.language),
+      m_clock(s.clock),
+      m_router(s.router),
+      m_poster(s.poster),
+      m_warnings(s.warnings),
+      m_historyLog(
+          std::move(s.historyPath), [this] { Warn("History_Write_Msg"); }, [this] { Warn("Fail_to_readfile"); },
+          s.files, &s.poster),
       m_composer({.language = s.language,
                   .receiver = m_state,
                   .interval = m_settings.m_nInterval,
@@ -39,21 +44,25 @@ AlertEngine::AlertEngine(EngineServices s, AlertSettings& settings)
       m_archiveFeed(m_composer, m_state, s.clock, [this] { return m_receiver.CurrentDatagram(); }),
       m_receiver({.socket = s.socket, .poster = s.poster, .clock = s.clock}, m_state, m_settings.m_timeCheck, s.router,
                  m_archiveFeed),
-      m_language(s.language),
-      m_clock(s.clock),
-      m_router(s.router),
-      m_poster(s.poster),
       m_archivePath(std::move(s.archivePath)),
-      m_archiveRetention(s.archiveRetention),
-      m_onArchiveFailure(std::move(s.onArchiveFailure)),
-      m_onRouterPinErrors(std::move(s.onRouterPinErrors)) {
+      m_archiveRetention(s.archiveRetention) {
+    m_receiver.m_socket.SetArrivalCall([this] { OnSyslogArrived(); });
     // With no valid address pinned, the list's own warning has said that every line is ignored.
-    m_receiver.SetForeignSenderWarning([this, warn = std::move(s.onForeignSender)](const std::string& address) {
-        if (warn && !PinnedAddressesText(m_state.m_routerPin).empty()) warn(address);
+    m_receiver.SetForeignSenderWarning([this](const std::string& address) {
+        if (!PinnedAddressesText(m_state.m_routerPin).empty())
+            WarnText(ForeignSenderText(m_language, m_state.m_routerPin, address));
     });
 }
 
-SocketError AlertEngine::Start(const RegistrySettings& stored, INetworkInterfaces& interfaces, ICpuId& cpu,
+void AlertEngine::Warn(const char* key) {
+    m_language.ShowMessage(m_warnings, "Warn_Title", key, "Warn_Title", "");
+}
+
+void AlertEngine::WarnText(const std::string& text) {
+    m_warnings.Show(m_language.GetText("Warn_Title"), text, MessageIcon::Exclamation);
+}
+
+SocketError AlertEngine::Start(const SettingsStore& stored, INetworkInterfaces& interfaces, ICpuId& cpu,
                                int portOverride) {
     LoadSettings(stored, portOverride);
     ComputeHostIdentity(interfaces.ListAdapters(), cpu.FeatureWordEdx(), m_router.cpuTail, m_state);
@@ -82,16 +91,93 @@ SocketError AlertEngine::Start(const RegistrySettings& stored, INetworkInterface
     return m_receiver.OpenSocket(static_cast<std::uint16_t>(m_settings.m_nPort));
 }
 
-void AlertEngine::LoadSettings(const RegistrySettings& stored, int portOverride) {
+void AlertEngine::LoadSettings(const SettingsStore& stored, int portOverride) {
     m_settings.m_nPort = stored.LoadPortAndInterval(m_settings.m_nInterval);
     if (portOverride != 0) m_settings.m_nPort = portOverride;
-    LoadRouterPin(stored.LoadRouterAddresses());
+    SetRouterPin(stored.LoadRouterAddresses());
     const NoticeSwitches switches = stored.LoadNoticeSwitches();
     m_state.m_bAlertNotice = switches.alert ? 1 : 0;
     m_state.m_bBlockNotice = switches.block ? 1 : 0;
 }
 
-SocketError AlertEngine::Reload(const RegistrySettings& stored, int portOverride) {
+PanelValues AlertEngine::Panel() const {
+    return {.port = m_settings.m_nPort,
+            .interval = m_settings.m_nInterval,
+            .timeCheck = m_settings.m_timeCheck.m_bTimeCheck != 0,
+            .timeCheckMinutes = m_settings.m_timeCheck.m_nTimeCheckMinutes,
+            .alertNotice = m_state.m_bAlertNotice != 0,
+            .blockNotice = m_state.m_bBlockNotice != 0,
+            .sound = m_state.m_bSoundOn != 0,
+            .runAtStartup = m_state.m_bRunAtStartup != 0};
+}
+
+AlertEngine::PanelApplied AlertEngine::ApplyPanel(const PanelValues& values) {
+    m_state.m_bAlertNotice = values.alertNotice ? 1 : 0;
+    m_state.m_bBlockNotice = values.blockNotice ? 1 : 0;
+    m_state.m_bSoundOn = values.sound ? 1 : 0;
+    m_state.m_bRunAtStartup = values.runAtStartup ? 1 : 0;
+    PanelApplied applied;
+    // A port that failed to open is tried again even when the number stays.
+    if (values.port != m_settings.m_nPort || !m_receiver.m_socket.IsOpen()) {
+        applied.reopened = true;
+        applied.bind = ListenOn(values.port);
+    }
+    m_settings.m_nInterval = values.interval;
+    m_settings.m_timeCheck.m_nTimeCheckMinutes = values.timeCheckMinutes;
+    SetTimeCheck(values.timeCheck);
+    return applied;
+}
+
+void AlertEngine::SetTimeCheck(bool on) {
+    m_settings.m_timeCheck.m_bTimeCheck = on ? 1 : 0;
+}
+
+SocketError AlertEngine::ListenOn(int port) {
+    m_settings.m_nPort = port;
+    return m_receiver.OpenSocket(static_cast<std::uint16_t>(port));
+}
+
+void AlertEngine::RecallFromTray() {
+    m_composer.RecallOnTrayClick();
+}
+
+int AlertEngine::NoticeType() const {
+    return m_composer.m_nNoticeType;
+}
+
+NoticeLineFields AlertEngine::ShownNoticeFields() const {
+    NoticeLineFields fields;
+    fields.kind = m_composer.m_nNoticeType;
+    fields.router = m_state.m_strRouter;
+    fields.count = m_state.m_nThreatCount;
+    if (const AlertRecord* alert = m_composer.m_pShownAlert) {
+        fields.source = alert->source;
+        fields.destination = alert->destination;
+        fields.name = alert->name;
+        fields.action = alert->action;
+        fields.severity = alert->severity;
+    }
+    return fields;
+}
+
+std::size_t AlertEngine::PendingDatagrams() const {
+    return m_receiver.m_socket.m_pending.size();
+}
+
+const ListenState& AlertEngine::Listening() const {
+    return m_receiver.m_socket.Listen();
+}
+
+void AlertEngine::FlushHistory() {
+    m_historyLog.Flush();
+}
+
+void AlertEngine::SyncArchive() {
+    FlushArchive();
+    if (m_archive) m_archive->Flush();
+}
+
+SocketError AlertEngine::Reload(const SettingsStore& stored, int portOverride) {
     const int before = m_settings.m_nPort;
     LoadSettings(stored, portOverride);
     const SocketError error = m_receiver.m_socket.Rebind(static_cast<std::uint16_t>(m_settings.m_nPort));
@@ -136,12 +222,11 @@ std::string RouterPinErrorText(const LanguageTable& language, const RouterPin& p
     return Fill(language.GetText("Pin_Invalid_Msg"), {names, pinned});
 }
 
-void AlertEngine::LoadRouterPin(const std::string& stored) {
+void AlertEngine::SetRouterPin(const std::string& stored) {
     std::vector<std::string> invalid;
     m_state.m_routerPin = ParseRouterAddresses(stored, &invalid);
     m_state.m_counters.routerPinErrors = invalid.size();
-    if (!invalid.empty() && m_onRouterPinErrors)
-        m_onRouterPinErrors(RouterPinErrorText(m_language, m_state.m_routerPin, invalid));
+    if (!invalid.empty()) WarnText(RouterPinErrorText(m_language, m_state.m_routerPin, invalid));
 }
 
 std::string LastAlertText(const IClock& clock, std::int64_t lastAlertUnix) {
@@ -175,7 +260,7 @@ std::string AlertEngine::ServiceStatusLine() const {
 std::string AlertEngine::StatusLine() const {
     std::string line = torvane::StatusLine(m_language, m_receiver.m_socket.Listen(),
                                            LastAlertText(m_clock, m_state.m_counters.lastAlertUnix));
-    if (m_archive && m_archive->Opened()) line += "; " + TodayLine();
+    if (ArchiveKept()) line += "; " + TodayLine();
     return line;
 }
 
@@ -183,8 +268,8 @@ void AlertEngine::FlushArchive() {
     std::vector<ArchiveRow> rows = m_archiveFeed.TakeRows();
     if (!m_archive) return;
     m_archive->Push(std::move(rows));
-    if (std::string failure = m_archive->TakeFailure(); !failure.empty() && m_onArchiveFailure)
-        m_onArchiveFailure(failure);
+    if (std::string failure = m_archive->TakeFailure(); !failure.empty())
+        WarnArchiveFailure(m_language, m_warnings, failure);
 }
 
 std::string AlertEngine::TodayLine() const {
@@ -200,7 +285,8 @@ void AlertEngine::OnSyslogArrived() {
     const bool more = m_receiver.DrainSlice();
     m_historyLog.EndGroup();
     FlushArchive();
-    if (more) m_poster.Post(WindowMessage::WM_SYSLOG_ARRIVED);
+    if (more) m_poster.PostCall([this] { OnSyslogArrived(); });
+    if (m_onDrained) m_onDrained();
 }
 
 }  // namespace torvane

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/AlertEngine.h"
+#include "platform/posix/PosixFileStore.h"
+#include "platform/posix/PosixHostInfo.h"
+#include "platform/posix/SystemClock.h"
+#include "platform/qt/QtCallPoster.h"
+#include "platform/qt/QtTimers.h"
+#include "platform/qt/QtUdpSocket.h"
+#include "settings/AutostartEntry.h"
+#include "settings/SettingsStore.h"
+#include "settings/SettingsFile.h"
+
+namespace torvane {
+
+// The composition root of both modes: the adapters, the stored settings, the router values
+// and the run's one engine on them.
+class AppPlatform {
+public:
+    // language and box outlive the platform; box takes every warning of the run.
+    AppPlatform(std::string executable, const LanguageTable& language, IMessageBox& box);
+
+    // The run's engine with the outputs of its mode, which outlive it; the caller keeps it
+    // no longer than the platform.
+    std::unique_ptr<AlertEngine> BuildEngine(INotifier& notifier, ITrayIcon& tray, ISound& sound);
+    // Starts engine on the stored settings; the bind result.
+    SocketError StartEngine(AlertEngine& engine, int portOverride);
+
+    const LanguageTable& language;
+    std::string executable;
+    IMessageBox& messageBox;
+    PosixFileStore files;
+    SettingsFile settingsFile;
+    AutostartEntry autostart;
+    SettingsStore settings;
+    RouterValues router;
+    SystemClock clock;
+    QtUdpSocket socket;
+    QtTimers timers;
+    QtCallPoster loop;
+    PosixNetworkInterfaces interfaces;
+    PosixCpuId cpu;
+};
+
+}  // namespace torvane

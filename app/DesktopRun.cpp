@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/DesktopRun.h"
+
+#include <QDBusConnection>
+#include <QGuiApplication>
+#include <iostream>
+
+#include "app/CAlertApp.h"
+#include "res/Resources.h"
+
+namespace torvane {
+
+DesktopRun::DesktopRun(const LanguageTable& language, AppPlatform& platform, bool hideAtStart)
+    : m_language(language),
+      m_p(platform),
+      m_sound(SoundDirectory(), &std::cerr),
+      m_tray(language, TrayActions()),
+      m_host(QDBusConnection::sessionBus(),
+             [this] {
+                 m_tray.OnHost(m_host.Current());
+                 if (m_window) m_window->OnTrayHostChanged();
+             }),
+      m_popup(language.GetResourceId(),
+              [this]() -> std::optional<QRect> {
+                  if (m_tray.Icon() == nullptr) return std::nullopt;
+                  return m_tray.Icon()->geometry();
+              }),
+      m_desktop(QDBusConnection::sessionBus(), DesktopOptions(), m_popup),
+      m_notifier(m_popup),
+      m_newest(m_notifier, platform.timers),
+      m_firewall(QDBusConnection::systemBus(), platform.interfaces) {
+    m_engine = platform.BuildEngine(m_newest, m_tray, m_sound);
+    m_host.OnWatcherRestarted([this] { m_tray.Reregister(); });
+    m_notifier.SetChooser([this] { return ChooseNotifier(); });
+    m_window = std::make_unique<SettingsWindow>(
+        SettingsWindowServices{.language = language,
+                               .engine = *m_engine,
+                               .settings = platform.settings,
+                               .udpTable = m_udpTable,
+                               .sound = m_sound,
+                               .messageBox = platform.messageBox,
+                               .tray = m_tray,
+                               .applyNoticeStyle = [this](NoticeStyle chosen) { m_style = chosen; },
+                               .archivePath = ArchivePath(),
+                               .firewall = &m_firewall},
+        hideAtStart);
+    m_window->SetTrayProbe([this] { return m_tray.ShownBy(m_host.Current()); });
+    QObject::connect(m_window.get(), &SettingsWindow::exitRequested, QCoreApplication::instance(),
+                     [] { QCoreApplication::exit(0); });
+}
+
+DesktopRun::~DesktopRun() {
+    // The window first, then the engine, whose history writer writes every alert still
+    // queued; the notifiers, tray and sound it used go after it.
+    m_window.reset();
+    m_engine.reset();
+}
+
+CSystemTray::Actions DesktopRun::TrayActions() {
+    return {.about = [this] { m_window->ShowAbout(); },
+            .showWindow = [this] { m_window->RestoreFromTray(); },
+            .history = [this] { m_window->ShowHistory(); },
+            .exit = [] { QCoreApplication::exit(0); },
+            .recall = [this] { m_engine->RecallFromTray(); }};
+}
+
+DBusNotifier::Options DesktopRun::DesktopOptions() {
+    return {.resourceId = m_language.GetResourceId(),
+            .icon = [](int icon) { return ResourceIcon(icon).pixmap(48, 48).toImage(); },
+            // A click on the notification recalls as a tray click does.
+            .onClick = [this] { m_engine->RecallFromTray(); },
+            .monotonicMs = [this] { return static_cast<qint64>(m_p.clock.MonotonicMs()); },
+            .appId = QString::fromLatin1(kAppId),
+            .iconName = QStringLiteral("torvane-alert"),
+            .actionLabel = m_language.GetText("Notify_Show")};
+}
+
+INotifier* DesktopRun::ChooseNotifier() {
+    const bool trayHost = m_tray.ShownBy(m_host.Current());
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+                         qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    const bool wanted = m_style == NoticeStyle::Desktop || !trayHost || wayland;
+    const bool service = wanted && m_desktop.Usable();
+    if (UseDesktopNotifications(m_style == NoticeStyle::Desktop, trayHost, wayland, service)) return &m_desktop;
+    return &m_popup;
+}
+
+void DesktopRun::Start(SingleInstance& instance, int portOverride) {
+    instance.SetStatusProvider([this] { return m_engine->StatusText(); });
+    instance.Listen([this] { m_window->BringToFront(); });
+    if (!instance.Note().empty()) std::cerr << "torvane-alert: " << instance.Note() << std::endl;
+
+    m_style = m_p.settings.LoadNoticeStyle();
+    const SocketError bind = m_p.StartEngine(*m_engine, portOverride);
+    m_window->Open(bind);
+    m_popup.SetUpSkin();
+    m_tray.OnHost(m_host.Current());
+}
+
+}  // namespace torvane

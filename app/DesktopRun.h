@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <functional>
+#include <memory>
+
+#include "app/AppPlatform.h"
+#include "app/SingleInstance.h"
+#include "notify/NewestNoticeNotifier.h"
+#include "notify/NoticeStyleChoice.h"
+#include "notify/dbus/DBusNotifier.h"
+#include "notify/ui/CTaskbarNotifier.h"
+#include "platform/posix/CanberraSound.h"
+#include "settings/dbus/FirewallCheck.h"
+#include "settings/ui/SettingsWindow.h"
+#include "tray/CSystemTray.h"
+
+namespace torvane {
+
+// The run with windows: the tray icon and its menu, the notices on the desktop (pop-up or
+// notification service) and the settings window, around the run's one engine.
+class DesktopRun {
+public:
+    DesktopRun(const LanguageTable& language, AppPlatform& platform, bool hideAtStart);
+    ~DesktopRun();
+
+    // Starts the engine (portOverride: for this run only, 0 for the stored port), answers
+    // the instance's requests and opens the window; the event loop runs next.
+    void Start(SingleInstance& instance, int portOverride);
+
+private:
+    // Pop-up or notification service, as the notice style and the desktop allow.
+    INotifier* ChooseNotifier();
+    CSystemTray::Actions TrayActions();
+    DBusNotifier::Options DesktopOptions();
+
+    const LanguageTable& m_language;
+    AppPlatform& m_p;
+    // Made after the parts they use, and gone before them (see the destructor).
+    std::unique_ptr<AlertEngine> m_engine;
+    std::unique_ptr<SettingsWindow> m_window;
+    ProcUdpTable m_udpTable;
+    CanberraSound m_sound;
+    CSystemTray m_tray;
+    TrayHost m_host;
+    CTaskbarNotifier m_popup;
+    DBusNotifier m_desktop;
+    SwitchingNotifier m_notifier;
+    // A storm of notices shows the newest once per event-loop turn.
+    NewestNoticeNotifier m_newest;
+    NoticeStyle m_style = NoticeStyle::Popup;
+    // Asks the host's firewall about the listening port for the window and the status.
+    FirewallCheck m_firewall;
+};
+
+}  // namespace torvane

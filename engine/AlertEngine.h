@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "decoding/ReceiverState.h"
+#include "decoding/TimeCheckSettings.h"
+#include "history/HistoryLog.h"
+#include "history/archive/ArchiveFeed.h"
+#include "history/archive/ArchiveWriter.h"
+#include "intake/AlertReceiver.h"
+#include "notify/NoticeComposer.h"
+#include "notify/NoticeLine.h"
+#include "platform/FileStore.h"
+#include "platform/HostInfo.h"
+#include "platform/MessageBox.h"
+#include "settings/HostFirewall.h"
+#include "settings/SettingsStore.h"
+#include "settings/SettingValues.h"
+
+namespace torvane {
+
+// Where a bind warning is read, which decides the way out it names: the settings panel of
+// the window, or --port on the next start.
+enum class WarningPlace { Window, Headless };
+
+// The language key of the warning for a failed bind, or nullptr for no failure.
+const char* BindFailureKey(SocketError error, WarningPlace place);
+
+// The values of the settings panel that the core reads.
+struct AlertSettings {
+    int m_nPort = kDefaultPort;
+    int m_nInterval = kDefaultInterval;  // repeat threshold in seconds, 0 = none
+    TimeCheckSettings m_timeCheck;
+};
+
+// What the settings panel shows and sets.
+struct PanelValues {
+    int port = kDefaultPort;
+    int interval = kDefaultInterval;  // repeat threshold in seconds, 0 = none
+    bool timeCheck = false;
+    int timeCheckMinutes = 5;
+    bool alertNotice = true;
+    bool blockNotice = true;
+    bool sound = true;
+    bool runAtStartup = true;
+};
+
+// What the engine works with, all owned elsewhere.
+struct EngineServices {
+    const LanguageTable& language;
+    IUdpSocket& socket;
+    ICallPoster& poster;
+    const IClock& clock;
+    ITimers& timers;
+    INotifier& notifier;
+    ITrayIcon& tray;
+    ISound& sound;
+    IFileStore& files;
+    // Where every warning of the engine goes: the history file that cannot be read or
+    // written, the foreign sender, the archive, the router list. Each once where it says so.
+    IMessageBox& warnings;
+    const RouterValues& router;
+    std::string historyPath;
+    // The alert archive; empty: none is kept.
+    std::string archivePath;
+    ArchiveRetention archiveRetention;
+};
+
+// What runs with or without windows: the intake, the notice composer, the history and the
+// archive. The program builds one, for either mode; views reach it through these methods.
+class AlertEngine {
+public:
+    explicit AlertEngine(EngineServices services);
+
+    // The start-up steps of both modes: reads the stored port and interval (a port given
+    // for this run only, when not 0, wins over the stored one) and the router addresses to
+    // pin, computes the host identity, loads the history and opens the socket. Returns the
+    // bind result.
+    SocketError Start(const SettingsStore& stored, INetworkInterfaces& interfaces, ICpuId& cpu, int portOverride = 0);
+    // Follows the stored settings again while running: interval, router addresses, notice
+    // switches, and the port (unless one was given for this run), moving the socket only
+    // when the port changed. Returns the result of that move; a failed one keeps listening
+    // on the old port.
+    SocketError Reload(const SettingsStore& stored, int portOverride = 0);
+    // One slice of the drain, its accepted alerts handed to the history writer; while
+    // datagrams wait, the next slice is posted behind whatever else the event loop has to
+    // do. Returns at once when nothing is queued.
+    void OnSyslogArrived();
+    // Runs after each slice of the drain: the settings window's status line, the service's
+    // status. One at a time; nullptr for none.
+    void OnDrained(std::function<void()> drained) { m_onDrained = std::move(drained); }
+
+    // The settings panel's values as the engine runs with them.
+    PanelValues Panel() const;
+    // Takes the panel's values. The socket moves when the port changed, and is tried again
+    // when it is not open; reopened says so, bind is that attempt's result.
+    struct PanelApplied {
+        bool reopened = false;
+        SocketError bind = SocketError::None;
+    };
+    PanelApplied ApplyPanel(const PanelValues& values);
+    // The time-check box acts at once, before the panel is applied.
+    void SetTimeCheck(bool on);
+    // Opens the socket on port, as set; the result of the bind.
+    SocketError ListenOn(int port);
+    // Pins to the routers of a RouterAddresses value as stored, at start and whenever the
+    // setting is read again: the valid entries pin, the others are counted and named once
+    // in a warning.
+    void SetRouterPin(const std::string& stored);
+    const RouterPin& Pin() const { return m_state.m_routerPin; }
+
+    // A left click on the tray icon or the notification: the last notice comes back
+    // unless recall is barred.
+    void RecallFromTray();
+    // The notice type now on show: 1 plain, 2 alert, 3 block.
+    int NoticeType() const;
+    // The fields of the notice now on show for the headless line, all but the time.
+    NoticeLineFields ShownNoticeFields() const;
+
+    // The switches, block flag, threat count and host identity the intake runs with.
+    const ReceiverState& Receiver() const { return m_state; }
+    // Datagrams read but not yet drained.
+    std::size_t PendingDatagrams() const;
+    const ListenState& Listening() const;
+
+    // The accepted alerts as the history window reads them.
+    const HistoryLog& History() const { return m_historyLog; }
+    // Waits until the history writer has written every queued alert.
+    void FlushHistory();
+    // Whether the alert archive is kept (and could be opened).
+    bool ArchiveKept() const { return m_archive && m_archive->Opened(); }
+    // Hands the alerts accepted since the last call to the archive's writer thread, and says
+    // the archive's first failure.
+    void FlushArchive();
+    // FlushArchive, then waits until the writer thread has written it.
+    void SyncArchive();
+
+    // The answer to `torvane-alert status`: "name: value" lines.
+    std::string StatusText() const;
+    // The counters on one line, for the service manager's status.
+    std::string ServiceStatusLine() const;
+    // One line for the tray tooltip and the settings window, in the table's encoding:
+    // where it listens (or why not) and when the last alert came.
+    std::string StatusLine() const;
+    // "today: N attacks, M blocks" in the table's encoding.
+    std::string TodayLine() const;
+    // What the host's firewall does with the listening port, as last checked; the status
+    // says it.
+    void SetFirewall(FirewallState state) { m_firewall = std::move(state); }
+    const FirewallState& Firewall() const { return m_firewall; }
+
+private:
+    void LoadSettings(const SettingsStore& stored, int portOverride);
+    void Warn(const char* key);
+    void WarnText(const std::string& text);
+
+    const LanguageTable& m_language;
+    const IClock& m_clock;
+    const RouterValues& m_router;
+    ICallPoster& m_poster;
+    IMessageBox& m_warnings;
+    std::function<void()> m_onDrained;
+    AlertSettings m_settings;
+    ReceiverState m_state;
+    HistoryLog m_historyLog;
+    NoticeComposer m_composer;
+    ArchiveFeed m_archiveFeed;
+    AlertReceiver m_receiver;
+    std::unique_ptr<ArchiveWriter> m_archive;
+    // What the host's firewall said at the last check of the listening port.
+    FirewallState m_firewall;
+    std::string m_archivePath;
+    ArchiveRetention m_archiveRetention;
+};
+
+// Says "Archive_Fail_Msg" with the reason, once per call.
+void WarnArchiveFailure(const LanguageTable& language, IMessageBox& box, const std::string& reason);
+
+// The warning about a signed line from address, a sender outside the pin, naming the pinned
+// routers; in the table's encoding.
+std::string ForeignSenderText(const LanguageTable& language, const RouterPin& pin, const std::string& address);
+// The warning about entries of the router list that are no IPv4 address.
+std::string RouterPinErrorText(const LanguageTable& language, const RouterPin& pin,
+                               const std::vector<std::string>& invalid);
+
+// The status line from its parts; lastAlert empty for none yet.
+std::string StatusLine(const LanguageTable& language, const ListenState& listen, const std::string& lastAlert);
+// The local time of the last accepted notice as "%Y-%m-%d %H:%M:%S", or "" for none.
+std::string LastAlertText(const IClock& clock, std::int64_t lastAlertUnix);
+
+}  // namespace torvane
