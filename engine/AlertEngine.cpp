@@ -141,25 +141,6 @@ void AlertEngine::RecallFromTray() {
     m_composer.RecallOnTrayClick();
 }
 
-int AlertEngine::NoticeType() const {
-    return m_composer.m_nNoticeType;
-}
-
-NoticeLineFields AlertEngine::ShownNoticeFields() const {
-    NoticeLineFields fields;
-    fields.kind = m_composer.m_nNoticeType;
-    fields.router = m_state.m_strRouter;
-    fields.count = m_state.m_nThreatCount;
-    if (const AlertRecord* alert = m_composer.m_pShownAlert) {
-        fields.source = alert->source;
-        fields.destination = alert->destination;
-        fields.name = alert->name;
-        fields.action = alert->action;
-        fields.severity = alert->severity;
-    }
-    return fields;
-}
-
 std::size_t AlertEngine::PendingDatagrams() const {
     return m_receiver.m_socket.m_pending.size();
 }

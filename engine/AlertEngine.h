@@ -11,7 +11,6 @@
 #include "history/archive/ArchiveWriter.h"
 #include "intake/AlertReceiver.h"
 #include "notify/NoticeComposer.h"
-#include "notify/NoticeLine.h"
 #include "platform/FileStore.h"
 #include "platform/HostInfo.h"
 #include "platform/MessageBox.h"
@@ -114,10 +113,6 @@ public:
     // A left click on the tray icon or the notification: the last notice comes back
     // unless recall is barred.
     void RecallFromTray();
-    // The notice type now on show: 1 plain, 2 alert, 3 block.
-    int NoticeType() const;
-    // The fields of the notice now on show for the headless line, all but the time.
-    NoticeLineFields ShownNoticeFields() const;
 
     // The switches, block flag, threat count and host identity the intake runs with.
     const ReceiverState& Receiver() const { return m_state; }
