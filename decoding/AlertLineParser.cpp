@@ -197,6 +197,11 @@ void AlertLineParser::CutAlert(SourceEntry& source, const SyslogDatagram& datagr
     alert.source = Left(z, Find(z, "->"));
     alert.destination = Mid(z, Find(z, "->") + 2);
 
+    // A tag the line lacks moves a cut by its length, which can land inside a character.
+    for (std::string* field : {&alert.category, &alert.name, &alert.action, &alert.actionKey, &alert.severity,
+                               &alert.sid, &alert.attackType, &alert.source, &alert.destination})
+        *field = WholeUtf8(*field);
+
     if (showFlag)
         ++m_state.m_counters.accepted;
     else

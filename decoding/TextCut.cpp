@@ -95,6 +95,21 @@ std::string HexOfBytes(const unsigned char* bytes, std::size_t n) {
     return out;
 }
 
+std::string WholeUtf8(std::string_view text) {
+    std::string whole;
+    whole.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = Utf8CharacterAt(text, i);
+        if (n == 0) {
+            ++i;
+            continue;
+        }
+        whole.append(text.substr(i, n));
+        i += n;
+    }
+    return whole;
+}
+
 std::string QuotableText(std::string_view text, std::size_t maxBytes, bool asciiOnly) {
     std::size_t keep = std::min(text.size(), maxBytes);
     // Never half a UTF-8 sequence: back off over continuation bytes.

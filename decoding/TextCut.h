@@ -23,6 +23,9 @@ std::string_view Trim(std::string_view text);
 // multi-byte one (no overlong form, surrogate or code point above U+10FFFF), 0 for a byte
 // that starts none or a sequence cut off by the end.
 std::size_t Utf8CharacterAt(std::string_view text, std::size_t i);
+// The well-formed UTF-8 characters of text, without the bytes that start none (what a cut
+// at a position counted in bytes can leave at either end).
+std::string WholeUtf8(std::string_view text);
 // A word from outside (the command line, a hand-edited setting) fit to quote in a message:
 // its first maxBytes bytes, cut at a character boundary and followed by "..." when longer;
 // control bytes, and with asciiOnly every byte outside printable ASCII, written as \xNN.

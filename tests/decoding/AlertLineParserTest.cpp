@@ -119,6 +119,11 @@ TEST_F(ParserTest, MissingTagsYieldWhatTheCutsGive) {
          }},
         {"name with brackets inside", "[c=ATK][v1=x][v2=Evil[1]][v3=Pass][v4=H] SID=1, AttackType=t, S:R=x, a->b]",
          [](const AlertRecord& a) { EXPECT_EQ(a.name, "Evil[1"); }},
+        {"a cut inside a character",
+         "[c=ATK][v1=x][v\xC2\xB3pe=W\xC3\xBCrm][v3=Pass][v4=H] SID=1, AttackType=t, S:R=x, a->b]",
+         [](const AlertRecord& a) {
+             EXPECT_EQ(a.name, "pe=W\xC3\xBCrm") << "the half of the character before the cut goes";
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

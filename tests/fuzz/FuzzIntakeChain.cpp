@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The intake chain on one raw datagram: relay prefix, header decoding, source table, line
-// parser and notice composer, with fakes around them. No composed history line may hold a
-// control byte, so no field can start a line of its own. Byte 0: bit 0 puts a genuine signed head where the first 0x01
-// byte is (or at the front), so the fuzzer gets behind the token check; bit 1 turns the
-// block notices off; bit 2 sends from a second address.
+// parser and notice composer, with fakes around them. A composed history line holds no
+// control byte, so no field can start a line of its own, and only whole UTF-8 characters,
+// however many of the line's tags are missing. Byte 0: bit 0 puts a genuine signed head
+// where the first 0x01 byte is (or at the front), so the fuzzer gets behind the token
+// check; bit 1 turns the block notices off; bit 2 sends from a second address.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "CleanText.h"
 #include "intake/AlertReceiver.h"
 #include "history/HistoryLog.h"
 #include "lang/LanguageTable.h"
@@ -24,8 +26,7 @@ namespace {
 class LineCheck : public torvane::IHistorySink {
 public:
     void AppendHistory(const torvane::AlertRecord& record) override {
-        for (const char c : torvane::HistoryLine(record))
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) __builtin_trap();
+        if (!torvane::fuzz::CleanText(torvane::HistoryLine(record))) __builtin_trap();
     }
 };
 
