@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <functional>
 
-#include "decoding/AlertLineParser.h"
+#include "intake/AlertLineParser.h"
 #include "decoding/NoticeSink.h"
 #include "decoding/ReceiverState.h"
 #include "decoding/TimeCheckSettings.h"
 #include "decoding/RouterValues.h"
-#include "decoding/SourceTable.h"
+#include "intake/SourceTable.h"
 #include "intake/SyslogSocket.h"
 
 namespace torvane {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "decoding/DatagramSender.h"
+#include "intake/DatagramSender.h"
 #include "decoding/IntakeCounters.h"
 #include "decoding/SyslogDatagram.h"
 #include "intake/PendingQueue.h"

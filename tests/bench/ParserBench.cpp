@@ -3,7 +3,7 @@
 // the header of a full-size datagram.
 #include <benchmark/benchmark.h>
 
-#include "decoding/AlertLineParser.h"
+#include "intake/AlertLineParser.h"
 #include "tools/RouterLines.h"
 #include "intake/SyslogHeader.h"
 #include "fakes/FakeClock.h"

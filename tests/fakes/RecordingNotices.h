@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "decoding/DatagramSender.h"
+#include "intake/DatagramSender.h"
 #include "decoding/NoticeSink.h"
 
 namespace torvane::test {

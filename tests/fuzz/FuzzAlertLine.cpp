@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "decoding/AlertLineParser.h"
+#include "intake/AlertLineParser.h"
 #include "tools/RouterLines.h"
 #include "fakes/FakeClock.h"
 #include "fakes/RecordingNotices.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "decoding/SourceTable.h"
+#include "intake/SourceTable.h"
 
 namespace torvane {
 

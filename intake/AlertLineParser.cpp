@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "decoding/AlertLineParser.h"
+#include "intake/AlertLineParser.h"
 
 #include <optional>
 

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "decoding/AlertLineParser.h"
+#include "intake/AlertLineParser.h"
 #include "tools/RouterLines.h"
 #include "decoding/RouterProtocol.h"
 #include "decoding/TextCut.h"

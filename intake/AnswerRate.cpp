@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "decoding/AnswerRate.h"
+#include "intake/AnswerRate.h"
 
 #include <algorithm>
 

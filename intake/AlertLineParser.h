@@ -3,13 +3,13 @@
 #include <functional>
 #include <string>
 
-#include "decoding/AnswerRate.h"
-#include "decoding/DatagramSender.h"
+#include "intake/AnswerRate.h"
+#include "intake/DatagramSender.h"
 #include "decoding/NoticeSink.h"
 #include "decoding/ReceiverState.h"
 #include "decoding/TimeCheckSettings.h"
 #include "decoding/RouterValues.h"
-#include "decoding/SourceTable.h"
+#include "intake/SourceTable.h"
 #include "decoding/SyslogDatagram.h"
 #include "decoding/TokenCipher.h"
 #include "platform/Clock.h"
