@@ -5,7 +5,7 @@ namespace torvane {
 
 // The router-clock check of the settings panel.
 struct TimeCheckSettings {
-    int m_bTimeCheck = 0;
+    bool m_bTimeCheck = false;
     int m_nTimeCheckMinutes = 10;
 };
 

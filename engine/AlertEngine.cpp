@@ -96,26 +96,26 @@ void AlertEngine::LoadSettings(const SettingsStore& stored, int portOverride) {
     if (portOverride != 0) m_settings.m_nPort = portOverride;
     SetRouterPin(stored.LoadRouterAddresses());
     const NoticeSwitches switches = stored.LoadNoticeSwitches();
-    m_state.m_bAlertNotice = switches.alert ? 1 : 0;
-    m_state.m_bBlockNotice = switches.block ? 1 : 0;
+    m_state.m_bAlertNotice = switches.alert;
+    m_state.m_bBlockNotice = switches.block;
 }
 
 PanelValues AlertEngine::Panel() const {
     return {.port = m_settings.m_nPort,
             .interval = m_settings.m_nInterval,
-            .timeCheck = m_settings.m_timeCheck.m_bTimeCheck != 0,
+            .timeCheck = m_settings.m_timeCheck.m_bTimeCheck,
             .timeCheckMinutes = m_settings.m_timeCheck.m_nTimeCheckMinutes,
-            .alertNotice = m_state.m_bAlertNotice != 0,
-            .blockNotice = m_state.m_bBlockNotice != 0,
-            .sound = m_state.m_bSoundOn != 0,
-            .runAtStartup = m_state.m_bRunAtStartup != 0};
+            .alertNotice = m_state.m_bAlertNotice,
+            .blockNotice = m_state.m_bBlockNotice,
+            .sound = m_state.m_bSoundOn,
+            .runAtStartup = m_state.m_bRunAtStartup};
 }
 
 AlertEngine::PanelApplied AlertEngine::ApplyPanel(const PanelValues& values) {
-    m_state.m_bAlertNotice = values.alertNotice ? 1 : 0;
-    m_state.m_bBlockNotice = values.blockNotice ? 1 : 0;
-    m_state.m_bSoundOn = values.sound ? 1 : 0;
-    m_state.m_bRunAtStartup = values.runAtStartup ? 1 : 0;
+    m_state.m_bAlertNotice = values.alertNotice;
+    m_state.m_bBlockNotice = values.blockNotice;
+    m_state.m_bSoundOn = values.sound;
+    m_state.m_bRunAtStartup = values.runAtStartup;
     PanelApplied applied;
     // A port that failed to open is tried again even when the number stays.
     if (values.port != m_settings.m_nPort || !m_receiver.m_socket.IsOpen()) {
@@ -129,7 +129,7 @@ AlertEngine::PanelApplied AlertEngine::ApplyPanel(const PanelValues& values) {
 }
 
 void AlertEngine::SetTimeCheck(bool on) {
-    m_settings.m_timeCheck.m_bTimeCheck = on ? 1 : 0;
+    m_settings.m_timeCheck.m_bTimeCheck = on;
 }
 
 SocketError AlertEngine::ListenOn(int port) {

@@ -89,7 +89,7 @@ void AlertLineParser::ParseAlertLine(SourceEntry& source, const SyslogDatagram& 
     if (!SenderAllowed(m_state.m_routerPin, peer, datagram.sourceAddress)) {
         ++counters.rejectedSender;
         if (!m_state.m_bForeignSenderWarned) {
-            m_state.m_bForeignSenderWarned = 1;
+            m_state.m_bForeignSenderWarned = true;
             // Name the address that is not pinned: the relay-named one when the peer is.
             const std::string& foreign = SenderAllowed(m_state.m_routerPin, peer, peer) ? datagram.sourceAddress : peer;
             if (m_warnForeign) m_warnForeign(foreign);
@@ -128,7 +128,7 @@ void AlertLineParser::ParseAlertLine(SourceEntry& source, const SyslogDatagram& 
     } else if (Contains(message, "[c=UBLK]")) {
         ++counters.accepted;
         m_notices.EndBlockNotice();
-        m_state.m_bBlocked = 0;
+        m_state.m_bBlocked = false;
     } else {
         CutAlert(source, datagram, work, showFlag);
     }

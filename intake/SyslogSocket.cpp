@@ -106,7 +106,7 @@ void SyslogSocket::OnReceive() {
         for (std::size_t i = 0; i < read; ++i)
             if (Queue(m_batch[i])) m_pending.push();
         if (m_pending.size() > m_deepest) m_deepest = m_pending.size();
-        if (!m_pending.empty()) m_bPending = 1;
+        if (!m_pending.empty()) m_bPending = true;
         // The drain takes the whole queue: one call when it turns non-empty is enough.
         if (wasEmpty && !m_pending.empty() && m_onArrived) m_poster.PostCall(m_onArrived);
         if (read < asked) return;
@@ -146,7 +146,7 @@ void SyslogSocket::PauseReading(bool paused) {
 
 void SyslogSocket::PopFront() {
     m_pending.pop_front();
-    if (m_pending.empty()) m_bPending = 0;
+    if (m_pending.empty()) m_bPending = false;
     if (m_bReadingPaused && m_pending.capacity() - m_pending.size() >= kReadBatch) PauseReading(false);
 }
 

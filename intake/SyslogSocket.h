@@ -58,7 +58,7 @@ public:
 
     bool SendTo(const unsigned char* data, std::size_t size, unsigned short port, const std::string& address) override;
 
-    int m_bPending = 0;
+    bool m_bPending = false;
     PendingQueue m_pending{kQueueCapacity};
 
 private:

@@ -70,7 +70,7 @@ void NoticeComposer::ComposeNotice(AlertRecord record, int show) {
     Notice notice = record.category == "BLK" ? BlockNotice() : AttackNotice(record);
     if (notice.layout == NoticeLayout::Block) {
         m_blockTicks = 1;
-        m_s.receiver.m_bBlocked = 1;
+        m_s.receiver.m_bBlocked = true;
         m_blockCountdown->Start(1000);
     }
     // Composed is current, even when the repeat filter holds it back below.
@@ -141,7 +141,7 @@ void NoticeComposer::OnBlockCountdownTick() {
     const int seconds = ++m_notice.blockSeconds;
     ++m_blockTicks;
     if (seconds == kBlockSeconds) {
-        m_s.receiver.m_bBlocked = 0;
+        m_s.receiver.m_bBlocked = false;
         m_noRecall = true;
         SetKind(NoticeKind::Plain);
     }

@@ -43,7 +43,7 @@ void CanberraSound::Play(const std::string& name) {
     if (result != CA_SUCCESS) m_retryAt = now + std::chrono::seconds(1);
     // Said once per run: without a sound device every notice would repeat it.
     if (result != CA_SUCCESS && !m_bReported && m_errors != nullptr) {
-        m_bReported = 1;
+        m_bReported = true;
         // Our files exist: "not found" and the like then mean that no device or driver took them.
         const bool noDevice = FileExists(path) && (result == CA_ERROR_NOTFOUND || result == CA_ERROR_NODRIVER ||
                                                    result == CA_ERROR_NOTAVAILABLE || result == CA_ERROR_DISCONNECTED);

@@ -31,7 +31,7 @@ private:
     std::string m_directory;
     ca_context* m_context = nullptr;
     std::ostream* m_errors;
-    int m_bReported = 0;
+    bool m_bReported = false;
     std::chrono::steady_clock::time_point m_retryAt{};
 };
 

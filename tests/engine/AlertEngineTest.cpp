@@ -419,7 +419,7 @@ TEST_F(EngineTest, AnAlertThatFailsTheClockCheckIsFiledAndChangesNothingElse) {
         socket.Arrive(Syslog(sim::AlertLine(Head(-86400), attack)));
     socket.Arrive(Alert("oldscan", "BLK", -86400));
     loop.RunUntilIdle();
-    EXPECT_EQ(engine.Receiver().m_bBlocked, 0);
+    EXPECT_FALSE(engine.Receiver().m_bBlocked);
     EXPECT_EQ(engine.Receiver().m_nThreatCount, 0);
     EXPECT_TRUE(notifier.shown.empty());
     EXPECT_EQ(Status()["last_alert"], "none");

@@ -146,10 +146,10 @@ TEST_F(ParserTest, DropsLinesThatFailAGateSilently) {
         {"no [Alert]", [] {}, "[Alrt]" + Head().substr(7) + alert},
         {"token one digit off", [] {}, Head(0, true) + alert},
         {"token in lower case", [] {}, lowerToken + alert},
-        {"alert while blocked", [&] { state.m_bBlocked = 1; }, Head() + alert},
-        {"unblock with a wrong token while blocked", [&] { state.m_bBlocked = 1; }, Head(0, true) + "[c=UBLK]"},
-        {"attack notices switched off", [&] { state.m_bAlertNotice = 0; }, Head() + alert},
-        {"block notices switched off", [&] { state.m_bBlockNotice = 0; },
+        {"alert while blocked", [&] { state.m_bBlocked = true; }, Head() + alert},
+        {"unblock with a wrong token while blocked", [&] { state.m_bBlocked = true; }, Head(0, true) + "[c=UBLK]"},
+        {"attack notices switched off", [&] { state.m_bAlertNotice = false; }, Head() + alert},
+        {"block notices switched off", [&] { state.m_bBlockNotice = false; },
          Head() + "[c=BLK][v1=W->L][v2=n][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]"},
         {"query with a wrong token", [] {}, Head(0, true) + "[c=CMD][s=ID]"},
     };
@@ -166,15 +166,15 @@ TEST_F(ParserTest, DropsLinesThatFailAGateSilently) {
 }
 
 TEST_F(ParserTest, UnblockEndsTheBlock) {
-    state.m_bBlocked = 1;
+    state.m_bBlocked = true;
     Parse(Head() + "[c=UBLK]");
     ASSERT_EQ(notices.calls.size(), 1u);
     EXPECT_EQ(notices.calls[0].call, "EndBlock");
-    EXPECT_EQ(state.m_bBlocked, 0);
+    EXPECT_FALSE(state.m_bBlocked);
 }
 
 TEST_F(ParserTest, AdministratorMessageShowsTextBetweenLastEqualsAndLastBracket) {
-    timeCheck.m_bTimeCheck = 1;  // a failed clock check does not hold a message back
+    timeCheck.m_bTimeCheck = true;  // a failed clock check does not hold a message back
     Parse(Head(-3600) + "[c=MSG][m=Please call IT on 42]");
     ASSERT_EQ(notices.calls.size(), 1u);
     EXPECT_EQ(notices.calls[0].call, "Show");

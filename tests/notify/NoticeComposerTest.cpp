@@ -64,7 +64,7 @@ TEST_F(ComposerTest, ComposesTheExactEnglishLayouts) {
               "temporarily.\r\n"
               "Please contact your system administrator for further help.\r\n"
               "Locked Time: 1/300 (Sec)");
-    EXPECT_EQ(receiver.m_bBlocked, 1);
+    EXPECT_TRUE(receiver.m_bBlocked);
     EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Block);
     EXPECT_EQ(notifier.shown.back().notice.blockSeconds, 1);
     EXPECT_EQ(tray.icon, kIconBlock);
@@ -106,13 +106,13 @@ TEST_F(ComposerTest, RepeatFilterSwallowsOnlyIdenticalTextsWithinTheInterval) {
         clock.AdvanceMs(c.secondsBetween * 1000LL);
         if (c.first.category == "BLK") {
             composer2.EndBlockNotice();
-            fresh.m_bBlocked = 0;
+            fresh.m_bBlocked = false;
         }
         composer2.ComposeNotice(c.second, 1);
         EXPECT_EQ(n.shown.size(), c.shown);
         EXPECT_EQ(h.appended.size(), c.shown);
         if (c.first.category == "BLK") {
-            EXPECT_EQ(fresh.m_bBlocked, 1) << "a swallowed block notice still blocks";
+            EXPECT_TRUE(fresh.m_bBlocked) << "a swallowed block notice still blocks";
             EXPECT_EQ(l.RunningTimers(), 1);
             l.AdvanceMs(1000);
             EXPECT_TRUE(n.text.ends_with("Locked Time: 2/300 (Sec)")) << "the countdown starts over";
@@ -127,7 +127,7 @@ TEST_F(ComposerTest, ShowFlagZeroWritesHistoryButShowsNothing) {
     composer.RecallNotice();
     EXPECT_TRUE(notifier.shown.empty()) << "the notice of a line the clock check failed is not the current one";
     EXPECT_EQ(receiver.m_nThreatCount, 0);
-    EXPECT_EQ(receiver.m_bBlocked, 0);
+    EXPECT_FALSE(receiver.m_bBlocked);
     EXPECT_TRUE(notifier.shown.empty());
     EXPECT_TRUE(tray.calls.empty()) << "tray icon unchanged";
     EXPECT_TRUE(sound.played.empty());
@@ -139,7 +139,7 @@ TEST_F(ComposerTest, NoticeKindsChooseStayIconAndSound) {
     EXPECT_EQ(tray.icon, kIconAlert);
     EXPECT_EQ(sound.played, std::vector<std::string>{"ding.wav"});
 
-    receiver.m_bSoundOn = 0;
+    receiver.m_bSoundOn = false;
     composer.ComposeNotice(TestAlert("ATK", "W2L", "other"), 1);
     EXPECT_EQ(sound.played.size(), 1u) << "sound switched off";
 
@@ -188,11 +188,11 @@ TEST_F(ComposerTest, BlockCountdownRefreshesTenSecondsThenRunsUnseenTo300) {
     EXPECT_EQ(notifier.shown.size(), 10u);
     Seconds(288);
     EXPECT_EQ(Ticks(notifier.text), 299);
-    EXPECT_EQ(receiver.m_bBlocked, 1);
+    EXPECT_TRUE(receiver.m_bBlocked);
     Seconds(1);
     EXPECT_EQ(Ticks(notifier.text), 300);
     EXPECT_EQ(notifier.current.blockSeconds, 300);
-    EXPECT_EQ(receiver.m_bBlocked, 0);
+    EXPECT_FALSE(receiver.m_bBlocked);
     EXPECT_EQ(tray.icon, kIconMain);
     EXPECT_EQ(loop.RunningTimers(), 0);
     composer.RecallOnTrayClick();
