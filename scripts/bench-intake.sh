@@ -135,7 +135,7 @@ for mode in $flood_modes; do
     if [[ $mode == desktop ]]; then
       grep -q '\]\[424242\]\[' "$history" 2>/dev/null && handled=$(date +%s%N) && break
     else
-      grep -q '^2 |' "$work/out" && handled=$(date +%s%N) && break
+      grep -q ' | alert | ' "$work/out" && handled=$(date +%s%N) && break
     fi
     sleep 0.005
   done

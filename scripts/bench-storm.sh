@@ -111,7 +111,7 @@ for round in $(seq "$rounds"); do
     "$sim" --port "$port" --rate 0 --count "$count" --distinct --sid "$first_sid" attack
     if wait_for last_history_sid "$last_sid" && wait_for archive_rows "$count"; then end=$(now); else end=; fi
     drops=$(($(socket_drops "$port") - drops0))
-    notices=$(grep -c '^2 |' "$work/out" || true)
+    notices=$(grep -c ' | alert | ' "$work/out" || true)
     [[ $mode == desktop ]] && notices=-
     rss=$(rss_mb "$app")
     verdict=$(history_verdict)
