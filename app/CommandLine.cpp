@@ -25,34 +25,34 @@ std::string UsageErrorText(const QCommandLineParser& parser) {
     if (unknown.size() > kMaxNamesQuoted) names += " and " + std::to_string(unknown.size() - kMaxNamesQuoted) + " more";
     return "Unknown options: " + names + ".";
 }
-}  // namespace
 
-CommandLine ParseCommandLine(int argc, char** argv) {
-    QCommandLineParser parser;
+// The options we parse. Our own help and version options: Qt's would add --help-all for
+// options that are not parsed here.
+struct Options {
+    QCommandLineOption help{{"h", "help"}, "Show this help and exit."};
+    QCommandLineOption version{{"v", "version"}, "Show the version and exit."};
+    QCommandLineOption headless{"headless",
+                                "Run without window, tray or sound: notices go to standard output as lines, "
+                                "warnings to standard error."};
+    QCommandLineOption port{"port", "Listen on UDP <port> (1-65535) for this run only; the stored port stays.", "port"};
+    QCommandLineOption since{"since", "history: alerts received at or after <time>.", "time"};
+    QCommandLineOption until{"until", "history: alerts received before <time>.", "time"};
+    QCommandLineOption kind{"kind",
+                            "history: only alerts of kind <k> (attack, virus, block, unblock, message); "
+                            "several by commas or repeats.",
+                            "k"};
+    QCommandLineOption search{"search", "history: only alerts with <text> in any field.", "text"};
+    QCommandLineOption format{"format",
+                              "How to print: notices with --headless as text (the default) or json; the "
+                              "history command as text, csv or json.",
+                              "format"};
+};
+
+void Describe(QCommandLineParser& parser, const Options& o) {
     parser.setApplicationDescription(
         "Tray companion of the security router: receives its syslog alerts on UDP and shows them as "
         "notices.");
-    // Our own help and version options: Qt's would add --help-all for options that are not
-    // parsed here.
-    const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
-    const QCommandLineOption version({"v", "version"}, "Show the version and exit.");
-    const QCommandLineOption headless("headless",
-                                      "Run without window, tray or sound: notices go to standard output as lines, "
-                                      "warnings to standard error.");
-    const QCommandLineOption port("port", "Listen on UDP <port> (1-65535) for this run only; the stored port stays.",
-                                  "port");
-    const QCommandLineOption since("since", "history: alerts received at or after <time>.", "time");
-    const QCommandLineOption until("until", "history: alerts received before <time>.", "time");
-    const QCommandLineOption kind("kind",
-                                  "history: only alerts of kind <k> (attack, virus, block, unblock, message); "
-                                  "several by commas or repeats.",
-                                  "k");
-    const QCommandLineOption search("search", "history: only alerts with <text> in any field.", "text");
-    const QCommandLineOption format("format",
-                                    "How to print: notices with --headless as text (the default) or json; the "
-                                    "history command as text, csv or json.",
-                                    "format");
-    parser.addOptions({help, version, headless, port, since, until, kind, search, format});
+    parser.addOptions({o.help, o.version, o.headless, o.port, o.since, o.until, o.kind, o.search, o.format});
     // One word: "show", "status" or "history".
     parser.addPositionalArgument("command",
                                  "show: keep the settings window open; a second start with it shows the running "
@@ -61,43 +61,31 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                                  "alert archive, oldest first; a <time> is YYYY-MM-DD, YYYY-MM-DD HH:MM[:SS] (local) "
                                  "or a span back from now such as 90m, 24h or 7d.",
                                  "[show | status | history]");
+}
 
-    QStringList args;
-    for (int i = 0; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-
+CommandLine Refused(const std::string& text) {
     CommandLine result;
-    if (!parser.parse(args)) {
-        result.action = CommandLine::Action::UsageError;
-        result.message = std::string(kProgram) + ": " + UsageErrorText(parser);
-        return result;
-    }
-    if (parser.isSet(help)) {
-        result.action = CommandLine::Action::Help;
-        result.message = parser.helpText().replace("<executable_name>", kProgram).trimmed().toStdString();
-        return result;
-    }
-    if (parser.isSet(version)) {
-        result.action = CommandLine::Action::Version;
-        result.message = std::string(kProgram) + " " + TORVANE_VERSION;
-        return result;
-    }
-    result.headless = parser.isSet(headless);
-    if (parser.isSet(format)) {
-        const QString value = parser.value(format);
-        if (value != QLatin1String("text") && value != QLatin1String("csv") && value != QLatin1String("json")) {
-            result.action = CommandLine::Action::UsageError;
-            result.message = std::string(kProgram) + ": --format " + value.toStdString() + ": not text, csv or json";
-            return result;
-        }
+    result.action = CommandLine::Action::UsageError;
+    result.message = std::string(kProgram) + ": " + text;
+    return result;
+}
+
+// The options' values and the command word of a parsed command line.
+CommandLine ReadValues(const QCommandLineParser& parser, const Options& o) {
+    CommandLine result;
+    result.headless = parser.isSet(o.headless);
+    if (parser.isSet(o.format)) {
+        const QString value = parser.value(o.format);
+        if (value != QLatin1String("text") && value != QLatin1String("csv") && value != QLatin1String("json"))
+            return Refused("--format " + value.toStdString() + ": not text, csv or json");
         result.json = value == QLatin1String("json");
+        result.format = value.toStdString();
     }
-    if (parser.isSet(port)) result.portText = parser.value(port).toStdString();
-    if (parser.isSet(since)) result.since = parser.value(since).toStdString();
-    if (parser.isSet(until)) result.until = parser.value(until).toStdString();
-    if (parser.isSet(search)) result.search = parser.value(search).toStdString();
-    if (parser.isSet(format)) result.format = parser.value(format).toStdString();
-    for (const QString& value : parser.values(kind))
+    if (parser.isSet(o.port)) result.portText = parser.value(o.port).toStdString();
+    if (parser.isSet(o.since)) result.since = parser.value(o.since).toStdString();
+    if (parser.isSet(o.until)) result.until = parser.value(o.until).toStdString();
+    if (parser.isSet(o.search)) result.search = parser.value(o.search).toStdString();
+    for (const QString& value : parser.values(o.kind))
         for (const QString& one : value.split(',', Qt::SkipEmptyParts))
             result.kinds.push_back(one.trimmed().toStdString());
     // The first word that is not a switch ('-' or '/') decides; all others are ignored.
@@ -108,11 +96,32 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         result.history = word == QLatin1String("history");
         break;
     }
-    if (result.format == "csv" && !result.history) {
-        result.action = CommandLine::Action::UsageError;
-        result.message = std::string(kProgram) + ": --format csv: only for the history command";
-    }
+    if (result.format == "csv" && !result.history) return Refused("--format csv: only for the history command");
     return result;
+}
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, char** argv) {
+    QCommandLineParser parser;
+    const Options options;
+    Describe(parser, options);
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
+    if (!parser.parse(args)) return Refused(UsageErrorText(parser));
+    CommandLine result;
+    if (parser.isSet(options.help)) {
+        result.action = CommandLine::Action::Help;
+        result.message = parser.helpText().replace("<executable_name>", kProgram).trimmed().toStdString();
+        return result;
+    }
+    if (parser.isSet(options.version)) {
+        result.action = CommandLine::Action::Version;
+        result.message = std::string(kProgram) + " " + TORVANE_VERSION;
+        return result;
+    }
+    return ReadValues(parser, options);
 }
 
 }  // namespace torvane
