@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,71 +87,47 @@ int ToInt(const std::string& text, const char* what) {
     return static_cast<int>(value);
 }
 
-Options ParseArgs(int argc, char** argv) {
-    Options o;
-    std::vector<std::string> words;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto next = [&]() -> std::string {
-            if (i + 1 >= argc) Fail("missing value for " + arg);
-            return argv[++i];
-        };
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            std::exit(0);
-        } else if (arg == "--version") {
-            std::cout << "torvane-routersim " << TORVANE_VERSION << "\n";
-            std::exit(0);
-        } else if (arg == "--to")
-            o.to = next();
-        else if (arg == "--port")
-            o.port = ToInt(next(), "--port");
-        else if (arg == "--from")
-            o.from = next();
-        else if (arg == "--direction")
-            o.fields.direction = next();
-        else if (arg == "--name")
-            o.fields.name = next();
-        else if (arg == "--action")
-            o.fields.action = next();
-        else if (arg == "--severity") {
-            o.fields.severity = next();
-            if (o.fields.severity == "none") o.fields.severity.clear();
-        } else if (arg == "--sid")
-            o.fields.sid = next();
-        else if (arg == "--attack-type")
-            o.fields.attackType = next();
-        else if (arg == "--src")
-            o.fields.source = next();
-        else if (arg == "--dst")
-            o.fields.destination = next();
-        else if (arg == "--relay") {
-            const std::string relay = next();
-            const auto colon = relay.rfind(':');
-            if (colon == std::string::npos) Fail("--relay wants ADDR:PORT");
-            o.relayAddress = relay.substr(0, colon);
-            o.relayPort = ToInt(relay.substr(colon + 1), "--relay");
-        } else if (arg == "--wrong-token")
-            o.wrongToken = true;
-        else if (arg == "--clock-offset")
-            o.clockOffset = ToInt(next(), "--clock-offset");
-        else if (arg == "--facility")
-            o.facility = ToInt(next(), "--facility");
-        else if (arg == "--distinct")
-            o.distinct = true;
-        else if (arg == "--count")
-            o.count = ToInt(next(), "--count");
-        else if (arg == "--rate")
-            o.rate = ToInt(next(), "--rate");
-        else if (arg == "--wait")
-            o.waitMs = ToInt(next(), "--wait");
-        else if (arg == "--print")
-            o.print = true;
-        else if (arg.size() > 1 && arg[0] == '-')
-            Fail("unknown option " + arg);
-        else
-            words.push_back(arg);
-    }
+using Setter = void (*)(Options&, const std::string&);
+
+// The options that take a value, and where the value goes.
+const std::map<std::string, Setter>& ValueOptions() {
+    static const std::map<std::string, Setter> table = {
+        {"--to", [](Options& o, const std::string& v) { o.to = v; }},
+        {"--port", [](Options& o, const std::string& v) { o.port = ToInt(v, "--port"); }},
+        {"--from", [](Options& o, const std::string& v) { o.from = v; }},
+        {"--direction", [](Options& o, const std::string& v) { o.fields.direction = v; }},
+        {"--name", [](Options& o, const std::string& v) { o.fields.name = v; }},
+        {"--action", [](Options& o, const std::string& v) { o.fields.action = v; }},
+        {"--severity", [](Options& o, const std::string& v) { o.fields.severity = v == "none" ? "" : v; }},
+        {"--sid", [](Options& o, const std::string& v) { o.fields.sid = v; }},
+        {"--attack-type", [](Options& o, const std::string& v) { o.fields.attackType = v; }},
+        {"--src", [](Options& o, const std::string& v) { o.fields.source = v; }},
+        {"--dst", [](Options& o, const std::string& v) { o.fields.destination = v; }},
+        {"--relay",
+         [](Options& o, const std::string& v) {
+             const auto colon = v.rfind(':');
+             if (colon == std::string::npos) Fail("--relay wants ADDR:PORT");
+             o.relayAddress = v.substr(0, colon);
+             o.relayPort = ToInt(v.substr(colon + 1), "--relay");
+         }},
+        {"--clock-offset", [](Options& o, const std::string& v) { o.clockOffset = ToInt(v, "--clock-offset"); }},
+        {"--facility", [](Options& o, const std::string& v) { o.facility = ToInt(v, "--facility"); }},
+        {"--count", [](Options& o, const std::string& v) { o.count = ToInt(v, "--count"); }},
+        {"--rate", [](Options& o, const std::string& v) { o.rate = ToInt(v, "--rate"); }},
+        {"--wait", [](Options& o, const std::string& v) { o.waitMs = ToInt(v, "--wait"); }},
+    };
+    return table;
+}
+
+// The options that are switches.
+const std::map<std::string, bool Options::*>& SwitchOptions() {
+    static const std::map<std::string, bool Options::*> table = {
+        {"--wrong-token", &Options::wrongToken}, {"--distinct", &Options::distinct}, {"--print", &Options::print}};
+    return table;
+}
+
+// The KIND and VALUE words, and the values no option may take.
+void CheckWords(Options& o, const std::vector<std::string>& words) {
     if (words.empty()) Fail("no KIND given");
     o.kind = words[0];
     const bool wantsValue = o.kind == "message" || o.kind == "port";
@@ -161,6 +138,33 @@ Options ParseArgs(int argc, char** argv) {
     if (o.count < 1) Fail("--count must be at least 1");
     if (o.distinct) ToInt(o.fields.sid, "--sid");
     if (o.fields.direction != "W2L" && o.fields.direction != "L2W") Fail("--direction is W2L or L2W");
+}
+
+Options ParseArgs(int argc, char** argv) {
+    Options o;
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        }
+        if (arg == "--version") {
+            std::cout << "torvane-routersim " << TORVANE_VERSION << "\n";
+            std::exit(0);
+        }
+        if (const auto value = ValueOptions().find(arg); value != ValueOptions().end()) {
+            if (i + 1 >= argc) Fail("missing value for " + arg);
+            value->second(o, argv[++i]);
+        } else if (const auto flag = SwitchOptions().find(arg); flag != SwitchOptions().end()) {
+            o.*(flag->second) = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            Fail("unknown option " + arg);
+        } else {
+            words.push_back(arg);
+        }
+    }
+    CheckWords(o, words);
     return o;
 }
 
