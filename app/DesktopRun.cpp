@@ -28,7 +28,7 @@ DesktopRun::DesktopRun(const LanguageTable& language, AppPlatform& platform, boo
       m_desktop(QDBusConnection::sessionBus(), DesktopOptions(), m_popup),
       m_notifier(m_popup),
       m_newest(m_notifier, platform.timers),
-      m_firewall(QDBusConnection::systemBus(), platform.interfaces) {
+      m_firewall(QDBusConnection::systemBus(), platform.interfaces, platform.files) {
     m_engine = platform.BuildEngine(m_newest, m_tray, m_sound);
     m_host.OnWatcherRestarted([this] { m_tray.Reregister(); });
     m_notifier.SetChooser([this] { return ChooseNotifier(); });

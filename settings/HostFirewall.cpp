@@ -2,23 +2,19 @@
 #include "settings/HostFirewall.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 namespace torvane {
 namespace {
 
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return text.str();
+// ufw's settings and rules files; anything larger reads as unreadable.
+constexpr std::size_t kMaxUfwFileBytes = 8 << 20;
+
+std::optional<std::string> ReadFile(IFileStore& files, const std::string& path) {
+    FileRead read = ReadRegularFile(files, path, kMaxUfwFileBytes);
+    if (read.status != ReadStatus::Read) return std::nullopt;
+    return std::move(read.bytes);
 }
 
 std::string Trim(const std::string& s) {
@@ -91,16 +87,16 @@ bool RulesAllow(const std::string& text, int port) {
 
 }  // namespace
 
-FirewallState UfwFirewall(const std::string& root, int port) {
+FirewallState UfwFirewall(IFileStore& files, const std::string& root, int port) {
     const std::string base = root.empty() || root.back() != '/' ? root + "/" : root;
-    const auto conf = ReadFile(base + "etc/ufw/ufw.conf");
+    const auto conf = ReadFile(files, base + "etc/ufw/ufw.conf");
     if (!conf || ConfValue(*conf, "ENABLED") != "yes") return {FirewallKind::None, {}, port};
-    if (const auto defaults = ReadFile(base + "etc/default/ufw");
+    if (const auto defaults = ReadFile(files, base + "etc/default/ufw");
         defaults && ConfValue(*defaults, "DEFAULT_INPUT_POLICY") == "ACCEPT")
         return {FirewallKind::UfwAllowed, {}, port};
     bool readable = false;
     for (const char* name : {"etc/ufw/user.rules", "etc/ufw/user6.rules"}) {
-        const auto rules = ReadFile(base + name);
+        const auto rules = ReadFile(files, base + name);
         if (!rules) continue;
         readable = true;
         if (RulesAllow(*rules, port)) return {FirewallKind::UfwAllowed, {}, port};
@@ -119,8 +115,9 @@ std::vector<std::string> ListeningZones(const std::vector<std::string>& zonesOfI
     return zones;
 }
 
-FirewallState DecideFirewall(const std::optional<FirewalldAnswer>& firewalld, const std::string& root, int port) {
-    if (!firewalld) return UfwFirewall(root, port);
+FirewallState DecideFirewall(const std::optional<FirewalldAnswer>& firewalld, IFileStore& files,
+                             const std::string& root, int port) {
+    if (!firewalld) return UfwFirewall(files, root, port);
     if (firewalld->failed || firewalld->zones.empty()) return {FirewallKind::FirewalldUnknown, {}, port};
     std::vector<std::string> all, closed;
     for (const FirewalldZone& zone : firewalld->zones) {

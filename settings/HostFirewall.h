@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileStore.h"
+
 namespace torvane {
 
 // What the host's firewall says about the listening UDP port.
@@ -48,10 +50,11 @@ std::vector<std::string> ListeningZones(const std::vector<std::string>& zonesOfI
 
 // firewalld, when it runs (`firewalld` holds an answer), decides; else ufw from its files
 // under `root` ("/" on a host).
-FirewallState DecideFirewall(const std::optional<FirewalldAnswer>& firewalld, const std::string& root, int port);
+FirewallState DecideFirewall(const std::optional<FirewalldAnswer>& firewalld, IFileStore& files,
+                             const std::string& root, int port);
 
 // ufw alone, from `root`/etc/ufw/ufw.conf, user.rules and user6.rules, and `root`/etc/default/ufw.
-FirewallState UfwFirewall(const std::string& root, int port);
+FirewallState UfwFirewall(IFileStore& files, const std::string& root, int port);
 
 // True when the firewall is known to keep the router's datagrams out.
 bool FirewallBlocks(const FirewallState& state);

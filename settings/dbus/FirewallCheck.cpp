@@ -3,8 +3,9 @@
 
 namespace torvane {
 
-FirewallCheck::FirewallCheck(QDBusConnection bus, INetworkInterfaces& interfaces, std::string root, QObject* parent)
-    : QObject(parent), m_firewalld(std::move(bus)), m_interfaces(interfaces), m_root(std::move(root)) {
+FirewallCheck::FirewallCheck(QDBusConnection bus, INetworkInterfaces& interfaces, IFileStore& files, std::string root,
+                             QObject* parent)
+    : QObject(parent), m_firewalld(std::move(bus)), m_interfaces(interfaces), m_files(files), m_root(std::move(root)) {
 }
 
 void FirewallCheck::Check(int port) {
@@ -15,7 +16,7 @@ void FirewallCheck::Check(int port) {
             if (!adapter.ipv4.empty()) names.push_back(adapter.name);
     Set({FirewallKind::Checking, {}, port});
     m_firewalld.Check(port, names, [this, port](const std::optional<FirewalldAnswer>& answer) {
-        Set(DecideFirewall(answer, m_root, port));
+        Set(DecideFirewall(answer, m_files, m_root, port));
     });
 }
 

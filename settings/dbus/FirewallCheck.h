@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/FileStore.h"
 #include "platform/HostInfo.h"
 #include "settings/HostFirewall.h"
 #include "settings/dbus/FirewalldClient.h"
@@ -16,7 +17,7 @@ namespace torvane {
 class FirewallCheck : public QObject {
     Q_OBJECT
 public:
-    FirewallCheck(QDBusConnection bus, INetworkInterfaces& interfaces, std::string root = "/",
+    FirewallCheck(QDBusConnection bus, INetworkInterfaces& interfaces, IFileStore& files, std::string root = "/",
                   QObject* parent = nullptr);
 
     // Asks about UDP `port` on the host's interfaces; State() is Checking until the answer.
@@ -33,6 +34,7 @@ private:
 
     FirewalldClient m_firewalld;
     INetworkInterfaces& m_interfaces;
+    IFileStore& m_files;
     std::string m_root;
     FirewallState m_state;
 };

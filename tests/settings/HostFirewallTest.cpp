@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "platform/posix/PosixFileStore.h"
 #include "settings/TempDir.h"
 
 namespace torvane {
@@ -24,6 +25,10 @@ const char* const kOtherPort =
     "### tuple ### allow tcp 514 0.0.0.0/0 any 0.0.0.0/0 in\n"
     "### tuple ### deny udp 514 0.0.0.0/0 any 0.0.0.0/0 in\n"
     "### tuple ### allow udp 514 0.0.0.0/0 any 0.0.0.0/0 out\n";
+
+namespace {
+PosixFileStore files;
+}  // namespace
 
 TEST(HostFirewall, UfwFilesDecide) {
     struct Case {
@@ -73,7 +78,7 @@ TEST(HostFirewall, UfwFilesDecide) {
                 ::chmod((root.Path() + "/etc/ufw/user6.rules").c_str(), 0);
             }
         }
-        const FirewallState state = DecideFirewall(std::nullopt, root.Path(), c.port);
+        const FirewallState state = DecideFirewall(std::nullopt, files, root.Path(), c.port);
         EXPECT_EQ(FirewallStatusValue(state), c.expected);
         EXPECT_EQ(FirewallBlocks(state), std::string(c.expected).find("not allowed") != std::string::npos);
     }
@@ -87,9 +92,9 @@ TEST(HostFirewall, UfwAcceptingByDefaultAllows) {
     Write(root.Path() + "/etc/ufw/ufw.conf", "ENABLED=yes\n");
     Write(root.Path() + "/etc/ufw/user.rules", "");
     Write(root.Path() + "/etc/default/ufw", "DEFAULT_INPUT_POLICY=\"DROP\"\n");
-    EXPECT_EQ(UfwFirewall(root.Path(), 514).kind, FirewallKind::UfwNotAllowed);
+    EXPECT_EQ(UfwFirewall(files, root.Path(), 514).kind, FirewallKind::UfwNotAllowed);
     Write(root.Path() + "/etc/default/ufw", "DEFAULT_INPUT_POLICY=\"ACCEPT\"\n");
-    EXPECT_EQ(UfwFirewall(root.Path(), 514).kind, FirewallKind::UfwAllowed);
+    EXPECT_EQ(UfwFirewall(files, root.Path(), 514).kind, FirewallKind::UfwAllowed);
 }
 
 TEST(HostFirewall, FirewalldAnswersDecideOverUfw) {
@@ -134,7 +139,7 @@ TEST(HostFirewall, FirewalldAnswersDecideOverUfw) {
     Write(root.Path() + "/etc/ufw/user.rules", "");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FirewallState state = DecideFirewall(FirewalldAnswer{c.zones, c.failed}, root.Path(), c.port);
+        const FirewallState state = DecideFirewall(FirewalldAnswer{c.zones, c.failed}, files, root.Path(), c.port);
         EXPECT_EQ(FirewallStatusValue(state), c.expected);
         EXPECT_EQ(FirewallBlocks(state), state.kind == FirewallKind::FirewalldClosed);
     }

@@ -789,7 +789,7 @@ private slots:
         rig.interfaces.adapters =
             std::vector<NetworkAdapter>{{"eth7", {}, {"192.0.2.9"}}, {"ifb0", {}, {}}, {"wlan3", {}, {"198.51.100.4"}}};
         FirewallCheck check(QDBusConnection::connectToBus(firewalld.address, QTest::currentDataTag()), rig.interfaces,
-                            rig.dir.Path());
+                            rig.files, rig.dir.Path());
         rig.firewall = &check;
         rig.Start(0);
         const QString listening = "Listening on UDP 6000; last alert: none yet";
@@ -844,7 +844,7 @@ private slots:
         WriteFileAtomically(rig.dir.Path() + "/etc/ufw/ufw.conf", "ENABLED=yes\n");
         WriteFileAtomically(rig.dir.Path() + "/etc/ufw/user.rules", "");
         // No system bus: ufw's files decide at once.
-        FirewallCheck check(QDBusConnection(QStringLiteral("no-bus")), rig.interfaces, rig.dir.Path());
+        FirewallCheck check(QDBusConnection(QStringLiteral("no-bus")), rig.interfaces, rig.files, rig.dir.Path());
         rig.firewall = &check;
         rig.Start(0);
         QVERIFY(rig.Child<QWidget>("firewallPanel")->isVisible());
