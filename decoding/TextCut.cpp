@@ -96,17 +96,19 @@ std::string HexOfBytes(const unsigned char* bytes, std::size_t n) {
 }
 
 std::string WholeUtf8(std::string_view text) {
+    // Whole runs are copied at once: a well-formed field is one copy.
     std::string whole;
-    whole.reserve(text.size());
+    std::size_t run = 0;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t n = Utf8CharacterAt(text, i);
-        if (n == 0) {
-            ++i;
+        if (n != 0) {
+            i += n;
             continue;
         }
-        whole.append(text.substr(i, n));
-        i += n;
+        whole.append(text.substr(run, i - run));
+        run = ++i;
     }
+    whole.append(text.substr(run));
     return whole;
 }
 

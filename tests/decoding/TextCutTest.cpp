@@ -77,3 +77,24 @@ TEST(TextCut, HexOfBytesKeepsLeadingZerosInUpperCase) {
     EXPECT_EQ(HexOfBytes(bytes, 4), "0AFF00B7");
     EXPECT_EQ(HexOfBytes(bytes, 0), "");
 }
+
+TEST(TextCut, WholeUtf8DropsOnlyTheBytesThatStartNoCharacter) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},
+        {"Nimda.A", "Nimda.A"},
+        {"W\xC3\xBCrm", "W\xC3\xBCrm"},
+        {"\xB3pe=W\xC3\xBCrm", "pe=W\xC3\xBCrm"},  // cut after a character's first byte
+        {"W\xC3\xBCrm\xE4\xBD", "W\xC3\xBCrm"},    // cut inside the last character
+        {"a\x80"
+         "b\xC0\x80"
+         "c",
+         "abc"},                                     // a stray continuation byte, an overlong form
+        {"\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!"},  // four bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(WholeUtf8(c.in), c.out);
+    }
+}
