@@ -223,13 +223,14 @@ void SettingsWindow::InitSettingsControls() {
         FindStringPrefix(ItemTexts(m_intervalList, id), IntervalDisplayText(panel.interval, none), 0));
 
     m_timeCheckBox->setText(QText("ENB_Timechk"));
-    m_timeCheckBox->setChecked(false);
+    // As stored: the engine read it at start.
+    m_timeCheckBox->setChecked(panel.timeCheck);
     findChild<QLabel*>("timeCheckLabel")->setText(QText("STR_Timechk"));
     m_timeCheckList->clear();
     for (const std::string& item : TimeCheckItems())
         m_timeCheckList->addItem(QString::fromStdString(item));
     m_timeCheckList->setCurrentIndex(FindStringPrefix(TimeCheckItems(), std::to_string(panel.timeCheckMinutes), 0));
-    OnTimeCheckClicked();
+    m_timeCheckList->setEnabled(panel.timeCheck);
 
     m_runBox->setText(QText("ENB_Run"));
     m_runBox->setChecked(m_s.settings.LoadLaunchOnStartup() != 0);
@@ -278,6 +279,7 @@ void SettingsWindow::ApplySettings() {
         CheckFirewall();
     }
     m_s.settings.SavePortAndInterval(values.port, values.interval);
+    m_s.settings.SaveTimeCheck(m_engine.TimeCheck());
     m_s.settings.SetAutostart(values.runAtStartup);
 
     if (!IsPortFree()) return;
@@ -414,8 +416,10 @@ void SettingsWindow::ShowHistory() {
 }
 
 void SettingsWindow::OnTimeCheckClicked() {
+    // The box acts at once, and is kept at once: a check switched on must hold after a restart.
     m_engine.SetTimeCheck(m_timeCheckBox->isChecked());
     m_timeCheckList->setEnabled(m_timeCheckBox->isChecked());
+    m_s.settings.SaveTimeCheck(m_engine.TimeCheck());
 }
 
 void SettingsWindow::closeEvent(QCloseEvent* event) {
