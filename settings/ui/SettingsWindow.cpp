@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/ui/SettingsWindow.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -229,7 +231,10 @@ void SettingsWindow::InitSettingsControls() {
     m_timeCheckList->clear();
     for (const std::string& item : TimeCheckItems())
         m_timeCheckList->addItem(QString::fromStdString(item));
-    m_timeCheckList->setCurrentIndex(FindStringPrefix(TimeCheckItems(), std::to_string(panel.timeCheckMinutes), 0));
+    // The item itself: a prefix search would take "10" for 1.
+    const std::vector<std::string> minutes = TimeCheckItems();
+    const auto shown = std::find(minutes.begin(), minutes.end(), std::to_string(panel.timeCheckMinutes));
+    m_timeCheckList->setCurrentIndex(shown == minutes.end() ? -1 : static_cast<int>(shown - minutes.begin()));
     m_timeCheckList->setEnabled(panel.timeCheck);
 
     m_runBox->setText(QText("ENB_Run"));
@@ -278,8 +283,8 @@ void SettingsWindow::ApplySettings() {
         RefreshStatusLine();
         CheckFirewall();
     }
-    m_s.settings.SavePortAndInterval(values.port, values.interval);
-    m_s.settings.SaveTimeCheck(m_engine.TimeCheck());
+    // A file that cannot be read refuses the first save, and says so once.
+    if (m_s.settings.SavePortAndInterval(values.port, values.interval)) m_s.settings.SaveTimeCheck(m_engine.TimeCheck());
     m_s.settings.SetAutostart(values.runAtStartup);
 
     if (!IsPortFree()) return;
