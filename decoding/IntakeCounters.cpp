@@ -55,9 +55,9 @@ std::string FormatStatus(const ListenState& listen, const IntakeCounters& c, con
 }
 
 std::string FormatStatusLine(const ListenState& listen, const IntakeCounters& c, const std::string& lastAlert) {
-    const std::uint64_t rejected = c.rejectedNoAlert + c.rejectedToken + c.rejectedClock + c.rejectedBlocked + c.rejectedReplay +
-                                   c.rejectedFacility + c.rejectedMalformed + c.rejectedOversize + c.rejectedSender +
-                                   c.rejectedSwitchedOff;
+    const std::uint64_t rejected = c.rejectedNoAlert + c.rejectedToken + c.rejectedClock + c.rejectedBlocked +
+                                   c.rejectedReplay + c.rejectedFacility + c.rejectedMalformed + c.rejectedOversize +
+                                   c.rejectedSender + c.rejectedSwitchedOff;
     std::string out = listen.listening ? "listening on UDP " + std::to_string(listen.port)
                                        : "not listening on UDP " + std::to_string(listen.port) + " (" +
                                              ListenFailureName(listen.failure) + ")";

@@ -57,7 +57,7 @@ AlertLineParser::AlertLineParser(ReceiverState& state, const TimeCheckSettings& 
 }
 
 AlertLineParser::Freshness AlertLineParser::ClockCheck(const std::string& timeCode, const CivilTime& now,
-                                                        std::int64_t nowUnix) const {
+                                                       std::int64_t nowUnix) const {
     Freshness fresh;
     if (Left(timeCode, 6) != DateCode(now)) fresh.current = false;
     const auto hour = HexPair(Mid(timeCode, 6, 2));
@@ -78,8 +78,8 @@ AlertLineParser::Freshness AlertLineParser::ClockCheck(const std::string& timeCo
     CivilTime midnight = now;
     midnight.hour = 24;
     midnight.minute = midnight.second = 0;
-    fresh.expiresUnix = std::min(routerUnix + std::int64_t{kTimeCheckMinuteChoices.back()} * 60,
-                                 m_clock.FromLocal(midnight));
+    fresh.expiresUnix =
+        std::min(routerUnix + std::int64_t{kTimeCheckMinuteChoices.back()} * 60, m_clock.FromLocal(midnight));
     return fresh;
 }
 

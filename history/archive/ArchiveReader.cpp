@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kColumnNames[kArchiveColumns] = {
     "received_unix", "router_time", "kind", "name",        "action",   "severity", "source",
-    "destination",   "router",      "sid",  "attack_type", "withheld", "count", "during_block"};
+    "destination",   "router",      "sid",  "attack_type", "withheld", "count",    "during_block"};
 
 constexpr char kSelect[] =
     "SELECT id, received_unix, received, router_time, kind, name, action, severity, source, destination, router, sid,"

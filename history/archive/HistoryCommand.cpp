@@ -45,9 +45,9 @@ std::optional<HistoryFormat> ParseHistoryFormat(const std::string& text) {
 }
 
 const std::vector<std::string>& ArchiveColumnTitles() {
-    static const std::vector<std::string> titles = {"received",    "router_time", "kind",        "name",   "action",
-                                                    "severity",    "source",      "destination", "router", "sid",
-                                                    "attack_type", "withheld",    "count",       "during_block"};
+    static const std::vector<std::string> titles = {
+        "received",    "router_time", "kind", "name",        "action",   "severity", "source",
+        "destination", "router",      "sid",  "attack_type", "withheld", "count",    "during_block"};
     return titles;
 }
 

@@ -9,9 +9,9 @@
 namespace torvane {
 
 namespace {
-constexpr const char* kHeadings[kArchiveColumns] = {"HIS_Systime",  "HIS_Routime",  "ARC_Kind", "HIS_AVName", "HIS_Act",
-                                                    "HIS_Severity", "HIS_Src",      "HIS_Dst",  "ARC_Router", "HIS_SID",
-                                                    "HIS_AVType",   "ARC_Withheld", "ARC_Count", "ARC_DuringBlock"};
+constexpr const char* kHeadings[kArchiveColumns] = {
+    "HIS_Systime", "HIS_Routime", "ARC_Kind", "HIS_AVName", "HIS_Act",      "HIS_Severity", "HIS_Src",
+    "HIS_Dst",     "ARC_Router",  "HIS_SID",  "HIS_AVType", "ARC_Withheld", "ARC_Count",    "ARC_DuringBlock"};
 }
 
 ArchiveModel::ArchiveModel(const LanguageTable& language, QObject* parent)

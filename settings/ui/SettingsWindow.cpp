@@ -284,7 +284,8 @@ void SettingsWindow::ApplySettings() {
         CheckFirewall();
     }
     // A file that cannot be read refuses the first save, and says so once.
-    if (m_s.settings.SavePortAndInterval(values.port, values.interval)) m_s.settings.SaveTimeCheck(m_engine.TimeCheck());
+    if (m_s.settings.SavePortAndInterval(values.port, values.interval))
+        m_s.settings.SaveTimeCheck(m_engine.TimeCheck());
     m_s.settings.SetAutostart(values.runAtStartup);
 
     if (!IsPortFree()) return;

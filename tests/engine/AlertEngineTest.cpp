@@ -436,12 +436,24 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
          },
          {{"received", "1"}, {"accepted", "1"}, {"shown", "1"}, {"dropped_kernel", "7"}}},
     };
-    const char* counters[] = {"received",          "accepted",          "shown",
-                              "repeats",           "answered",          "answers_limited",
-                              "rejected_no_alert", "rejected_token",    "rejected_clock",
-                              "rejected_blocked",  "rejected_replay",   "rejected_facility", "rejected_malformed",
-                              "rejected_oversize", "rejected_sender",   "rejected_switched_off",
-                              "dropped_kernel",    "dropped_queue_full"};
+    const char* counters[] = {"received",
+                              "accepted",
+                              "shown",
+                              "repeats",
+                              "answered",
+                              "answers_limited",
+                              "rejected_no_alert",
+                              "rejected_token",
+                              "rejected_clock",
+                              "rejected_blocked",
+                              "rejected_replay",
+                              "rejected_facility",
+                              "rejected_malformed",
+                              "rejected_oversize",
+                              "rejected_sender",
+                              "rejected_switched_off",
+                              "dropped_kernel",
+                              "dropped_queue_full"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EngineRig t;

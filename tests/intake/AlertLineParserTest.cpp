@@ -274,8 +274,7 @@ TEST_F(ParserTest, ATimeCodeSeenOverAMinuteBeforeIsRefusedAsAReplay) {
     const std::string head = HeadFor(code);
     // The cipher reads only the first 16 bytes of time code and suffix: text behind them
     // keeps the token, and must not make the pair new.
-    const std::string lengthened = "[Alert][p=" + code + router.tokenSuffix + "tail" +
-                                   head.substr(head.find("][t=")) ;
+    const std::string lengthened = "[Alert][p=" + code + router.tokenSuffix + "tail" + head.substr(head.find("][t="));
     struct Case {
         const char* name;
         bool check;
@@ -323,8 +322,8 @@ TEST_F(ParserTest, DuringABlockSignedAlertsAndMessagesAreFiledNotShown) {
         std::uint64_t blocked, token, stale;
     } cases[] = {
         {"alert", false, Head() + alert, "DuringBlock", 1, 1, 0, 0},
-        {"block line again", false, Head() + "[c=BLK][v1=W->L][v2=Scan][v3=Block] S:R=x, a->b]", "DuringBlock", 1, 1,
-         0, 0},
+        {"block line again", false, Head() + "[c=BLK][v1=W->L][v2=Scan][v3=Block] S:R=x, a->b]", "DuringBlock", 1, 1, 0,
+         0},
         {"message", false, Head() + "[c=MSG][m=call me]", "MessageDuringBlock", 0, 1, 0, 0},
         {"stale alert, check on", true, Head(-660) + alert, "DuringBlock", 0, 1, 0, 0},
         {"stale message, check on", true, Head(-660) + "[c=MSG][m=old]", "", 0, 0, 0, 1},
