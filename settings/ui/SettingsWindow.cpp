@@ -225,17 +225,11 @@ void SettingsWindow::InitSettingsControls() {
         FindStringPrefix(ItemTexts(m_intervalList, id), IntervalDisplayText(panel.interval, none), 0));
 
     m_timeCheckBox->setText(QText("ENB_Timechk"));
-    // As stored: the engine read it at start.
-    m_timeCheckBox->setChecked(panel.timeCheck);
     findChild<QLabel*>("timeCheckLabel")->setText(QText("STR_Timechk"));
     m_timeCheckList->clear();
     for (const std::string& item : TimeCheckItems())
         m_timeCheckList->addItem(QString::fromStdString(item));
-    // The item itself: a prefix search would take "10" for 1.
-    const std::vector<std::string> minutes = TimeCheckItems();
-    const auto shown = std::find(minutes.begin(), minutes.end(), std::to_string(panel.timeCheckMinutes));
-    m_timeCheckList->setCurrentIndex(shown == minutes.end() ? -1 : static_cast<int>(shown - minutes.begin()));
-    m_timeCheckList->setEnabled(panel.timeCheck);
+    ShowTimeCheck(panel);
 
     m_runBox->setText(QText("ENB_Run"));
     m_runBox->setChecked(m_s.settings.LoadLaunchOnStartup() != 0);
@@ -298,8 +292,19 @@ void SettingsWindow::ApplySettings() {
     HideToTray();
 }
 
+void SettingsWindow::ShowTimeCheck(const PanelValues& panel) {
+    // As the engine runs with it, which is as stored.
+    m_timeCheckBox->setChecked(panel.timeCheck);
+    // The item itself: a prefix search would take "10" for 1.
+    const std::vector<std::string> minutes = TimeCheckItems();
+    const auto shown = std::find(minutes.begin(), minutes.end(), std::to_string(panel.timeCheckMinutes));
+    m_timeCheckList->setCurrentIndex(shown == minutes.end() ? -1 : static_cast<int>(shown - minutes.begin()));
+    m_timeCheckList->setEnabled(panel.timeCheck);
+}
+
 void SettingsWindow::RevertSettings() {
     const PanelValues panel = m_engine.Panel();
+    ShowTimeCheck(panel);
     m_runBox->setChecked(panel.runAtStartup);
     m_alertBox->setChecked(panel.alertNotice);
     m_blockBox->setChecked(panel.blockNotice);

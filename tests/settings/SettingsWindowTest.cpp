@@ -395,7 +395,9 @@ private slots:
         QVERIFY(!rig.Child<QCheckBox>("runAtStartupBox")->isChecked());
         rig.Child<QCheckBox>("alertBox")->setChecked(false);
         rig.Child<QLineEdit>("portEdit")->setText("7000");
+        rig.Child<QComboBox>("timeCheckList")->setCurrentIndex(0);  // a threshold not applied
         rig.Click("cancelButton");
+        QCOMPARE(rig.Child<QComboBox>("timeCheckList")->currentText(), QString("10"));
         QVERIFY2(rig.Child<QCheckBox>("runAtStartupBox")->isChecked(), "run at startup is on until the first OK");
         QVERIFY(rig.Child<QCheckBox>("alertBox")->isChecked());
         QCOMPARE(rig.Child<QLineEdit>("portEdit")->text(), QString("6000"));
