@@ -153,7 +153,7 @@ void AlertLineParser::Act(SourceEntry& source, const SyslogDatagram& datagram, c
     const bool adminMessage = !command && Contains(message, "[c=MSG]");
     const bool unblock = !command && !adminMessage && Contains(message, "[c=UBLK]");
     const bool blocked = m_state.m_bBlocked && !unblock;
-    // Only an alert may go on stale: it is filed, withheld. Everything else acts at once.
+    // A stale alert goes on to be filed, withheld; any other stale kind is refused.
     if (!current && (command || adminMessage || unblock)) {
         ++counters.rejectedClock;
         return;
