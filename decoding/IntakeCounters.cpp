@@ -41,6 +41,7 @@ std::string FormatStatus(const ListenState& listen, const IntakeCounters& c, con
     count("rejected_token", c.rejectedToken);
     count("rejected_clock", c.rejectedClock);
     count("rejected_blocked", c.rejectedBlocked);
+    count("rejected_replay", c.rejectedReplay);
     count("rejected_facility", c.rejectedFacility);
     count("rejected_malformed", c.rejectedMalformed);
     count("rejected_oversize", c.rejectedOversize);
@@ -55,8 +56,8 @@ std::string FormatStatus(const ListenState& listen, const IntakeCounters& c, con
 
 std::string FormatStatusLine(const ListenState& listen, const IntakeCounters& c, const std::string& lastAlert) {
     const std::uint64_t rejected = c.rejectedNoAlert + c.rejectedToken + c.rejectedClock + c.rejectedBlocked +
-                                   c.rejectedFacility + c.rejectedMalformed + c.rejectedOversize + c.rejectedSender +
-                                   c.rejectedSwitchedOff;
+                                   c.rejectedReplay + c.rejectedFacility + c.rejectedMalformed + c.rejectedOversize +
+                                   c.rejectedSender + c.rejectedSwitchedOff;
     std::string out = listen.listening ? "listening on UDP " + std::to_string(listen.port)
                                        : "not listening on UDP " + std::to_string(listen.port) + " (" +
                                              ListenFailureName(listen.failure) + ")";

@@ -20,7 +20,8 @@ struct IntakeCounters {
     std::uint64_t rejectedNoAlert = 0;      // facility 16 without "[Alert]"
     std::uint64_t rejectedToken = 0;        // the token does not match the time code
     std::uint64_t rejectedClock = 0;        // the clock check withheld the notice (filed, not shown)
-    std::uint64_t rejectedBlocked = 0;      // dropped while a block is in force
+    std::uint64_t rejectedBlocked = 0;      // signed lines a block held back (alerts, messages filed)
+    std::uint64_t rejectedReplay = 0;       // a signed time code seen first over a minute before
     std::uint64_t rejectedFacility = 0;     // another syslog facility than local0
     std::uint64_t rejectedMalformed = 0;    // no syslog header, or a broken relay prefix
     std::uint64_t rejectedOversize = 0;     // longer than 1500 bytes

@@ -94,6 +94,7 @@ SocketError AlertEngine::Start(const SettingsStore& stored, INetworkInterfaces& 
 void AlertEngine::LoadSettings(const SettingsStore& stored, int portOverride) {
     m_settings.m_nPort = stored.LoadPortAndInterval(m_settings.m_nInterval);
     if (portOverride != 0) m_settings.m_nPort = portOverride;
+    m_settings.m_timeCheck = stored.LoadTimeCheck();
     SetRouterPin(stored.LoadRouterAddresses());
     const NoticeSwitches switches = stored.LoadNoticeSwitches();
     m_state.m_bAlertNotice = switches.alert;
@@ -123,7 +124,7 @@ AlertEngine::PanelApplied AlertEngine::ApplyPanel(const PanelValues& values) {
         applied.bind = ListenOn(values.port);
     }
     m_settings.m_nInterval = values.interval;
-    m_settings.m_timeCheck.m_nTimeCheckMinutes = values.timeCheckMinutes;
+    m_settings.m_timeCheck.m_nTimeCheckMinutes = CheckedTimeCheckMinutes(values.timeCheckMinutes);
     SetTimeCheck(values.timeCheck);
     return applied;
 }

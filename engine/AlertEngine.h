@@ -39,7 +39,7 @@ struct PanelValues {
     int port = kDefaultPort;
     int interval = kDefaultInterval;  // repeat threshold in seconds, 0 = none
     bool timeCheck = false;
-    int timeCheckMinutes = 5;
+    int timeCheckMinutes = kDefaultTimeCheckMinutes;
     bool alertNotice = true;
     bool blockNotice = true;
     bool sound = true;
@@ -73,13 +73,13 @@ class AlertEngine {
 public:
     explicit AlertEngine(EngineServices services);
 
-    // The start-up steps of both modes: reads the stored port and interval (a port given
+    // The start-up steps of both modes: reads the stored port, interval and clock check (a port given
     // for this run only, when not 0, wins over the stored one) and the router addresses to
     // pin, computes the host identity, loads the history and opens the socket. Returns the
     // bind result.
     SocketError Start(const SettingsStore& stored, INetworkInterfaces& interfaces, ICpuId& cpu, int portOverride = 0);
-    // Follows the stored settings again while running: interval, router addresses, notice
-    // switches, and the port (unless one was given for this run), moving the socket only
+    // Follows the stored settings again while running: interval, clock check, router addresses,
+    // notice switches, and the port (unless one was given for this run), moving the socket only
     // when the port changed. Returns the result of that move; a failed one keeps listening
     // on the old port.
     SocketError Reload(const SettingsStore& stored, int portOverride = 0);
@@ -102,6 +102,7 @@ public:
     PanelApplied ApplyPanel(const PanelValues& values);
     // The time-check box acts at once, before the panel is applied.
     void SetTimeCheck(bool on);
+    const TimeCheckSettings& TimeCheck() const { return m_settings.m_timeCheck; }
     // Opens the socket on port, as set; the result of the bind.
     SocketError ListenOn(int port);
     // Pins to the routers of a RouterAddresses value as stored, at start and whenever the

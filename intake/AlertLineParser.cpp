@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "intake/AlertLineParser.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "decoding/RouterProtocol.h"
@@ -55,23 +56,48 @@ AlertLineParser::AlertLineParser(ReceiverState& state, const TimeCheckSettings& 
     : m_state(state), m_timeCheck(timeCheck), m_router(router), m_clock(clock), m_sender(sender), m_notices(notices) {
 }
 
-int AlertLineParser::ClockCheck(const std::string& timeCode, const CivilTime& now, std::int64_t nowUnix) const {
-    int show = 1;
-    if (Left(timeCode, 6) != DateCode(now)) show = 0;
+AlertLineParser::Freshness AlertLineParser::ClockCheck(const std::string& timeCode, const CivilTime& now,
+                                                       std::int64_t nowUnix) const {
+    Freshness fresh;
+    if (Left(timeCode, 6) != DateCode(now)) fresh.current = false;
     const auto hour = HexPair(Mid(timeCode, 6, 2));
     const auto minute = HexPair(Mid(timeCode, 8, 2));
     const auto second = HexPair(Mid(timeCode, 10, 2));
     // A part that does not read as hexadecimal has no time to compare. Parts beyond the day's
     // range count on from today's midnight (hour 24 is the end of today), as the local time
     // conversion normalises them.
-    if (!hour || !minute || !second) return 0;
+    if (!hour || !minute || !second) return {false, 0};
     CivilTime router = now;
     router.hour = *hour;
     router.minute = *minute;
     router.second = *second;
-    const std::int64_t behind = nowUnix - m_clock.FromLocal(router);
-    if (behind > static_cast<std::int64_t>(m_timeCheck.m_nTimeCheckMinutes) * 60) show = 0;
-    return show;
+    const std::int64_t routerUnix = m_clock.FromLocal(router);
+    const std::int64_t behind = nowUnix - routerUnix;
+    if (behind > static_cast<std::int64_t>(m_timeCheck.m_nTimeCheckMinutes) * 60) fresh.current = false;
+    // Current at most until the longest threshold has passed, and never past today.
+    CivilTime midnight = now;
+    midnight.hour = 24;
+    midnight.minute = midnight.second = 0;
+    fresh.expiresUnix =
+        std::min(routerUnix + std::int64_t{kTimeCheckMinuteChoices.back()} * 60, m_clock.FromLocal(midnight));
+    return fresh;
+}
+
+bool AlertLineParser::PassesGate(const SyslogDatagram& datagram) {
+    IntakeCounters& counters = m_state.m_counters;
+    // Checked before anything else, so that a forged line is never answered nor shown.
+    const std::string& peer = datagram.peerAddress.empty() ? datagram.sourceAddress : datagram.peerAddress;
+    if (!SenderAllowed(m_state.m_routerPin, peer, datagram.sourceAddress)) {
+        ++counters.rejectedSender;
+        if (!m_state.m_bForeignSenderWarned) {
+            m_state.m_bForeignSenderWarned = true;
+            // Name the address that is not pinned: the relay-named one when the peer is.
+            const std::string& foreign = SenderAllowed(m_state.m_routerPin, peer, peer) ? datagram.sourceAddress : peer;
+            if (m_warnForeign) m_warnForeign(foreign);
+        }
+        return false;
+    }
+    return true;
 }
 
 void AlertLineParser::ParseAlertLine(SourceEntry& source, const SyslogDatagram& datagram) {
@@ -84,32 +110,15 @@ void AlertLineParser::ParseAlertLine(SourceEntry& source, const SyslogDatagram& 
         ++counters.rejectedNoAlert;
         return;
     }
-    // Checked before anything else, so that a forged line is never answered nor shown.
-    const std::string& peer = datagram.peerAddress.empty() ? datagram.sourceAddress : datagram.peerAddress;
-    if (!SenderAllowed(m_state.m_routerPin, peer, datagram.sourceAddress)) {
-        ++counters.rejectedSender;
-        if (!m_state.m_bForeignSenderWarned) {
-            m_state.m_bForeignSenderWarned = true;
-            // Name the address that is not pinned: the relay-named one when the peer is.
-            const std::string& foreign = SenderAllowed(m_state.m_routerPin, peer, peer) ? datagram.sourceAddress : peer;
-            if (m_warnForeign) m_warnForeign(foreign);
-        }
-        return;
-    }
+    if (!PassesGate(datagram)) return;
     m_state.m_strRouter = datagram.sourceAddress;
-    if (m_state.m_bBlocked && !Contains(message, "[c=UBLK]")) {
-        ++counters.rejectedBlocked;
-        return;
-    }
 
-    int showFlag = 1;
     const std::int64_t nowUnix = m_clock.NowUnix();
     const CivilTime now = m_clock.ToLocal(nowUnix);
     std::string work = Mid(message, alertAt + 7);
 
+    // The token comes first: only a signed line is worth keeping, even during a block.
     const std::string timeCode = TagValue(work, "[p=");
-    if (m_timeCheck.m_bTimeCheck) showFlag = ClockCheck(timeCode, now, nowUnix);
-
     TokenCipher& cipher = m_cipher;
     if (!cipher.Begin(m_router.tokenKey, m_router.tokenIv)) return;
     const CipherBlock expected = cipher.EncryptText(timeCode + m_router.tokenSuffix);
@@ -119,18 +128,55 @@ void AlertLineParser::ParseAlertLine(SourceEntry& source, const SyslogDatagram& 
         return;
     }
 
-    if (Contains(message, "[c=CMD]")) {
+    bool current = true;
+    if (m_timeCheck.m_bTimeCheck) {
+        const Freshness fresh = ClockCheck(timeCode, now, nowUnix);
+        current = fresh.current;
+        // A stale time code is refused by the clock already; a current one must not have
+        // been seen long before.
+        if (current) {
+            const ReplayMemory::Sight sight = m_replays.See(expected, nowUnix, fresh.expiresUnix);
+            if (sight == ReplayMemory::Sight::Replay || sight == ReplayMemory::Sight::Full) {
+                ++counters.rejectedReplay;
+                return;
+            }
+        }
+    }
+    Act(source, datagram, work, current, cipher, now);
+}
+
+void AlertLineParser::Act(SourceEntry& source, const SyslogDatagram& datagram, const std::string& work, bool current,
+                          TokenCipher& cipher, const CivilTime& now) {
+    const std::string& message = datagram.message;
+    IntakeCounters& counters = m_state.m_counters;
+    const bool command = Contains(message, "[c=CMD]");
+    const bool adminMessage = !command && Contains(message, "[c=MSG]");
+    const bool unblock = !command && !adminMessage && Contains(message, "[c=UBLK]");
+    const bool blocked = m_state.m_bBlocked && !unblock;
+    // A stale alert goes on to be filed, withheld; any other stale kind is refused.
+    if (!current && (command || adminMessage || unblock)) {
+        ++counters.rejectedClock;
+        return;
+    }
+    if (blocked && command) {
+        ++counters.rejectedBlocked;
+        return;
+    }
+    if (command) {
         ++counters.accepted;
         AnswerCommand(source, message, cipher, now);
-    } else if (Contains(message, "[c=MSG]")) {
+    } else if (adminMessage && blocked) {
+        ++counters.rejectedBlocked;
+        m_notices.FileMessageDuringBlock(LastEqualsValue(message));
+    } else if (adminMessage) {
         ++counters.accepted;
         m_notices.ShowMessage(LastEqualsValue(message));
-    } else if (Contains(message, "[c=UBLK]")) {
+    } else if (unblock) {
         ++counters.accepted;
         m_notices.EndBlockNotice();
         m_state.m_bBlocked = false;
     } else {
-        CutAlert(source, datagram, work, showFlag);
+        CutAlert(source, datagram, work, current ? 1 : 0, blocked);
     }
 }
 
@@ -162,7 +208,8 @@ void AlertLineParser::AnswerCommand(const SourceEntry& source, std::string messa
     if (m_sender.SendTo(frame.data(), frame.size(), kAnswerPort, source.key)) ++m_state.m_counters.answered;
 }
 
-void AlertLineParser::CutAlert(SourceEntry& source, const SyslogDatagram& datagram, std::string work, int showFlag) {
+void AlertLineParser::CutAlert(SourceEntry& source, const SyslogDatagram& datagram, std::string work, int showFlag,
+                               bool blocked) {
     AlertRecord& alert = source.alert;
     const std::string& message = datagram.message;
 
@@ -202,6 +249,13 @@ void AlertLineParser::CutAlert(SourceEntry& source, const SyslogDatagram& datagr
                                &alert.sid, &alert.attackType, &alert.source, &alert.destination})
         *field = WholeUtf8(*field);
 
+    if (blocked) {
+        // Kept on record, shown to nobody: a block re-sent every second must not erase what
+        // else the router reports.
+        ++m_state.m_counters.rejectedBlocked;
+        m_notices.FileDuringBlock(alert, showFlag);
+        return;
+    }
     if (showFlag)
         ++m_state.m_counters.accepted;
     else

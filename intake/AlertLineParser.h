@@ -5,6 +5,7 @@
 
 #include "intake/AnswerRate.h"
 #include "intake/DatagramSender.h"
+#include "intake/ReplayMemory.h"
 #include "decoding/NoticeSink.h"
 #include "decoding/ReceiverState.h"
 #include "decoding/TimeCheckSettings.h"
@@ -16,11 +17,13 @@
 
 namespace torvane {
 
-// Checks a router line (block gate, clock, token) and acts on its kind: answers a
-// command, shows an administrator message, ends a block, or cuts an AlertRecord.
-// Lines that fail a check are dropped silently. Keeps no state between lines but the
-// answer rate of each destination: the cipher keeps only its key schedule and restarts its
-// chain for every line.
+// Checks a router line (sender, token, clock, replay, block) and acts on its kind: answers a
+// command, shows an administrator message, ends a block, or cuts an AlertRecord. Lines that
+// fail a check are dropped silently and counted; with the clock check on, a stale alert is
+// still filed (withheld), and during a block signed alerts and messages are filed, marked,
+// instead of shown. Keeps no state between lines but the answer rate of each destination
+// and the memory of signed time codes: the cipher keeps only its key schedule and restarts
+// its chain for every line.
 class AlertLineParser {
 public:
     AlertLineParser(ReceiverState& state, const TimeCheckSettings& timeCheck, const RouterValues& router,
@@ -32,9 +35,18 @@ public:
     void SetForeignSenderWarning(std::function<void(const std::string&)> warn) { m_warnForeign = std::move(warn); }
 
 private:
-    int ClockCheck(const std::string& timeCode, const CivilTime& now, std::int64_t nowUnix) const;
+    struct Freshness {
+        bool current = true;           // the clock check lets it act
+        std::int64_t expiresUnix = 0;  // from when no threshold can call the time code current
+    };
+    Freshness ClockCheck(const std::string& timeCode, const CivilTime& now, std::int64_t nowUnix) const;
+    // The router pin; false (counted, warned once) for a sender outside it.
+    bool PassesGate(const SyslogDatagram& datagram);
+    // Acts on a signed line by its kind; current: it passed the clock check.
+    void Act(SourceEntry& source, const SyslogDatagram& datagram, const std::string& work, bool current,
+             TokenCipher& cipher, const CivilTime& now);
     void AnswerCommand(const SourceEntry& source, std::string message, TokenCipher& cipher, const CivilTime& now);
-    void CutAlert(SourceEntry& source, const SyslogDatagram& datagram, std::string work, int showFlag);
+    void CutAlert(SourceEntry& source, const SyslogDatagram& datagram, std::string work, int showFlag, bool blocked);
 
     ReceiverState& m_state;
     const TimeCheckSettings& m_timeCheck;
@@ -44,6 +56,7 @@ private:
     INoticeSink& m_notices;
     TokenCipher m_cipher;
     AnswerRate m_answerRate;
+    ReplayMemory m_replays;
     std::function<void(const std::string&)> m_warnForeign;
 };
 

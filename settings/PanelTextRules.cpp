@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/PanelTextRules.h"
 
+#include "decoding/TimeCheckSettings.h"
+
 namespace torvane {
 
 namespace {
@@ -54,7 +56,10 @@ std::vector<std::string> IntervalItems(const std::string& noneText) {
 }
 
 std::vector<std::string> TimeCheckItems() {
-    return {"1", "5", "10", "30"};
+    std::vector<std::string> items;
+    for (const int minutes : kTimeCheckMinuteChoices)
+        items.push_back(std::to_string(minutes));
+    return items;
 }
 
 }  // namespace torvane

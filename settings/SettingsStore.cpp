@@ -16,6 +16,8 @@ constexpr const char* kAlertNotices = "AlertNotices";
 constexpr const char* kBlockNotices = "BlockNotices";
 constexpr const char* kArchiveDays = "ArchiveDays";
 constexpr const char* kArchiveMaxMB = "ArchiveMaxMB";
+constexpr const char* kTimeCheck = "TimeCheck";
+constexpr const char* kTimeCheckMinutes = "TimeCheckMinutes";
 
 bool AllDigits(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -161,6 +163,26 @@ bool SettingsStore::SaveAdvanced(const std::string& routerAddresses, NoticeStyle
     }
     return m_file.Set(
         {{kRouterAddresses, routerAddresses}, {kNoticeStyle, style == NoticeStyle::Desktop ? "desktop" : "popup"}});
+}
+
+TimeCheckSettings SettingsStore::LoadTimeCheck() const {
+    TimeCheckSettings check;
+    const auto values = m_file.Open();
+    if (!values) return check;
+    check.m_bTimeCheck = SettingsFile::Find(*values, kTimeCheck) == "1";
+    if (const auto n = SettingsFile::FindNumber(*values, kTimeCheckMinutes))
+        check.m_nTimeCheckMinutes = CheckedTimeCheckMinutes(*n);
+    return check;
+}
+
+bool SettingsStore::SaveTimeCheck(const TimeCheckSettings& check) const {
+    SettingValues values;
+    if (m_file.Read(values) == SettingsFile::State::Unreadable) {
+        if (m_warn) m_warn("Settings_Keep_Msg");
+        return false;
+    }
+    return m_file.Set({{kTimeCheck, check.m_bTimeCheck ? "1" : "0"},
+                       {kTimeCheckMinutes, std::to_string(CheckedTimeCheckMinutes(check.m_nTimeCheckMinutes))}});
 }
 
 }  // namespace torvane

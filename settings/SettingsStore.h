@@ -5,6 +5,7 @@
 
 #include "settings/AutostartEntry.h"
 #include "decoding/RouterValues.h"
+#include "decoding/TimeCheckSettings.h"
 #include "settings/SettingValues.h"
 #include "settings/SettingsFile.h"
 
@@ -53,6 +54,11 @@ public:
     // Stores both values of the Advanced box; like SavePortAndInterval it warns and writes
     // nothing over a file that cannot be read. False when nothing was stored.
     bool SaveAdvanced(const std::string& routerAddresses, NoticeStyle style) const;
+    // TimeCheck ("1" is on, anything else off) and TimeCheckMinutes (see
+    // CheckedTimeCheckMinutes); the defaults when missing or unreadable.
+    TimeCheckSettings LoadTimeCheck() const;
+    // Stores both; refuses a file that cannot be read as SaveAdvanced does.
+    bool SaveTimeCheck(const TimeCheckSettings& check) const;
 
 private:
     const SettingsFile& m_file;

@@ -34,6 +34,8 @@ const char* const kMigrations[] = {
     "CREATE INDEX alerts_received ON alerts(received_unix);"
     "CREATE INDEX alerts_kind ON alerts(kind, received_unix);"
     "CREATE INDEX alerts_router ON alerts(router, received_unix)",
+    // 3: lines that came while a block was in force, kept but never shown.
+    "ALTER TABLE alerts ADD COLUMN during_block INTEGER NOT NULL DEFAULT 0",
 };
 static_assert(std::size(kMigrations) == kArchiveSchemaVersion);
 
@@ -149,8 +151,8 @@ bool Archive::Open(const std::string& path) {
     }
     if (sqlite3_prepare_v3(m_db,
                            "INSERT INTO alerts(received_unix, received, router_time, kind, name, action, severity,"
-                           " source, destination, router, sid, attack_type, withheld, count)"
-                           " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                           " source, destination, router, sid, attack_type, withheld, count, during_block)"
+                           " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                            -1, SQLITE_PREPARE_PERSISTENT, &m_insert, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v3(m_db, "UPDATE alerts SET count = count + ? WHERE id = ?", -1, SQLITE_PREPARE_PERSISTENT,
                            &m_fold, nullptr) != SQLITE_OK) {
@@ -185,6 +187,7 @@ bool Archive::WriteBatch(const std::vector<ArchiveRow>& rows) {
                 BindText(s, column++, row.*field);
             sqlite3_bind_int(s, 13, row.withheld ? 1 : 0);
             sqlite3_bind_int64(s, 14, row.count);
+            sqlite3_bind_int(s, 15, row.duringBlock ? 1 : 0);
             ok = sqlite3_step(s) == SQLITE_DONE;
             sqlite3_reset(s);
             if (ok) m_lastId = sqlite3_last_insert_rowid(m_db);

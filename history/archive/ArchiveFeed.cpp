@@ -46,13 +46,13 @@ void ArchiveFeed::CountToday(const ArchiveRow& row) {
     if (row.kind == kKindBlock) ++m_today.blocks;
 }
 
-void ArchiveFeed::Add(ArchiveRow row) {
+void ArchiveFeed::Add(ArchiveRow row, bool alert) {
     CountToday(row);
-    m_haveLast = true;
+    m_lastIsAlert = alert;
     m_rows.push_back(std::move(row));
 }
 
-void ArchiveFeed::ComposeNotice(AlertRecord alert, int showFlag) {
+ArchiveRow ArchiveFeed::AlertRow(const AlertRecord& alert, int showFlag) {
     ArchiveRow row = NewRow(KindOfAlert(alert.category, alert.direction));
     row.received = alert.systemTime;
     row.routerTime = alert.routerTime;
@@ -64,9 +64,20 @@ void ArchiveFeed::ComposeNotice(AlertRecord alert, int showFlag) {
     row.sid = alert.sid;
     row.attackType = alert.attackType;
     row.withheld = showFlag == 0;
+    return row;
+}
+
+ArchiveRow ArchiveFeed::MessageRow(const std::string& message) {
+    ArchiveRow row = NewRow(kKindMessage);
+    row.name = kMessageMark + message;
+    return row;
+}
+
+void ArchiveFeed::ComposeNotice(AlertRecord alert, int showFlag) {
+    ArchiveRow row = AlertRow(alert, showFlag);
     const std::uint64_t repeatsBefore = m_state.m_counters.repeats;
     m_next.ComposeNotice(std::move(alert), showFlag);
-    if (m_state.m_counters.repeats != repeatsBefore && m_haveLast) {
+    if (m_state.m_counters.repeats != repeatsBefore && m_lastIsAlert) {
         CountToday(row);
         if (!m_rows.empty()) {
             ++m_rows.back().count;
@@ -78,19 +89,32 @@ void ArchiveFeed::ComposeNotice(AlertRecord alert, int showFlag) {
         }
         return;
     }
-    Add(std::move(row));
+    // A withheld alert never reached the repeat filter either.
+    Add(std::move(row), showFlag != 0);
 }
 
 void ArchiveFeed::ShowMessage(const std::string& message) {
     m_next.ShowMessage(message);
-    ArchiveRow row = NewRow(kKindMessage);
-    row.name = kMessageMark + message;
-    Add(std::move(row));
+    Add(MessageRow(message), false);
+}
+
+void ArchiveFeed::FileDuringBlock(AlertRecord alert, int showFlag) {
+    ArchiveRow row = AlertRow(alert, showFlag);
+    row.duringBlock = true;
+    Add(std::move(row), false);
+    m_next.FileDuringBlock(std::move(alert), showFlag);
+}
+
+void ArchiveFeed::FileMessageDuringBlock(const std::string& message) {
+    ArchiveRow row = MessageRow(message);
+    row.duringBlock = true;
+    Add(std::move(row), false);
+    m_next.FileMessageDuringBlock(message);
 }
 
 void ArchiveFeed::EndBlockNotice() {
     m_next.EndBlockNotice();
-    Add(NewRow(kKindUnblock));
+    Add(NewRow(kKindUnblock), false);
 }
 
 std::vector<ArchiveRow> ArchiveFeed::TakeRows() {

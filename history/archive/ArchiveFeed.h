@@ -12,8 +12,9 @@
 namespace torvane {
 
 // Sits between the line parser and the notice composer and turns every accepted alert,
-// administrator message and unblock into an archive row, passing each call on unchanged.
-// A repeat that the composer's repeat filter holds back folds into the row before it.
+// administrator message and unblock, and every one a block held back, into an archive row,
+// passing each call on unchanged.
+// A repeat that the composer's repeat filter holds back folds into the alert row before it.
 class ArchiveFeed : public INoticeSink {
 public:
     // current returns the datagram being parsed (for its sender and times), or nullptr.
@@ -23,6 +24,9 @@ public:
     void ComposeNotice(AlertRecord alert, int showFlag) override;
     void ShowMessage(const std::string& message) override;
     void EndBlockNotice() override;
+    // Rows marked as arriving during a block; the composer is told nothing.
+    void FileDuringBlock(AlertRecord alert, int showFlag) override;
+    void FileMessageDuringBlock(const std::string& message) override;
 
     // The rows since the last call, oldest first.
     std::vector<ArchiveRow> TakeRows();
@@ -39,7 +43,10 @@ public:
 
 private:
     ArchiveRow NewRow(const std::string& kind);
-    void Add(ArchiveRow row);
+    ArchiveRow AlertRow(const AlertRecord& alert, int showFlag);
+    ArchiveRow MessageRow(const std::string& message);
+    // alert: a composed alert, the only kind of row a repeat may fold into.
+    void Add(ArchiveRow row, bool alert);
     void CountToday(const ArchiveRow& row);
 
     INoticeSink& m_next;
@@ -47,7 +54,10 @@ private:
     const IClock& m_clock;
     std::function<const SyslogDatagram*()> m_current;
     std::vector<ArchiveRow> m_rows;
-    bool m_haveLast = false;  // a row was made before (for folding repeats into it)
+    // The last row made is a composed alert (a repeat folds into it; never into a message, an
+    // unblock, a withheld alert or a row held during a block, which the repeat filter did not
+    // compare with).
+    bool m_lastIsAlert = false;
     Today m_today;
 };
 

@@ -11,11 +11,11 @@ namespace {
 
 constexpr const char* kColumnNames[kArchiveColumns] = {
     "received_unix", "router_time", "kind", "name",        "action",   "severity", "source",
-    "destination",   "router",      "sid",  "attack_type", "withheld", "count"};
+    "destination",   "router",      "sid",  "attack_type", "withheld", "count",    "during_block"};
 
 constexpr char kSelect[] =
     "SELECT id, received_unix, received, router_time, kind, name, action, severity, source, destination, router, sid,"
-    " attack_type, withheld, count FROM alerts";
+    " attack_type, withheld, count, during_block FROM alerts";
 
 // The WHERE clause is made of fixed pieces only; every value is bound in Bind().
 struct Where {
@@ -143,6 +143,7 @@ std::vector<ArchiveRow> ArchiveReader::Rows(const ArchiveFilter& filter, Archive
             r.*field = Text(s, column++);
         r.withheld = sqlite3_column_int(s, 13) != 0;
         r.count = sqlite3_column_int64(s, 14);
+        r.duringBlock = sqlite3_column_int(s, 15) != 0;
         rows.push_back(std::move(r));
     }
     sqlite3_finalize(s);

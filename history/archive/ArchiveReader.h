@@ -34,9 +34,10 @@ enum class ArchiveColumn {
     Sid,
     AttackType,
     Withheld,
-    Count
+    Count,
+    DuringBlock
 };
-inline constexpr int kArchiveColumns = 13;
+inline constexpr int kArchiveColumns = 14;
 
 struct ArchiveSort {
     ArchiveColumn column = ArchiveColumn::Received;

@@ -22,6 +22,8 @@ struct ArchiveRow {
     std::string attackType;
     bool withheld = false;   // the router clock check kept it from popping up
     std::int64_t count = 1;  // times it came; repeats inside the repeat interval fold in
+    // Came while a block was in force: kept, never shown.
+    bool duringBlock = false;
     // Writer input only: add count to the row written last instead of writing a new one.
     bool foldIntoPrevious = false;
 

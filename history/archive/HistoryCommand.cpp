@@ -45,9 +45,9 @@ std::optional<HistoryFormat> ParseHistoryFormat(const std::string& text) {
 }
 
 const std::vector<std::string>& ArchiveColumnTitles() {
-    static const std::vector<std::string> titles = {"received",    "router_time", "kind",        "name",   "action",
-                                                    "severity",    "source",      "destination", "router", "sid",
-                                                    "attack_type", "withheld",    "count"};
+    static const std::vector<std::string> titles = {
+        "received",    "router_time", "kind", "name",        "action",   "severity", "source",
+        "destination", "router",      "sid",  "attack_type", "withheld", "count",    "during_block"};
     return titles;
 }
 
@@ -64,7 +64,8 @@ std::vector<std::string> ArchiveRowFields(const ArchiveRow& r) {
             r.sid,
             r.attackType,
             r.withheld ? "yes" : "no",
-            std::to_string(r.count)};
+            std::to_string(r.count),
+            r.duringBlock ? "yes" : "no"};
 }
 
 std::string CsvRecord(const std::vector<std::string>& fields) {
@@ -152,6 +153,8 @@ void PrintHistory(ArchiveReader& reader, const ArchiveFilter& filter, HistoryFor
                             out << row.count;
                         else if (titles[i] == "withheld")
                             out << (row.withheld ? "true" : "false");
+                        else if (titles[i] == "during_block")
+                            out << (row.duringBlock ? "true" : "false");
                         else
                             out << JsonString(fields[i]);
                     }
@@ -165,6 +168,7 @@ void PrintHistory(ArchiveReader& reader, const ArchiveFilter& filter, HistoryFor
                         parts.push_back(row.source + " -> " + row.destination);
                     if (!row.router.empty()) parts.push_back("router " + row.router);
                     if (row.withheld) parts.push_back("withheld");
+                    if (row.duringBlock) parts.push_back("during block");
                     if (row.count > 1) parts.push_back("x" + std::to_string(row.count));
                     std::string text;
                     for (const std::string& part : parts)

@@ -9,9 +9,9 @@
 namespace torvane {
 
 namespace {
-constexpr const char* kHeadings[kArchiveColumns] = {"HIS_Systime",  "HIS_Routime",  "ARC_Kind", "HIS_AVName", "HIS_Act",
-                                                    "HIS_Severity", "HIS_Src",      "HIS_Dst",  "ARC_Router", "HIS_SID",
-                                                    "HIS_AVType",   "ARC_Withheld", "ARC_Count"};
+constexpr const char* kHeadings[kArchiveColumns] = {
+    "HIS_Systime", "HIS_Routime", "ARC_Kind", "HIS_AVName", "HIS_Act",      "HIS_Severity", "HIS_Src",
+    "HIS_Dst",     "ARC_Router",  "HIS_SID",  "HIS_AVType", "ARC_Withheld", "ARC_Count",    "ARC_DuringBlock"};
 }
 
 ArchiveModel::ArchiveModel(const LanguageTable& language, QObject* parent)
@@ -147,6 +147,8 @@ QVariant ArchiveModel::data(const QModelIndex& index, int role) const {
     std::string& field = fields.at(static_cast<std::size_t>(index.column()));
     if (index.column() == static_cast<int>(ArchiveColumn::Withheld))
         return row->withheld ? FromTableText(m_language.GetText("ARC_Yes"), m_language.GetResourceId()) : QString();
+    if (index.column() == static_cast<int>(ArchiveColumn::DuringBlock))
+        return row->duringBlock ? FromTableText(m_language.GetText("ARC_Yes"), m_language.GetResourceId()) : QString();
     // The router's texts are printable ASCII; a hand-made archive may hold other bytes.
     return QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size()));
 }

@@ -136,6 +136,7 @@ GROUPS = [
         ("ARC_Kind", "Kind", "类型"),
         ("ARC_Router", "Router", "路由器"),
         ("ARC_Withheld", "Withheld", "已扣留"),
+        ("ARC_DuringBlock", "During block", "封锁期间"),
         ("ARC_Count", "Count", "次数"),
         ("ARC_Search", "Search all fields", "搜索所有字段"),
         ("ARC_AllKinds", "All kinds", "所有类型"),

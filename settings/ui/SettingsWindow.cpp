@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/ui/SettingsWindow.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -223,13 +225,11 @@ void SettingsWindow::InitSettingsControls() {
         FindStringPrefix(ItemTexts(m_intervalList, id), IntervalDisplayText(panel.interval, none), 0));
 
     m_timeCheckBox->setText(QText("ENB_Timechk"));
-    m_timeCheckBox->setChecked(false);
     findChild<QLabel*>("timeCheckLabel")->setText(QText("STR_Timechk"));
     m_timeCheckList->clear();
     for (const std::string& item : TimeCheckItems())
         m_timeCheckList->addItem(QString::fromStdString(item));
-    m_timeCheckList->setCurrentIndex(FindStringPrefix(TimeCheckItems(), std::to_string(panel.timeCheckMinutes), 0));
-    OnTimeCheckClicked();
+    ShowTimeCheck(panel);
 
     m_runBox->setText(QText("ENB_Run"));
     m_runBox->setChecked(m_s.settings.LoadLaunchOnStartup() != 0);
@@ -277,7 +277,9 @@ void SettingsWindow::ApplySettings() {
         RefreshStatusLine();
         CheckFirewall();
     }
-    m_s.settings.SavePortAndInterval(values.port, values.interval);
+    // A file that cannot be read refuses the first save, and says so once.
+    if (m_s.settings.SavePortAndInterval(values.port, values.interval))
+        m_s.settings.SaveTimeCheck(m_engine.TimeCheck());
     m_s.settings.SetAutostart(values.runAtStartup);
 
     if (!IsPortFree()) return;
@@ -290,8 +292,19 @@ void SettingsWindow::ApplySettings() {
     HideToTray();
 }
 
+void SettingsWindow::ShowTimeCheck(const PanelValues& panel) {
+    // As the engine runs with it, which is as stored.
+    m_timeCheckBox->setChecked(panel.timeCheck);
+    // The item itself: a prefix search would take "10" for 1.
+    const std::vector<std::string> minutes = TimeCheckItems();
+    const auto shown = std::find(minutes.begin(), minutes.end(), std::to_string(panel.timeCheckMinutes));
+    m_timeCheckList->setCurrentIndex(shown == minutes.end() ? -1 : static_cast<int>(shown - minutes.begin()));
+    m_timeCheckList->setEnabled(panel.timeCheck);
+}
+
 void SettingsWindow::RevertSettings() {
     const PanelValues panel = m_engine.Panel();
+    ShowTimeCheck(panel);
     m_runBox->setChecked(panel.runAtStartup);
     m_alertBox->setChecked(panel.alertNotice);
     m_blockBox->setChecked(panel.blockNotice);
@@ -414,8 +427,10 @@ void SettingsWindow::ShowHistory() {
 }
 
 void SettingsWindow::OnTimeCheckClicked() {
+    // The box acts at once, and is kept at once: a check switched on must hold after a restart.
     m_engine.SetTimeCheck(m_timeCheckBox->isChecked());
     m_timeCheckList->setEnabled(m_timeCheckBox->isChecked());
+    m_s.settings.SaveTimeCheck(m_engine.TimeCheck());
 }
 
 void SettingsWindow::closeEvent(QCloseEvent* event) {

@@ -95,6 +95,8 @@ private:
     bool IsPortFree();
     // The time-check box enables its list of minutes.
     void OnTimeCheckClicked();
+    // The clock check's box and threshold list as the engine runs with them.
+    void ShowTimeCheck(const PanelValues& panel);
     std::string Text(const char* key) const;
     QString QText(const char* key) const;
     void Warn(const char* textKey);

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Costs on the intake's hot path: parsing a signed alert line and a query, and decoding
-// the header of a full-size datagram.
+// Costs on the intake's hot path: parsing a signed alert line (with and without the clock
+// check) and a query, the memory of time codes, and decoding the header of a full-size
+// datagram.
 #include <benchmark/benchmark.h>
 
 #include "intake/AlertLineParser.h"
+#include "intake/ReplayMemory.h"
 #include "tools/RouterLines.h"
 #include "intake/SyslogHeader.h"
 #include "fakes/FakeClock.h"
@@ -42,6 +44,38 @@ void BM_ParseAlertLine_Alert(benchmark::State& s) {
     }
 }
 BENCHMARK(BM_ParseAlertLine_Alert);
+
+// The same with the clock check on: one look in the memory of time codes per line.
+void BM_ParseAlertLine_AlertClockChecked(benchmark::State& s) {
+    Fixture f(
+        "[c=ATK][v1=W->L][v2=Nimda.A][v3=Block][v4=H] SID=1001, AttackType=Worm, S:R=TCP, "
+        "203.0.113.5:4444->192.168.1.10:445]");
+    f.timeCheck.m_bTimeCheck = true;
+    for (auto _ : s) {
+        f.parser.ParseAlertLine(f.slot, f.datagram);
+        f.notices.calls.clear();
+    }
+}
+BENCHMARK(BM_ParseAlertLine_AlertClockChecked);
+
+// A memory holding a day of time codes (the most a router can sign) judging one of them.
+void BM_ReplayMemory_SeeInAFullDay(benchmark::State& s) {
+    ReplayMemory memory;
+    ReplayMemory::Key key{};
+    for (std::uint32_t i = 0; i < 86400; ++i) {
+        for (int b = 0; b < 4; ++b)
+            key[static_cast<std::size_t>(b)] = static_cast<unsigned char>(i >> (8 * b));
+        memory.See(key, 1000, 100000);
+    }
+    std::uint32_t i = 0;
+    for (auto _ : s) {
+        i = (i + 7919) % 86400;
+        for (int b = 0; b < 4; ++b)
+            key[static_cast<std::size_t>(b)] = static_cast<unsigned char>(i >> (8 * b));
+        benchmark::DoNotOptimize(memory.See(key, 1000, 100000));
+    }
+}
+BENCHMARK(BM_ReplayMemory_SeeInAFullDay);
 
 void BM_ParseAlertLine_IdentityQuery(benchmark::State& s) {
     Fixture f("[c=CMD][s=ID]");

@@ -146,6 +146,7 @@ struct EngineRig {
         std::vector<std::string> kinds;
         for (const ArchiveRow& row : reader.Rows({}, {ArchiveColumn::Received, false}, 0, 100))
             kinds.push_back(row.kind + ":" + row.name + (row.withheld ? ":withheld" : "") +
+                            (row.duringBlock ? ":during block" : "") +
                             (row.count > 1 ? ":x" + std::to_string(row.count) : ""));
         return kinds;
     }
@@ -282,6 +283,43 @@ TEST_F(EngineTest, AcceptedAlertsReachTheArchiveInOrder) {
     EXPECT_NE(engine.StatusLine().find("today: 3 attacks, 1 blocks"), std::string::npos) << engine.StatusLine();
 }
 
+// A block line re-sent every second must not silence the record: what comes during the
+// block is archived, marked, but pops nothing up, writes no history line, moves no count and
+// does not lengthen the block.
+TEST_F(EngineTest, ABlockKeepsWhatArrivesDuringItInTheArchiveOnly) {
+    Start();
+    socket.Arrive(Alert("Scan", "BLK"));
+    loop.RunUntilIdle();
+    ASSERT_TRUE(engine.Receiver().m_bBlocked);
+    const std::size_t shownBefore = notifier.shown.size();
+    socket.Arrive(Alert("Scan", "BLK"));
+    socket.Arrive(Alert("Nimda"));
+    socket.Arrive(AlertDatagram("Slammer"));
+    socket.Arrive(Syslog(sim::MessageLine(Head(), "call the help desk")));
+    socket.Arrive(Syslog(sim::IdentityQuery(Head())));
+    socket.Arrive(Syslog(sim::AlertLine(Head(0, true), {})));  // forged: not kept
+    loop.RunUntilIdle();
+    EXPECT_EQ(notifier.shown.size(), shownBefore);
+    EXPECT_EQ(engine.Receiver().m_nThreatCount, 0);
+    EXPECT_TRUE(socket.sent.empty()) << "no answer during a block";
+    loop.AdvanceMs(301000);
+    EXPECT_FALSE(engine.Receiver().m_bBlocked) << "the repeated block line did not lengthen the block";
+    socket.Arrive(Alert("After"));
+    loop.RunUntilIdle();
+
+    const std::vector<std::string> expected = {"block:Scan",
+                                               "block:Scan:during block",
+                                               "virus:Nimda:during block",
+                                               "attack:Slammer:during block",
+                                               "message:[MORVESTAL]call the help desk:during block",
+                                               "virus:After"};
+    EXPECT_EQ(ArchivedKinds(), expected);
+    EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"Scan", "After"}));
+    EXPECT_EQ(Status()["rejected_blocked"], "5");
+    EXPECT_EQ(Status()["rejected_token"], "1");
+    EXPECT_EQ(Status()["accepted"], "2");
+}
+
 TEST_F(EngineTest, ArchiveThatCannotBeOpenedIsSaidOnceAndNoticesGoOn) {
     ASSERT_TRUE(WriteFileAtomically(dir.Path() + "/state", "a file where the folder should be"));
     Start();
@@ -335,22 +373,32 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
              t.socket.Arrive(t.Alert("A"));
          },
          {{"received", "2"}, {"rejected_clock", "1"}, {"accepted", "1"}, {"shown", "1"}}},
-        // The clock check weighs alerts only: an unblock, a query and a message are acted on
-        // whatever their time code (the router's own clock may be off).
-        {"stale unblock ends a block",
+        // With the check on it weighs every signed kind: a captured unblock or query played
+        // again later is not acted on.
+        {"stale unblock leaves the block",
          [](EngineRig& t) {
              t.socket.Arrive(t.Alert("scan", "BLK"));
              t.engine.SetTimeCheck(true);
              t.socket.Arrive(t.Syslog(t.Head(-86400) + "[c=UBLK]"));
              t.socket.Arrive(t.Alert("A"));
          },
-         {{"received", "3"}, {"accepted", "3"}, {"shown", "2"}}},
-        {"stale query answered",
+         {{"received", "3"}, {"accepted", "1"}, {"shown", "1"}, {"rejected_clock", "1"}, {"rejected_blocked", "1"}}},
+        {"stale query not answered",
          [](EngineRig& t) {
              t.engine.SetTimeCheck(true);
              t.socket.Arrive(t.Syslog(sim::IdentityQuery(t.Head(-86400))));
          },
-         {{"received", "1"}, {"accepted", "1"}, {"answered", "1"}}},
+         {{"received", "1"}, {"rejected_clock", "1"}}},
+        {"time code played again after its minute",
+         [](EngineRig& t) {
+             t.engine.SetTimeCheck(true);
+             const std::string head = t.Head();
+             t.socket.Arrive(t.Syslog(sim::AlertLine(head, {})));
+             t.loop.RunUntilIdle();
+             t.clock.AdvanceMs(61000);
+             t.socket.Arrive(t.Syslog(head + "[c=MSG][m=call +1-555-0100]"));
+         },
+         {{"received", "2"}, {"accepted", "1"}, {"shown", "1"}, {"rejected_replay", "1"}}},
         {"while blocked",
          [](EngineRig& t) {
              t.socket.Arrive(t.Alert("scan", "BLK"));
@@ -388,12 +436,24 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
          },
          {{"received", "1"}, {"accepted", "1"}, {"shown", "1"}, {"dropped_kernel", "7"}}},
     };
-    const char* counters[] = {"received",          "accepted",          "shown",
-                              "repeats",           "answered",          "answers_limited",
-                              "rejected_no_alert", "rejected_token",    "rejected_clock",
-                              "rejected_blocked",  "rejected_facility", "rejected_malformed",
-                              "rejected_oversize", "rejected_sender",   "rejected_switched_off",
-                              "dropped_kernel",    "dropped_queue_full"};
+    const char* counters[] = {"received",
+                              "accepted",
+                              "shown",
+                              "repeats",
+                              "answered",
+                              "answers_limited",
+                              "rejected_no_alert",
+                              "rejected_token",
+                              "rejected_clock",
+                              "rejected_blocked",
+                              "rejected_replay",
+                              "rejected_facility",
+                              "rejected_malformed",
+                              "rejected_oversize",
+                              "rejected_sender",
+                              "rejected_switched_off",
+                              "dropped_kernel",
+                              "dropped_queue_full"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EngineRig t;

@@ -83,6 +83,9 @@ TEST_F(ArchiveFixture, EveryKindGoesInAsOneRowAndComesBackWhole) {
         }
         void ShowMessage(const std::string&) override {}
         void EndBlockNotice() override {}
+        void FileDuringBlock(AlertRecord, int) override { ++heldBack; }
+        void FileMessageDuringBlock(const std::string&) override { ++heldBack; }
+        int heldBack = 0;
     };
     ReceiverState state;
     Composer composer(state);
@@ -120,10 +123,15 @@ TEST_F(ArchiveFixture, EveryKindGoesInAsOneRowAndComesBackWhole) {
         std::string name;
         bool withheld;
         std::int64_t count;
+        bool duringBlock = false;
     } cases[] = {
         {"attack", [&] { feed.ComposeNotice(attack, 1); }, "attack", "Nimda.A", false, 1},
         {"virus", [&] { feed.ComposeNotice(virus, 1); }, "virus", virus.name, false, 1},
         {"block", [&] { feed.ComposeNotice(block, 1); }, "block", "Nimda.A", false, 1},
+        {"attack during the block", [&] { feed.FileDuringBlock(attack, 1); }, "attack", "Nimda.A", false, 1, true},
+        {"stale block during the block", [&] { feed.FileDuringBlock(block, 0); }, "block", "Nimda.A", true, 1, true},
+        {"message during the block", [&] { feed.FileMessageDuringBlock("call me"); }, "message", "[MORVESTAL]call me",
+         false, 1, true},
         {"unblock", [&] { feed.EndBlockNotice(); }, "unblock", "", false, 1},
         {"message", [&] { feed.ShowMessage("hello"); }, "message", "[MORVESTAL]hello", false, 1},
         {"withheld by the clock check", [&] { feed.ComposeNotice(attack, 0); }, "attack", "Nimda.A", true, 1},
@@ -155,6 +163,7 @@ TEST_F(ArchiveFixture, EveryKindGoesInAsOneRowAndComesBackWhole) {
         EXPECT_EQ(back[i].kind, c.kind);
         EXPECT_EQ(back[i].name, c.name);
         EXPECT_EQ(back[i].withheld, c.withheld);
+        EXPECT_EQ(back[i].duringBlock, c.duringBlock);
         EXPECT_EQ(back[i].count, c.count + (i + 1 == back.size() ? 1 : 0));
         EXPECT_EQ(back[i].router, "192.168.7.1");
         EXPECT_EQ(back[i].received, "2009-05-14 07:43:20");
@@ -169,9 +178,21 @@ TEST_F(ArchiveFixture, EveryKindGoesInAsOneRowAndComesBackWhole) {
             EXPECT_EQ(back[i].attackType, "Worm");
         }
     }
+    EXPECT_EQ(composer.heldBack, 3);
     const ArchiveFeed::Today today = feed.TodayCounts(clock.NowUnix());
-    EXPECT_EQ(today.attacks, 3);  // attack, virus and the withheld attack
-    EXPECT_EQ(today.blocks, 1);
+    EXPECT_EQ(today.attacks, 4);  // attack, virus, the one during the block and the withheld one
+    EXPECT_EQ(today.blocks, 2);
+
+    // A repeat never folds into a row the repeat filter did not compare with.
+    composer.holdBackAsRepeat = false;
+    feed.ShowMessage("between");
+    feed.FileDuringBlock(other, 1);
+    composer.holdBackAsRepeat = true;
+    feed.ComposeNotice(other, 1);
+    const std::vector<ArchiveRow> after = feed.TakeRows();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_FALSE(after[2].foldIntoPrevious);
+    EXPECT_EQ(after[0].count + after[1].count + after[2].count, 3);
 }
 
 TEST_F(ArchiveFixture, MigratesAnEmptyFileAndAFirstVersionDatabase) {
@@ -226,7 +247,10 @@ TEST_F(ArchiveFixture, MigratesAnEmptyFileAndAFirstVersionDatabase) {
             &indexes, nullptr);
         sqlite3_close(db);
         EXPECT_EQ(indexes, 3);
-        EXPECT_EQ(AllRows(m_path).size(), c.rows);
+        const std::vector<ArchiveRow> rows = AllRows(m_path);
+        EXPECT_EQ(rows.size(), c.rows);
+        for (const ArchiveRow& row : rows)
+            EXPECT_FALSE(row.duringBlock);
     }
 }
 
@@ -265,6 +289,7 @@ protected:
             Row("attack", "SQL'; DROP TABLE alerts;--", t0 + 86400 + 60, "10.0.0.1"),
         };
         rows[3].count = 4;
+        rows[4].duringBlock = true;
         Archive archive;
         ASSERT_TRUE(archive.Open(m_path)) << archive.Error();
         ASSERT_TRUE(archive.WriteBatch(rows)) << archive.Error();
@@ -340,13 +365,13 @@ TEST_F(SeededArchive, HistoryPrintsOldestFirstInEachFormat) {
     } cases[] = {
         {HistoryFormat::Csv,
          "received,router_time,kind,name,action,severity,source,destination,router,sid,attack_type,withheld,"
-         "count\r\n"
-         "2009-05-14 02:00:00,May 14 10:00:00,block,Code'Red,,,,,10.0.0.1,,,no,1\r\n"
-         "2009-05-15 00:00:00,May 14 10:00:00,message,it's 100% \\fine,,,,,192.168.1.1,,,no,1\r\n"
-         "2009-05-15 00:01:00,May 14 10:00:00,attack,SQL'; DROP TABLE alerts;--,,,,,10.0.0.1,,,no,1\r\n"},
+         "count,during_block\r\n"
+         "2009-05-14 02:00:00,May 14 10:00:00,block,Code'Red,,,,,10.0.0.1,,,no,1,no\r\n"
+         "2009-05-15 00:00:00,May 14 10:00:00,message,it's 100% \\fine,,,,,192.168.1.1,,,no,1,yes\r\n"
+         "2009-05-15 00:01:00,May 14 10:00:00,attack,SQL'; DROP TABLE alerts;--,,,,,10.0.0.1,,,no,1,no\r\n"},
         {HistoryFormat::Text,
          "2009-05-14 02:00:00  block  Code'Red  router 10.0.0.1\n"
-         "2009-05-15 00:00:00  message  it's 100% \\fine  router 192.168.1.1\n"
+         "2009-05-15 00:00:00  message  it's 100% \\fine  router 192.168.1.1  during block\n"
          "2009-05-15 00:01:00  attack  SQL'; DROP TABLE alerts;--  router 10.0.0.1\n"},
     };
     for (const Case& c : cases) {

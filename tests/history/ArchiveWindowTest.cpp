@@ -58,6 +58,7 @@ private slots:
             Seed("attack", "Nimda.B", 60, "10.0.0.1"),
         };
         rows[5].count = 3;
+        rows[4].duringBlock = true;
         QVERIFY(archive.WriteBatch(rows));
     }
 
@@ -163,6 +164,11 @@ private slots:
         QVERIFY(lines[1].contains(",virus,\"Mail, \"\"Virus\"\"\","));
         const QModelIndex name = table->model()->index(4, static_cast<int>(ArchiveColumn::Name));
         QCOMPARE(name.data(Qt::ToolTipRole).toString(), QString("Mail, \"Virus\""));
+        // The message came during a block: its column says so, the others stay empty.
+        const auto marked = static_cast<int>(ArchiveColumn::DuringBlock);
+        QCOMPARE(table->model()->headerData(marked, Qt::Horizontal).toString(), QString("During block"));
+        QCOMPARE(table->model()->index(1, marked).data().toString(), QString("yes"));
+        QCOMPARE(table->model()->index(0, marked).data().toString(), QString());
         // Columns are sized to their text: the name column fits its longest shown name.
         QVERIFY(table->columnWidth(static_cast<int>(ArchiveColumn::Name)) >=
                 table->fontMetrics().horizontalAdvance("Mail, \"Virus\""));

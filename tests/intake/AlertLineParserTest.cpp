@@ -146,7 +146,8 @@ TEST_F(ParserTest, DropsLinesThatFailAGateSilently) {
         {"no [Alert]", [] {}, "[Alrt]" + Head().substr(7) + alert},
         {"token one digit off", [] {}, Head(0, true) + alert},
         {"token in lower case", [] {}, lowerToken + alert},
-        {"alert while blocked", [&] { state.m_bBlocked = true; }, Head() + alert},
+        {"forged alert while blocked", [&] { state.m_bBlocked = true; }, Head(0, true) + alert},
+        {"query while blocked", [&] { state.m_bBlocked = true; }, Head() + "[c=CMD][s=ID]"},
         {"unblock with a wrong token while blocked", [&] { state.m_bBlocked = true; }, Head(0, true) + "[c=UBLK]"},
         {"attack notices switched off", [&] { state.m_bAlertNotice = false; }, Head() + alert},
         {"block notices switched off", [&] { state.m_bBlockNotice = false; },
@@ -174,7 +175,6 @@ TEST_F(ParserTest, UnblockEndsTheBlock) {
 }
 
 TEST_F(ParserTest, AdministratorMessageShowsTextBetweenLastEqualsAndLastBracket) {
-    timeCheck.m_bTimeCheck = true;  // a failed clock check does not hold a message back
     Parse(Head(-3600) + "[c=MSG][m=Please call IT on 42]");
     ASSERT_EQ(notices.calls.size(), 1u);
     EXPECT_EQ(notices.calls[0].call, "Show");
@@ -216,6 +216,141 @@ TEST_F(ParserTest, ClockCheckLowersTheShowFlagOnlyForARouterBehind) {
         if (!notices.calls.empty()) {
             EXPECT_EQ(notices.calls[0].flag, c.flag);
         }
+    }
+}
+
+// With the check on, every signed kind is weighed: only an alert goes on stale (filed, not
+// shown); a stale message, unblock or query does nothing.
+TEST_F(ParserTest, ClockCheckRefusesEveryStaleKindButFilesAStaleAlert) {
+    const std::string alert = "[c=ATK][v1=W->L][v2=n][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]";
+    const std::string block = "[c=BLK][v1=W->L][v2=n][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]";
+    struct Case {
+        const char* name;
+        int offset;
+        std::string tail;
+        bool blockedBefore;
+        const char* call;  // the one sink call, or "" for none
+        int flag;
+        std::size_t answers;
+        bool blockedAfter;
+        std::uint64_t accepted, stale;
+    } cases[] = {
+        {"current alert", -60, alert, false, "Compose", 1, 0, false, 1, 0},
+        {"stale alert", -660, alert, false, "Compose", 0, 0, false, 0, 1},
+        {"stale block line", -660, block, false, "Compose", 0, 0, false, 0, 1},
+        {"current message", -60, "[c=MSG][m=hi]", false, "Show", 1, 0, false, 1, 0},
+        {"stale message", -660, "[c=MSG][m=hi]", false, "", 0, 0, false, 0, 1},
+        {"current unblock", -60, "[c=UBLK]", true, "EndBlock", 0, 0, false, 1, 0},
+        {"stale unblock", -660, "[c=UBLK]", true, "", 0, 0, true, 0, 1},
+        {"current query", -60, "[c=CMD][s=ID]", false, "", 0, 1, false, 1, 0},
+        {"stale query", -660, "[c=CMD][s=ID]", false, "", 0, 0, false, 0, 1},
+        {"stale date, any kind", 86400, "[c=MSG][m=tomorrow]", false, "", 0, 0, false, 0, 1},
+    };
+    timeCheck.m_bTimeCheck = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notices.calls.clear();
+        sender.sent.clear();
+        state = ReceiverState{};
+        state.m_bBlocked = c.blockedBefore;
+        clock.AdvanceMs(120000);  // each line its own time code: none is a replay
+        Parse(Head(c.offset) + c.tail);
+        ASSERT_EQ(notices.calls.size(), std::string(c.call).empty() ? 0u : 1u);
+        if (!notices.calls.empty()) {
+            EXPECT_EQ(notices.calls[0].call, c.call);
+            EXPECT_EQ(notices.calls[0].flag, c.flag);
+        }
+        EXPECT_EQ(sender.sent.size(), c.answers);
+        EXPECT_EQ(state.m_bBlocked, c.blockedAfter);
+        EXPECT_EQ(state.m_counters.accepted, c.accepted);
+        EXPECT_EQ(state.m_counters.rejectedClock, c.stale);
+    }
+}
+
+// The router signs only the time code: a line captured on the network, sent again with new
+// text after its minute, is refused; reuse inside the minute is the router's own.
+TEST_F(ParserTest, ATimeCodeSeenOverAMinuteBeforeIsRefusedAsAReplay) {
+    const std::string code = TimeCode(clock.ToLocal(clock.NowUnix()));
+    const std::string head = HeadFor(code);
+    // The cipher reads only the first 16 bytes of time code and suffix: text behind them
+    // keeps the token, and must not make the pair new.
+    const std::string lengthened = "[Alert][p=" + code + router.tokenSuffix + "tail" + head.substr(head.find("][t="));
+    struct Case {
+        const char* name;
+        bool check;
+        std::int64_t advanceMs;
+        std::string line;
+        const char* call;
+        std::uint64_t replays;
+    } cases[] = {
+        {"first sight", true, 0, head + "[c=ATK][v1=W->L][v2=n][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]",
+         "Compose", 0},
+        {"same second, other line", true, 0, head + "[c=MSG][m=second line]", "Show", 0},
+        {"60 s after first sight", true, 60000, head + "[c=MSG][m=third line]", "Show", 0},
+        {"61 s after, new text", true, 1000, head + "[c=MSG][m=call +1-555-0100]", "", 1},
+        {"lengthened time code", true, 0, lengthened + "[c=MSG][m=call +1-555-0100]", "", 2},
+        {"a query", true, 0, head + "[c=CMD][s=ID]", "", 3},
+        {"check off: not weighed", false, 0, head + "[c=MSG][m=off]", "Show", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notices.calls.clear();
+        sender.sent.clear();
+        timeCheck.m_bTimeCheck = c.check;
+        clock.AdvanceMs(c.advanceMs);
+        Parse(c.line);
+        ASSERT_EQ(notices.calls.size(), std::string(c.call).empty() ? 0u : 1u);
+        if (!notices.calls.empty()) {
+            EXPECT_EQ(notices.calls[0].call, c.call);
+        }
+        EXPECT_TRUE(sender.sent.empty());
+        EXPECT_EQ(state.m_counters.rejectedReplay, c.replays);
+    }
+}
+
+// A block holds back the pop-up, not the record: signed alerts and messages go to the sink
+// as filed during the block; forged lines and queries do not, and nothing ends the block but
+// an unblock.
+TEST_F(ParserTest, DuringABlockSignedAlertsAndMessagesAreFiledNotShown) {
+    const std::string alert = "[c=ATK][v1=W->L][v2=Nimda][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]";
+    struct Case {
+        const char* name;
+        bool check;
+        std::string line;
+        const char* call;
+        int flag;
+        std::uint64_t blocked, token, stale;
+    } cases[] = {
+        {"alert", false, Head() + alert, "DuringBlock", 1, 1, 0, 0},
+        {"block line again", false, Head() + "[c=BLK][v1=W->L][v2=Scan][v3=Block] S:R=x, a->b]", "DuringBlock", 1, 1, 0,
+         0},
+        {"message", false, Head() + "[c=MSG][m=call me]", "MessageDuringBlock", 0, 1, 0, 0},
+        {"stale alert, check on", true, Head(-660) + alert, "DuringBlock", 0, 1, 0, 0},
+        {"stale message, check on", true, Head(-660) + "[c=MSG][m=old]", "", 0, 0, 0, 1},
+        {"forged alert", false, Head(0, true) + alert, "", 0, 0, 1, 0},
+        {"query", false, Head() + "[c=CMD][s=ID]", "", 0, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notices.calls.clear();
+        state = ReceiverState{};
+        state.m_bBlocked = true;
+        timeCheck.m_bTimeCheck = c.check;
+        Parse(c.line);
+        ASSERT_EQ(notices.calls.size(), std::string(c.call).empty() ? 0u : 1u);
+        if (!notices.calls.empty()) {
+            EXPECT_EQ(notices.calls[0].call, c.call);
+            EXPECT_EQ(notices.calls[0].flag, c.flag);
+            if (notices.calls[0].call == "MessageDuringBlock") {
+                EXPECT_EQ(notices.calls[0].text, "call me");
+            }
+        }
+        EXPECT_TRUE(sender.sent.empty());
+        EXPECT_TRUE(state.m_bBlocked);
+        EXPECT_EQ(state.m_counters.rejectedBlocked, c.blocked);
+        EXPECT_EQ(state.m_counters.rejectedToken, c.token);
+        EXPECT_EQ(state.m_counters.rejectedClock, c.stale);
+        EXPECT_EQ(state.m_counters.accepted, 0u);
     }
 }
 

@@ -239,33 +239,49 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("interval");
+        QTest::addColumn<bool>("timeCheck");
+        QTest::addColumn<QString>("minutes");
         QTest::newRow("listed interval") << "Port=6000\nInterval=30\n"
                                          << "6000"
-                                         << "30";
+                                         << "30" << false << "10";
+        // The clock check as stored; a threshold the list does not offer reads as 10.
+        QTest::newRow("clock check on") << "Port=6000\nInterval=30\nTimeCheck=1\nTimeCheckMinutes=30\n"
+                                        << "6000"
+                                        << "30" << true << "30";
+        QTest::newRow("clock check off, odd threshold") << "Port=6000\nTimeCheck=0\nTimeCheckMinutes=7\n"
+                                                        << "6000"
+                                                        << "NONE" << false << "10";
+        QTest::newRow("clock check not 1") << "Port=6000\nTimeCheck=yes\nTimeCheckMinutes=1\n"
+                                           << "6000"
+                                           << "NONE" << false << "1";
         QTest::newRow("no filter") << "Port=6000\nInterval=0\n"
                                    << "6000"
-                                   << "NONE";
+                                   << "NONE" << false << "10";
         QTest::newRow("prefix of an item") << "Port=6000\nInterval=15\n"
                                            << "6000"
-                                           << "150";
+                                           << "150" << false << "10";
         QTest::newRow("unlisted interval") << "Port=6000\nInterval=5\n"
                                            << "6000"
-                                           << "";
+                                           << "" << false << "10";
         QTest::newRow("interval missing") << "Port=6000\n"
                                           << "6000"
-                                          << "NONE";
+                                          << "NONE" << false << "10";
     }
     void panelShowsStoredValues() {
         QFETCH(QString, stored);
         QFETCH(QString, port);
         QFETCH(QString, interval);
+        QFETCH(bool, timeCheck);
+        QFETCH(QString, minutes);
         Rig rig(211, stored.toStdString());
         rig.Start();
         QCOMPARE(rig.Child<QLineEdit>("portEdit")->text(), port);
         QCOMPARE(rig.Child<QComboBox>("intervalList")->currentText(), interval);
-        QVERIFY(!rig.Child<QCheckBox>("timeCheckBox")->isChecked());
-        QVERIFY(!rig.Child<QComboBox>("timeCheckList")->isEnabled());
-        QCOMPARE(rig.Child<QComboBox>("timeCheckList")->currentText(), QString("10"));
+        QCOMPARE(rig.Child<QCheckBox>("timeCheckBox")->isChecked(), timeCheck);
+        QCOMPARE(rig.Child<QComboBox>("timeCheckList")->isEnabled(), timeCheck);
+        QCOMPARE(rig.Child<QComboBox>("timeCheckList")->currentText(), minutes);
+        QCOMPARE(rig.engine->Panel().timeCheck, timeCheck);
+        QVERIFY2(rig.Stored() == stored.toStdString(), "showing the panel stores nothing");
     }
 
     void setupRefusesAPortOutsideTheRange_data() {
@@ -303,7 +319,8 @@ private slots:
         QCOMPARE(rig.engine->Panel().alertNotice, false);
         QCOMPARE(rig.engine->Panel().blockNotice, true);
         QCOMPARE(rig.engine->Panel().sound, false);
-        QCOMPARE(rig.Stored(), std::string("Port=5514\nInterval=0\nLaunch on Startup=1\n"));
+        QCOMPARE(rig.Stored(),
+                 std::string("Port=5514\nInterval=0\nTimeCheck=0\nTimeCheckMinutes=10\nLaunch on Startup=1\n"));
         QVERIFY(rig.autostart.Exists());
         QCOMPARE(rig.dlg->IsHidden(), true);
         QVERIFY(rig.box.shown.empty());
@@ -345,18 +362,31 @@ private slots:
     }
 
     void timeCheckBoxActsAtOnceAndSetupAppliesItsThreshold() {
-        Rig rig;
+        Rig rig(211, "Port=6000\nInterval=10\n");
         rig.Start(0);
         QCOMPARE(rig.engine->Panel().timeCheck, false);
         rig.Child<QCheckBox>("timeCheckBox")->click();
         QCOMPARE(rig.engine->Panel().timeCheck, true);
         QVERIFY(rig.Child<QComboBox>("timeCheckList")->isEnabled());
+        QVERIFY2(rig.Stored().find("TimeCheck=1\nTimeCheckMinutes=10\n") != std::string::npos,
+                 "the box is kept at once");
         rig.Child<QComboBox>("timeCheckList")->setCurrentIndex(1);
         // only SETUP applies the threshold
         QCOMPARE(rig.engine->Panel().timeCheckMinutes, 10);
         rig.Click("okButton");
         QCOMPARE(rig.engine->Panel().timeCheckMinutes, 5);
-        QVERIFY2(rig.Stored().find("Time") == std::string::npos, "the check is never stored");
+        QVERIFY(rig.Stored().find("TimeCheck=1\nTimeCheckMinutes=5\n") != std::string::npos);
+
+        // The next start runs with it and shows it as kept.
+        Rig again(211, rig.Stored());
+        again.Start(0);
+        QCOMPARE(again.engine->Panel().timeCheck, true);
+        QCOMPARE(again.engine->Panel().timeCheckMinutes, 5);
+        QVERIFY(again.Child<QCheckBox>("timeCheckBox")->isChecked());
+        QCOMPARE(again.Child<QComboBox>("timeCheckList")->currentText(), QString("5"));
+        again.Child<QCheckBox>("timeCheckBox")->click();
+        QCOMPARE(again.engine->Panel().timeCheck, false);
+        QVERIFY(again.Stored().find("TimeCheck=0\n") != std::string::npos);
     }
 
     void cancelRevertsBoxesAndPortAndHides() {
@@ -365,7 +395,9 @@ private slots:
         QVERIFY(!rig.Child<QCheckBox>("runAtStartupBox")->isChecked());
         rig.Child<QCheckBox>("alertBox")->setChecked(false);
         rig.Child<QLineEdit>("portEdit")->setText("7000");
+        rig.Child<QComboBox>("timeCheckList")->setCurrentIndex(0);  // a threshold not applied
         rig.Click("cancelButton");
+        QCOMPARE(rig.Child<QComboBox>("timeCheckList")->currentText(), QString("10"));
         QVERIFY2(rig.Child<QCheckBox>("runAtStartupBox")->isChecked(), "run at startup is on until the first OK");
         QVERIFY(rig.Child<QCheckBox>("alertBox")->isChecked());
         QCOMPARE(rig.Child<QLineEdit>("portEdit")->text(), QString("6000"));
