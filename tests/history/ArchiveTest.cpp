@@ -369,9 +369,19 @@ TEST(CsvAndJson, QuoteOnlyWhatNeedsIt) {
         {{"say \"hi\""}, "\"say \"\"hi\"\"\"\r\n"},
         {{"two\r\nlines", ""}, "\"two\r\nlines\",\r\n"},
         {{"", ""}, ",\r\n"},
+        // What a spreadsheet would run as a formula starts with a quote, whatever else it needs.
+        {{"=HYPERLINK(\"http://x\",\"y\")"}, "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"\r\n"},
+        {{"@SUM(1+1)*cmd|' /C calc'!A0"}, "'@SUM(1+1)*cmd|' /C calc'!A0\r\n"},
+        {{"+1-555-0100", "-2"}, "'+1-555-0100,'-2\r\n"},
+        {{"\tx", "\rx"}, "'\tx,\"'\rx\"\r\n"},
+        {{"=", "a=b", " =x", "'=x"}, "'=,a=b, =x,'=x\r\n"},
+        {{"192.168.1.1", "May 14 10:00:00", "2009-05-14 02:00:00"},
+         "192.168.1.1,May 14 10:00:00,2009-05-14 02:00:00\r\n"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.csv);
         EXPECT_EQ(CsvRecord(c.fields), c.csv);
+    }
 
     struct JsonCase {
         std::string in, out;
