@@ -230,6 +230,7 @@ std::string StatusLine(const LanguageTable& language, const ListenState& listen,
 std::string AlertEngine::StatusText() const {
     const std::string last = LastAlertText(m_clock, m_state.m_counters.lastAlertUnix);
     return FormatStatus(m_receiver.m_socket.Listen(), m_state.m_counters, last.empty() ? "none" : last) +
+           "archive_trimmed: " + std::to_string(m_archive ? m_archive->RowsTrimmed() : 0) + "\n" +
            "firewall: " + FirewallStatusValue(m_firewall) + "\n";
 }
 

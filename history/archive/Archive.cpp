@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace torvane {
@@ -120,6 +121,7 @@ bool Archive::Exec(const char* sql) {
 bool Archive::Open(const std::string& path) {
     Close();
     m_lastId = 0;
+    m_rowsTrimmed = 0;
     if (!MakeDirectories(DirectoryOfPath(path))) {
         m_error = "cannot make the folder of " + path;
         return false;
@@ -142,6 +144,8 @@ bool Archive::Open(const std::string& path) {
         Close();
         return false;
     }
+    // A database made before the first table had this setting gives nothing back.
+    m_incrementalVacuum = Scalar("PRAGMA auto_vacuum") == 2;
     if (!MigrateArchive(m_db, kArchiveSchemaVersion, m_error)) {
         m_error = "cannot bring the archive up to date: " + m_error;
         Close();
@@ -213,6 +217,25 @@ std::int64_t Archive::Scalar(const char* sql, std::int64_t a, std::int64_t b) {
     return result;
 }
 
+void Archive::Delete(const char* sql, std::int64_t a, std::int64_t b) {
+    Scalar(sql, a, b);
+    m_rowsTrimmed += sqlite3_changes(m_db);
+}
+
+// How many of the oldest rows to delete so that the live pages fit capBytes, at the bytes per
+// row the archive has now. The row count is taken from the id range: it costs two index
+// lookups, and a gap only makes the estimate delete fewer rows, never more.
+std::int64_t Archive::RowsOverCap(std::int64_t capBytes) {
+    const std::int64_t live = Scalar(
+        "SELECT (page_count - freelist_count) * page_size FROM pragma_page_count, pragma_freelist_count,"
+        " pragma_page_size");
+    if (live <= capBytes) return 0;
+    const std::int64_t rows = Scalar("SELECT (SELECT max(id) FROM alerts) - (SELECT min(id) FROM alerts) + 1");
+    const auto fitting = static_cast<std::int64_t>(static_cast<double>(rows) * static_cast<double>(capBytes) /
+                                                   static_cast<double>(live));
+    return std::clamp(rows - std::max(fitting, kKeptRows), std::int64_t{0}, kMaxTrimRows);
+}
+
 bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) {
     if (m_db == nullptr) return false;
     bool due = false;
@@ -220,19 +243,20 @@ bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) 
         const std::int64_t cutoff = nowUnix - static_cast<std::int64_t>(retention.days) * 86400;
         due = Scalar("SELECT count(*) FROM (SELECT 1 FROM alerts WHERE received_unix < ? LIMIT 1)", cutoff) > 0;
         if (due)
-            Scalar(
+            Delete(
                 "DELETE FROM alerts WHERE id IN (SELECT id FROM alerts WHERE received_unix < ?"
                 " ORDER BY received_unix LIMIT ?)",
                 cutoff, kRetentionStep);
     }
     if (!due && retention.maxMegabytes > 0) {
-        const std::int64_t live = Scalar(
-            "SELECT (page_count - freelist_count) * page_size FROM pragma_page_count, pragma_freelist_count,"
-            " pragma_page_size");
-        due = live > static_cast<std::int64_t>(retention.maxMegabytes) * 1024 * 1024;
-        if (due) Scalar("DELETE FROM alerts WHERE id IN (SELECT id FROM alerts ORDER BY id LIMIT ?)", kRetentionStep);
+        const std::int64_t excess = RowsOverCap(static_cast<std::int64_t>(retention.maxMegabytes) * 1024 * 1024);
+        due = excess > 0;
+        if (due) Delete("DELETE FROM alerts WHERE id IN (SELECT id FROM alerts ORDER BY id LIMIT ?)", excess);
     }
-    if (due) Exec("PRAGMA incremental_vacuum(256)");
+    if (m_incrementalVacuum) {
+        Exec("PRAGMA incremental_vacuum(256)");
+        due = due || Scalar("PRAGMA freelist_count") > 0;
+    }
     return due;
 }
 

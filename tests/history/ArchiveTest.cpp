@@ -458,6 +458,51 @@ TEST_F(ArchiveFixture, RetentionDropsOldRowsAndKeepsTheSizeCapInSmallSteps) {
     EXPECT_LE(fs::file_size(m_path), 2u * 1024 * 1024);
 }
 
+// A 1 MB cap that holds fewer rows than a fixed step would delete: the oldest rows go only
+// down to the cap, the newest stay, and the count of deleted rows adds up.
+TEST_F(ArchiveFixture, SizeCapTrimsOnlyDownToTheCap) {
+    const std::int64_t now = 1242259200;
+    constexpr std::uintmax_t kCap = 1024 * 1024;
+    struct Case {
+        std::size_t nameBytes;
+        int rows, batch;
+        bool fits;  // the cap holds more than the rows that always stay
+    } cases[] = {
+        {600, 20000, 20000, true},  // one batch far over a cap that holds about 1,400 rows
+        {100, 103627, 500, true},   // a long run of storm-sized batches
+        {3000, 5000, 500, false},   // rows so large that the cap holds fewer than always stay
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nameBytes);
+        const std::string path = m_dir + "/" + std::to_string(c.nameBytes) + "/alerts.sqlite3";
+        std::int64_t trimmed = 0;
+        {
+            Archive archive;
+            ASSERT_TRUE(archive.Open(path)) << archive.Error();
+            std::vector<ArchiveRow> rows;
+            for (int i = 0; i < c.rows; ++i) {
+                rows.push_back(Row("attack", std::to_string(i) + std::string(c.nameBytes, 'x'), now + i));
+                if (static_cast<int>(rows.size()) < c.batch && i + 1 < c.rows) continue;
+                ASSERT_TRUE(archive.WriteBatch(rows));
+                rows.clear();
+                while (archive.TrimStep({.days = 0, .maxMegabytes = 1}, now)) {
+                }
+            }
+            trimmed = archive.RowsTrimmed();
+        }
+        const std::vector<ArchiveRow> left = AllRows(path);
+        ASSERT_GE(left.size(), static_cast<std::size_t>(Archive::kKeptRows));
+        EXPECT_EQ(left.back().name, std::to_string(c.rows - 1) + std::string(c.nameBytes, 'x'));
+        EXPECT_EQ(trimmed + static_cast<std::int64_t>(left.size()), c.rows);
+        if (c.fits) {
+            EXPECT_LE(fs::file_size(path), kCap + 64 * 1024);
+            EXPECT_GE(fs::file_size(path), kCap * 3 / 4);
+        } else {
+            EXPECT_EQ(left.size(), static_cast<std::size_t>(Archive::kKeptRows));
+        }
+    }
+}
+
 // The writer drains its queue on destruction, whatever is pending, in one row per alert.
 TEST_F(ArchiveFixture, WriterLosesNothingQueuedBeforeItEnds) {
     {

@@ -5,7 +5,8 @@
 # JSON read back by Python's parsers) with and without a running instance; its options
 # filter and refuse bad values; a name that a spreadsheet would run as a formula is quoted
 # in CSV; kill -9 in a storm leaves a database that passes
-# integrity_check and holds a gapless run of the storm's alerts; a read-only and a full
+# integrity_check and holds a gapless run of the storm's alerts; a 1 MB cap keeps what fits
+# and `status` counts what it trimmed; a read-only and a full
 # disk (tmpfs, when this user may mount one) are said once and stop neither notices nor the
 # history file.
 set -euo pipefail
@@ -136,7 +137,35 @@ for delay in 0 0.6; do
   echo "kill -9 $delay s after the first row: $n alerts archived, whole"
 done
 
-# 4. A read-only and a full disk for the archive's folder (tmpfs): said once; notices and the
+# 4. ArchiveMaxMB=1 under a storm of rows of about 500 bytes (about 2,000 fit): the oldest go
+#    only down to the cap, and `status` counts them, so that rows left and rows trimmed add
+#    up to the alerts accepted.
+rm -rf "$XDG_STATE_HOME"
+settings=$XDG_CONFIG_HOME/torvane-alert/settings.ini
+cp "$settings" "$work/settings.saved"
+echo 'ArchiveMaxMB=1' >>"$settings"
+start
+long=$(printf 'x%.0s' $(seq 300))
+"$sim" --port "$port" --rate 5000 --count 12000 --distinct --sid 500000 --name "Cap.$long" attack >/dev/null
+trimmed_and_left() {
+  "$app" status >"$work/status"
+  accepted=$(sed -n 's/^accepted: //p' "$work/status")
+  trimmed=$(sed -n 's/^archive_trimmed: //p' "$work/status")
+  left=$(sqlite3 "$archive" 'SELECT count(*) FROM alerts')
+  [[ $accepted -gt 0 && $((trimmed + left)) -eq $accepted ]]
+}
+for _ in $(seq 100); do trimmed_and_left && break; sleep 0.1; done
+trimmed_and_left || fail "status: archive_trimmed $trimmed + $left rows left != $accepted accepted"
+stop
+size=$(stat -c %s "$archive")
+[[ $left -ge 1000 && $trimmed -gt 0 && $size -le $((1024 * 1024 + 65536)) && $size -ge $((700 * 1024)) ]] ||
+  fail "at a 1 MB cap: $left rows left, $trimmed trimmed, $size bytes"
+[[ $(sqlite3 "$archive" 'SELECT max(CAST(sid AS INTEGER)) FROM alerts') -ge $((500000 + accepted - 1)) ]] ||
+  fail "the newest alerts did not stay"
+echo "1 MB cap: $accepted alerts, $left rows left, $trimmed trimmed, $size bytes"
+cp "$work/settings.saved" "$settings"
+
+# 5. A read-only and a full disk for the archive's folder (tmpfs): said once; notices and the
 #    history file beside it go on.
 rm -rf "$XDG_STATE_HOME" "$XDG_DATA_HOME"
 archive_dir=$(dirname "$archive"); mkdir -p "$archive_dir"
