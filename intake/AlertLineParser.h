@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "intake/AnswerRate.h"
+#include "intake/AnswerPolicy.h"
 #include "intake/DatagramSender.h"
 #include "decoding/NoticeSink.h"
 #include "decoding/ReceiverState.h"
@@ -30,10 +30,13 @@ public:
     // Runs for the first signed line of a run that comes from a sender outside the pin,
     // with that sender's address.
     void SetForeignSenderWarning(std::function<void(const std::string&)> warn) { m_warnForeign = std::move(warn); }
+    // See AnswerPolicy::SetOwnSubnets.
+    void SetOwnSubnets(std::vector<Ipv4Subnet> subnets) { m_answers.SetOwnSubnets(std::move(subnets)); }
 
 private:
     int ClockCheck(const std::string& timeCode, const CivilTime& now, std::int64_t nowUnix) const;
-    void AnswerCommand(const SourceEntry& source, std::string message, TokenCipher& cipher, const CivilTime& now);
+    void AnswerCommand(const SourceEntry& source, bool relayed, std::string message, TokenCipher& cipher,
+                       const CivilTime& now);
     void CutAlert(SourceEntry& source, const SyslogDatagram& datagram, std::string work, int showFlag);
 
     ReceiverState& m_state;
@@ -43,7 +46,7 @@ private:
     IDatagramSender& m_sender;
     INoticeSink& m_notices;
     TokenCipher m_cipher;
-    AnswerRate m_answerRate;
+    AnswerPolicy m_answers;
     std::function<void(const std::string&)> m_warnForeign;
 };
 
