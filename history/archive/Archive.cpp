@@ -217,9 +217,17 @@ std::int64_t Archive::Scalar(const char* sql, std::int64_t a, std::int64_t b) {
     return result;
 }
 
-void Archive::Delete(const char* sql, std::int64_t a, std::int64_t b) {
-    Scalar(sql, a, b);
-    m_rowsTrimmed += sqlite3_changes(m_db);
+std::int64_t Archive::Delete(const char* sql, std::int64_t a, std::int64_t b) {
+    sqlite3_stmt* s = nullptr;
+    std::int64_t deleted = 0;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(s, 1, a);
+        sqlite3_bind_int64(s, 2, b);
+        if (sqlite3_step(s) == SQLITE_DONE) deleted = sqlite3_changes(m_db);
+    }
+    sqlite3_finalize(s);
+    m_rowsTrimmed += deleted;
+    return deleted;
 }
 
 // How many of the oldest rows to delete so that the live pages fit capBytes, at the bytes per
@@ -241,21 +249,24 @@ bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) 
     bool due = false;
     if (retention.days > 0) {
         const std::int64_t cutoff = nowUnix - static_cast<std::int64_t>(retention.days) * 86400;
-        due = Scalar("SELECT count(*) FROM (SELECT 1 FROM alerts WHERE received_unix < ? LIMIT 1)", cutoff) > 0;
-        if (due)
-            Delete(
-                "DELETE FROM alerts WHERE id IN (SELECT id FROM alerts WHERE received_unix < ?"
-                " ORDER BY received_unix LIMIT ?)",
-                cutoff, kRetentionStep);
+        // A step that deletes nothing (a full disk) ends the run instead of spinning.
+        due = Scalar("SELECT count(*) FROM (SELECT 1 FROM alerts WHERE received_unix < ? LIMIT 1)", cutoff) > 0 &&
+              Delete(
+                  "DELETE FROM alerts WHERE id IN (SELECT id FROM alerts WHERE received_unix < ?"
+                  " ORDER BY received_unix LIMIT ?)",
+                  cutoff, kRetentionStep) > 0;
     }
     if (!due && retention.maxMegabytes > 0) {
         const std::int64_t excess = RowsOverCap(static_cast<std::int64_t>(retention.maxMegabytes) * 1024 * 1024);
-        due = excess > 0;
-        if (due) Delete("DELETE FROM alerts WHERE id IN (SELECT id FROM alerts ORDER BY id LIMIT ?)", excess);
+        due = excess > 0 &&
+              Delete("DELETE FROM alerts WHERE id IN (SELECT id FROM alerts ORDER BY id LIMIT ?)", excess) > 0;
     }
     if (m_incrementalVacuum) {
+        // More is due only while a step gives pages back: a full disk must not spin here.
+        const std::int64_t freeBefore = Scalar("PRAGMA freelist_count");
         Exec("PRAGMA incremental_vacuum(256)");
-        due = due || Scalar("PRAGMA freelist_count") > 0;
+        const std::int64_t freeAfter = Scalar("PRAGMA freelist_count");
+        due = due || (freeAfter > 0 && freeAfter < freeBefore);
     }
     return due;
 }

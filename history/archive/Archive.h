@@ -61,7 +61,7 @@ private:
     bool Fail(const char* what);
     void Close();
     std::int64_t RowsOverCap(std::int64_t capBytes);
-    void Delete(const char* sql, std::int64_t a, std::int64_t b = 0);
+    std::int64_t Delete(const char* sql, std::int64_t a, std::int64_t b = 0);
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_insert = nullptr;
