@@ -37,6 +37,7 @@ std::string FormatStatus(const ListenState& listen, const IntakeCounters& c, con
     count("repeats", c.repeats);
     count("answered", c.answered);
     count("answers_limited", c.answersLimited);
+    count("answers_refused", c.answersRefused);
     count("rejected_no_alert", c.rejectedNoAlert);
     count("rejected_token", c.rejectedToken);
     count("rejected_clock", c.rejectedClock);

@@ -14,7 +14,8 @@ struct IntakeCounters {
     std::uint64_t shown = 0;           // notices handed to the pop-up or the notification service
     std::uint64_t repeats = 0;         // notices swallowed by the repeat filter
     std::uint64_t answered = 0;        // answers sent to router commands
-    std::uint64_t answersLimited = 0;  // answers not sent: too many to one destination
+    std::uint64_t answersLimited = 0;  // answers not sent: too many to one destination or in all
+    std::uint64_t answersRefused = 0;  // answers not sent: a destination that is never answered
 
     // Lines rejected, by cause.
     std::uint64_t rejectedNoAlert = 0;      // facility 16 without "[Alert]"

@@ -65,7 +65,9 @@ void AlertEngine::WarnText(const std::string& text) {
 SocketError AlertEngine::Start(const SettingsStore& stored, INetworkInterfaces& interfaces, ICpuId& cpu,
                                int portOverride) {
     LoadSettings(stored, portOverride);
-    ComputeHostIdentity(interfaces.ListAdapters(), cpu.FeatureWordEdx(), m_router.cpuTail, m_state);
+    const auto adapters = interfaces.ListAdapters();
+    ComputeHostIdentity(adapters, cpu.FeatureWordEdx(), m_router.cpuTail, m_state);
+    if (adapters) m_receiver.SetOwnSubnets(OwnIpv4Subnets(*adapters));
     m_historyLog.LoadHistory();
     if (!m_archivePath.empty()) {
         m_archive = std::make_unique<ArchiveWriter>(m_archivePath, m_archiveRetention,
@@ -231,6 +233,7 @@ std::string StatusLine(const LanguageTable& language, const ListenState& listen,
 std::string AlertEngine::StatusText() const {
     const std::string last = LastAlertText(m_clock, m_state.m_counters.lastAlertUnix);
     return FormatStatus(m_receiver.m_socket.Listen(), m_state.m_counters, last.empty() ? "none" : last) +
+           "archive_trimmed: " + std::to_string(m_archive ? m_archive->RowsTrimmed() : 0) + "\n" +
            "firewall: " + FirewallStatusValue(m_firewall) + "\n";
 }
 

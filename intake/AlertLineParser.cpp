@@ -164,7 +164,7 @@ void AlertLineParser::Act(SourceEntry& source, const SyslogDatagram& datagram, c
     }
     if (command) {
         ++counters.accepted;
-        AnswerCommand(source, message, cipher, now);
+        AnswerCommand(source, datagram.relayed != 0, message, cipher, now);
     } else if (adminMessage && blocked) {
         ++counters.rejectedBlocked;
         m_notices.FileMessageDuringBlock(LastEqualsValue(message));
@@ -180,7 +180,7 @@ void AlertLineParser::Act(SourceEntry& source, const SyslogDatagram& datagram, c
     }
 }
 
-void AlertLineParser::AnswerCommand(const SourceEntry& source, std::string message, TokenCipher& cipher,
+void AlertLineParser::AnswerCommand(const SourceEntry& source, bool relayed, std::string message, TokenCipher& cipher,
                                     const CivilTime& now) {
     const std::string ownCode = TimeCode(now);
     const CipherBlock ownToken = cipher.EncryptText(ownCode + m_router.tokenSuffix);
@@ -197,11 +197,15 @@ void AlertLineParser::AnswerCommand(const SourceEntry& source, std::string messa
         message += head + "][c=CMD][s=PORT][m=" + HexOfBytes(value.data(), value.size()) + "]";
     }
 
-    // The key may come from a relay prefix: never answer a broadcast or multicast address.
-    if (!IsUnicastAddress(source.key)) return;
-    if (!m_answerRate.Allow(source.key, m_clock.MonotonicMs())) {
-        ++m_state.m_counters.answersLimited;
-        return;
+    switch (m_answers.Decide(source.key, relayed, m_state.m_routerPin.IsSet(), m_clock.MonotonicMs())) {
+        case AnswerVerdict::Refused:
+            ++m_state.m_counters.answersRefused;
+            return;
+        case AnswerVerdict::Limited:
+            ++m_state.m_counters.answersLimited;
+            return;
+        case AnswerVerdict::Send:
+            break;
     }
     const std::vector<unsigned char> frame = FrameAnswer(message);
     if (frame.empty()) return;

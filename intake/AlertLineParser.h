@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "intake/AnswerRate.h"
+#include "intake/AnswerPolicy.h"
 #include "intake/DatagramSender.h"
 #include "intake/ReplayMemory.h"
 #include "decoding/NoticeSink.h"
@@ -33,6 +33,8 @@ public:
     // Runs for the first signed line of a run that comes from a sender outside the pin,
     // with that sender's address.
     void SetForeignSenderWarning(std::function<void(const std::string&)> warn) { m_warnForeign = std::move(warn); }
+    // See AnswerPolicy::SetOwnSubnets.
+    void SetOwnSubnets(std::vector<Ipv4Subnet> subnets) { m_answers.SetOwnSubnets(std::move(subnets)); }
 
 private:
     struct Freshness {
@@ -45,7 +47,8 @@ private:
     // Acts on a signed line by its kind; current: it passed the clock check.
     void Act(SourceEntry& source, const SyslogDatagram& datagram, const std::string& work, bool current,
              TokenCipher& cipher, const CivilTime& now);
-    void AnswerCommand(const SourceEntry& source, std::string message, TokenCipher& cipher, const CivilTime& now);
+    void AnswerCommand(const SourceEntry& source, bool relayed, std::string message, TokenCipher& cipher,
+                       const CivilTime& now);
     void CutAlert(SourceEntry& source, const SyslogDatagram& datagram, std::string work, int showFlag, bool blocked);
 
     ReceiverState& m_state;
@@ -55,7 +58,7 @@ private:
     IDatagramSender& m_sender;
     INoticeSink& m_notices;
     TokenCipher m_cipher;
-    AnswerRate m_answerRate;
+    AnswerPolicy m_answers;
     ReplayMemory m_replays;
     std::function<void(const std::string&)> m_warnForeign;
 };

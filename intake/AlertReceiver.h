@@ -32,6 +32,8 @@ public:
     void SetForeignSenderWarning(std::function<void(const std::string&)> warn) {
         m_parser.SetForeignSenderWarning(std::move(warn));
     }
+    // See AnswerPolicy::SetOwnSubnets.
+    void SetOwnSubnets(std::vector<Ipv4Subnet> subnets) { m_parser.SetOwnSubnets(std::move(subnets)); }
     // One slice of the drain: takes queued datagrams in arrival order for about kSliceMs, files
     // each under its sender and parses the lines of facility 16, then returns. True when
     // datagrams are still queued: the caller schedules the next slice through the event loop,

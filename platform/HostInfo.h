@@ -13,6 +13,7 @@ struct NetworkAdapter {
     std::string name;
     std::array<unsigned char, 6> hardwareAddress{};  // zeros when the adapter has none
     std::vector<std::string> ipv4;                   // dotted addresses, in the system's order
+    std::vector<int> ipv4PrefixLength{};             // of each ipv4 entry; a missing one: 32
 };
 
 // The host's network adapters, loopback left out, in the order the system lists them.

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace torvane {
@@ -122,6 +123,7 @@ bool Archive::Exec(const char* sql) {
 bool Archive::Open(const std::string& path) {
     Close();
     m_lastId = 0;
+    m_rowsTrimmed = 0;
     if (!MakeDirectories(DirectoryOfPath(path))) {
         m_error = "cannot make the folder of " + path;
         return false;
@@ -144,6 +146,8 @@ bool Archive::Open(const std::string& path) {
         Close();
         return false;
     }
+    // A database made before the first table had this setting gives nothing back.
+    m_incrementalVacuum = Scalar("PRAGMA auto_vacuum") == 2;
     if (!MigrateArchive(m_db, kArchiveSchemaVersion, m_error)) {
         m_error = "cannot bring the archive up to date: " + m_error;
         Close();
@@ -216,26 +220,57 @@ std::int64_t Archive::Scalar(const char* sql, std::int64_t a, std::int64_t b) {
     return result;
 }
 
+std::int64_t Archive::Delete(const char* sql, std::int64_t a, std::int64_t b) {
+    sqlite3_stmt* s = nullptr;
+    std::int64_t deleted = 0;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(s, 1, a);
+        sqlite3_bind_int64(s, 2, b);
+        if (sqlite3_step(s) == SQLITE_DONE) deleted = sqlite3_changes(m_db);
+    }
+    sqlite3_finalize(s);
+    m_rowsTrimmed += deleted;
+    return deleted;
+}
+
+// How many of the oldest rows to delete so that the live pages fit capBytes, at the bytes per
+// row the archive has now. The row count is taken from the id range: it costs two index
+// lookups, and a gap only makes the estimate delete fewer rows, never more.
+std::int64_t Archive::RowsOverCap(std::int64_t capBytes) {
+    const std::int64_t live = Scalar(
+        "SELECT (page_count - freelist_count) * page_size FROM pragma_page_count, pragma_freelist_count,"
+        " pragma_page_size");
+    if (live <= capBytes) return 0;
+    const std::int64_t rows = Scalar("SELECT (SELECT max(id) FROM alerts) - (SELECT min(id) FROM alerts) + 1");
+    const auto fitting = static_cast<std::int64_t>(static_cast<double>(rows) * static_cast<double>(capBytes) /
+                                                   static_cast<double>(live));
+    return std::clamp(rows - std::max(fitting, kKeptRows), std::int64_t{0}, kMaxTrimRows);
+}
+
 bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) {
     if (m_db == nullptr) return false;
     bool due = false;
     if (retention.days > 0) {
         const std::int64_t cutoff = nowUnix - static_cast<std::int64_t>(retention.days) * 86400;
-        due = Scalar("SELECT count(*) FROM (SELECT 1 FROM alerts WHERE received_unix < ? LIMIT 1)", cutoff) > 0;
-        if (due)
-            Scalar(
-                "DELETE FROM alerts WHERE id IN (SELECT id FROM alerts WHERE received_unix < ?"
-                " ORDER BY received_unix LIMIT ?)",
-                cutoff, kRetentionStep);
+        // A step that deletes nothing (a full disk) ends the run instead of spinning.
+        due = Scalar("SELECT count(*) FROM (SELECT 1 FROM alerts WHERE received_unix < ? LIMIT 1)", cutoff) > 0 &&
+              Delete(
+                  "DELETE FROM alerts WHERE id IN (SELECT id FROM alerts WHERE received_unix < ?"
+                  " ORDER BY received_unix LIMIT ?)",
+                  cutoff, kRetentionStep) > 0;
     }
     if (!due && retention.maxMegabytes > 0) {
-        const std::int64_t live = Scalar(
-            "SELECT (page_count - freelist_count) * page_size FROM pragma_page_count, pragma_freelist_count,"
-            " pragma_page_size");
-        due = live > static_cast<std::int64_t>(retention.maxMegabytes) * 1024 * 1024;
-        if (due) Scalar("DELETE FROM alerts WHERE id IN (SELECT id FROM alerts ORDER BY id LIMIT ?)", kRetentionStep);
+        const std::int64_t excess = RowsOverCap(static_cast<std::int64_t>(retention.maxMegabytes) * 1024 * 1024);
+        due = excess > 0 &&
+              Delete("DELETE FROM alerts WHERE id IN (SELECT id FROM alerts ORDER BY id LIMIT ?)", excess) > 0;
     }
-    if (due) Exec("PRAGMA incremental_vacuum(256)");
+    if (m_incrementalVacuum) {
+        // More is due only while a step gives pages back: a full disk must not spin here.
+        const std::int64_t freeBefore = Scalar("PRAGMA freelist_count");
+        Exec("PRAGMA incremental_vacuum(256)");
+        const std::int64_t freeAfter = Scalar("PRAGMA freelist_count");
+        due = due || (freeAfter > 0 && freeAfter < freeBefore);
+    }
     return due;
 }
 

@@ -38,27 +38,37 @@ public:
     // row written last by this connection (or is written as a row of its own when there is
     // none). False with Error() set, and nothing written, when the transaction fails.
     bool WriteBatch(const std::vector<ArchiveRow>& rows);
-    // One small step of retention: deletes at most kRetentionStep of the oldest rows when
-    // they are older than the days limit or the live pages exceed the size cap, and gives
-    // freed pages back to the file system. Returns whether more is due.
+    // One step of retention: deletes at most kRetentionStep of the oldest rows older than the
+    // days limit; else, when the live pages exceed the size cap, the oldest rows that the
+    // excess holds at the archive's own bytes per row (at most kMaxTrimRows a step, and never
+    // the newest kKeptRows); then gives freed pages back to the file system a few at a time.
+    // Returns whether more is due.
     bool TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix);
+    // Rows that TrimStep deleted since Open.
+    std::int64_t RowsTrimmed() const { return m_rowsTrimmed; }
     // The schema version of the open database.
     int SchemaVersion() const;
     const std::string& Error() const { return m_error; }
     bool IsOpen() const { return m_db != nullptr; }
 
     static constexpr int kRetentionStep = 2000;
+    static constexpr std::int64_t kMaxTrimRows = 20000;
+    static constexpr std::int64_t kKeptRows = 1000;
 
 private:
     bool Exec(const char* sql);
     std::int64_t Scalar(const char* sql, std::int64_t a = 0, std::int64_t b = 0);
     bool Fail(const char* what);
     void Close();
+    std::int64_t RowsOverCap(std::int64_t capBytes);
+    std::int64_t Delete(const char* sql, std::int64_t a, std::int64_t b = 0);
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_fold = nullptr;
     std::int64_t m_lastId = 0;
+    std::int64_t m_rowsTrimmed = 0;
+    bool m_incrementalVacuum = false;
     std::string m_error;
 };
 

@@ -88,6 +88,7 @@ void ArchiveWriter::Run() {
                 NoteFailure(m_archive.Error());
         } else if (trimDue) {
             trimDue = m_archive.TrimStep(m_retention, m_nowUnix());
+            m_rowsTrimmed = m_archive.RowsTrimmed();
         }
         {
             const std::lock_guard lock(m_mutex);

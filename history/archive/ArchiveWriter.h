@@ -38,6 +38,8 @@ public:
     // a failure is returned once.
     std::string TakeFailure();
     std::int64_t RowsLost() const { return m_rowsLost.load(); }
+    // Rows that retention deleted since the writer opened the database.
+    std::int64_t RowsTrimmed() const { return m_rowsTrimmed.load(); }
 
     static constexpr std::size_t kMaxQueuedRows = 65536;
 
@@ -60,6 +62,7 @@ private:
     std::string m_failure;
     bool m_failureSaid = false;
     std::atomic<std::int64_t> m_rowsLost{0};
+    std::atomic<std::int64_t> m_rowsTrimmed{0};
     std::thread m_thread;
 };
 

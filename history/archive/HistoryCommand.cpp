@@ -2,6 +2,7 @@
 #include "history/archive/HistoryCommand.h"
 
 #include <cstdio>
+#include <string_view>
 
 namespace torvane {
 
@@ -68,11 +69,16 @@ std::vector<std::string> ArchiveRowFields(const ArchiveRow& r) {
             r.duringBlock ? "yes" : "no"};
 }
 
+std::string CsvSafeField(const std::string& field) {
+    if (field.empty() || std::string_view("=+-@\t\r").find(field.front()) == std::string_view::npos) return field;
+    return '\'' + field;
+}
+
 std::string CsvRecord(const std::vector<std::string>& fields) {
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) line += ',';
-        const std::string& f = fields[i];
+        const std::string f = CsvSafeField(fields[i]);
         if (f.find_first_of(",\"\r\n") == std::string::npos) {
             line += f;
             continue;

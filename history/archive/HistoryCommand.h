@@ -24,8 +24,11 @@ const std::vector<std::string>& ArchiveColumnTitles();
 // The fields of a row in the order of ArchiveColumnTitles().
 std::vector<std::string> ArchiveRowFields(const ArchiveRow& row);
 
-// One CSV record after RFC 4180: fields with a comma, quote, CR or LF are quoted, quotes
-// doubled; the record ends with CR LF.
+// A field as a spreadsheet must take it: text that starts with '=', '+', '-', '@', TAB or
+// CR would be read as a formula, so it gets a leading '\''. Every CSV writer goes through it.
+std::string CsvSafeField(const std::string& field);
+// One CSV record after RFC 4180 of CsvSafeField()s: fields with a comma, quote, CR or LF are
+// quoted, quotes doubled; the record ends with CR LF.
 std::string CsvRecord(const std::vector<std::string>& fields);
 // A JSON string literal of UTF-8 text (bytes that are not valid UTF-8 become U+FFFD).
 std::string JsonString(const std::string& text);

@@ -37,6 +37,16 @@ std::vector<std::string_view> Fields(std::string_view line) {
     return fields;
 }
 
+// The number of leading one bits of an IPv4 netmask; 32 when there is none.
+int PrefixLength(const sockaddr* netmask) {
+    if (netmask == nullptr || netmask->sa_family != AF_INET) return 32;
+    const std::uint32_t mask = ntohl(reinterpret_cast<const sockaddr_in*>(netmask)->sin_addr.s_addr);
+    int length = 0;
+    while (length < 32 && (mask & (std::uint32_t{0x80000000} >> length)) != 0)
+        ++length;
+    return length;
+}
+
 }  // namespace
 
 std::vector<UdpEndpoint> ParseProcNetUdp(std::string_view table) {
@@ -87,7 +97,9 @@ std::optional<std::vector<NetworkAdapter>> PosixNetworkInterfaces::ListAdapters(
         } else if (it->ifa_addr->sa_family == AF_INET) {
             char text[INET_ADDRSTRLEN] = {};
             const auto* in = reinterpret_cast<const sockaddr_in*>(it->ifa_addr);
-            if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) != nullptr) adapter.ipv4.emplace_back(text);
+            if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) == nullptr) continue;
+            adapter.ipv4.emplace_back(text);
+            adapter.ipv4PrefixLength.push_back(PrefixLength(it->ifa_netmask));
         }
     }
     ::freeifaddrs(list);

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The archive on a real file: rows written per second in storm-sized batches, then the time
-// to the first page of the window's and the history command's queries over all of it.
+// to the first page of the window's and the history command's queries over all of it, then
+// retention down to a quarter of the file.
 // usage: archive_bench DIR [ROWS=1000000]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -103,5 +105,19 @@ int main(int argc, char** argv) {
     start = Clock::now();
     const auto deep = reader.Rows({}, {}, total / 2, 200);
     std::printf("page at the middle (offset %ld) %.1f ms\n", total / 2, Ms(start));
+
+    // Retention down to a quarter of the file, as after ArchiveMaxMB was lowered.
+    const auto megabytes = static_cast<int>(std::filesystem::file_size(path) / (4 * 1024 * 1024));
+    Archive archive;
+    if (megabytes < 1 || !archive.Open(path)) return deep.empty() ? 1 : 0;
+    start = Clock::now();
+    int steps = 0;
+    while (archive.TrimStep({.days = 0, .maxMegabytes = megabytes}, 0))
+        ++steps;
+    const double trimMs = Ms(start);
+    const std::int64_t left = reader.Count({});
+    std::printf("retention to %d MB: %ld rows deleted in %d steps, %.0f ms: %.0f rows/s, %ld rows left\n", megabytes,
+                static_cast<long>(total - left), steps, trimMs, static_cast<double>(total - left) * 1000 / trimMs,
+                static_cast<long>(left));
     return deep.empty() ? 1 : 0;
 }

@@ -248,6 +248,37 @@ TEST_F(EngineTest, StartReadsTheStoredValuesLoadsTheHistoryAndOpensThePort) {
     EXPECT_EQ(engine.Receiver().m_strCpuCode, "FFFBEBBF01");
 }
 
+// The subnets of the adapters found at start bound where a relay prefix may aim an answer
+// (the fake workstation is 192.168.1.10/24); the direct sender is answered wherever it is.
+TEST_F(EngineTest, RelayNamedAnswersStayInsideTheSubnetsFoundAtStart) {
+    Start();
+    struct Case {
+        const char* relay;  // "" for none
+        const char* peer;
+        bool answered;
+    } cases[] = {
+        {"192.168.1.20", "192.168.1.1", true},
+        {"192.168.2.20", "192.168.1.1", false},
+        {"127.0.0.1", "192.168.1.1", false},
+        {"169.254.9.9", "192.168.1.1", false},
+        {"", "198.51.100.7", true},
+    };
+    std::uint64_t refused = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.relay) + " from " + c.peer);
+        socket.sent.clear();
+        const std::string prefix = *c.relay ? sim::RelayPrefix(c.relay, 514) : "";
+        socket.Arrive(prefix + Syslog(sim::IdentityQuery(Head())), c.peer);
+        loop.RunUntilIdle();
+        ASSERT_EQ(socket.sent.size(), c.answered ? 1u : 0u);
+        if (c.answered) {
+            EXPECT_EQ(socket.sent[0].address, *c.relay ? c.relay : c.peer);
+        }
+        refused += c.answered ? 0 : 1;
+        EXPECT_EQ(Status()["answers_refused"], std::to_string(refused));
+    }
+}
+
 TEST_F(EngineTest, HistoryThatCannotBeWrittenWarnsOnceAndKeepsTheAlerts) {
     files.appendOnly = 0;  // a full disk: no byte of an append reaches the file
     socket.Arrive(AlertDatagram("one"));
@@ -442,6 +473,7 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
                               "repeats",
                               "answered",
                               "answers_limited",
+                              "answers_refused",
                               "rejected_no_alert",
                               "rejected_token",
                               "rejected_clock",

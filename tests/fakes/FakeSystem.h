@@ -14,7 +14,7 @@ namespace torvane::test {
 class FakeInterfaces : public INetworkInterfaces {
 public:
     std::optional<std::vector<NetworkAdapter>> adapters =
-        std::vector<NetworkAdapter>{{"eth0", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, {"192.168.1.10"}}};
+        std::vector<NetworkAdapter>{{"eth0", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, {"192.168.1.10"}, {24}}};
     std::optional<std::vector<NetworkAdapter>> ListAdapters() override { return adapters; }
 };
 

@@ -394,9 +394,19 @@ TEST(CsvAndJson, QuoteOnlyWhatNeedsIt) {
         {{"say \"hi\""}, "\"say \"\"hi\"\"\"\r\n"},
         {{"two\r\nlines", ""}, "\"two\r\nlines\",\r\n"},
         {{"", ""}, ",\r\n"},
+        // What a spreadsheet would run as a formula starts with a quote, whatever else it needs.
+        {{"=HYPERLINK(\"http://x\",\"y\")"}, "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"\r\n"},
+        {{"@SUM(1+1)*cmd|' /C calc'!A0"}, "'@SUM(1+1)*cmd|' /C calc'!A0\r\n"},
+        {{"+1-555-0100", "-2"}, "'+1-555-0100,'-2\r\n"},
+        {{"\tx", "\rx"}, "'\tx,\"'\rx\"\r\n"},
+        {{"=", "a=b", " =x", "'=x"}, "'=,a=b, =x,'=x\r\n"},
+        {{"192.168.1.1", "May 14 10:00:00", "2009-05-14 02:00:00"},
+         "192.168.1.1,May 14 10:00:00,2009-05-14 02:00:00\r\n"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.csv);
         EXPECT_EQ(CsvRecord(c.fields), c.csv);
+    }
 
     struct JsonCase {
         std::string in, out;
@@ -471,6 +481,51 @@ TEST_F(ArchiveFixture, RetentionDropsOldRowsAndKeepsTheSizeCapInSmallSteps) {
     EXPECT_GT(left.size(), 1000u);
     EXPECT_EQ(left.back().name, std::string(200, 'y'));  // the newest stay
     EXPECT_LE(fs::file_size(m_path), 2u * 1024 * 1024);
+}
+
+// A 1 MB cap that holds fewer rows than a fixed step would delete: the oldest rows go only
+// down to the cap, the newest stay, and the count of deleted rows adds up.
+TEST_F(ArchiveFixture, SizeCapTrimsOnlyDownToTheCap) {
+    const std::int64_t now = 1242259200;
+    constexpr std::uintmax_t kCap = 1024 * 1024;
+    struct Case {
+        std::size_t nameBytes;
+        int rows, batch;
+        bool fits;  // the cap holds more than the rows that always stay
+    } cases[] = {
+        {600, 20000, 20000, true},  // one batch far over a cap that holds about 1,400 rows
+        {100, 103627, 500, true},   // a long run of storm-sized batches
+        {3000, 5000, 500, false},   // rows so large that the cap holds fewer than always stay
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nameBytes);
+        const std::string path = m_dir + "/" + std::to_string(c.nameBytes) + "/alerts.sqlite3";
+        std::int64_t trimmed = 0;
+        {
+            Archive archive;
+            ASSERT_TRUE(archive.Open(path)) << archive.Error();
+            std::vector<ArchiveRow> rows;
+            for (int i = 0; i < c.rows; ++i) {
+                rows.push_back(Row("attack", std::to_string(i) + std::string(c.nameBytes, 'x'), now + i));
+                if (static_cast<int>(rows.size()) < c.batch && i + 1 < c.rows) continue;
+                ASSERT_TRUE(archive.WriteBatch(rows));
+                rows.clear();
+                while (archive.TrimStep({.days = 0, .maxMegabytes = 1}, now)) {
+                }
+            }
+            trimmed = archive.RowsTrimmed();
+        }
+        const std::vector<ArchiveRow> left = AllRows(path);
+        ASSERT_GE(left.size(), static_cast<std::size_t>(Archive::kKeptRows));
+        EXPECT_EQ(left.back().name, std::to_string(c.rows - 1) + std::string(c.nameBytes, 'x'));
+        EXPECT_EQ(trimmed + static_cast<std::int64_t>(left.size()), c.rows);
+        if (c.fits) {
+            EXPECT_LE(fs::file_size(path), kCap + 64 * 1024);
+            EXPECT_GE(fs::file_size(path), kCap * 3 / 4);
+        } else {
+            EXPECT_EQ(left.size(), static_cast<std::size_t>(Archive::kKeptRows));
+        }
+    }
 }
 
 // The writer drains its queue on destruction, whatever is pending, in one row per alert.

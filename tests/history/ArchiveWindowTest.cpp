@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QClipboard>
 #include <QComboBox>
+#include <QPushButton>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QLabel>
@@ -172,6 +174,52 @@ private slots:
         // Columns are sized to their text: the name column fits its longest shown name.
         QVERIFY(table->columnWidth(static_cast<int>(ArchiveColumn::Name)) >=
                 table->fontMetrics().horizontalAdvance("Mail, \"Virus\""));
+    }
+
+    // Router text that a spreadsheet would run as a formula leaves both the export and the
+    // clipboard with a leading quote; a name that only holds such a character stays as it is.
+    void exportAndCopyDisarmFormulas() {
+        const std::string path = m_dir.Path() + "/formulas/alerts.sqlite3";
+        const QStringList names = {
+            "=HYPERLINK(\"http://x\")", "@SUM(1+1)*cmd|' /C calc'!A0", "+1-555-0100", "-2+3", "\tTab", "a=b"};
+        {
+            Archive archive;
+            QVERIFY(archive.Open(path));
+            std::vector<ArchiveRow> rows;
+            for (qsizetype i = 0; i < names.size(); ++i)
+                rows.push_back(Seed("attack", names[i].toUtf8().constData(), 60 - i, "10.0.0.1"));
+            QVERIFY(archive.WriteBatch(rows));
+        }
+        const QStringList disarmed = {"\"'=HYPERLINK(\"\"http://x\"\")\"",
+                                      "'@SUM(1+1)*cmd|' /C calc'!A0",
+                                      "'+1-555-0100",
+                                      "'-2+3",
+                                      "'\tTab",
+                                      "a=b"};
+        LanguageTable language(kEnglishResource);
+        ArchiveWindow window(language, path);
+        window.show();
+        auto* table = window.findChild<QTableView*>("archiveTable");
+        QTRY_COMPARE(table->model()->rowCount(), static_cast<int>(names.size()));
+        const auto nameFields = [](const QString& csv) {
+            QStringList fields;
+            for (const QString& record : csv.split("\r\n", Qt::SkipEmptyParts))
+                if (!record.startsWith("received,")) fields << record.section(',', 3, 3);
+            return fields;
+        };
+        const QString file = QString::fromStdString(m_dir.Path()) + "/formulas.csv";
+        QVERIFY(window.ExportCsv(file));
+        QFile exported(file);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        QStringList newestFirst = disarmed;
+        std::reverse(newestFirst.begin(), newestFirst.end());
+        QCOMPARE(nameFields(QString::fromUtf8(exported.readAll())), newestFirst);
+
+        table->selectAll();
+        window.findChild<QPushButton*>("archiveCopy")->click();
+        QCOMPARE(nameFields(QApplication::clipboard()->text()), newestFirst);
+        // The table itself shows the text as it came.
+        QCOMPARE(Shown(table).first(), names.last());
     }
 
     void chartCountsTheShownRangePerBucket() {

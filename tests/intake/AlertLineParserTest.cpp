@@ -434,6 +434,15 @@ TEST_F(ParserTest, AnswersToOneDestinationGoAtARate) {
     EXPECT_EQ(sender.sent[0].address, "192.168.1.2");
 }
 
+// Queries from many senders at once: the total budget, not each sender's, holds the answers.
+TEST_F(ParserTest, AnswersInAllStayWithinTheTotalBudget) {
+    for (int i = 0; i < 300; ++i)
+        Parse(Head() + "[c=CMD][s=ID]", "192.168.1." + std::to_string(1 + i % 50));
+    EXPECT_EQ(sender.sent.size(), static_cast<std::size_t>(AnswerPolicy::kTotalBurst));
+    EXPECT_EQ(state.m_counters.answered, 100u);
+    EXPECT_EQ(state.m_counters.answersLimited, 200u);
+}
+
 TEST_F(ParserTest, LongCommandLineGetsItsWholeAnswer) {
     const std::string query = Head() + "[c=CMD][s=ID]" + std::string(400, 'x');
     Parse(query);

@@ -97,6 +97,8 @@ TEST_F(ReceiverTest, SyslogPrefixIsRemovedFromTheRouterTime) {
 TEST_F(ReceiverTest, RelayedDatagramIsFiledAndAnsweredUnderTheFirstSender) {
     const CivilTime now = clock.ToLocal(clock.NowUnix());
     const std::string query = sim::IdentityQuery(sim::SignedHead(router, now));
+    // Unpinned, a relay-named host is answered only on a subnet of the workstation's.
+    receiver.SetOwnSubnets(OwnIpv4Subnets({{"eth0", {}, {"10.1.1.5"}, {24}}}));
     socket.Arrive(sim::RelayPrefix("10.1.1.1", 514) + sim::SyslogText(16, now, query), "192.168.1.1");
     receiver.DrainAll();
     loop.RunUntilIdle();

@@ -67,6 +67,8 @@ _end_private_work() {
 #                     warning, else calls fail
 # stop_headless       ends it with SIGTERM and expects a clean exit, else calls fail
 start_headless() {
+  # Emptied first: the last run's "listening" must not pass for this one's.
+  : >"$work/err"
   "$app" --headless >"$work/out" 2>"$work/err" &
   pid=$!
   for _ in $(seq 100); do grep -q 'listening on UDP\|UDP port' "$work/err" && return 0; sleep 0.05; done

@@ -74,6 +74,22 @@ TEST(HostIdentity, RealAdaptersGiveWellFormedTexts) {
     EXPECT_EQ(state.m_strMacCode.size(), 12u);
     EXPECT_TRUE(state.m_strIpCode.empty() || state.m_strIpCode.size() == 8u);
     EXPECT_EQ(state.m_strCpuCode.size(), 10u);
+
+    // Each address carries its prefix length, as iproute2 shows it ("inet 192.0.2.2/24").
+    ChildProcess ip({"ip", "-o", "-4", "addr", "show"});
+    if (ip.out == nullptr) GTEST_SKIP() << "no ip command";
+    std::string shown;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, ip.out) != nullptr)
+        shown += buffer;
+    for (const auto& adapter : *adapters) {
+        ASSERT_EQ(adapter.ipv4PrefixLength.size(), adapter.ipv4.size()) << adapter.name;
+        for (std::size_t i = 0; i < adapter.ipv4.size(); ++i) {
+            const std::string entry =
+                "inet " + adapter.ipv4[i] + "/" + std::to_string(adapter.ipv4PrefixLength[i]) + " ";
+            EXPECT_NE(shown.find(entry), std::string::npos) << entry << " not in:\n" << shown;
+        }
+    }
 }
 
 TEST(PortCheck, ParsesProcNetUdpAndIgnoresOwnSockets) {

@@ -47,7 +47,19 @@ fi
 grep -q 'token: ok' "$work/id" || fail "identity answer token"
 "$sim" --port "$port" --from 127.0.0.8 port 8080 >"$work/port" || fail "port query: $(cat "$work/port")"
 grep -q 'token: ok' "$work/port" && grep -q 'PORT value: ' "$work/port" || fail "port answer: $(cat "$work/port")"
-"$sim" --port "$port" --from 127.0.0.9 --relay 127.0.0.10:514 id >"$work/relay" || fail "relayed query"
+# A relay prefix aims no answer at this host, a link, a group, everyone or a host outside
+# the workstation's own subnets (lo is none of them): the simulator listening on the
+# loopback address it named hears nothing, and each is counted as refused.
+if "$sim" --port "$port" --from 127.0.0.9 --relay 127.0.0.10:514 --wait 300 id >"$work/relay"; then
+  fail "a relay prefix naming 127.0.0.10 was answered"
+fi
+for relay in 169.254.7.7 224.0.0.9 255.255.255.255 198.51.100.77; do
+  python3 - "$port" "$("$sim" --print --relay "$relay:514" id)" <<'PY' || fail "relayed query to $relay not sent"
+import socket, sys
+socket.socket(socket.AF_INET, socket.SOCK_DGRAM).sendto(sys.argv[2].encode(), ("127.0.0.1", int(sys.argv[1])))
+PY
+done
+settle
 if "$sim" --port "$port" --from 127.0.0.11 --wrong-token --wait 300 id >/dev/null; then fail "forged query answered"; fi
 
 # SIGTERM ends the first cleanly (a second start is tried in headless_service.sh).
@@ -58,7 +70,8 @@ expect_status() {
 }
 expect_status listening yes
 expect_status port "$port"
-expect_status answered 3
+expect_status answered 2
+expect_status answers_refused 5
 expect_status rejected_token 3
 expect_status rejected_blocked 1
 expect_status rejected_facility 1
@@ -69,15 +82,15 @@ expect_status dropped_kernel 0
 expect_status answers_limited 0
 grep -q '^last_alert: [0-9-]* [0-9:]*$' "$work/status" || fail "status has no last alert time"
 
-# Answers at a rate: a burst of 200 queries whose relay prefix names a third host draws the
-# burst allowance there, not 200 answers; a router asking at its pace is answered every time.
-"$sim" --port "$port" --from 127.0.0.1 --relay 127.0.0.12:514 --count 200 --rate 0 --wait 1500 id >"$work/third" || true
+# Answers at a rate: a burst of 200 queries from one sender draws its burst allowance, not
+# 200 answers; a router asking at its pace is answered every time.
+"$sim" --port "$port" --from 127.0.0.12 --count 200 --rate 0 --wait 1500 id >"$work/third" || true
 [[ $(grep -c '^answer from' "$work/third") -eq 20 ]] ||
-  fail "the third host got $(grep -c '^answer from' "$work/third") answers, want the burst of 20"
+  fail "the burst got $(grep -c '^answer from' "$work/third") answers, want 20"
 "$sim" --port "$port" --from 127.0.0.7 --count 25 --rate 10 id >"$work/pace" || fail "a router at its pace: $(cat "$work/pace")"
 "$app" status >"$work/status" || fail "status after the burst"
 expect_status answers_limited 180
-expect_status answered 48
+expect_status answered 47
 
 kill -TERM "$pid"
 wait "$pid" || fail "exit status $? after SIGTERM"
@@ -116,19 +129,25 @@ s --from 127.0.0.3 attack --name Forged3; settle
 if "$sim" --port "$port" --from 127.0.0.1 --relay 127.0.0.12:514 --wait 300 id >/dev/null; then
   fail "forged relay prefix answered"
 fi
-# The pinned router named with leading zeros in a relay prefix is that router: answered.
-python3 - "$port" "$("$sim" --print --relay 127.000.000.001:514 id)" <<'PY' || fail "relay prefix 127.000.000.001 not answered"
+# The pinned router named with leading zeros in a relay prefix is that router: taken, not
+# rejected; but a relay prefix never aims an answer at a loopback address, pinned or not.
+python3 - "$port" "$("$sim" --print --relay 127.000.000.001:514 id)" <<'PY' || fail "relay prefix 127.000.000.001 answered"
 import socket, sys
 answers = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 answers.bind(("127.0.0.1", 56415))
-answers.settimeout(3)
+answers.settimeout(1)
 socket.socket(socket.AF_INET, socket.SOCK_DGRAM).sendto(sys.argv[2].encode(), ("127.0.0.1", int(sys.argv[1])))
-answers.recv(2048)
+try:
+    answers.recv(2048)
+    sys.exit(1)
+except socket.timeout:
+    pass
 PY
 s --from 127.0.0.1 attack --name Genuine; settle
 "$app" status >"$work/status" || fail "status of the pinned instance"
 expect_status rejected_sender 3
-expect_status answered 1
+expect_status answered 0
+expect_status answers_refused 1
 kill -TERM "$pid"; wait "$pid" || fail "pinned run exit status"; pid=
 grep -q 'Genuine' "$work/out" || fail "the pinned router's alert was not shown"
 grep -q 'Forged' "$work/out" && fail "a forged alert was shown"
