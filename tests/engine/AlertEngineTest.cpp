@@ -117,7 +117,6 @@ struct EngineRig {
                 .sound = sound,
                 .files = store,
                 .warnings = warnings,
-                .router = router,
                 .historyPath = dir.Path() + kHistory,
                 .archivePath = dir.Path() + kArchive,
                 .archiveRetention = {}};
