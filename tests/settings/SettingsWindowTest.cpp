@@ -100,7 +100,7 @@ struct Rig {
     // Warns as the program does: through the language table into the message box.
     SettingsStore settings{file, autostart, "/usr/bin/torvane-alert",
                            [this](const char* key) { language.ShowMessage(box, "Warn_Title", key, "Warn_Title", ""); }};
-    RouterValues router;
+    RouterValues router;  // what the simulated router signs with
     FakeClock clock;
     FakeUdpSocket socket;
     IUdpSocket* realSocket = nullptr;  // used instead of the fake when set
