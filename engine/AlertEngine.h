@@ -111,7 +111,8 @@ public:
     const RouterPin& Pin() const { return m_state.m_routerPin; }
     // The key, vector and suffixes the intake signs and checks with; the engine owns them.
     const RouterValues& Router() const { return m_router; }
-    // Takes effect with the next line: its token is checked, and an answer encrypted, with these.
+    // Values of their form (CheckRouterValue), in effect from the next line on: its token is
+    // checked, and an answer made, with them.
     void SetRouterValues(const RouterValues& values);
 
     // A left click on the tray icon or the notification: the last notice comes back
