@@ -119,6 +119,28 @@ struct Rig {
     std::unique_ptr<SettingsWindow> dlg;
 };
 
+// The Advanced box, opened from the window's button.
+AdvancedBox* OpenAdvanced(Rig& rig) {
+    rig.Click("advancedButton");
+    return rig.dlg->findChild<AdvancedBox*>();
+}
+QLineEdit* RouterEntry(const AdvancedBox* box, const char* name) {
+    return box->findChild<QLineEdit*>(QString(name) + "Edit");
+}
+void FillRouterValues(const AdvancedBox* box, const RouterValues& values) {
+    for (const RouterValueRule& rule : kRouterValueRules)
+        if (QLineEdit* entry = RouterEntry(box, rule.name)) entry->setText(QString::fromStdString(values.*rule.member));
+}
+// Values of a router of our own, with the characters a settings file could trip over.
+RouterValues OwnRouterValues() {
+    RouterValues own;
+    own.tokenKey = "Our own = key; of 32 chars [ok]!";
+    own.tokenIv = "#IV with 16 char";
+    own.tokenSuffix = "4821";
+    own.portFiller = "7305";
+    return own;
+}
+
 // A private bus with the stand-in firewalld on it, started with `options`; its calls are
 // read from its output.
 struct StandInFirewalld {
@@ -930,35 +952,20 @@ private slots:
     }
 
     // The router's values under Advanced: masked entries holding the values in use, each
-    // refused with its rule while not of its form (the box stays open), and once accepted
-    // stored and used at once: the next token is checked, and the next answer made, with them.
-    void advancedBoxSetsTheRouterValues() {
-        // Pinned, so the answer goes to the router whatever the subnets.
-        Rig rig(211, "Port=6000\nInterval=10\nRouterAddresses=192.168.1.1\n");
-        rig.interfaces.adapters = std::nullopt;  // a port answer then holds the port and the filler alone
+    // refused with its rule while not of its form, and the box stays open.
+    void advancedBoxRefusesRouterValuesNotOfTheirForm() {
+        Rig rig(211, "Port=6000\nInterval=10\n");
         rig.Start(0);
-        QVERIFY(rig.Child<QLabel>("routerKeyLine")->isVisibleTo(rig.dlg.get()));
-        rig.Click("advancedButton");
-        auto* box = rig.dlg->findChild<AdvancedBox*>();
+        AdvancedBox* box = OpenAdvanced(rig);
         QVERIFY(box != nullptr);
-        auto edit = [box](const char* name) { return box->findChild<QLineEdit*>(QString(name) + "Edit"); };
         const RouterValues builtIn;
         for (const RouterValueRule& rule : kRouterValueRules) {
-            QCOMPARE(edit(rule.name) != nullptr, rule.labelKey != nullptr);
+            QCOMPARE(RouterEntry(box, rule.name) != nullptr, rule.labelKey != nullptr);
             if (rule.labelKey == nullptr) continue;
-            QCOMPARE(edit(rule.name)->echoMode(), QLineEdit::Password);
-            QCOMPARE(edit(rule.name)->text().toStdString(), builtIn.*rule.member);
+            QCOMPARE(RouterEntry(box, rule.name)->echoMode(), QLineEdit::Password);
+            QCOMPARE(RouterEntry(box, rule.name)->text().toStdString(), builtIn.*rule.member);
         }
-
-        RouterValues chosen;
-        chosen.tokenKey = "Our own = key; of 32 chars [ok]!";
-        chosen.tokenIv = "#IV with 16 char";
-        chosen.tokenSuffix = "4821";
-        chosen.portFiller = "7305";
-        const auto fill = [&](const RouterValues& v) {
-            for (const RouterValueRule& rule : kRouterValueRules)
-                if (edit(rule.name)) edit(rule.name)->setText(QString::fromStdString(v.*rule.member));
-        };
+        const RouterValues own = OwnRouterValues();
         const std::string key =
             "The token key must be exactly 32 printable ASCII characters (letters, digits, "
             "punctuation, spaces between them), the same as on the router. ";
@@ -968,17 +975,17 @@ private slots:
         const std::string suffix = "The token suffix must be exactly 4 digits (0-9), the same as on the router. ";
         const std::string filler = "The port filler must be exactly 4 digits (0-9), the same as on the router. ";
         const std::string badCharacter = "What was entered holds a character that is not allowed there.";
+        const QString key31 = QString::fromStdString(own.tokenKey.substr(1));
         struct Case {
             const char* field;
             QString text;
             std::string said;
         } cases[] = {
-            {"TokenKey", QString::fromStdString(chosen.tokenKey.substr(1)), key + "31 characters were entered."},
-            {"TokenKey", QString::fromStdString(chosen.tokenKey + "x"), key + "33 characters were entered."},
-            {"TokenKey", QString::fromUtf8("\xC3\xA9") + QString::fromStdString(chosen.tokenKey.substr(1)),
-             key + badCharacter},
-            {"TokenKey", " " + QString::fromStdString(chosen.tokenKey.substr(1)), key + badCharacter},
-            {"TokenKey", QString::fromStdString(chosen.tokenKey.substr(1)) + "\t", key + badCharacter},
+            {"TokenKey", key31, key + "31 characters were entered."},
+            {"TokenKey", key31 + "xy", key + "33 characters were entered."},
+            {"TokenKey", QString::fromUtf8("\xC3\xA9") + key31, key + badCharacter},
+            {"TokenKey", " " + key31, key + badCharacter},
+            {"TokenKey", key31 + "\t", key + badCharacter},
             {"TokenIV", "short", vector + "5 characters were entered."},
             {"TokenSuffix", "48a1", suffix + badCharacter},
             {"TokenSuffix", "48211", suffix + "5 characters were entered."},
@@ -986,8 +993,8 @@ private slots:
         };
         for (const Case& c : cases) {
             const std::size_t warned = rig.box.shown.size();
-            fill(chosen);
-            edit(c.field)->setText(c.text);
+            FillRouterValues(box, own);
+            RouterEntry(box, c.field)->setText(c.text);
             box->findChild<QPushButton*>("okButton")->click();
             QCOMPARE(rig.box.shown.size(), warned + 1);
             QCOMPARE(rig.box.shown.back().text, c.said);
@@ -995,13 +1002,25 @@ private slots:
         }
         QVERIFY(UsesBuiltInKey(rig.engine->Router()));
         QVERIFY(rig.Stored().find("Token") == std::string::npos);
+    }
 
-        fill(chosen);
+    // Accepted, the router's values are stored and used at once: the next token is checked,
+    // and the next answer made, with them, and the built-in key's line goes.
+    void advancedBoxRouterValuesTakeEffectAtOnce() {
+        // Pinned, so the answer goes to the router whatever the subnets.
+        Rig rig(211, "Port=6000\nInterval=10\nRouterAddresses=192.168.1.1\n");
+        rig.interfaces.adapters = std::nullopt;  // a port answer then holds the port and the filler alone
+        rig.Start(0);
+        QVERIFY(rig.Child<QLabel>("routerKeyLine")->isVisibleTo(rig.dlg.get()));
+        AdvancedBox* box = OpenAdvanced(rig);
+        QVERIFY(box != nullptr);
+        const RouterValues own = OwnRouterValues();
+        FillRouterValues(box, own);
         box->findChild<QCheckBox*>("showRouterValuesBox")->click();
-        QCOMPARE(edit("TokenKey")->echoMode(), QLineEdit::Normal);
+        QCOMPARE(RouterEntry(box, "TokenKey")->echoMode(), QLineEdit::Normal);
         box->findChild<QPushButton*>("okButton")->click();
         QTRY_VERIFY(rig.dlg->findChild<AdvancedBox*>() == nullptr);
-        QCOMPARE(rig.engine->Router(), chosen);
+        QCOMPARE(rig.engine->Router(), own);
         for (const char* line : {"TokenKey=Our own = key; of 32 chars [ok]!\n", "TokenIV=#IV with 16 char\n",
                                  "TokenSuffix=4821\n", "PortFiller=7305\n"})
             QVERIFY2(rig.Stored().find(line) != std::string::npos, line);
@@ -1011,19 +1030,20 @@ private slots:
         QVERIFY(rig.engine->StatusText().find("router_key: set\n") != std::string::npos);
 
         // Lines signed with the built-in values are forged now; the router's own are taken.
+        const RouterValues builtIn;
         const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
         sim::AlertFields fields;
         fields.name = "Forged";
         rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(builtIn, now), fields)));
         fields.name = "Genuine";
-        rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(chosen, now), fields)));
-        const std::string query = sim::PortQuery(sim::SignedHead(chosen, now), "8080");
+        rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(own, now), fields)));
+        const std::string query = sim::PortQuery(sim::SignedHead(own, now), "8080");
         rig.socket.Arrive(sim::SyslogText(16, now, query));
         QTRY_COMPARE(rig.socket.sent.size(), std::size_t{1});
         QCOMPARE(rig.notifier.shown.size(), std::size_t{1});
         QVERIFY(rig.engine->StatusText().find("rejected_token: 1\n") != std::string::npos);
         const std::string answer(rig.socket.sent[0].bytes.begin() + 4, rig.socket.sent[0].bytes.end());
-        const sim::AnswerCheck check = sim::CheckAnswer(chosen, query, answer);
+        const sim::AnswerCheck check = sim::CheckAnswer(own, query, answer);
         QVERIFY(check.tokenOk);
         QCOMPARE(check.payload, std::string("1F907305"));
         QVERIFY(!sim::CheckAnswer(builtIn, query, answer).tokenOk);
