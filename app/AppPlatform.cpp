@@ -24,7 +24,6 @@ AppPlatform::AppPlatform(std::string exe, const LanguageTable& table, IMessageBo
       autostart(files, ConfigHome() + "/autostart/" + kAppId + ".desktop", ConfigHome() + "/autostart/Kivo.desktop"),
       settings(settingsFile, autostart, executable,
                [&table, &box](const char* key) { table.ShowMessage(box, "Warn_Title", key, "Warn_Title", ""); }) {
-    settings.LoadRouterValues(router);
     autostart.ReplaceLegacy(executable);
 }
 
@@ -39,7 +38,6 @@ std::unique_ptr<AlertEngine> AppPlatform::BuildEngine(INotifier& notifier, ITray
                                                         .sound = sound,
                                                         .files = files,
                                                         .warnings = messageBox,
-                                                        .router = router,
                                                         .historyPath = HistoryPath(),
                                                         .archivePath = ArchivePath(),
                                                         .archiveRetention = StoredRetention(settings)});

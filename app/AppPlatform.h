@@ -16,8 +16,8 @@
 
 namespace torvane {
 
-// The composition root of both modes: the adapters, the stored settings, the router values
-// and the run's one engine on them.
+// The composition root of both modes: the adapters, the stored settings and the run's one
+// engine on them (which owns the router values it reads from them).
 class AppPlatform {
 public:
     // language and box outlive the platform; box takes every warning of the run.
@@ -36,7 +36,6 @@ public:
     SettingsFile settingsFile;
     AutostartEntry autostart;
     SettingsStore settings;
-    RouterValues router;
     SystemClock clock;
     QtUdpSocket socket;
     QtTimers timers;

@@ -276,6 +276,8 @@ int CAlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
         return 1;
     }
     say(LogPriority::Info, "listening on UDP " + std::to_string(engine.Panel().port));
+    const auto keyNotice = TableTextToUtf8(m_language.GetText("Key_BuiltIn_Headless_Msg"), id);
+    if (UsesBuiltInKey(engine.Router())) say(LogPriority::Warning, keyNotice);
     // The firewall is asked at start and at each reload, never polled.
     FirewallCheck firewall(QDBusConnection::systemBus(), p.interfaces, p.files);
     QObject::connect(&firewall, &FirewallCheck::changed, [&] { engine.SetFirewall(firewall.State()); });
@@ -285,7 +287,9 @@ int CAlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
 
     const auto signalWatch = WatchSignals([&] {
         NotifyServiceManager("RELOADING=1");
+        const bool keyWasSet = !UsesBuiltInKey(engine.Router());
         const SocketError moved = engine.Reload(p.settings, m_portOverride);
+        if (keyWasSet && UsesBuiltInKey(engine.Router())) say(LogPriority::Warning, keyNotice);
         firewall.Check(engine.Listening().port);
         if (moved != SocketError::None)
             say(LogPriority::Warning,

@@ -26,7 +26,6 @@ const char* BindFailureKey(SocketError error, WarningPlace place) {
 AlertEngine::AlertEngine(EngineServices s)
     : m_language(s.language),
       m_clock(s.clock),
-      m_router(s.router),
       m_poster(s.poster),
       m_warnings(s.warnings),
       m_historyLog(
@@ -42,7 +41,7 @@ AlertEngine::AlertEngine(EngineServices s)
                   .sound = s.sound,
                   .history = m_historyLog}),
       m_archiveFeed(m_composer, m_state, s.clock, [this] { return m_receiver.CurrentDatagram(); }),
-      m_receiver({.socket = s.socket, .poster = s.poster, .clock = s.clock}, m_state, m_settings.m_timeCheck, s.router,
+      m_receiver({.socket = s.socket, .poster = s.poster, .clock = s.clock}, m_state, m_settings.m_timeCheck, m_router,
                  m_archiveFeed),
       m_archivePath(std::move(s.archivePath)),
       m_archiveRetention(s.archiveRetention) {
@@ -64,10 +63,10 @@ void AlertEngine::WarnText(const std::string& text) {
 
 SocketError AlertEngine::Start(const SettingsStore& stored, INetworkInterfaces& interfaces, ICpuId& cpu,
                                int portOverride) {
+    m_adapters = interfaces.ListAdapters();
+    m_cpuEdx = cpu.FeatureWordEdx();
     LoadSettings(stored, portOverride);
-    const auto adapters = interfaces.ListAdapters();
-    ComputeHostIdentity(adapters, cpu.FeatureWordEdx(), m_router.cpuTail, m_state);
-    if (adapters) m_receiver.SetOwnSubnets(OwnIpv4Subnets(*adapters));
+    if (m_adapters) m_receiver.SetOwnSubnets(OwnIpv4Subnets(*m_adapters));
     m_historyLog.LoadHistory();
     if (!m_archivePath.empty()) {
         m_archive = std::make_unique<ArchiveWriter>(m_archivePath, m_archiveRetention,
@@ -98,6 +97,12 @@ void AlertEngine::LoadSettings(const SettingsStore& stored, int portOverride) {
     if (portOverride != 0) m_settings.m_nPort = portOverride;
     m_settings.m_timeCheck = stored.LoadTimeCheck();
     SetRouterPin(stored.LoadRouterAddresses());
+    // Read afresh: a value taken out of the file goes back to the built-in one.
+    RouterValues router;
+    std::vector<std::string> malformed;
+    stored.LoadRouterValues(router, &malformed);
+    if (!malformed.empty()) WarnText(MalformedRouterValuesText(m_language, malformed));
+    SetRouterValues(router);
     const NoticeSwitches switches = stored.LoadNoticeSwitches();
     m_state.m_bAlertNotice = switches.alert;
     m_state.m_bBlockNotice = switches.block;
@@ -213,6 +218,18 @@ void AlertEngine::SetRouterPin(const std::string& stored) {
     if (!invalid.empty()) WarnText(RouterPinErrorText(m_language, m_state.m_routerPin, invalid));
 }
 
+void AlertEngine::SetRouterValues(const RouterValues& values) {
+    m_router = values;
+    ComputeHostIdentity(m_adapters, m_cpuEdx, m_router.cpuTail, m_state);
+}
+
+std::string MalformedRouterValuesText(const LanguageTable& language, const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& name : names)
+        joined += (joined.empty() ? "" : ", ") + name;
+    return Fill(language.GetText("Router_Values_Bad_Msg"), {joined});
+}
+
 std::string LastAlertText(const IClock& clock, std::int64_t lastAlertUnix) {
     if (lastAlertUnix == 0) return std::string();
     return FormatReceiveTime(clock.ToLocal(lastAlertUnix));
@@ -234,7 +251,8 @@ std::string AlertEngine::StatusText() const {
     const std::string last = LastAlertText(m_clock, m_state.m_counters.lastAlertUnix);
     return FormatStatus(m_receiver.m_socket.Listen(), m_state.m_counters, last.empty() ? "none" : last) +
            "archive_trimmed: " + std::to_string(m_archive ? m_archive->RowsTrimmed() : 0) + "\n" +
-           "firewall: " + FirewallStatusValue(m_firewall) + "\n";
+           "firewall: " + FirewallStatusValue(m_firewall) + "\n" +
+           "router_key: " + (UsesBuiltInKey(m_router) ? "built-in" : "set") + "\n";
 }
 
 std::string AlertEngine::ServiceStatusLine() const {

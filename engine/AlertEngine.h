@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "decoding/ReceiverState.h"
@@ -60,7 +61,6 @@ struct EngineServices {
     // Where every warning of the engine goes: the history file that cannot be read or
     // written, the foreign sender, the archive, the router list. Each once where it says so.
     IMessageBox& warnings;
-    const RouterValues& router;
     std::string historyPath;
     // The alert archive; empty: none is kept.
     std::string archivePath;
@@ -75,10 +75,11 @@ public:
 
     // The start-up steps of both modes: reads the stored port, interval and clock check (a port given
     // for this run only, when not 0, wins over the stored one) and the router addresses to
-    // pin, computes the host identity, loads the history and opens the socket. Returns the
-    // bind result.
+    // pin and the router values, computes the host identity, loads the history and opens the
+    // socket. Returns the bind result.
     SocketError Start(const SettingsStore& stored, INetworkInterfaces& interfaces, ICpuId& cpu, int portOverride = 0);
-    // Follows the stored settings again while running: interval, clock check, router addresses,
+    // Follows the stored settings again while running: interval, clock check, router addresses
+    // and values,
     // notice switches, and the port (unless one was given for this run), moving the socket only
     // when the port changed. Returns the result of that move; a failed one keeps listening
     // on the old port.
@@ -110,6 +111,11 @@ public:
     // in a warning.
     void SetRouterPin(const std::string& stored);
     const RouterPin& Pin() const { return m_state.m_routerPin; }
+    // The key, vector and suffixes the intake signs and checks with; the engine owns them.
+    const RouterValues& Router() const { return m_router; }
+    // Values of their form (CheckRouterValue), in effect from the next line on: its token is
+    // checked, and an answer made, with them.
+    void SetRouterValues(const RouterValues& values);
 
     // A left click on the tray icon or the notification: the last notice comes back
     // unless recall is barred.
@@ -154,7 +160,10 @@ private:
 
     const LanguageTable& m_language;
     const IClock& m_clock;
-    const RouterValues& m_router;
+    RouterValues m_router;
+    // What the host identity is computed from, kept for a change of the CPU tail.
+    std::optional<std::vector<NetworkAdapter>> m_adapters;
+    std::uint32_t m_cpuEdx = 0;
     ICallPoster& m_poster;
     IMessageBox& m_warnings;
     std::function<void()> m_onDrained;
@@ -180,6 +189,10 @@ std::string ForeignSenderText(const LanguageTable& language, const RouterPin& pi
 // The warning about entries of the router list that are no IPv4 address.
 std::string RouterPinErrorText(const LanguageTable& language, const RouterPin& pin,
                                const std::vector<std::string>& invalid);
+
+// The warning about router values in the settings file that are not of their form; names
+// them, never their text. In the table's encoding.
+std::string MalformedRouterValuesText(const LanguageTable& language, const std::vector<std::string>& names);
 
 // The status line from its parts; lastAlert empty for none yet.
 std::string StatusLine(const LanguageTable& language, const ListenState& listen, const std::string& lastAlert);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsStore.h"
 
-#include <algorithm>
-
 namespace torvane {
 
 namespace {
@@ -18,14 +16,6 @@ constexpr const char* kArchiveDays = "ArchiveDays";
 constexpr const char* kArchiveMaxMB = "ArchiveMaxMB";
 constexpr const char* kTimeCheck = "TimeCheck";
 constexpr const char* kTimeCheckMinutes = "TimeCheckMinutes";
-
-bool AllDigits(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool Printable(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
-}
 
 }  // namespace
 
@@ -108,19 +98,29 @@ void SettingsStore::SetAutostart(bool on) const {
     }
 }
 
-void SettingsStore::LoadRouterValues(RouterValues& router) const {
+void SettingsStore::LoadRouterValues(RouterValues& router, std::vector<std::string>* malformed) const {
     const auto values = m_file.Open();
     if (!values) return;
-    auto take = [&](const char* name, std::string& target, std::size_t length, bool digits) {
-        const auto value = SettingsFile::Find(*values, name);
-        if (!value || value->size() != length || !Printable(*value) || (digits && !AllDigits(*value))) return;
-        target = *value;
-    };
-    take("TokenKey", router.tokenKey, 32, false);
-    take("TokenIV", router.tokenIv, 16, false);
-    take("TokenSuffix", router.tokenSuffix, 4, true);
-    take("PortFiller", router.portFiller, 4, true);
-    take("CpuTail", router.cpuTail, 2, true);
+    for (const RouterValueRule& rule : kRouterValueRules) {
+        const auto value = SettingsFile::Find(*values, rule.name);
+        if (!value) continue;
+        if (CheckRouterValue(rule, *value) == RouterValueFault::None)
+            router.*rule.member = *value;
+        else if (malformed)
+            malformed->emplace_back(rule.name);
+    }
+}
+
+bool SettingsStore::SaveRouterValues(const RouterValues& router) const {
+    SettingValues values;
+    if (m_file.Read(values) == SettingsFile::State::Unreadable) {
+        if (m_warn) m_warn("Settings_Keep_Msg");
+        return false;
+    }
+    SettingValues changes;
+    for (const RouterValueRule& rule : kRouterValueRules)
+        if (rule.labelKey != nullptr) changes.emplace_back(rule.name, router.*rule.member);
+    return m_file.Set(changes);
 }
 
 std::string SettingsStore::LoadRouterAddresses() const {

@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "settings/AutostartEntry.h"
 #include "decoding/RouterValues.h"
@@ -20,8 +21,8 @@ struct NoticeSwitches {
     bool block = true;  // "BLK" lines
 };
 
-// The stored settings: port, interval and autostart, plus the router values the program
-// reads but never writes. Write failures are silent; the program then runs on its built-in
+// The stored settings: port, interval and autostart, plus the router values and the
+// Advanced box's. Write failures are silent; the program then runs on its built-in
 // values. A file that exists but cannot be read is never written over: warn runs with
 // "Settings_Read_Msg" once per run when it is met at start, and with "Settings_Keep_Msg"
 // at each save it refuses.
@@ -41,8 +42,12 @@ public:
     // False when the values were not stored (the file cannot be read, or written).
     bool SavePortAndInterval(int port, int interval) const;
     void SetAutostart(bool on) const;
-    // Fills the router values from the file; a missing or malformed value keeps its default.
-    void LoadRouterValues(RouterValues& values) const;
+    // Fills the router values from the file; a missing or malformed value keeps what values
+    // holds, and the names of the malformed ones go to malformed (never their text).
+    void LoadRouterValues(RouterValues& values, std::vector<std::string>* malformed = nullptr) const;
+    // Stores the router values the Advanced box sets; like SavePortAndInterval it warns and
+    // writes nothing over a file that cannot be read. False when nothing was stored.
+    bool SaveRouterValues(const RouterValues& values) const;
     // RouterAddresses as stored ("" when missing: signed lines from any sender).
     std::string LoadRouterAddresses() const;
     // NoticeStyle: "desktop" or "popup"; missing or anything else is the pop-up.

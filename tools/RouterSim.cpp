@@ -50,6 +50,10 @@ const char kUsage[] =
     "  --dst ENDPOINT      destination endpoint (192.168.1.10:445)\n"
     "  --relay ADDR:PORT   put a relay prefix naming ADDR:PORT as the first sender\n"
     "  --wrong-token       sign with a token that fails the check\n"
+    "  --key TEXT          token key, 32 printable ASCII characters (the built-in one)\n"
+    "  --iv TEXT           initial vector, 16 printable ASCII characters (the built-in one)\n"
+    "  --suffix NNNN       token suffix, 4 digits (the built-in one)\n"
+    "  --filler NNNN       port filler, 4 digits (the built-in one)\n"
     "  --clock-offset S    router clock offset in seconds, negative = behind (0)\n"
     "  --facility N        syslog facility (16)\n"
     "  --count N           send N datagrams (1)\n"
@@ -69,6 +73,7 @@ struct Options {
     sim::AlertFields fields;
     std::string relayAddress;
     int relayPort = 0;
+    RouterValues router;  // what lines are signed and answers checked with
     bool wrongToken = false, print = false, distinct = false;
     long clockOffset = 0;
     int facility = 16, count = 1, rate = 10, waitMs = 2000;
@@ -85,6 +90,17 @@ int ToInt(const std::string& text, const char* what) {
     if (text.empty() || *end != '\0' || value < -2147483647L || value > 2147483647L)
         Fail(std::string("not a number for ") + what + ": " + text);
     return static_cast<int>(value);
+}
+
+// Sets the router value stored under name, checked as the workstation checks it.
+void SetRouterValue(Options& o, const char* name, const char* option, const std::string& value) {
+    for (const RouterValueRule& rule : kRouterValueRules) {
+        if (std::strcmp(rule.name, name) != 0) continue;
+        if (CheckRouterValue(rule, value) != RouterValueFault::None)
+            Fail(std::string(option) + " wants " + std::to_string(rule.length) +
+                 (rule.digits ? " digits" : " printable ASCII characters, no blank at either end"));
+        o.router.*rule.member = value;
+    }
 }
 
 using Setter = void (*)(Options&, const std::string&);
@@ -115,6 +131,10 @@ const std::map<std::string, Setter>& ValueOptions() {
         {"--count", [](Options& o, const std::string& v) { o.count = ToInt(v, "--count"); }},
         {"--rate", [](Options& o, const std::string& v) { o.rate = ToInt(v, "--rate"); }},
         {"--wait", [](Options& o, const std::string& v) { o.waitMs = ToInt(v, "--wait"); }},
+        {"--key", [](Options& o, const std::string& v) { SetRouterValue(o, "TokenKey", "--key", v); }},
+        {"--iv", [](Options& o, const std::string& v) { SetRouterValue(o, "TokenIV", "--iv", v); }},
+        {"--suffix", [](Options& o, const std::string& v) { SetRouterValue(o, "TokenSuffix", "--suffix", v); }},
+        {"--filler", [](Options& o, const std::string& v) { SetRouterValue(o, "PortFiller", "--filler", v); }},
     };
     return table;
 }
@@ -221,7 +241,7 @@ int AwaitAnswers(PosixUdpSocket& listener, const RouterValues& values, const std
 
 int main(int argc, char** argv) {
     const Options o = ParseArgs(argc, argv);
-    const RouterValues values;
+    const RouterValues& values = o.router;
     const SystemClock clock;
     const bool query = o.kind == "id" || o.kind == "port";
 

@@ -158,6 +158,36 @@ GROUPS = [
                                  "addresses: %s. No valid address is left, so every signed line is ignored until "
                                  "the list is mended.",
          "高级设置的路由器地址中有不是 IPv4 地址的项: %s. 没有有效地址, 在修正之前所有路由器签名消息都会被忽略."),
+        # The values shared with the router, set under Advanced.
+        ("STR_TokenKey", "Token key (32 characters)", "令牌密钥 (32 个字符)"),
+        ("STR_TokenIv", "Initial vector (16 characters)", "初始向量 (16 个字符)"),
+        ("STR_TokenSuffix", "Token suffix (4 digits)", "令牌后缀 (4 位数字)"),
+        ("STR_PortFiller", "Port filler (4 digits)", "端口填充 (4 位数字)"),
+        ("ENB_ShowValues", "Show the router values", "显示路由器值"),
+        ("Key_Rule_Msg", "The token key must be exactly 32 printable ASCII characters (letters, digits, "
+                         "punctuation, spaces between them), the same as on the router.",
+         "令牌密钥必须正好是 32 个可打印 ASCII 字符 (字母, 数字, 标点, 中间的空格), 与路由器上的相同."),
+        ("Iv_Rule_Msg", "The initial vector must be exactly 16 printable ASCII characters (letters, digits, "
+                        "punctuation, spaces between them), the same as on the router.",
+         "初始向量必须正好是 16 个可打印 ASCII 字符 (字母, 数字, 标点, 中间的空格), 与路由器上的相同."),
+        ("Suffix_Rule_Msg", "The token suffix must be exactly 4 digits (0-9), the same as on the router.",
+         "令牌后缀必须正好是 4 位数字 (0-9), 与路由器上的相同."),
+        ("Filler_Rule_Msg", "The port filler must be exactly 4 digits (0-9), the same as on the router.",
+         "端口填充必须正好是 4 位数字 (0-9), 与路由器上的相同."),
+        ("Router_Length_Msg", "%1 characters were entered.", "输入了 %1 个字符."),
+        ("Router_Char_Msg", "What was entered holds a character that is not allowed there.",
+         "输入的内容含有不允许的字符."),
+        ("Router_Values_Bad_Msg", "The settings file holds router values that are not of their form: %s. The "
+                                  "built-in value is used for each until it is mended.",
+         "设置文件中的路由器值格式不正确: %s. 在修正之前使用内置值."),
+        ("STA_BuiltInKey", "The built-in router key is in use: any sender on the network can forge alerts "
+                           "until the router's own key is set under Advanced.",
+         "正在使用内置的路由器密钥: 在高级设置中设置路由器自己的密钥之前, 网络上的任何发送者都可以伪造警告."),
+        ("Key_BuiltIn_Headless_Msg", "The built-in router key is in use: any sender on the network can forge "
+                                     "alerts until the router's own key is set (TokenKey, TokenIV, TokenSuffix "
+                                     "and PortFiller in settings.ini, then SIGHUP).",
+         "正在使用内置的路由器密钥: 在设置路由器自己的密钥之前, 网络上的任何发送者都可以伪造警告 "
+         "(settings.ini 中的 TokenKey, TokenIV, TokenSuffix 和 PortFiller, 然后发送 SIGHUP)."),
     ]),
     (";Tray Menu", [
         ("MENU_About", "About", "关于"),

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/ui/AdvancedBox.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +13,12 @@
 
 namespace torvane {
 
-AdvancedBox::AdvancedBox(const LanguageTable& language, Values values, std::function<void(const char*)> warn,
+namespace {
+constexpr int kRouterTop = 54;  // dialog units: the first router value's row
+constexpr int kRowHeight = 14;
+}  // namespace
+
+AdvancedBox::AdvancedBox(const LanguageTable& language, Values values, std::function<void(const std::string&)> warn,
                          QWidget* parent)
     : QDialog(parent), m_language(language), m_values(std::move(values)), m_warn(std::move(warn)) {
     const int id = language.GetResourceId();
@@ -21,7 +27,6 @@ AdvancedBox::AdvancedBox(const LanguageTable& language, Values values, std::func
     setWindowTitle(text("ADV_Title"));
     setFont(DialogFont());
     const DialogUnits du(font(), id == kChineseResource);
-    setFixedSize(du.Size(268, 72));
 
     auto* routersLabel = new QLabel(text("STR_Routers"), this);
     routersLabel->setObjectName("routersLabel");
@@ -40,27 +45,85 @@ AdvancedBox::AdvancedBox(const LanguageTable& language, Values values, std::func
     m_style->addItem(text("OPT_Desktop"));
     m_style->setCurrentIndex(m_values.noticeStyle == NoticeStyle::Desktop ? 1 : 0);
 
+    BuildRouterEntries(kRouterTop);
+    const int bottom = kRouterTop + static_cast<int>(m_entries.size()) * kRowHeight + 2;
+    m_show = new QCheckBox(text("ENB_ShowValues"), this);
+    m_show->setObjectName("showRouterValuesBox");
+    m_show->setGeometry(du.Rect(7, bottom + 2, 160, 10));
+    connect(m_show, &QCheckBox::toggled, this, [this](bool shown) {
+        for (const RouterEntry& entry : m_entries)
+            entry.edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    });
+
     auto* ok = new QPushButton(text("BTN_OK"), this);
     ok->setObjectName("okButton");
-    ok->setGeometry(du.Rect(176, 54, 38, 14));
+    ok->setGeometry(du.Rect(176, bottom, 38, 14));
     auto* cancel = new QPushButton(text("BTN_Cancel"), this);
     cancel->setObjectName("cancelButton");
-    cancel->setGeometry(du.Rect(218, 54, 41, 14));
+    cancel->setGeometry(du.Rect(218, bottom, 41, 14));
     ok->setAutoDefault(false);
     cancel->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    setFixedSize(du.Size(268, bottom + 18));
+}
+
+void AdvancedBox::BuildRouterEntries(int top) {
+    const int id = m_language.GetResourceId();
+    const DialogUnits du(font(), id == kChineseResource);
+    for (const RouterValueRule& rule : kRouterValueRules) {
+        if (rule.labelKey == nullptr) continue;
+        const int y = top + static_cast<int>(m_entries.size()) * kRowHeight;
+        auto* label = new QLabel(FromTableText(m_language.GetText(rule.labelKey), id), this);
+        label->setObjectName(QString::fromLatin1(rule.name) + "Label");
+        label->setGeometry(du.Rect(7, y + 2, 120, 8));
+        // Masked, and Qt refuses to copy a masked text out of the entry.
+        auto* edit = new QLineEdit(QString::fromStdString(m_values.router.*rule.member), this);
+        edit->setObjectName(QString::fromLatin1(rule.name) + "Edit");
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setGeometry(du.Rect(130, y, 131, 12));
+        label->setBuddy(edit);
+        m_entries.push_back({&rule, edit});
+    }
+}
+
+bool AdvancedBox::TakeRouterValues(RouterValues& into) {
+    for (const RouterEntry& entry : m_entries) {
+        const std::string value = entry.edit->text().toStdString();
+        const RouterValueFault fault = CheckRouterValue(*entry.rule, value);
+        if (fault == RouterValueFault::None) {
+            into.*entry.rule->member = value;
+            continue;
+        }
+        std::string said = m_language.GetText(entry.rule->ruleKey) + " ";
+        if (fault == RouterValueFault::Length) {
+            std::string count = m_language.GetText("Router_Length_Msg");
+            if (const auto at = count.find("%1"); at != std::string::npos)
+                count.replace(at, 2, std::to_string(entry.edit->text().size()));
+            said += count;
+        } else {
+            said += m_language.GetText("Router_Char_Msg");
+        }
+        if (m_warn) m_warn(said);
+        entry.edit->setFocus();
+        entry.edit->selectAll();
+        return false;
+    }
+    return true;
 }
 
 void AdvancedBox::OnOk() {
     std::vector<std::string> invalid;
     const RouterPin pin = ParseRouterAddresses(m_routers->text().toStdString(), &invalid);
     if (!invalid.empty()) {
-        if (m_warn) m_warn("Router_Addr_Msg");
+        if (m_warn) m_warn(m_language.GetText("Router_Addr_Msg"));
         return;
     }
+    RouterValues router = m_values.router;
+    if (!TakeRouterValues(router)) return;
     m_values.routerAddresses = JoinRouterAddresses(pin);
     m_values.noticeStyle = m_style->currentIndex() == 1 ? NoticeStyle::Desktop : NoticeStyle::Popup;
+    m_values.router = router;
     accept();
 }
 

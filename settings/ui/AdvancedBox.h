@@ -2,38 +2,54 @@
 #pragma once
 #include <QDialog>
 #include <functional>
+#include <vector>
 
+#include "decoding/RouterValues.h"
 #include "lang/LanguageTable.h"
 #include "settings/SettingsStore.h"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
 namespace torvane {
 
 // The Advanced box of the settings window: the routers whose signed lines are taken
-// (RouterAddresses) and the notice style. OK checks the addresses; a list that is not
-// IPv4 addresses separated by commas is refused with a warning and the box stays open.
+// (RouterAddresses), the notice style, and the values shared with the router (key, vector,
+// suffix, filler) in masked entries. OK checks them all; a list that is not IPv4 addresses
+// separated by commas, or a router value not of its form, is refused with a warning and the
+// box stays open.
 class AdvancedBox : public QDialog {
 public:
     struct Values {
         std::string routerAddresses;
         NoticeStyle noticeStyle = NoticeStyle::Popup;
+        RouterValues router;
     };
-    // warn shows the warning of a text key; the caller applies the values after accept.
-    AdvancedBox(const LanguageTable& language, Values values, std::function<void(const char*)> warn, QWidget* parent);
+    // warn shows a warning text in the table's encoding; the caller applies the values after accept.
+    AdvancedBox(const LanguageTable& language, Values values, std::function<void(const std::string&)> warn,
+                QWidget* parent);
 
     // The values as accepted (the addresses normalised to "a, b").
     const Values& Result() const { return m_values; }
 
 private:
+    struct RouterEntry {
+        const RouterValueRule* rule;
+        QLineEdit* edit;
+    };
+    void BuildRouterEntries(int top);
     void OnOk();
+    // False, with the warning said and the entry focused, when an entry is not of its form.
+    bool TakeRouterValues(RouterValues& into);
 
     const LanguageTable& m_language;
     Values m_values;
-    std::function<void(const char*)> m_warn;
+    std::function<void(const std::string&)> m_warn;
     QLineEdit* m_routers = nullptr;
     QComboBox* m_style = nullptr;
+    QCheckBox* m_show = nullptr;
+    std::vector<RouterEntry> m_entries;
 };
 
 }  // namespace torvane

@@ -97,6 +97,10 @@ void SettingsWindow::BuildPanel(const DialogUnits& du) {
     // Only without a tray host: the tray menu's Exit is out of reach then.
     m_noTrayLine = label("noTrayLine", du.Rect(27, 160, 232, 10));
     m_noTrayLine->hide();
+    // Only while the built-in router key is in use; the window grows to hold it.
+    m_keyLine = label("routerKeyLine", du.Rect(27, 170, 232, 18));
+    m_keyLine->setWordWrap(true);
+    m_keyLine->hide();
 }
 
 void SettingsWindow::BuildButtons(const DialogUnits& du) {
@@ -128,8 +132,15 @@ void SettingsWindow::BuildFirewallPanel(const DialogUnits& du) {
         m_engine.SetFirewall(m_s.firewall->State());
         RefreshStatusLine();
     });
-    connect(m_firewallPanel, &FirewallPanel::updated, this,
-            [this, du] { setFixedSize(du.Size(268, m_firewallPanel->Wanted() ? 198 : 172)); });
+    connect(m_firewallPanel, &FirewallPanel::updated, this, [this] { FitHeight(); });
+}
+
+void SettingsWindow::FitHeight() {
+    const DialogUnits du(font(), m_s.language.GetResourceId() == kChineseResource);
+    const int keyLine = m_keyNoticeShown ? 20 : 0;
+    const bool firewall = m_firewallPanel != nullptr && m_firewallPanel->Wanted();
+    if (m_firewallPanel) m_firewallPanel->setGeometry(du.Rect(27, 172 + keyLine, 232, 24));
+    setFixedSize(du.Size(268, 172 + keyLine + (firewall ? 26 : 0)));
 }
 
 SettingsWindow::~SettingsWindow() {
@@ -156,7 +167,14 @@ void SettingsWindow::RefreshStatusLine() {
     std::string line = m_engine.StatusLine();
     if (FirewallBlocks(m_engine.Firewall())) line += "; " + Text("STA_FirewallClosed");
     m_statusLabel->setText(FromTableText(line, m_s.language.GetResourceId()));
-    m_s.tray.ChangeTooltip(Text("Main_Window_Title") + "\n" + line);
+    const bool builtInKey = UsesBuiltInKey(m_engine.Router());
+    if (builtInKey != m_keyNoticeShown) {
+        m_keyNoticeShown = builtInKey;
+        m_keyLine->setText(builtInKey ? QText("STA_BuiltInKey") : QString());
+        m_keyLine->setVisible(builtInKey);
+        FitHeight();
+    }
+    m_s.tray.ChangeTooltip(Text("Main_Window_Title") + "\n" + line + (builtInKey ? "\n" + Text("STA_BuiltInKey") : ""));
 }
 
 void SettingsWindow::CheckFirewall() {
@@ -170,16 +188,26 @@ void SettingsWindow::ShowAdvanced() {
         return;
     }
     // Modal to this window only, and opened without a nested event loop: alerts go on.
+    // The router values as the intake uses them, which are the stored ones unless the file
+    // refused the last change.
     auto* dialog = new AdvancedBox(
-        m_s.language, {m_s.settings.LoadRouterAddresses(), m_s.settings.LoadNoticeStyle()},
-        [this](const char* key) { Warn(key); }, this);
+        m_s.language, {m_s.settings.LoadRouterAddresses(), m_s.settings.LoadNoticeStyle(), m_engine.Router()},
+        [this](const std::string& text) { m_s.messageBox.Show(Text("Warn_Title"), text, MessageIcon::Exclamation); },
+        this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_advanced = dialog;
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         const AdvancedBox::Values& values = dialog->Result();
         // Applied even when the file cannot take them: they then last until the program ends.
-        m_s.settings.SaveAdvanced(values.routerAddresses, values.noticeStyle);
+        const bool stored = m_s.settings.SaveAdvanced(values.routerAddresses, values.noticeStyle);
         m_engine.SetRouterPin(values.routerAddresses);
+        // Stored only when changed, so the built-in values stay out of the file; a file that
+        // refused the first save has said so once.
+        if (values.router != m_engine.Router()) {
+            if (stored) m_s.settings.SaveRouterValues(values.router);
+            m_engine.SetRouterValues(values.router);
+            RefreshStatusLine();
+        }
         if (m_s.applyNoticeStyle) m_s.applyNoticeStyle(values.noticeStyle);
     });
     dialog->open();

@@ -89,6 +89,8 @@ private:
     void BuildPanel(const DialogUnits& du);
     void BuildButtons(const DialogUnits& du);
     void BuildFirewallPanel(const DialogUnits& du);
+    // The window's height for the lines and the panel shown under the status line.
+    void FitHeight();
     void InitSettingsControls();
     void ApplySettings();
     void RevertSettings();
@@ -124,6 +126,8 @@ private:
     QCheckBox* m_soundBox = nullptr;
     QLabel* m_statusLabel = nullptr;
     QLabel* m_noTrayLine = nullptr;
+    QLabel* m_keyLine = nullptr;
+    bool m_keyNoticeShown = false;
     QPushButton* m_exitButton = nullptr;
 
     class FirewallPanel* m_firewallPanel = nullptr;

@@ -45,8 +45,9 @@ viewable || fail "without a tray host the window hid where nobody can reach it"
 xdotool key --window "$(window)" Escape
 sleep 0.5
 viewable || fail "closing without a tray host hid the window"
-# The Exit button, at 132..172 x 132..146 of the 268 x 172 dialog units.
-click_at 152 139 268 172
+# The Exit button, at 132..172 x 132..146 of the 268 x 192 dialog units (the built-in key's
+# line under the status line makes the window 20 units taller).
+click_at 152 139 268 192
 status=0
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app_pid" 2>/dev/null && fail "Exit did not end the program"

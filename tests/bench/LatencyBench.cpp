@@ -125,7 +125,6 @@ int main(int argc, char** argv) {
                         .sound = sound,
                         .files = files,
                         .warnings = warnings,
-                        .router = router,
                         .historyPath = history,
                         .archivePath = {},
                         .archiveRetention = {}}};

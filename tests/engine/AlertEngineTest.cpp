@@ -94,7 +94,7 @@ struct EngineRig {
     RecordingSound sound;
     TempDir dir;
     FailingFileStore files;
-    RouterValues router;
+    RouterValues router;  // what the simulated router signs with
     WarningLog warnings;
     int handled = 0;
     std::size_t HistoryWarnings() const { return warnings.Starting(language.GetText("History_Write_Msg")).size(); }
@@ -117,7 +117,6 @@ struct EngineRig {
                 .sound = sound,
                 .files = store,
                 .warnings = warnings,
-                .router = router,
                 .historyPath = dir.Path() + kHistory,
                 .archivePath = dir.Path() + kArchive,
                 .archiveRetention = {}};
@@ -277,6 +276,42 @@ TEST_F(EngineTest, RelayNamedAnswersStayInsideTheSubnetsFoundAtStart) {
         refused += c.answered ? 0 : 1;
         EXPECT_EQ(Status()["answers_refused"], std::to_string(refused));
     }
+}
+
+// The router values follow the file at start and at each reload: a malformed one is named
+// (never its text) and is the built-in one, and a new CPU tail reaches the identity at once.
+TEST_F(EngineTest, RouterValuesFollowTheFileAtStartAndReload) {
+    SettingsFile file(files, dir.Path() + "/config/settings.ini");
+    AutostartEntry autostart(files, dir.Path() + "/config/autostart/Kivo.desktop");
+    SettingsStore stored(file, autostart, "/usr/bin/torvane-alert", nullptr);
+    RouterValues own;
+    own.tokenKey = "An own key, thirty-two chars: ok";
+    own.cpuTail = "07";
+    ASSERT_TRUE(file.Set({{"TokenKey", own.tokenKey}, {"CpuTail", own.cpuTail}}));
+    FakeInterfaces interfaces;
+    FakeCpu cpu;
+    ASSERT_EQ(engine.Start(stored, interfaces, cpu), SocketError::None);
+    EXPECT_EQ(engine.Router(), own);
+    EXPECT_EQ(engine.Receiver().m_strCpuCode, "FFFBEBBF07");
+    EXPECT_EQ(Status()["router_key"], "set");
+    socket.Arrive(Alert("signed with the built-in key"));
+    loop.RunUntilIdle();
+    EXPECT_EQ(Status()["rejected_token"], "1");
+
+    ASSERT_TRUE(file.Set({{"TokenKey", "a key of only thirty characters"}, {"CpuTail", "09"}}));
+    engine.Reload(stored);
+    RouterValues expected;
+    expected.cpuTail = "09";
+    EXPECT_EQ(engine.Router(), expected);
+    EXPECT_EQ(engine.Receiver().m_strCpuCode, "FFFBEBBF09");
+    EXPECT_EQ(Status()["router_key"], "built-in");
+    EXPECT_EQ(warnings.Starting("The settings file holds router values"),
+              std::vector<std::string>{"The settings file holds router values that are not of their form: TokenKey. "
+                                       "The built-in value is used for each until it is mended."});
+    socket.Arrive(Alert("taken again"));
+    loop.RunUntilIdle();
+    EXPECT_EQ(Status()["rejected_token"], "1");
+    EXPECT_EQ(HistoryNames(), std::vector<std::string>{"taken again"});
 }
 
 TEST_F(EngineTest, HistoryThatCannotBeWrittenWarnsOnceAndKeepsTheAlerts) {

@@ -3,7 +3,9 @@
 # The manual page cannot drift from the program: every option and command word of --help,
 # every key the settings file is read for, and the files the program writes are in it.
 set -euo pipefail
-app=$1 page=$2 settings_source=$3
+app=$1 page=$2
+shift 2
+settings_sources=("$@")
 fail() { echo "FAIL: $*"; exit 1; }
 missing=()
 help=$("$app" --help)
@@ -14,9 +16,9 @@ mapfile -t words < <(sed -n 's/^Usage: [^[]*\[options\] \[\(.*\)\]$/\1/p' <<<"$h
 for item in "${options[@]}" "${words[@]}"; do
   grep -qF -- "*$item*" "$page" || missing+=("$item")
 done
-# Every key named in the settings code.
-mapfile -t keys < <(grep -oE '(constexpr const char\* k[A-Za-z]+ = |take\()"[A-Za-z ]+"' "$settings_source" |
-  sed 's/.*"\(.*\)"/\1/' | sort -u)
+# Every key named in the settings code, and the router values' table.
+mapfile -t keys < <(grep -hoE '(constexpr const char\* k[A-Za-z]+ = |take\(|^ *\{)"[A-Za-z ]+"(, &RouterValues::)?' \
+  "${settings_sources[@]}" | grep -vE '^ *\{"[A-Za-z ]+"$' | sed 's/[^"]*"\([^"]*\)".*/\1/' | sort -u)
 [[ ${#keys[@]} -ge 12 ]] || fail "cannot read the settings keys"
 for key in "${keys[@]}"; do
   grep -qF -- "*$key*" "$page" || missing+=("setting $key")

@@ -155,6 +155,11 @@ TEST_F(SettingsTest, SettingsFileKinds) {
         EXPECT_EQ(s.LoadNoticeStyle(), NoticeStyle::Popup);
         EXPECT_FALSE(s.SaveAdvanced("192.168.1.1", NoticeStyle::Desktop));
         EXPECT_EQ(warnings.back(), "Settings_Keep_Msg");
+        warnings.clear();
+        RouterValues router;
+        router.tokenKey = "a key the file must not lose, ok";
+        EXPECT_FALSE(s.SaveRouterValues(router));
+        EXPECT_EQ(warnings, std::vector<std::string>{"Settings_Keep_Msg"});
         EXPECT_FALSE(autostart.Exists());
         struct stat after {};
         ASSERT_EQ(::lstat(file.Path().c_str(), &after), 0) << "still there";
@@ -261,17 +266,41 @@ TEST_F(SettingsTest, UnwritablePlaceFailsSilentlyAndRunsOnBuiltInValues) {
     EXPECT_EQ(s.LoadPortAndInterval(interval), 514);
 }
 
-TEST_F(SettingsTest, RouterValuesComeFromTheFileWhenWellFormed) {
+// What the Advanced box stores comes back at the next start, beside the other lines, in a
+// file only its owner reads; a value a hand edit got wrong is named (never its text) and
+// leaves the value as it was.
+TEST_F(SettingsTest, RouterValuesRoundTripAndMalformedOnesAreNamed) {
+    ASSERT_TRUE(WriteFileAtomically(file.Path(), "; mine\nPort=6000\nCpuTail=07\n"));
+    RouterValues chosen;
+    chosen.tokenKey = "Our own = key; of 32 chars [ok]!";
+    chosen.tokenIv = "#IV with 16 char";
+    chosen.tokenSuffix = "0042";
+    chosen.portFiller = "7305";
+    ASSERT_TRUE(settings.SaveRouterValues(chosen));
+    EXPECT_EQ(SettingsText(),
+              "; mine\nPort=6000\nCpuTail=07\nTokenKey=Our own = key; of 32 chars [ok]!\n"
+              "TokenIV=#IV with 16 char\nTokenSuffix=0042\nPortFiller=7305\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    RouterValues read;
+    std::vector<std::string> malformed;
+    settings.LoadRouterValues(read, &malformed);
+    chosen.cpuTail = "07";
+    EXPECT_EQ(read, chosen);
+    EXPECT_TRUE(malformed.empty());
+
     ASSERT_TRUE(WriteFileAtomically(file.Path(),
                                     "TokenKey=0123456789abcdef0123456789ABCDEF\nTokenIV=short\nTokenSuffix=12x4\n"
                                     "PortFiller=4321\nCpuTail=07\n"));
     RouterValues values;
-    settings.LoadRouterValues(values);
+    settings.LoadRouterValues(values, &malformed);
     EXPECT_EQ(values.tokenKey, "0123456789abcdef0123456789ABCDEF");
     EXPECT_EQ(values.tokenIv, RouterValues{}.tokenIv) << "wrong length keeps the default";
     EXPECT_EQ(values.tokenSuffix, "2715") << "not digits keeps the default";
     EXPECT_EQ(values.portFiller, "4321");
     EXPECT_EQ(values.cpuTail, "07");
+    EXPECT_EQ(malformed, (std::vector<std::string>{"TokenIV", "TokenSuffix"}));
 }
 
 TEST(AutostartQuoting, FollowsTheDesktopEntryRules) {

@@ -40,6 +40,11 @@ using namespace torvane::test;
 
 namespace {
 
+// What the window says while every installation's key is in use.
+const char kBuiltInKeyNotice[] =
+    "The built-in router key is in use: any sender on the network can forge alerts until the router's own key is "
+    "set under Advanced.";
+
 // The engine and its settings window with fakes around them; settings live in a temp dir.
 struct Rig {
     explicit Rig(int resourceId = 211, const std::string& settingsText = "") : language(resourceId) {
@@ -58,7 +63,6 @@ struct Rig {
                            .sound = sound,
                            .files = files,
                            .warnings = box,
-                           .router = router,
                            .historyPath = dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt",
                            .archivePath = {},
                            .archiveRetention = {}});
@@ -96,7 +100,7 @@ struct Rig {
     // Warns as the program does: through the language table into the message box.
     SettingsStore settings{file, autostart, "/usr/bin/torvane-alert",
                            [this](const char* key) { language.ShowMessage(box, "Warn_Title", key, "Warn_Title", ""); }};
-    RouterValues router;
+    RouterValues router;  // what the simulated router signs with
     FakeClock clock;
     FakeUdpSocket socket;
     IUdpSocket* realSocket = nullptr;  // used instead of the fake when set
@@ -114,6 +118,28 @@ struct Rig {
     std::unique_ptr<AlertEngine> engine;
     std::unique_ptr<SettingsWindow> dlg;
 };
+
+// The Advanced box, opened from the window's button.
+AdvancedBox* OpenAdvanced(Rig& rig) {
+    rig.Click("advancedButton");
+    return rig.dlg->findChild<AdvancedBox*>();
+}
+QLineEdit* RouterEntry(const AdvancedBox* box, const char* name) {
+    return box->findChild<QLineEdit*>(QString(name) + "Edit");
+}
+void FillRouterValues(const AdvancedBox* box, const RouterValues& values) {
+    for (const RouterValueRule& rule : kRouterValueRules)
+        if (QLineEdit* entry = RouterEntry(box, rule.name)) entry->setText(QString::fromStdString(values.*rule.member));
+}
+// Values of a router of our own, with the characters a settings file could trip over.
+RouterValues OwnRouterValues() {
+    RouterValues own;
+    own.tokenKey = "Our own = key; of 32 chars [ok]!";
+    own.tokenIv = "#IV with 16 char";
+    own.tokenSuffix = "4821";
+    own.portFiller = "7305";
+    return own;
+}
 
 // A private bus with the stand-in firewalld on it, started with `options`; its calls are
 // read from its output.
@@ -167,9 +193,10 @@ private slots:
         QVERIFY(!rig.dlg->isVisible());
         QCOMPARE(rig.tray.menuId, kMenuEnglish);
         QCOMPARE(rig.tray.menuEnabled, 1);
-        // The title, and under it where the program listens.
-        QCOMPARE(rig.tray.tooltip,
-                 std::string("ZeravPro Alert Notice Setting\nListening on UDP 514; last alert: none yet"));
+        // The title, under it where the program listens, and that the built-in key lets anyone forge.
+        QCOMPARE(rig.tray.tooltip, std::string("ZeravPro Alert Notice Setting\nListening on UDP 514; last alert: none "
+                                               "yet\n") +
+                                       kBuiltInKeyNotice);
         QCOMPARE(rig.sound.played, std::vector<std::string>{"tada.wav"});
         QCOMPARE(rig.dlg->windowTitle(), QString("ZeravPro Alert Notice Setting"));
         QCOMPARE(rig.Stored(), std::string("Port=514\nInterval=10\n"));
@@ -651,12 +678,14 @@ private slots:
         for (int id : {211, 212}) {
             Rig rig(id);
             rig.Start(0);
+            rig.dlg->ShowAdvanced();  // its texts are children of the window while it is open
             const QString language = QString::number(id);
             QVERIFY2(rig.dlg->width() >= 380 && rig.dlg->width() <= 430,
                      qPrintable(language + " width " + QString::number(rig.dlg->width())));
             for (const QLabel* label : rig.dlg->findChildren<QLabel*>())
-                QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width() &&
-                             label->fontMetrics().height() <= label->height() + 1,
+                QVERIFY2(label->wordWrap() ? label->heightForWidth(label->width()) <= label->height() + 1
+                                           : label->fontMetrics().horizontalAdvance(label->text()) <= label->width() &&
+                                                 label->fontMetrics().height() <= label->height() + 1,
                          qPrintable(language + " cut: " + label->text()));
             for (const QCheckBox* box : rig.dlg->findChildren<QCheckBox*>())
                 QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(language + " cut: " + box->text()));
@@ -758,8 +787,9 @@ private slots:
         Rig rig(211, "Port=6000\nInterval=10\n");
         rig.Start(0);
         QCOMPARE(rig.Child<QLabel>("statusLine")->text(), QString("Listening on UDP 6000; last alert: none yet"));
-        QCOMPARE(rig.tray.tooltip,
-                 std::string("ZeravPro Alert Notice Setting\nListening on UDP 6000; last alert: none yet"));
+        QCOMPARE(rig.tray.tooltip, std::string("ZeravPro Alert Notice Setting\nListening on UDP 6000; last alert: none "
+                                               "yet\n") +
+                                       kBuiltInKeyNotice);
 
         // A port that cannot be opened is visible at a glance.
         rig.socket.openResult = SocketError::AddressInUse;
@@ -794,7 +824,7 @@ private slots:
             rig.engine->SetFirewall({c.kind, {"public"}, 6000});
             rig.dlg->RefreshStatusLine();
             QCOMPARE(rig.Child<QLabel>("statusLine")->text(), QString::fromStdString(base + c.note));
-            QCOMPARE(rig.tray.tooltip, "ZeravPro Alert Notice Setting\n" + base + c.note);
+            QCOMPARE(rig.tray.tooltip, "ZeravPro Alert Notice Setting\n" + base + c.note + "\n" + kBuiltInKeyNotice);
         }
     }
 
@@ -951,6 +981,104 @@ private slots:
         box->findChild<QLineEdit*>("routersEdit")->setText("");
         box->findChild<QPushButton*>("cancelButton")->click();
         QVERIFY(rig.engine->Pin().IsSet());
+    }
+
+    // The router's values under Advanced: masked entries holding the values in use, each
+    // refused with its rule while not of its form, and the box stays open.
+    void advancedBoxRefusesRouterValuesNotOfTheirForm() {
+        Rig rig(211, "Port=6000\nInterval=10\n");
+        rig.Start(0);
+        AdvancedBox* box = OpenAdvanced(rig);
+        QVERIFY(box != nullptr);
+        const RouterValues builtIn;
+        for (const RouterValueRule& rule : kRouterValueRules) {
+            QCOMPARE(RouterEntry(box, rule.name) != nullptr, rule.labelKey != nullptr);
+            if (rule.labelKey == nullptr) continue;
+            QCOMPARE(RouterEntry(box, rule.name)->echoMode(), QLineEdit::Password);
+            QCOMPARE(RouterEntry(box, rule.name)->text().toStdString(), builtIn.*rule.member);
+        }
+        const RouterValues own = OwnRouterValues();
+        const std::string key =
+            "The token key must be exactly 32 printable ASCII characters (letters, digits, "
+            "punctuation, spaces between them), the same as on the router. ";
+        const std::string vector =
+            "The initial vector must be exactly 16 printable ASCII characters (letters, "
+            "digits, punctuation, spaces between them), the same as on the router. ";
+        const std::string suffix = "The token suffix must be exactly 4 digits (0-9), the same as on the router. ";
+        const std::string filler = "The port filler must be exactly 4 digits (0-9), the same as on the router. ";
+        const std::string badCharacter = "What was entered holds a character that is not allowed there.";
+        const QString key31 = QString::fromStdString(own.tokenKey.substr(1));
+        struct Case {
+            const char* field;
+            QString text;
+            std::string said;
+        } cases[] = {
+            {"TokenKey", key31, key + "31 characters were entered."},
+            {"TokenKey", key31 + "xy", key + "33 characters were entered."},
+            {"TokenKey", QString::fromUtf8("\xC3\xA9") + key31, key + badCharacter},
+            {"TokenKey", " " + key31, key + badCharacter},
+            {"TokenKey", key31 + "\t", key + badCharacter},
+            {"TokenIV", "short", vector + "5 characters were entered."},
+            {"TokenSuffix", "48a1", suffix + badCharacter},
+            {"TokenSuffix", "48211", suffix + "5 characters were entered."},
+            {"PortFiller", "", filler + "0 characters were entered."},
+        };
+        for (const Case& c : cases) {
+            const std::size_t warned = rig.box.shown.size();
+            FillRouterValues(box, own);
+            RouterEntry(box, c.field)->setText(c.text);
+            box->findChild<QPushButton*>("okButton")->click();
+            QCOMPARE(rig.box.shown.size(), warned + 1);
+            QCOMPARE(rig.box.shown.back().text, c.said);
+            QVERIFY(box->isVisible());
+        }
+        QVERIFY(UsesBuiltInKey(rig.engine->Router()));
+        QVERIFY(rig.Stored().find("Token") == std::string::npos);
+    }
+
+    // Accepted, the router's values are stored and used at once: the next token is checked,
+    // and the next answer made, with them, and the built-in key's line goes.
+    void advancedBoxRouterValuesTakeEffectAtOnce() {
+        // Pinned, so the answer goes to the router whatever the subnets.
+        Rig rig(211, "Port=6000\nInterval=10\nRouterAddresses=192.168.1.1\n");
+        rig.interfaces.adapters = std::nullopt;  // a port answer then holds the port and the filler alone
+        rig.Start(0);
+        QVERIFY(rig.Child<QLabel>("routerKeyLine")->isVisibleTo(rig.dlg.get()));
+        AdvancedBox* box = OpenAdvanced(rig);
+        QVERIFY(box != nullptr);
+        const RouterValues own = OwnRouterValues();
+        FillRouterValues(box, own);
+        box->findChild<QCheckBox*>("showRouterValuesBox")->click();
+        QCOMPARE(RouterEntry(box, "TokenKey")->echoMode(), QLineEdit::Normal);
+        box->findChild<QPushButton*>("okButton")->click();
+        QTRY_VERIFY(rig.dlg->findChild<AdvancedBox*>() == nullptr);
+        QCOMPARE(rig.engine->Router(), own);
+        for (const char* line : {"TokenKey=Our own = key; of 32 chars [ok]!\n", "TokenIV=#IV with 16 char\n",
+                                 "TokenSuffix=4821\n", "PortFiller=7305\n"})
+            QVERIFY2(rig.Stored().find(line) != std::string::npos, line);
+        QVERIFY(rig.Stored().find("CpuTail") == std::string::npos);
+        QVERIFY(!rig.Child<QLabel>("routerKeyLine")->isVisibleTo(rig.dlg.get()));
+        QVERIFY(rig.tray.tooltip.find("built-in router key") == std::string::npos);
+        QVERIFY(rig.engine->StatusText().find("router_key: set\n") != std::string::npos);
+
+        // Lines signed with the built-in values are forged now; the router's own are taken.
+        const RouterValues builtIn;
+        const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
+        sim::AlertFields fields;
+        fields.name = "Forged";
+        rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(builtIn, now), fields)));
+        fields.name = "Genuine";
+        rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(own, now), fields)));
+        const std::string query = sim::PortQuery(sim::SignedHead(own, now), "8080");
+        rig.socket.Arrive(sim::SyslogText(16, now, query));
+        QTRY_COMPARE(rig.socket.sent.size(), std::size_t{1});
+        QCOMPARE(rig.notifier.shown.size(), std::size_t{1});
+        QVERIFY(rig.engine->StatusText().find("rejected_token: 1\n") != std::string::npos);
+        const std::string answer(rig.socket.sent[0].bytes.begin() + 4, rig.socket.sent[0].bytes.end());
+        const sim::AnswerCheck check = sim::CheckAnswer(own, query, answer);
+        QVERIFY(check.tokenOk);
+        QCOMPARE(check.payload, std::string("1F907305"));
+        QVERIFY(!sim::CheckAnswer(builtIn, query, answer).tokenOk);
     }
 };
 

@@ -34,7 +34,7 @@ row() {
   fi
   grep -qx "router_pin_errors: $errors" "$work/status" || fail "'$stored': $(grep router_pin "$work/status")"
   local said
-  said=$(grep -v 'listening on UDP' "$work/err" || true)
+  said=$(grep -v 'listening on UDP\|The built-in router key is in use' "$work/err" || true)
   if [[ -z $warning ]]; then
     [[ -z $said ]] || fail "'$stored': unexpected warning: $said"
   else
