@@ -19,6 +19,7 @@ export LANG=C.UTF-8 LC_ALL= LC_MESSAGES=
 if "$app" status >"$work/status" 2>&1; then fail "status without an instance exits 0"; fi
 [[ $(wc -l <"$work/status") -eq 1 ]] || fail "status without an instance: $(cat "$work/status")"
 
+: >"$work/err"
 "$app" --headless >"$work/out" 2>"$work/err" &
 pid=$!
 for _ in $(seq 100); do grep -q 'listening on UDP' "$work/err" && break; sleep 0.05; done
@@ -121,6 +122,7 @@ want="Slammer/M/Block Trojan.X//Pass Scan/L/Block Late/H/Reset"
 # Pinned to 127.0.0.1: another 127.x sender and a relay prefix naming another first sender
 # are ignored and never answered; the first of them is named in one warning.
 echo 'RouterAddresses=127.0.0.1' >>"$XDG_CONFIG_HOME/torvane-alert/settings.ini"
+: >"$work/err"
 "$app" --headless >"$work/out" 2>"$work/err" &
 pid=$!
 for _ in $(seq 100); do grep -q 'listening on UDP' "$work/err" && break; sleep 0.05; done
@@ -157,6 +159,7 @@ grep -q 'came from 127.0.0.2,' "$work/err" || fail "the warning names the sender
 # Names holding " | ", quotes, a backslash and non-ASCII: the text line keeps its seven
 # fields and every character, and --format=json gives objects that jq reads.
 for format in text json; do
+  : >"$work/err"
   "$app" --headless --format=$format >"$work/out" 2>"$work/err" &
   pid=$!
   for _ in $(seq 100); do grep -q 'listening on UDP' "$work/err" && break; sleep 0.05; done

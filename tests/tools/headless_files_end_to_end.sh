@@ -82,6 +82,7 @@ whole_lines "$history" 1 || fail "huge file not replaced by the list: $(whole_li
 #    and the file is left exactly as it was.
 { printf 'Port=%s\n' "$port"; head -c 70000 /dev/zero | tr '\0' '#'; echo; } >"$settings"
 cp "$settings" "$work/settings.before"
+: >"$work/err"
 "$app" --headless >"$work/out" 2>"$work/err" &
 pid=$!
 for _ in $(seq 100); do grep -q 'UDP' "$work/err" && break; sleep 0.05; done

@@ -19,12 +19,18 @@ left="Warning: The router addresses set under Advanced hold entries that are not
 row() {
   local stored=$1 heard=$2 errors=$3 warning=$4
   { cat "$work/base.ini"; printf 'RouterAddresses=%s\n' "$stored"; } >"$settings"
+  # Emptied here: the child's own redirection may come after the wait below has begun.
+  : >"$work/err"
   "$app" --headless >"$work/out" 2>"$work/err" &
   pid=$!
   pids+=("$pid")
   for _ in $(seq 100); do grep -q 'listening on UDP' "$work/err" && break; sleep 0.05; done
   "$sim" --port "$port" --rate 0 --from 127.0.0.1 attack --name Genuine >/dev/null
-  sleep 0.2
+  if [[ $heard == yes ]]; then
+    for _ in $(seq 100); do grep -q Genuine "$work/out" && break; sleep 0.05; done
+  else
+    sleep 0.2
+  fi
   "$app" status >"$work/status" || fail "'$stored': status"
   kill -TERM "$pid"; wait "$pid" || true; pid=
   if [[ $heard == yes ]]; then
