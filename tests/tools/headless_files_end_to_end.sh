@@ -78,15 +78,21 @@ s attack --name AfterHuge; settle
 stop
 whole_lines "$history" 1 || fail "huge file not replaced by the list: $(whole_lines "$history" 1)"
 
-# 5. A settings file that cannot be read (over the read limit): built-in values, said once,
-#    and the file is left exactly as it was.
+# 5. A settings file that cannot be read (over the read limit, a directory) may hold the
+#    router's key: the start ends with status 1 and one line naming the file, which is left
+#    exactly as it was.
 { printf 'Port=%s\n' "$port"; head -c 70000 /dev/zero | tr '\0' '#'; echo; } >"$settings"
 cp "$settings" "$work/settings.before"
-"$app" --headless >"$work/out" 2>"$work/err" &
-pid=$!
-for _ in $(seq 100); do grep -q 'UDP' "$work/err" && break; sleep 0.05; done
-stop
-[[ $(grep -c 'settings file cannot be read' "$work/err") -eq 1 ]] || fail "unreadable settings not said once"
+for kind in oversized directory; do
+  if [[ $kind == directory ]]; then mv "$settings" "$work/settings.moved" && mkdir "$settings"; fi
+  code=0
+  timeout 10 "$app" --headless >"$work/out" 2>"$work/err" || code=$?
+  [[ $code -eq 1 ]] || fail "$kind settings: exit $code, not 1"
+  [[ $(wc -l <"$work/err") -eq 1 ]] && grep -qF "settings file $settings cannot be read; not starting" "$work/err" ||
+    fail "$kind settings: not one line naming the file: $(cat "$work/err")"
+  [[ ! -s $work/out ]] || fail "$kind settings: printed $(cat "$work/out")"
+done
+rmdir "$settings" && mv "$work/settings.moved" "$settings"
 cmp -s "$settings" "$work/settings.before" || fail "an unreadable settings file was written"
 printf 'Port=%s\nInterval=10\n' "$port" >"$settings"
 
