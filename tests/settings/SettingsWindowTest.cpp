@@ -433,6 +433,8 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::newRow("port in use") << static_cast<int>(SocketError::AddressInUse) << "Port_Msg";
         QTest::newRow("privileged port") << static_cast<int>(SocketError::AccessDenied) << "Port_Denied_Msg";
+        QTest::newRow("privileged port, right given up")
+            << static_cast<int>(SocketError::NeedsRestart) << "Port_Restart_Msg";
         QTest::newRow("other failure") << static_cast<int>(SocketError::Other) << "Port_Fail_Msg";
     }
     void bindFailuresAtStartAreNamed() {
