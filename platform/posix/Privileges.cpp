@@ -88,7 +88,8 @@ bool DropCapabilities(std::string& reason) {
         return false;
     }
     CapabilitySets none;
-    if (::syscall(SYS_capset, &none.header, none.data) != 0) {
+    // A system call filter may refuse capset to a process that has nothing to give up.
+    if (::syscall(SYS_capset, &none.header, none.data) != 0 && !HoldsNoCapability()) {
         reason = std::string("capset: ") + std::strerror(errno);
         return false;
     }
