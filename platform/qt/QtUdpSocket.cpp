@@ -7,6 +7,8 @@ namespace torvane {
 
 void QtUdpSocket::TakeEarlyBind(PosixUdpSocket& bound, std::uint16_t port, SocketError error) {
     m_notifier.reset();
+    // Nothing was bound (the settings could not be read): the first Open binds as usual.
+    if (error == SocketError::None && bound.Fd() < 0) return;
     if (error == SocketError::None) m_socket.TakeOver(bound);
     m_early = EarlyBind{port, error};
 }

@@ -92,6 +92,8 @@ fi
 # that allows it. Prints "bound CapPrm CapEff CapAmb" or the program's message.
 as_nobody_on_514() {
   local home=$work/nobody
+  # nobody must reach its home: a settings path it cannot even look at is one it cannot read.
+  chmod 755 "$work"
   rm -rf "$home" && mkdir -p "$home" && chown nobody "$home" && chmod 700 "$home"
   unshare -n sh -c '
     ip link set lo up
