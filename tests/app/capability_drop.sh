@@ -5,8 +5,8 @@
 # (it writes a marker file when loaded): headless and with windows it binds UDP 514, holds no
 # capability once listening, loads nothing from that path, and headless shows an alert; a
 # later move to UDP 515 asks for a restart. A settings file nobody cannot read ends the
-# headless start with status 1 and one line naming it; a TokenKey in a file others can read
-# is said once.
+# headless start with status 1 and one line naming it, and keeps the intake closed with
+# windows; a TokenKey in a file others can read is said once.
 set -euo pipefail
 app=$1 sim=$2
 [[ $(id -u) -eq 0 ]] || { echo "not root"; exit 77; }
@@ -72,7 +72,7 @@ run_as_nobody() {
 home=$1 app=$2 sim=$3 mode=$4 plug=$5 display=$6 settings=$7
 ip link set lo up
 args=(--headless)
-[[ $mode == window ]] && args=()
+[[ $mode == window || $mode == closed ]] && args=()
 env -i HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_STATE_HOME="$home" XDG_DATA_HOME="$home" \
   XDG_RUNTIME_DIR="$home/run" LANG=C.UTF-8 DISPLAY="$display" CANBERRA_DRIVER=null PATH=/usr/bin:/bin \
   QT_PLUGIN_PATH="$plug" QT_QPA_PLATFORM_PLUGIN_PATH="$plug/platforms" QT_QPA_PLATFORM=evil \
@@ -80,6 +80,21 @@ env -i HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_STATE_HOME="$home" XDG_DA
   setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=-all "$app" "${args[@]}" \
   >"$home/out" 2>"$home/err" &
 pid=$!
+status() {
+  env -i HOME="$home" XDG_RUNTIME_DIR="$home/run" LANG=C.UTF-8 PATH=/usr/bin:/bin \
+    setpriv --reuid=nobody --regid=nogroup --clear-groups "$app" status 2>/dev/null
+}
+if [[ $mode == closed ]]; then
+  # With windows it runs on, answers status, and binds nothing.
+  for _ in $(seq 100); do
+    answer=$(status) && break
+    sleep 0.1
+  done
+  echo "$answer" | grep -E '^(listening|reason):' | tr '\n' ' '
+  ss -Hunl | grep -q . && echo bound
+  kill $pid; wait $pid
+  exit 0
+fi
 for _ in $(seq 100); do
   if ss -Hunl "sport = :514" | grep -q .; then
     echo bound $(sed -n 's/^Cap\(Prm\|Eff\|Amb\):\s*//p' /proc/$pid/status)
@@ -121,6 +136,12 @@ seen=$(run_as_nobody headless)
 [[ $seen == "exit 1" ]] || fail "unreadable settings: $seen"
 [[ $(grep -vc 'left unused' "$home/err") -eq 1 ]] && grep -qF "settings file $settings cannot be read" "$home/err" ||
   fail "unreadable settings: not one line naming the file"
+
+# The same with windows: it runs on with the intake closed, and says why.
+fresh_home
+chown root "$settings"
+seen=$(run_as_nobody closed)
+[[ $seen == "listening: no reason: settings unreadable " ]] || fail "unreadable settings with windows: '$seen'"
 
 # The router's key in a file that others can read: said once, and it runs.
 fresh_home
