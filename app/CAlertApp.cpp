@@ -341,12 +341,9 @@ int CAlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
     const auto statusTimer = TellServiceManager(engine);
 
     const auto signalWatch = WatchSignals([&] {
-        // The values read at start stay: none of the file's can be had now.
-        if (p.settings.Unreadable()) {
-            say(LogPriority::Warning,
-                "the settings file " + p.settings.Path() + " cannot be read; the settings read before stay");
-            return;
-        }
+        if (p.settings.Unreadable())  // none of its values can be had now
+            return say(LogPriority::Warning,
+                       "the settings file " + p.settings.Path() + " cannot be read; the settings read before stay");
         NotifyServiceManager("RELOADING=1");
         const SocketError moved = engine.Reload(p.settings, m_portOverride);
         firewall.Check(engine.Listening().port);

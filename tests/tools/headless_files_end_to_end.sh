@@ -3,7 +3,7 @@
 # The headless program against broken and hostile files, in temp XDG dirs: a hand-edited
 # settings file, a history whose last line is open, a stale temporary file, a router time
 # carrying CR LF, a history that is a device or a 2 GiB file, a settings file it cannot
-# read, a full disk (a small tmpfs as the data dir, when this user may mount one) and
+# read (at start or at SIGHUP), a full disk (a small tmpfs as the data dir, when this user may mount one) and
 # runtime directories where no lock can be taken.
 set -euo pipefail
 app=$1 sim=$2
@@ -94,6 +94,19 @@ for kind in oversized directory; do
 done
 rmdir "$settings" && mv "$work/settings.moved" "$settings"
 cmp -s "$settings" "$work/settings.before" || fail "an unreadable settings file was written"
+# Unreadable at a SIGHUP: said, and it runs on what it read at start.
+printf 'Port=%s\nInterval=10\nRouterAddresses=127.0.0.1\n' "$port" >"$settings"
+start
+mv "$settings" "$work/settings.moved" && mkdir "$settings"
+kill -HUP "$pid"
+for _ in $(seq 50); do grep -q 'cannot be read; the settings read before stay' "$work/err" && break; sleep 0.05; done
+grep -qF "settings file $settings cannot be read; the settings read before stay" "$work/err" ||
+  fail "an unreadable file at SIGHUP not said"
+s attack --name AfterUnreadableReload; s --from 127.0.0.2 attack --name NotPinned; settle
+grep -q AfterUnreadableReload "$work/out" || fail "not listening after SIGHUP on an unreadable file"
+! grep -q NotPinned "$work/out" || fail "the router pin went with the unreadable file"
+stop
+rmdir "$settings" && mv "$work/settings.moved" "$settings"
 printf 'Port=%s\nInterval=10\n' "$port" >"$settings"
 
 # 6. A full disk: the data dir on a 8 KiB tmpfs, a filler taking one page, the history the
