@@ -98,12 +98,16 @@ InstanceLock LockOrWaitForStatus(SingleInstance& instance) {
     return lock;
 }
 
+void SayCapabilitiesKept(const std::string& reason) {
+    std::cerr << PriorityPrefix(LogPriority::Error, StderrIsJournal())
+              << "torvane-alert: cannot give up its capabilities (" << reason << "); not starting" << std::endl;
+}
+
 // A start that does not listen gives up its capabilities before Qt runs any code.
 bool GiveUpCapabilities() {
     std::string reason;
     if (DropCapabilities(reason)) return true;
-    std::cerr << PriorityPrefix(LogPriority::Error, StderrIsJournal())
-              << "torvane-alert: cannot give up its capabilities (" << reason << "); not starting" << std::endl;
+    SayCapabilitiesKept(reason);
     return false;
 }
 
@@ -250,10 +254,8 @@ std::optional<int> CAlertApp::StartIntake(EarlyStart& early, const SettingsLocat
     PosixFileStore files;
     const SettingsFile file(files, settingsAt.path, settingsAt.readOnly);
     StartEarly(early, file, m_portOverride);
-    const bool journal = StderrIsJournal();
     if (!early.dropFailure.empty()) {
-        std::cerr << PriorityPrefix(LogPriority::Error, journal) << "torvane-alert: cannot give up its capabilities ("
-                  << early.dropFailure << "); not starting" << std::endl;
+        SayCapabilitiesKept(early.dropFailure);
         return 1;
     }
     // Run on the built-in key and no router pin, the service would take forged alerts.
@@ -261,7 +263,7 @@ std::optional<int> CAlertApp::StartIntake(EarlyStart& early, const SettingsLocat
         const std::string text =
             TableTextToUtf8(SettingsWarningText(m_language, "Settings_Closed_Headless_Msg", settingsAt.path),
                             m_language.GetResourceId());
-        std::cerr << PriorityPrefix(LogPriority::Error, journal) << "torvane-alert: " << text << std::endl;
+        std::cerr << PriorityPrefix(LogPriority::Error, StderrIsJournal()) << "torvane-alert: " << text << std::endl;
         return 1;
     }
     return std::nullopt;
