@@ -3,7 +3,7 @@
 # The headless program against broken and hostile files, in temp XDG dirs: a hand-edited
 # settings file, a history whose last line is open, a stale temporary file, a router time
 # carrying CR LF, a history that is a device or a 2 GiB file, a settings file it cannot
-# read (at start or at SIGHUP), a full disk (a small tmpfs as the data dir, when this user may mount one) and
+# read (at start or at SIGHUP), settings given as a credential, a full disk (a small tmpfs as the data dir, when this user may mount one) and
 # runtime directories where no lock can be taken.
 set -euo pipefail
 app=$1 sim=$2
@@ -107,6 +107,18 @@ grep -q AfterUnreadableReload "$work/out" || fail "not listening after SIGHUP on
 ! grep -q NotPinned "$work/out" || fail "the router pin went with the unreadable file"
 stop
 rmdir "$settings" && mv "$work/settings.moved" "$settings"
+
+# Settings handed over as a service manager's credential: read from there, written nowhere.
+cred=$work/credentials
+mkdir -p "$cred" && printf 'Port=%s\nInterval=10\n' "$port" >"$cred/settings.ini" && chmod 0400 "$cred/settings.ini"
+mv "$settings" "$work/settings.moved"
+CREDENTIALS_DIRECTORY=$cred start
+grep -q "listening on UDP $port\$" "$work/err" || fail "the credential's port was not taken"
+[[ ! -e $settings ]] || fail "settings written beside a credential"
+stop
+[[ $(cat "$cred/settings.ini") == $(printf 'Port=%s\nInterval=10' "$port") && $(ls "$cred") == settings.ini ]] ||
+  fail "the credential was written"
+mv "$work/settings.moved" "$settings"
 printf 'Port=%s\nInterval=10\n' "$port" >"$settings"
 
 # 6. A full disk: the data dir on a 8 KiB tmpfs, a filler taking one page, the history the
