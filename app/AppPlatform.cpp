@@ -16,14 +16,14 @@ ArchiveRetention StoredRetention(const SettingsStore& settings) {
 
 }  // namespace
 
-AppPlatform::AppPlatform(std::string exe, const LanguageTable& table, IMessageBox& box)
+AppPlatform::AppPlatform(std::string exe, const LanguageTable& table, IMessageBox& box,
+                         const SettingsLocation& settingsAt)
     : language(table),
       executable(std::move(exe)),
       messageBox(box),
-      settingsFile(files, ConfigHome() + "/torvane-alert/settings.ini"),
+      settingsFile(files, settingsAt.path, settingsAt.readOnly),
       autostart(files, ConfigHome() + "/autostart/" + kAppId + ".desktop", ConfigHome() + "/autostart/Kivo.desktop"),
-      settings(settingsFile, autostart, executable,
-               [&table, &box](const char* key) { table.ShowMessage(box, "Warn_Title", key, "Warn_Title", ""); }) {
+      settings(settingsFile, autostart, executable, [this](const char* key) { WarnAboutSettings(key); }) {
     autostart.ReplaceLegacy(executable);
 }
 
@@ -45,6 +45,32 @@ std::unique_ptr<AlertEngine> AppPlatform::BuildEngine(INotifier& notifier, ITray
 
 SocketError AppPlatform::StartEngine(AlertEngine& engine, int portOverride) {
     return engine.Start(settings, interfaces, cpu, portOverride);
+}
+
+}  // namespace torvane
+
+namespace torvane {
+
+void AppPlatform::TakeEarlyStart(EarlyStart& early) {
+    socket.TakeEarlyBind(early.socket, early.port, early.bind);
+    if (early.lowPortsGivenUp) socket.GiveUpLowPorts();
+    if (early.secretExposed) WarnAboutSettings("Settings_Secret_Msg");
+}
+
+bool AppPlatform::ReopenIntake(AlertEngine& engine, int portOverride) {
+    if (settings.Unreadable()) {
+        WarnAboutSettings("Settings_Read_Msg");
+        return false;
+    }
+    const SocketError bind = engine.Reload(settings, portOverride);
+    if (const char* key = BindFailureKey(bind, WarningPlace::Window))
+        language.ShowMessage(messageBox, "Warn_Title", key, "Warn_Title", "");
+    return true;
+}
+
+void AppPlatform::WarnAboutSettings(const char* key) const {
+    messageBox.Show(language.GetText("Warn_Title"), SettingsWarningText(language, key, settingsFile.Path()),
+                    MessageIcon::Exclamation);
 }
 
 }  // namespace torvane

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/EarlyStart.h"
 #include "engine/AlertEngine.h"
 #include "platform/posix/PosixFileStore.h"
 #include "platform/posix/PosixHostInfo.h"
@@ -21,13 +22,23 @@ namespace torvane {
 class AppPlatform {
 public:
     // language and box outlive the platform; box takes every warning of the run.
-    AppPlatform(std::string executable, const LanguageTable& language, IMessageBox& box);
+    AppPlatform(std::string executable, const LanguageTable& language, IMessageBox& box,
+                const SettingsLocation& settingsAt);
 
     // The run's engine with the outputs of its mode, which outlive it; the caller keeps it
     // no longer than the platform.
     std::unique_ptr<AlertEngine> BuildEngine(INotifier& notifier, ITrayIcon& tray, ISound& sound);
     // Starts engine on the stored settings; the bind result.
     SocketError StartEngine(AlertEngine& engine, int portOverride);
+    // Takes the socket bound before the event loop existed, and says once when the router's
+    // key is in a file that others can read.
+    void TakeEarlyStart(EarlyStart& early);
+    // While the intake is closed for a settings file that cannot be read: reads it again,
+    // and when it can be read now, opens the intake on its values (the router's too).
+    // Otherwise, or when the port cannot be bound, a warning says why. False while closed.
+    bool ReopenIntake(AlertEngine& engine, int portOverride);
+    // The warning of key, each "%s" in it the settings file's path.
+    void WarnAboutSettings(const char* key) const;
 
     const LanguageTable& language;
     std::string executable;

@@ -25,6 +25,7 @@
 #include "platform/posix/Files.h"
 #include "platform/posix/PosixFileStore.h"
 #include "platform/posix/PosixHostInfo.h"
+#include "platform/posix/Privileges.h"
 #include "platform/posix/ServiceManager.h"
 #include "platform/posix/SystemClock.h"
 #include "platform/posix/XdgPaths.h"
@@ -97,6 +98,31 @@ InstanceLock LockOrWaitForStatus(SingleInstance& instance) {
     return lock;
 }
 
+void SayCapabilitiesKept(const std::string& reason) {
+    std::cerr << PriorityPrefix(LogPriority::Error, StderrIsJournal())
+              << "torvane-alert: cannot give up its capabilities (" << reason << "); not starting" << std::endl;
+}
+
+// A start that does not listen gives up its capabilities before Qt runs any code.
+bool GiveUpCapabilities() {
+    std::string reason;
+    if (DropCapabilities(reason)) return true;
+    SayCapabilitiesKept(reason);
+    return false;
+}
+
+// Under AT_SECURE (a file capability) the caller's environment must not choose code for Qt
+// to load; said once, so a user knows why a variable had no effect.
+void ClearPluginVariablesIfSecure() {
+    if (!StartedWithMoreRights()) return;
+    std::string names;
+    for (const std::string& name : ClearPluginVariables())
+        names += (names.empty() ? "" : ", ") + name;
+    if (!names.empty())
+        std::cerr << "torvane-alert: started with more rights than its caller: " << names << " left unused"
+                  << std::endl;
+}
+
 std::optional<int> SecondOrRefused(SingleInstance& instance, bool hideAtStart, bool headless, int argc, char** argv) {
     switch (LockOrWaitForStatus(instance)) {
         case InstanceLock::First:
@@ -108,6 +134,7 @@ std::optional<int> SecondOrRefused(SingleInstance& instance, bool hideAtStart, b
                 return 1;
             }
             if (!hideAtStart) {
+                if (!GiveUpCapabilities()) return 1;
                 QCoreApplication app(argc, argv);
                 if (!instance.SendShow(5000))
                     std::cerr << "torvane-alert: the running instance does not answer" << std::endl;
@@ -179,6 +206,7 @@ CAlertApp::CAlertApp()
 }
 
 int CAlertApp::Run(int argc, char** argv) {
+    ClearPluginVariablesIfSecure();
     const CommandLine line = ParseCommandLine(argc, argv);
     switch (line.action) {
         case CommandLine::Action::Help:
@@ -191,6 +219,7 @@ int CAlertApp::Run(int argc, char** argv) {
         case CommandLine::Action::Run:
             break;
     }
+    if ((line.status || line.history) && !GiveUpCapabilities()) return 1;
     if (line.status) return RunStatus(argc, argv);
     if (line.history) return RunHistory(line);
     if (line.show) m_hideAtStart = false;
@@ -212,9 +241,38 @@ int CAlertApp::Run(int argc, char** argv) {
     if (const auto ended = SecondOrRefused(instance, m_hideAtStart, line.headless, argc, argv)) return *ended;
     // Under the lock: no other instance writes either file.
     MoveOldHistory();
-    const bool headless = line.headless;
-    if (!headless && !PickDisplay()) return 1;
+    if (!line.headless && !PickDisplay()) return 1;
+    // Bound under the lock, so a second start never meets the port; before Qt, so that
+    // nothing Qt loads holds a capability.
+    const SettingsLocation settingsAt = FindSettings();
+    EarlyStart early;
+    if (const auto ended = StartIntake(early, settingsAt, line.headless)) return *ended;
+    return RunApplication({argc, argv, line.headless}, instance, early, settingsAt);
+}
 
+std::optional<int> CAlertApp::StartIntake(EarlyStart& early, const SettingsLocation& settingsAt, bool headless) {
+    PosixFileStore files;
+    const SettingsFile file(files, settingsAt.path, settingsAt.readOnly);
+    StartEarly(early, file, m_portOverride);
+    if (!early.dropFailure.empty()) {
+        SayCapabilitiesKept(early.dropFailure);
+        return 1;
+    }
+    // Run on the built-in key and no router pin, the service would take forged alerts.
+    if (headless && early.settings == SettingsFile::State::Unreadable) {
+        const std::string text =
+            TableTextToUtf8(SettingsWarningText(m_language, "Settings_Closed_Headless_Msg", settingsAt.path),
+                            m_language.GetResourceId());
+        std::cerr << PriorityPrefix(LogPriority::Error, StderrIsJournal()) << "torvane-alert: " << text << std::endl;
+        return 1;
+    }
+    return std::nullopt;
+}
+
+int CAlertApp::RunApplication(const Arguments& arguments, SingleInstance& instance, EarlyStart& early,
+                              const SettingsLocation& settingsAt) {
+    auto [argc, argv, headless] = arguments;
+    const int id = m_language.GetResourceId();
     std::unique_ptr<QCoreApplication> app;
     std::unique_ptr<QTranslator> qtTexts;
     std::unique_ptr<IMessageBox> messageBox;
@@ -231,7 +289,8 @@ int CAlertApp::Run(int argc, char** argv) {
         messageBox = std::make_unique<QtMessageBox>(id);
     }
 
-    AppPlatform platform(ExecutablePath(), m_language, *messageBox);
+    AppPlatform platform(ExecutablePath(), m_language, *messageBox, settingsAt);
+    platform.TakeEarlyStart(early);
     return headless ? RunHeadless(instance, platform) : RunWindow(instance, platform);
 }
 
@@ -286,6 +345,9 @@ int CAlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
     const auto statusTimer = TellServiceManager(engine);
 
     const auto signalWatch = WatchSignals([&] {
+        if (p.settings.Unreadable())  // none of its values can be had now
+            return say(LogPriority::Warning,
+                       "the settings file " + p.settings.Path() + " cannot be read; the settings read before stay");
         NotifyServiceManager("RELOADING=1");
         const bool keyWasSet = !UsesBuiltInKey(engine.Router());
         const SocketError moved = engine.Reload(p.settings, m_portOverride);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <optional>
 #include <string>
 
+#include "app/EarlyStart.h"
 #include "app/SingleInstance.h"
 #include "lang/LanguageTable.h"
 
@@ -30,6 +32,17 @@ public:
     bool m_jsonNotices = false;
 
 private:
+    struct Arguments {
+        int& argc;
+        char** argv;
+        bool headless;
+    };
+    // Looks at the settings, binds and drops the capabilities (see EarlyStart); the exit
+    // status when the start ends there.
+    std::optional<int> StartIntake(EarlyStart& early, const SettingsLocation& settingsAt, bool headless);
+    // The Qt application of the mode, the platform on the early start, and the run.
+    int RunApplication(const Arguments& arguments, SingleInstance& instance, EarlyStart& early,
+                       const SettingsLocation& settingsAt);
     int RunWindow(SingleInstance& instance, AppPlatform& platform);
     // The same receiver, parser, notices, history and answers without any window, tray or
     // sound: each notice is one line on standard output, warnings go to standard error.

@@ -42,7 +42,8 @@ DesktopRun::DesktopRun(const LanguageTable& language, AppPlatform& platform, boo
                                .tray = m_tray,
                                .applyNoticeStyle = [this](NoticeStyle chosen) { m_style = chosen; },
                                .archivePath = ArchivePath(),
-                               .firewall = &m_firewall},
+                               .firewall = &m_firewall,
+                               .reopenIntake = [this] { return m_p.ReopenIntake(*m_engine, m_portOverride); }},
         hideAtStart);
     m_window->SetTrayProbe([this] { return m_tray.ShownBy(m_host.Current()); });
     QObject::connect(m_window.get(), &SettingsWindow::exitRequested, QCoreApplication::instance(),
@@ -90,6 +91,7 @@ void DesktopRun::Start(SingleInstance& instance, int portOverride) {
     instance.Listen([this] { m_window->BringToFront(); });
     if (!instance.Note().empty()) std::cerr << "torvane-alert: " << instance.Note() << std::endl;
 
+    m_portOverride = portOverride;
     m_style = m_p.settings.LoadNoticeStyle();
     const SocketError bind = m_p.StartEngine(*m_engine, portOverride);
     m_window->Open(bind);

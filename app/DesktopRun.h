@@ -48,6 +48,7 @@ private:
     // A storm of notices shows the newest once per event-loop turn.
     NewestNoticeNotifier m_newest;
     NoticeStyle m_style = NoticeStyle::Popup;
+    int m_portOverride = 0;
     // Asks the host's firewall about the listening port for the window and the status.
     FirewallCheck m_firewall;
 };

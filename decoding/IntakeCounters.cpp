@@ -11,6 +11,8 @@ const char* ListenFailureName(ListenFailure failure) {
             return "needs privileges";
         case ListenFailure::Refused:
             return "refused";
+        case ListenFailure::SettingsUnreadable:
+            return "settings unreadable";
         case ListenFailure::None:
             break;
     }

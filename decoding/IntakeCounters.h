@@ -39,8 +39,9 @@ struct IntakeCounters {
     std::int64_t lastAlertUnix = 0;  // when the last notice was accepted, 0 for none yet
 };
 
-// Why the receiver does not listen.
-enum class ListenFailure { None, InUse, NeedsPrivileges, Refused };
+// Why the receiver does not listen. SettingsUnreadable: the settings file, which may hold the
+// router's key and addresses, exists but cannot be read, so the intake stays closed.
+enum class ListenFailure { None, InUse, NeedsPrivileges, Refused, SettingsUnreadable };
 
 struct ListenState {
     int port = 0;
@@ -50,7 +51,7 @@ struct ListenState {
     int receiveBufferBytes = 0;  // what the kernel granted, 0 when unknown
 };
 
-// "in use", "needs privileges", "refused", or "" for none.
+// "in use", "needs privileges", "refused", "settings unreadable", or "" for none.
 const char* ListenFailureName(ListenFailure failure);
 
 // The answer to `torvane-alert status`: one "name: value" per line, each ended by '\n'.

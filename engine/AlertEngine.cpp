@@ -4,6 +4,7 @@
 #include "decoding/RouterPin.h"
 #include "history/archive/ArchiveReader.h"
 #include "decoding/TextCut.h"
+#include "lang/TableEncoding.h"
 #include "settings/HostIdentity.h"
 
 namespace torvane {
@@ -15,6 +16,8 @@ const char* BindFailureKey(SocketError error, WarningPlace place) {
             return window ? "Port_Msg" : "Port_Headless_Msg";
         case SocketError::AccessDenied:
             return window ? "Port_Denied_Msg" : "Port_Denied_Headless_Msg";
+        case SocketError::NeedsRestart:
+            return "Port_Restart_Msg";
         case SocketError::Other:
             return window ? "Port_Fail_Msg" : "Port_Fail_Headless_Msg";
         case SocketError::None:
@@ -65,6 +68,7 @@ SocketError AlertEngine::Start(const SettingsStore& stored, INetworkInterfaces& 
                                int portOverride) {
     m_adapters = interfaces.ListAdapters();
     m_cpuEdx = cpu.FeatureWordEdx();
+    if (stored.Unreadable()) m_closedFor = stored.Path();
     LoadSettings(stored, portOverride);
     if (m_adapters) m_receiver.SetOwnSubnets(OwnIpv4Subnets(*m_adapters));
     m_historyLog.LoadHistory();
@@ -89,7 +93,7 @@ SocketError AlertEngine::Start(const SettingsStore& stored, INetworkInterfaces& 
         }
         FlushArchive();
     }
-    return m_receiver.OpenSocket(static_cast<std::uint16_t>(m_settings.m_nPort));
+    return ListenOn(m_settings.m_nPort);
 }
 
 void AlertEngine::LoadSettings(const SettingsStore& stored, int portOverride) {
@@ -142,6 +146,10 @@ void AlertEngine::SetTimeCheck(bool on) {
 
 SocketError AlertEngine::ListenOn(int port) {
     m_settings.m_nPort = port;
+    if (IntakeClosed()) {
+        m_receiver.m_socket.KeepClosed(static_cast<std::uint16_t>(port));
+        return SocketError::None;
+    }
     return m_receiver.OpenSocket(static_cast<std::uint16_t>(port));
 }
 
@@ -167,6 +175,8 @@ void AlertEngine::SyncArchive() {
 }
 
 SocketError AlertEngine::Reload(const SettingsStore& stored, int portOverride) {
+    if (stored.Unreadable()) return SocketError::None;
+    m_closedFor.clear();
     const int before = m_settings.m_nPort;
     LoadSettings(stored, portOverride);
     const SocketError error = m_receiver.m_socket.Rebind(static_cast<std::uint16_t>(m_settings.m_nPort));
@@ -193,6 +203,14 @@ std::string Fill(std::string text, std::initializer_list<std::string> values) {
     return text;
 }
 }  // namespace
+
+std::string SettingsWarningText(const LanguageTable& language, const char* key, const std::string& path) {
+    const std::string named = Utf8ToTableText(path, language.GetResourceId());
+    std::string text = language.GetText(key);
+    for (auto at = text.find("%s"); at != std::string::npos; at = text.find("%s", at + named.size()))
+        text.replace(at, 2, named);
+    return text;
+}
 
 std::string ForeignSenderText(const LanguageTable& language, const RouterPin& pin, const std::string& address) {
     return Fill(language.GetText("Pin_Foreign_Msg"), {address, PinnedAddressesText(pin)});
@@ -261,6 +279,9 @@ std::string AlertEngine::ServiceStatusLine() const {
 }
 
 std::string AlertEngine::StatusLine() const {
+    if (IntakeClosed())
+        return m_language.GetText("STA_NotListening") + " " + std::to_string(m_settings.m_nPort) + ": " +
+               SettingsWarningText(m_language, "STA_SettingsUnreadable", m_closedFor);
     std::string line = torvane::StatusLine(m_language, m_receiver.m_socket.Listen(),
                                            LastAlertText(m_clock, m_state.m_counters.lastAlertUnix));
     if (ArchiveKept()) line += "; " + TodayLine();

@@ -76,13 +76,15 @@ public:
     // The start-up steps of both modes: reads the stored port, interval and clock check (a port given
     // for this run only, when not 0, wins over the stored one) and the router addresses to
     // pin and the router values, computes the host identity, loads the history and opens the
-    // socket. Returns the bind result.
+    // socket. Returns the bind result. A settings file that exists but cannot be read keeps the
+    // intake closed (IntakeClosed): it may hold the router's key and addresses.
     SocketError Start(const SettingsStore& stored, INetworkInterfaces& interfaces, ICpuId& cpu, int portOverride = 0);
     // Follows the stored settings again while running: interval, clock check, router addresses
     // and values,
     // notice switches, and the port (unless one was given for this run), moving the socket only
     // when the port changed. Returns the result of that move; a failed one keeps listening
-    // on the old port.
+    // on the old port. A closed intake opens; a settings file that cannot be read changes
+    // nothing (see SettingsStore::Unreadable).
     SocketError Reload(const SettingsStore& stored, int portOverride = 0);
     // One slice of the drain, its accepted alerts handed to the history writer; while
     // datagrams wait, the next slice is posted behind whatever else the event loop has to
@@ -104,8 +106,13 @@ public:
     // The time-check box acts at once, before the panel is applied.
     void SetTimeCheck(bool on);
     const TimeCheckSettings& TimeCheck() const { return m_settings.m_timeCheck; }
-    // Opens the socket on port, as set; the result of the bind.
+    // Opens the socket on port, as set; the result of the bind. While the intake is closed
+    // the port is only noted.
     SocketError ListenOn(int port);
+    // Whether the intake stays closed because the settings file cannot be read; the path of
+    // that file.
+    bool IntakeClosed() const { return !m_closedFor.empty(); }
+    const std::string& ClosedFor() const { return m_closedFor; }
     // Pins to the routers of a RouterAddresses value as stored, at start and whenever the
     // setting is read again: the valid entries pin, the others are counted and named once
     // in a warning.
@@ -178,6 +185,7 @@ private:
     FirewallState m_firewall;
     std::string m_archivePath;
     ArchiveRetention m_archiveRetention;
+    std::string m_closedFor;
 };
 
 // Says "Archive_Fail_Msg" with the reason, once per call.
@@ -193,6 +201,9 @@ std::string RouterPinErrorText(const LanguageTable& language, const RouterPin& p
 // The warning about router values in the settings file that are not of their form; names
 // them, never their text. In the table's encoding.
 std::string MalformedRouterValuesText(const LanguageTable& language, const std::vector<std::string>& names);
+// The text of a settings warning (key), each "%s" in it the settings file's path (UTF-8);
+// in the table's encoding.
+std::string SettingsWarningText(const LanguageTable& language, const char* key, const std::string& path);
 
 // The status line from its parts; lastAlert empty for none yet.
 std::string StatusLine(const LanguageTable& language, const ListenState& listen, const std::string& lastAlert);

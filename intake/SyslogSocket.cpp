@@ -72,6 +72,7 @@ void SyslogSocket::SetListenState(std::uint16_t port, SocketError error) {
             m_listen.failure = ListenFailure::InUse;
             break;
         case SocketError::AccessDenied:
+        case SocketError::NeedsRestart:
             m_listen.failure = ListenFailure::NeedsPrivileges;
             break;
         case SocketError::Other:
@@ -90,6 +91,13 @@ void SyslogSocket::Close() {
     m_bOpen = false;
     m_bReadingPaused = false;
     m_listen.listening = false;
+}
+
+void SyslogSocket::KeepClosed(std::uint16_t port) {
+    Close();
+    m_listen = ListenState{};
+    m_listen.port = port;
+    m_listen.failure = ListenFailure::SettingsUnreadable;
 }
 
 void SyslogSocket::OnReceive() {

@@ -40,6 +40,8 @@ public:
     // Whether and where it listens, as the last Open or Rebind left it.
     const ListenState& Listen() const { return m_listen; }
     void Close();
+    // Closes, and says that it stays closed on port because the settings cannot be read.
+    void KeepClosed(std::uint16_t port);
     // True while a port is bound: after an Open that succeeded and before Close.
     bool IsOpen() const { return m_bOpen; }
 

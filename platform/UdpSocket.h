@@ -8,7 +8,9 @@
 
 namespace torvane {
 
-enum class SocketError { None, AddressInUse, AccessDenied, Other };
+// NeedsRestart: a port below 1024 that the process could bind at start, but no longer may
+// since it gave that right up.
+enum class SocketError { None, AddressInUse, AccessDenied, NeedsRestart, Other };
 
 enum class ReceiveStatus {
     Ok,          // a whole datagram was read

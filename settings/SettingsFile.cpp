@@ -92,6 +92,7 @@ std::optional<SettingValues> SettingsFile::Open() const {
 }
 
 bool SettingsFile::Set(const SettingValues& changes) const {
+    if (m_readOnly) return false;
     const FileRead read = ReadRegularFile(m_files, m_path, kMaxBytes);
     if (read.status == ReadStatus::Unreadable) return false;
     const auto text = Edit(read.bytes, changes);

@@ -22,8 +22,10 @@ public:
     // Files larger than this are not ours to rewrite.
     static constexpr std::size_t kMaxBytes = 64 * 1024;
 
-    // files outlives the settings file.
-    SettingsFile(IFileStore& files, std::string path) : m_files(files), m_path(std::move(path)) {}
+    // files outlives the settings file. A read-only one (a service manager's credential) is
+    // read and never written, created or cleaned up after.
+    SettingsFile(IFileStore& files, std::string path, bool readOnly = false)
+        : m_files(files), m_path(std::move(path)), m_readOnly(readOnly) {}
 
     // Missing only when there is no file; a file that exists but cannot be read (rights, a
     // device or FIFO, over kMaxBytes) is Unreadable and must never be written over.
@@ -31,11 +33,13 @@ public:
     // The values, or nothing when the file is missing or unreadable (the key cannot be opened).
     std::optional<SettingValues> Open() const;
     // Sets the given values, keeping every other line; creates a missing file. False, and the
-    // file untouched, when it exists but cannot be read, or when it cannot be written.
+    // file untouched, when it exists but cannot be read, is read-only, or cannot be written.
     bool Set(const SettingValues& changes) const;
     const std::string& Path() const { return m_path; }
     // Removes what an interrupted rewrite left beside the file (only while the lock is held).
-    void RemoveStaleTemporaries() const { m_files.RemoveStaleTemporaries(m_path); }
+    void RemoveStaleTemporaries() const {
+        if (!m_readOnly) m_files.RemoveStaleTemporaries(m_path);
+    }
 
     // The lines of text without their LF; a final LF ends the last line and opens none.
     static std::vector<std::string_view> Lines(std::string_view text);
@@ -50,6 +54,7 @@ public:
 private:
     IFileStore& m_files;
     std::string m_path;
+    bool m_readOnly = false;
 };
 
 }  // namespace torvane

@@ -51,9 +51,18 @@ int SettingsStore::LoadPortAndInterval(int& interval) const {
     } else {
         interval = 0;
     }
+    return StoredPort(values);
+}
+
+int StoredPort(const SettingValues& values) {
     const long port = SettingsFile::FindNumber(values, kPort).value_or(kDefaultPort);
     // A port no socket can bind (edited by hand) falls back to the default.
     return IsValidPort(port) ? static_cast<int>(port) : kDefaultPort;
+}
+
+bool SettingsStore::Unreadable() const {
+    SettingValues values;
+    return m_file.Read(values) == SettingsFile::State::Unreadable;
 }
 
 int SettingsStore::LoadLaunchOnStartup() const {

@@ -26,6 +26,9 @@ struct NoticeSwitches {
 // values. A file that exists but cannot be read is never written over: warn runs with
 // "Settings_Read_Msg" once per run when it is met at start, and with "Settings_Keep_Msg"
 // at each save it refuses.
+// The port that values choose: Port when a socket can bind it, else 514.
+int StoredPort(const SettingValues& values);
+
 class SettingsStore {
 public:
     using Warn = std::function<void(const char* key)>;
@@ -56,6 +59,10 @@ public:
     NoticeSwitches LoadNoticeSwitches() const;
     // ArchiveDays and ArchiveMaxMB, checked (see CheckedArchiveLimit); defaults when missing.
     void LoadArchiveLimits(int& days, int& maxMegabytes) const;
+    // Whether the file exists but cannot be read now: it may hold the router's values, so
+    // the intake must not open on the built-in ones.
+    bool Unreadable() const;
+    const std::string& Path() const { return m_file.Path(); }
     // Stores both values of the Advanced box; like SavePortAndInterval it warns and writes
     // nothing over a file that cannot be read. False when nothing was stored.
     bool SaveAdvanced(const std::string& routerAddresses, NoticeStyle style) const;

@@ -119,7 +119,7 @@ SocketError PosixUdpSocket::Open(std::uint16_t port, std::function<void()> onRea
 SocketError PosixUdpSocket::Replace(std::uint16_t port, std::function<void()> onReadable) {
     int fd = BindNew("::", port);
     if (fd < 0 && (m_lastErrno == EAFNOSUPPORT || m_lastErrno == EADDRNOTAVAIL)) fd = BindNew("0.0.0.0", port);
-    if (fd < 0) return m_lastErrno != 0 ? FromErrno(m_lastErrno) : SocketError::Other;
+    if (fd < 0) return Failure(port);
     const int family = m_bindFamily;
     Close();
     m_fd = fd;
@@ -132,11 +132,28 @@ SocketError PosixUdpSocket::OpenOn(const std::string& localAddress, std::uint16_
                                    std::function<void()> onReadable) {
     Close();
     const int fd = BindNew(localAddress, port);
-    if (fd < 0) return m_lastErrno != 0 ? FromErrno(m_lastErrno) : SocketError::Other;
+    if (fd < 0) return Failure(port);
     m_fd = fd;
     m_family = m_bindFamily;
     m_onReadable = std::move(onReadable);
     return SocketError::None;
+}
+
+SocketError PosixUdpSocket::Failure(std::uint16_t port) const {
+    if (m_lastErrno == 0) return SocketError::Other;
+    const SocketError error = FromErrno(m_lastErrno);
+    if (error == SocketError::AccessDenied && port < 1024 && m_lowPortsGivenUp) return SocketError::NeedsRestart;
+    return error;
+}
+
+void PosixUdpSocket::TakeOver(PosixUdpSocket& from) {
+    if (&from == this) return;
+    Close();
+    m_fd = from.m_fd;
+    m_family = from.m_family;
+    m_bindFamily = from.m_bindFamily;
+    from.m_fd = -1;
+    from.m_onReadable = nullptr;
 }
 
 int PosixUdpSocket::BindNew(const std::string& localAddress, std::uint16_t port) {

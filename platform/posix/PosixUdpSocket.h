@@ -29,15 +29,25 @@ public:
     // The port actually bound (useful after binding port 0).
     std::uint16_t LocalPort() const;
     void NotifyReadable();
+    // Takes the open socket of from, which is left closed; Open and Replace close it as usual.
+    void TakeOver(PosixUdpSocket& from);
+    // What runs when the taken-over socket is readable.
+    void SetReadableCall(std::function<void()> onReadable) { m_onReadable = std::move(onReadable); }
+    // The process gave up the right to bind ports below 1024: such a bind now fails with
+    // NeedsRestart instead of AccessDenied.
+    void GiveUpLowPorts() { m_lowPortsGivenUp = true; }
 
 private:
     // A new bound socket on localAddress, or -1 with m_lastErrno set; the open one is untouched.
     int BindNew(const std::string& localAddress, std::uint16_t port);
+    // The error of the last failed BindNew on port.
+    SocketError Failure(std::uint16_t port) const;
 
     int m_fd = -1;
     int m_bindFamily = 0;
     int m_family = 0;
     int m_lastErrno = 0;
+    bool m_lowPortsGivenUp = false;
     std::function<void()> m_onReadable;
     // Reused by ReceiveBatch: message headers, sender addresses and control space per slot.
     struct BatchSpace;

@@ -1,10 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/qt/QtUdpSocket.h"
 
+#include <utility>
+
 namespace torvane {
+
+void QtUdpSocket::TakeEarlyBind(PosixUdpSocket& bound, std::uint16_t port, SocketError error) {
+    m_notifier.reset();
+    // Nothing was bound (the settings could not be read): the first Open binds as usual.
+    if (error == SocketError::None && bound.Fd() < 0) return;
+    if (error == SocketError::None) m_socket.TakeOver(bound);
+    m_early = EarlyBind{port, error};
+}
 
 SocketError QtUdpSocket::Open(std::uint16_t port, std::function<void()> onReadable) {
     m_notifier.reset();
+    const std::optional<EarlyBind> early = std::exchange(m_early, std::nullopt);
+    // Bound again now, a port below 1024 would fail for want of the right given up since.
+    if (early && early->port == port) {
+        if (early->error != SocketError::None) return early->error;
+        m_socket.SetReadableCall(std::move(onReadable));
+        Watch();
+        return SocketError::None;
+    }
     const SocketError error = m_socket.Open(port, std::move(onReadable));
     if (error != SocketError::None) return error;
     Watch();
@@ -12,6 +30,7 @@ SocketError QtUdpSocket::Open(std::uint16_t port, std::function<void()> onReadab
 }
 
 SocketError QtUdpSocket::Replace(std::uint16_t port, std::function<void()> onReadable) {
+    m_early.reset();
     const SocketError error = m_socket.Replace(port, std::move(onReadable));
     if (error == SocketError::None) Watch();
     return error;
@@ -23,6 +42,7 @@ void QtUdpSocket::Watch() {
 }
 
 void QtUdpSocket::Close() {
+    m_early.reset();
     m_notifier.reset();
     m_socket.Close();
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <QSocketNotifier>
 #include <memory>
+#include <optional>
 
 #include "platform/posix/PosixUdpSocket.h"
 
@@ -20,11 +21,20 @@ public:
     SocketInfo Info() const override { return m_socket.Info(); }
 
     std::uint16_t LocalPort() const { return m_socket.LocalPort(); }
+    // The result of a bind made before the event loop existed (the socket, when it is open,
+    // is taken from bound): the first Open of port is answered with it, not by binding again.
+    void TakeEarlyBind(PosixUdpSocket& bound, std::uint16_t port, SocketError error);
+    void GiveUpLowPorts() { m_socket.GiveUpLowPorts(); }
 
 private:
     void Watch();
 
     PosixUdpSocket m_socket;
+    struct EarlyBind {
+        std::uint16_t port = 0;
+        SocketError error = SocketError::None;
+    };
+    std::optional<EarlyBind> m_early;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 

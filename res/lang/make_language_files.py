@@ -94,12 +94,14 @@ GROUPS = [
         ("Port_Range_Msg", "Please enter a UDP port from 1 to 65535.", "请输入 1 到 65535 之间的UDP端口."),
         ("History_Write_Msg", "The history file cannot be written; new alerts are kept only until the program ends.",
          "无法写入历史记录文件, 新的警告只保留到程序结束."),
-        ("Settings_Read_Msg", "The settings file cannot be read; the program runs on its built-in values and "
-                              "leaves the file as it is.",
-         "无法读取设置文件, 程序使用内置设置运行, 不修改该文件."),
-        ("Settings_Keep_Msg", "The settings file cannot be read, so it is not replaced; the new settings last "
+        ("Settings_Read_Msg", "The settings file %s cannot be read. It may hold the router's key and addresses, "
+                              "so no alert is received until it can be read: make it readable for this user, then "
+                              "press OK in the settings window to read it again.",
+         "无法读取设置文件 %s. 该文件可能含有路由器的密钥和地址, 因此在能读取之前不接收任何警告: "
+         "请让当前用户可以读取它, 然后在设置窗口中按确认重新读取."),
+        ("Settings_Keep_Msg", "The settings file %s cannot be read, so it is not replaced; the new settings last "
                               "only until the program ends.",
-         "无法读取设置文件, 因此不会覆盖它; 新设置只保留到程序结束."),
+         "无法读取设置文件 %s, 因此不会覆盖它; 新设置只保留到程序结束."),
         ("Port_Headless_Msg", "The UDP port has been used; start again with --port and another port.",
          "UDP端口已用，请用 --port 指定其他端口重新启动."),
         ("Port_Denied_Headless_Msg", "This user may not listen on UDP ports below 1024. Start again with --port "
@@ -188,6 +190,19 @@ GROUPS = [
                                      "and PortFiller in settings.ini, then SIGHUP).",
          "正在使用内置的路由器密钥: 在设置路由器自己的密钥之前, 网络上的任何发送者都可以伪造警告 "
          "(settings.ini 中的 TokenKey, TokenIV, TokenSuffix 和 PortFiller, 然后发送 SIGHUP)."),
+        ("Settings_Closed_Headless_Msg", "The settings file %s cannot be read; not starting, as it may hold the "
+                                         "router's key and addresses. Make it readable for the user that runs "
+                                         "torvane-alert.",
+         "无法读取设置文件 %s; 不启动, 因为该文件可能含有路由器的密钥和地址. 请让运行 torvane-alert 的用户可以读取它."),
+        ("STA_SettingsUnreadable", "the settings file %s cannot be read", "无法读取设置文件 %s"),
+        ("Settings_Secret_Msg", "The settings file %s holds the router's key and other users can read it, so any "
+                                "of them can forge alerts. Let only its owner read it: chmod 600 %s",
+         "设置文件 %s 含有路由器的密钥, 而其他用户可以读取它, 因此他们都能伪造警告. 请只让文件所有者读取: chmod 600 %s"),
+        ("Port_Restart_Msg", "UDP ports below 1024 can be opened only while the program starts: it gives that "
+                             "right up before it reads anything from the network. Restart torvane-alert to listen "
+                             "on this port.",
+         "1024 以下的 UDP 端口只能在程序启动时打开: 程序在读取任何网络数据之前就放弃了该权限. "
+         "请重新启动 torvane-alert 以监听此端口."),
     ]),
     (";Tray Menu", [
         ("MENU_About", "About", "关于"),

@@ -233,7 +233,7 @@ void SettingsWindow::Open(SocketError bind) {
     show();
     // A port that could not be opened is chosen in this window: it stays shown. The hide
     // waits for the event loop, which by then has told the tray icon its host.
-    if (m_hideAtStart && bind == SocketError::None)
+    if (m_hideAtStart && bind == SocketError::None && !m_engine.IntakeClosed())
         QMetaObject::invokeMethod(this, &SettingsWindow::HideToTray, Qt::QueuedConnection);
 }
 
@@ -273,6 +273,14 @@ void SettingsWindow::InitSettingsControls() {
 }
 
 void SettingsWindow::ApplySettings() {
+    // Nothing typed here is taken while the file's own values cannot be read: OK reads
+    // them again, and the panel then shows what it holds.
+    if (m_engine.IntakeClosed()) {
+        if (m_s.reopenIntake && m_s.reopenIntake()) InitSettingsControls();
+        RefreshStatusLine();
+        CheckFirewall();
+        return;
+    }
     // A port the socket cannot take would be cut to 16 bits: refuse it and change nothing.
     const long port = ParsePortText(ToTableText(m_portEdit->text(), m_s.language.GetResourceId()));
     if (!IsValidPort(port)) {

@@ -44,6 +44,10 @@ struct SettingsWindowServices {
     std::string archivePath;
     // Asks the host firewall about the port and opens it; none: the window says nothing of it.
     class FirewallCheck* firewall = nullptr;
+    // While the intake is closed for settings that cannot be read, OK calls this to read them
+    // again and open the intake on them; false while they still cannot be read (it has said
+    // why). None: OK changes nothing then.
+    std::function<bool()> reopenIntake;
 };
 
 // The settings window: the panel of the engine's settings, and the boxes the tray opens.

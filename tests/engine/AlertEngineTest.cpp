@@ -580,6 +580,7 @@ TEST_F(EngineTest, StatusSaysWhereItListensOrWhyNot) {
     } cases[] = {
         {SocketError::AddressInUse, "in use", "Not listening on UDP 514: the port is used by another program"},
         {SocketError::AccessDenied, "needs privileges", "Not listening on UDP 514: the port needs privileges"},
+        {SocketError::NeedsRestart, "needs privileges", "Not listening on UDP 514: the port needs privileges"},
         {SocketError::Other, "refused", "Not listening on UDP 514: the port was refused"},
     };
     for (const Case& c : cases) {

@@ -88,10 +88,12 @@ if [[ $(id -u) -ne 0 ]] || dpkg-query -W torvane-alert >/dev/null 2>&1; then
 fi
 
 # The headless program as the user nobody in a network namespace with only loopback: the
-# port 514 is bound (and the capability not passed on: none is ambient) or refused with the
-# command that allows it. Prints "bound CapEff CapAmb" or the program's message.
+# port 514 is bound (and every capability given up once it is) or refused with the command
+# that allows it. Prints "bound CapPrm CapEff CapAmb" or the program's message.
 as_nobody_on_514() {
   local home=$work/nobody
+  # nobody must reach its home: a settings path it cannot even look at is one it cannot read.
+  chmod 755 "$work"
   rm -rf "$home" && mkdir -p "$home" && chown nobody "$home" && chmod 700 "$home"
   unshare -n sh -c '
     ip link set lo up
@@ -102,7 +104,7 @@ as_nobody_on_514() {
     pid=$!
     for _ in $(seq 100); do
       if ss -Hunl "sport = :514" | grep -q .; then
-        echo bound $(sed -n "s/^Cap\(Eff\|Amb\):\s*//p" /proc/$pid/status)
+        echo bound $(sed -n "s/^Cap\(Prm\|Eff\|Amb\):\s*//p" /proc/$pid/status)
         kill $pid; wait $pid
         exit 0
       fi
@@ -133,14 +135,17 @@ for c in "${cases[@]}"; do
   run=$(as_nobody_on_514)
   if [[ $answer == true ]]; then
     [[ $caps == "/usr/bin/torvane-alert cap_net_bind_service=ep" ]] || fail "$how $answer: getcap says '$caps'"
-    # CapEff holds bit 10 (cap_net_bind_service) alone; CapAmb is empty, so nothing the
-    # program would start could inherit it.
-    [[ $run == "bound 0000000000000400 0000000000000000" ]] || fail "$how $answer: as nobody: $run"
+    # The capability bound the port and went before anything else ran.
+    [[ $run == "bound 0000000000000000 0000000000000000 0000000000000000" ]] || fail "$how $answer: as nobody: $run"
   else
     [[ -z $caps ]] || fail "$how $answer: getcap says '$caps'"
     [[ $run == "exit 1: "*"sudo dpkg-reconfigure torvane-alert"* ]] || fail "$how $answer: as nobody: $run"
   fi
 done
+
+# The system service's settings: made by the install, root's own and closed to others.
+[[ $(stat -c '%U %a' /etc/torvane-alert/settings.ini) == "root 600" ]] ||
+  fail "/etc/torvane-alert/settings.ini: $(stat -c '%U %a' /etc/torvane-alert/settings.ini 2>&1)"
 
 # Neither unit is enabled by the package: the administrator or the user does it.
 for wants in /etc/systemd/system/multi-user.target.wants /etc/systemd/user/default.target.wants; do
@@ -150,5 +155,6 @@ done
 dpkg --purge torvane-alert >"$work/purge.log" 2>&1 || { cat "$work/purge.log"; fail "purge"; }
 installed=
 [[ ! -e /usr/bin/torvane-alert ]] || fail "purge left the binary"
+[[ ! -e /etc/torvane-alert ]] || fail "purge left /etc/torvane-alert"
 [[ -z $(debconf-show torvane-alert 2>/dev/null) ]] || fail "purge left the debconf answer"
 echo ok

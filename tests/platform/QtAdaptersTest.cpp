@@ -78,4 +78,40 @@ TEST_F(QtAdapters, UdpReadinessArrivesThroughTheEventLoop) {
     EXPECT_EQ(notifications, 1);
 }
 
+// The socket bound before the event loop existed answers the first Open of its port and is
+// read through the loop; an early failure is that Open's answer, without a second bind.
+TEST_F(QtAdapters, TheFirstOpenTakesTheEarlyBind) {
+    PosixUdpSocket early;
+    ASSERT_EQ(early.OpenOn("127.0.0.1", 0, nullptr), SocketError::None);
+    const std::uint16_t port = early.LocalPort();
+    QtUdpSocket socket;
+    socket.TakeEarlyBind(early, port, SocketError::None);
+    EXPECT_EQ(early.Fd(), -1) << "taken over";
+    int notifications = 0;
+    ASSERT_EQ(socket.Open(port,
+                          [&] {
+                              unsigned char buffer[1500];
+                              while (socket.Receive(buffer, sizeof buffer).status == ReceiveStatus::Ok)
+                                  ++notifications;
+                          }),
+              SocketError::None);
+    EXPECT_EQ(socket.LocalPort(), port);
+    PosixUdpSocket peer;
+    ASSERT_EQ(peer.OpenOn("127.0.0.1", 0, nullptr), SocketError::None);
+    const unsigned char bytes[] = "<134>x y z";
+    ASSERT_TRUE(peer.SendTo(bytes, sizeof bytes - 1, port, "127.0.0.1"));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (notifications == 0 && elapsed.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1000);
+    EXPECT_EQ(notifications, 1);
+
+    PosixUdpSocket none;
+    QtUdpSocket failed;
+    failed.TakeEarlyBind(none, 514, SocketError::AddressInUse);
+    EXPECT_EQ(failed.Open(514, [] {}), SocketError::AddressInUse);
+    EXPECT_EQ(failed.LocalPort(), 0) << "not bound again";
+    EXPECT_EQ(failed.Open(0, [] {}), SocketError::None) << "a later Open binds";
+}
+
 }  // namespace

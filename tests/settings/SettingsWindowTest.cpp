@@ -76,7 +76,17 @@ struct Rig {
                                    .tray = tray,
                                    .applyNoticeStyle = [this](NoticeStyle style) { styles.push_back(style); },
                                    .archivePath = {},
-                                   .firewall = firewall},
+                                   .firewall = firewall,
+                                   // As the program does it: the file read again, the engine reloaded on it.
+                                   .reopenIntake =
+                                       [this] {
+                                           if (settings.Unreadable()) {
+                                               WarnAboutSettings("Settings_Read_Msg");
+                                               return false;
+                                           }
+                                           engine->Reload(settings, 0);
+                                           return true;
+                                       }},
             hideAtStart);
         if (trayProbe) dlg->SetTrayProbe(std::move(trayProbe));
         dlg->Open(engine->Start(settings, interfaces, cpu, portForThisRun));
@@ -97,9 +107,13 @@ struct Rig {
     PosixFileStore files;
     SettingsFile file{files, dir.Path() + "/torvane-alert/settings.ini"};
     AutostartEntry autostart{files, dir.Path() + "/autostart/Kivo.desktop"};
-    // Warns as the program does: through the language table into the message box.
+    // Warns as the program does: through the language table, with the file's path, into the box.
+    void WarnAboutSettings(const char* key) {
+        box.Show(language.GetText("Warn_Title"), SettingsWarningText(language, key, file.Path()),
+                 MessageIcon::Exclamation);
+    }
     SettingsStore settings{file, autostart, "/usr/bin/torvane-alert",
-                           [this](const char* key) { language.ShowMessage(box, "Warn_Title", key, "Warn_Title", ""); }};
+                           [this](const char* key) { WarnAboutSettings(key); }};
     RouterValues router;  // what the simulated router signs with
     FakeClock clock;
     FakeUdpSocket socket;
@@ -478,6 +492,8 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::newRow("port in use") << static_cast<int>(SocketError::AddressInUse) << "Port_Msg";
         QTest::newRow("privileged port") << static_cast<int>(SocketError::AccessDenied) << "Port_Denied_Msg";
+        QTest::newRow("privileged port, right given up")
+            << static_cast<int>(SocketError::NeedsRestart) << "Port_Restart_Msg";
         QTest::newRow("other failure") << static_cast<int>(SocketError::Other) << "Port_Fail_Msg";
     }
     void bindFailuresAtStartAreNamed() {
@@ -566,24 +582,40 @@ private slots:
         QCOMPARE(again.engine->History().m_nHistoryCount, 1);
     }
 
-    void unreadableFilesAreSaidOnceAndNeverWrittenOver() {
+    void unreadableSettingsKeepTheIntakeClosedUntilRead() {
         Rig rig;
         const std::string big = "Port=6000\n#" + std::string(70000, 'x') + "\n";
         WriteFileAtomically(rig.file.Path(), big);
         MakeDirectories(rig.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt");
-        rig.Start(0);
-        QCOMPARE(rig.engine->Panel().port, 514);
-        QCOMPARE(rig.engine->Panel().interval, 10);
+        rig.Start(true);
+        const std::string named = SettingsWarningText(rig.language, "Settings_Read_Msg", rig.file.Path());
+        QVERIFY(named.find(rig.file.Path()) != std::string::npos);
+        QCOMPARE(rig.socket.openedPort, std::uint16_t(0));
+        QVERIFY(rig.engine->IntakeClosed());
+        QVERIFY2(rig.dlg->isVisible(), "a closed intake is not hidden in the tray");
         QCOMPARE(rig.box.shown.size(), size_t(2));
-        QCOMPARE(rig.box.shown[0].text, rig.language.GetText("Settings_Read_Msg"));
+        QCOMPARE(rig.box.shown[0].text, named);
         QCOMPARE(rig.box.shown[1].text, rig.language.GetText("Fail_to_readfile"));
+        const QString status = rig.Child<QLabel>("statusLine")->text();
+        QVERIFY2(status.contains(QString::fromStdString(rig.file.Path())), qPrintable(status));
+        QCOMPARE(rig.engine->StatusText().find("reason: settings unreadable\n") != std::string::npos, true);
+
+        // OK reads the file again and takes nothing typed while it cannot be read.
         rig.Child<QLineEdit>("portEdit")->setText("5514");
         rig.Click("okButton");
+        QCOMPARE(rig.socket.openedPort, std::uint16_t(0));
         QCOMPARE(rig.box.shown.size(), size_t(3));
-        QCOMPARE(rig.box.shown[2].text, rig.language.GetText("Settings_Keep_Msg"));
-        QCOMPARE(rig.engine->Panel().port, 5514);
+        QCOMPARE(rig.box.shown[2].text, named);
         QCOMPARE(ReadSmallFile(rig.file.Path(), 1 << 20).value_or(""), big);
         QVERIFY(!rig.autostart.Exists());
+
+        // Readable again: OK opens the intake on the file's own port and shows it.
+        WriteFileAtomically(rig.file.Path(), "Port=6000\nInterval=10\n");
+        rig.Click("okButton");
+        QVERIFY(!rig.engine->IntakeClosed());
+        QCOMPARE(rig.socket.openedPort, std::uint16_t(6000));
+        QCOMPARE(rig.Child<QLineEdit>("portEdit")->text(), QString("6000"));
+        QVERIFY(!rig.Child<QLabel>("statusLine")->text().contains(QString::fromStdString(rig.file.Path())));
     }
 
     void historyWriteFailureWarnsOnce() {

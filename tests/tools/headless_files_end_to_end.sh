@@ -3,7 +3,7 @@
 # The headless program against broken and hostile files, in temp XDG dirs: a hand-edited
 # settings file, a history whose last line is open, a stale temporary file, a router time
 # carrying CR LF, a history that is a device or a 2 GiB file, a settings file it cannot
-# read, a full disk (a small tmpfs as the data dir, when this user may mount one) and
+# read (at start or at SIGHUP), settings given as a credential, a full disk (a small tmpfs as the data dir, when this user may mount one) and
 # runtime directories where no lock can be taken.
 set -euo pipefail
 app=$1 sim=$2
@@ -78,17 +78,47 @@ s attack --name AfterHuge; settle
 stop
 whole_lines "$history" 1 || fail "huge file not replaced by the list: $(whole_lines "$history" 1)"
 
-# 5. A settings file that cannot be read (over the read limit): built-in values, said once,
-#    and the file is left exactly as it was.
+# 5. A settings file that cannot be read (over the read limit, a directory) may hold the
+#    router's key: the start ends with status 1 and one line naming the file, which is left
+#    exactly as it was.
 { printf 'Port=%s\n' "$port"; head -c 70000 /dev/zero | tr '\0' '#'; echo; } >"$settings"
 cp "$settings" "$work/settings.before"
-: >"$work/err"
-"$app" --headless >"$work/out" 2>"$work/err" &
-pid=$!
-for _ in $(seq 100); do grep -q 'UDP' "$work/err" && break; sleep 0.05; done
-stop
-[[ $(grep -c 'settings file cannot be read' "$work/err") -eq 1 ]] || fail "unreadable settings not said once"
+for kind in oversized directory; do
+  if [[ $kind == directory ]]; then mv "$settings" "$work/settings.moved" && mkdir "$settings"; fi
+  code=0
+  timeout 10 "$app" --headless >"$work/out" 2>"$work/err" || code=$?
+  [[ $code -eq 1 ]] || fail "$kind settings: exit $code, not 1"
+  [[ $(wc -l <"$work/err") -eq 1 ]] && grep -qF "settings file $settings cannot be read; not starting" "$work/err" ||
+    fail "$kind settings: not one line naming the file: $(cat "$work/err")"
+  [[ ! -s $work/out ]] || fail "$kind settings: printed $(cat "$work/out")"
+done
+rmdir "$settings" && mv "$work/settings.moved" "$settings"
 cmp -s "$settings" "$work/settings.before" || fail "an unreadable settings file was written"
+# Unreadable at a SIGHUP: said, and it runs on what it read at start.
+printf 'Port=%s\nInterval=10\nRouterAddresses=127.0.0.1\n' "$port" >"$settings"
+start
+mv "$settings" "$work/settings.moved" && mkdir "$settings"
+kill -HUP "$pid"
+for _ in $(seq 50); do grep -q 'cannot be read; the settings read before stay' "$work/err" && break; sleep 0.05; done
+grep -qF "settings file $settings cannot be read; the settings read before stay" "$work/err" ||
+  fail "an unreadable file at SIGHUP not said"
+s attack --name AfterUnreadableReload; s --from 127.0.0.2 attack --name NotPinned; settle
+grep -q AfterUnreadableReload "$work/out" || fail "not listening after SIGHUP on an unreadable file"
+! grep -q NotPinned "$work/out" || fail "the router pin went with the unreadable file"
+stop
+rmdir "$settings" && mv "$work/settings.moved" "$settings"
+
+# Settings handed over as a service manager's credential: read from there, written nowhere.
+cred=$work/credentials
+mkdir -p "$cred" && printf 'Port=%s\nInterval=10\n' "$port" >"$cred/settings.ini" && chmod 0400 "$cred/settings.ini"
+mv "$settings" "$work/settings.moved"
+CREDENTIALS_DIRECTORY=$cred start
+grep -q "listening on UDP $port\$" "$work/err" || fail "the credential's port was not taken"
+[[ ! -e $settings ]] || fail "settings written beside a credential"
+stop
+[[ $(cat "$cred/settings.ini") == $(printf 'Port=%s\nInterval=10' "$port") && $(ls "$cred") == settings.ini ]] ||
+  fail "the credential was written"
+mv "$work/settings.moved" "$settings"
 printf 'Port=%s\nInterval=10\n' "$port" >"$settings"
 
 # 6. A full disk: the data dir on a 8 KiB tmpfs, a filler taking one page, the history the
