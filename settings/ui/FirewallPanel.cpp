@@ -15,6 +15,8 @@ FirewallPanel::FirewallPanel(FirewallCheck& check, const LanguageTable& language
     setObjectName("firewallPanel");
     m_note = new QLabel(this);
     m_note->setObjectName("firewallNote");
+    // Zone names and firewalld's messages are shown as they came.
+    m_note->setTextFormat(Qt::PlainText);
     m_note->setWordWrap(true);
     // The ufw command is there to be copied.
     m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -59,6 +59,8 @@ void SettingsWindow::BuildPanel(const DialogUnits& du) {
     auto label = [&](const char* name, QRect rect) {
         auto* l = new QLabel(this);
         l->setObjectName(name);
+        // QLabel guesses rich text; the status line carries text from the network.
+        l->setTextFormat(Qt::PlainText);
         l->setGeometry(rect);
         return l;
     };

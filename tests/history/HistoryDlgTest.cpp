@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "history/CHistoryDlg.h"
+#include "lib/ShownToolTip.h"
 #include "platform/posix/PosixFileStore.h"
 #include "settings/TempDir.h"
 
@@ -60,6 +61,25 @@ private slots:
         QCOMPARE(Cell(list, 2, 4), QString("first"));
         QCOMPARE(dlg.findChild<QLabel*>("keepsLabel")->text(), QString("Current latest 100 records"));
         QCOMPARE(dlg.findChild<QLabel*>("countLabel")->text(), QString("History Logs: 3"));
+    }
+
+    void tooltipsShowRouterMarkupAsText() {
+        test::TempDir dir;
+        PosixFileStore files;
+        HistoryLog log(dir.Path() + "/h.txt", nullptr, nullptr, files);
+        const char* names[] = {"<img src=\"/etc/passwd\">", "<h1>Big</h1>", "<table><tr><td>a</td></tr></table>",
+                               "a &amp; b", "<qt>x</qt>"};
+        for (const char* name : names)
+            log.AppendHistory(Named(name));
+        const LanguageTable language(211);
+        CHistoryDlg dlg(language, log, nullptr);
+        const QTableWidget* list = dlg.List();
+        QCOMPARE(list->rowCount(), static_cast<int>(std::size(names)));
+        for (int row = 0; row < list->rowCount(); ++row) {
+            const QString name = names[std::size(names) - 1 - static_cast<std::size_t>(row)];
+            QCOMPARE(Cell(list, row, 4), name);
+            QCOMPARE(test::ShownToolTip(list->item(row, 4)->toolTip()), name);
+        }
     }
 
     void refreshPicksUpNewLinesAndEnterRefreshesInsteadOfClosing() {

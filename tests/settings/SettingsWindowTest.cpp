@@ -743,6 +743,9 @@ private slots:
         const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
         rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), {})));
         QTRY_VERIFY(rig.Child<QLabel>("statusLine")->text().startsWith("Listening on UDP 6002; last alert: 20"));
+        // Lines that carry text from the network or firewalld never guess rich text.
+        for (const char* name : {"statusLine", "noTrayLine"})
+            QCOMPARE(rig.Child<QLabel>(name)->textFormat(), Qt::PlainText);
     }
 
     void statusLineNotesAClosedFirewall() {
@@ -797,6 +800,7 @@ private slots:
         auto* note = rig.Child<QLabel>("firewallNote");
         auto* button = rig.Child<QPushButton>("openPortButton");
         QVERIFY(panel && note && button);
+        QCOMPARE(note->textFormat(), Qt::PlainText);
         const int heightWithout = rig.dlg->height();
         QTRY_VERIFY(panel->isVisibleTo(rig.dlg.get()));
         QVERIFY(firewalld.WaitFor("getZoneOfInterface wlan3"));
