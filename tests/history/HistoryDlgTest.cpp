@@ -51,10 +51,10 @@ private slots:
         QCOMPARE(list->columnCount(), 9);
         QCOMPARE(list->horizontalHeaderItem(4)->text(), QString("Attack(Virus) Name"));
         QCOMPARE(list->rowCount(), 3);
-        // A field holding "][" pushes the rest one column right; the last piece falls off.
-        QCOMPARE(Cell(list, 0, 4), QString("Evil"));
-        QCOMPARE(Cell(list, 0, 5), QString("Name"));
-        QCOMPARE(Cell(list, 0, 8), QString("5.6.7.8:9"));
+        // A field holding the file's separator stays in its column.
+        QCOMPARE(Cell(list, 0, 4), QString("Evil] [Name"));
+        QCOMPARE(Cell(list, 0, 5), QString("H"));
+        QCOMPARE(Cell(list, 0, 8), QString("Block"));
         QCOMPARE(Cell(list, 1, 4), QString("second"));
         QCOMPARE(Cell(list, 1, 5), QString(""));
         QCOMPARE(Cell(list, 1, 6), QString("1.2.3.4:80"));
