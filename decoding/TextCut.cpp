@@ -95,6 +95,14 @@ std::string HexOfBytes(const unsigned char* bytes, std::size_t n) {
     return out;
 }
 
+bool DirectionOrLineControlAt(std::string_view text, std::size_t i) {
+    if (i + 2 >= text.size() || static_cast<unsigned char>(text[i]) != 0xE2) return false;
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    const auto third = static_cast<unsigned char>(text[i + 2]);
+    if (second == 0x80) return third == 0x8E || third == 0x8F || (third >= 0xA8 && third <= 0xAE);
+    return second == 0x81 && third >= 0xA6 && third <= 0xA9;
+}
+
 std::string WholeUtf8(std::string_view text) {
     // Whole runs are copied at once: a well-formed field is one copy.
     std::string whole;

@@ -23,6 +23,10 @@ std::string_view Trim(std::string_view text);
 // multi-byte one (no overlong form, surrogate or code point above U+10FFFF), 0 for a byte
 // that starts none or a sequence cut off by the end.
 std::size_t Utf8CharacterAt(std::string_view text, std::size_t i);
+// True when text[i] starts one of the invisible characters that reorder or break the text
+// around them: U+200E-U+200F, U+202A-U+202E and U+2066-U+2069 (direction marks, embeddings,
+// overrides, isolates) and U+2028-U+2029 (line and paragraph separators).
+bool DirectionOrLineControlAt(std::string_view text, std::size_t i);
 // The well-formed UTF-8 characters of text, without the bytes that start none (what a cut
 // at a position counted in bytes can leave at either end).
 std::string WholeUtf8(std::string_view text);

@@ -146,8 +146,9 @@ namespace {
 // A CR, LF, NUL, DEL or high byte anywhere in a router line, the router time included,
 // never reaches a history line: two alerts must not become three lines of the file.
 TEST_F(ReceiverTest, EveryHistoryFieldHoldsPrintableBytesOnly) {
-    // Single bytes, and the history file's separator, which would split a line into more fields.
-    const std::string bad[] = {"\r", "\n", std::string(1, '\0'), "\x7f", "\xff", "]["};
+    // Single bytes, the history file's separator, which would split a line into more fields, and
+    // a right-to-left override and a line separator, which would turn or break it on screen.
+    const std::string bad[] = {"\r", "\n", std::string(1, '\0'), "\x7f", "\xff", "][", "\xE2\x80\xAE", "\xE2\x80\xA8"};
     const char* fields[] = {"routerTime", "sid", "attackType", "name", "severity", "source", "destination", "action"};
     for (const std::string& x : bad) {
         for (const std::string field : fields) {
