@@ -339,6 +339,11 @@ int CAlertApp::RunHistory(const CommandLine& line) {
     }
     PrintHistory(reader, filter, *format, std::cout);
     std::cout.flush();
+    // A failed query is never an empty answer.
+    if (!reader.Error().empty()) {
+        std::cerr << "torvane-alert: cannot read the archive " << ArchivePath() << ": " << reader.Error() << std::endl;
+        return 1;
+    }
     return std::cout ? 0 : 1;
 }
 
