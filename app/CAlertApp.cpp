@@ -27,6 +27,7 @@
 #include "platform/posix/PosixHostInfo.h"
 #include "platform/posix/ServiceManager.h"
 #include "platform/posix/SystemClock.h"
+#include "platform/posix/DirectoryCheck.h"
 #include "platform/posix/XdgPaths.h"
 #include "gui/QtMessageBox.h"
 #include "platform/qt/QtTimers.h"
@@ -167,6 +168,22 @@ std::string ArchivePath() {
     return ArchivePathIn(StateHome());
 }
 
+namespace {
+
+bool RefusedPlaces() {
+    // Made first, so that no one else can make them between the check and their use.
+    for (const std::string& dir : {DirectoryOf(ArchivePath()), ConfigHome() + "/torvane-alert"}) {
+        MakeDirectories(dir);
+        if (const std::string problem = UnsafeDirectory(dir); !problem.empty()) {
+            std::cerr << "torvane-alert: " << problem << "; it keeps no settings or history there" << std::endl;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string SoundDirectory() {
     const std::string exeDir = DirectoryOf(ExecutablePath());
     const std::string installed = exeDir + "/../share/torvane-alert/sounds";
@@ -210,6 +227,7 @@ int CAlertApp::Run(int argc, char** argv) {
     // with or without one.
     SingleInstance instance(RuntimeDir(), kLockName, kMeetingName, PrivateRuntimeDir);
     if (const auto ended = SecondOrRefused(instance, m_hideAtStart, line.headless, argc, argv)) return *ended;
+    if (RefusedPlaces()) return 1;
     // Under the lock: no other instance writes either file.
     MoveOldHistory();
     const bool headless = line.headless;

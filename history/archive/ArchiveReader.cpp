@@ -94,7 +94,8 @@ bool ArchiveReader::Open(const std::string& path) {
     if (m_db != nullptr) sqlite3_close(m_db);
     m_error.clear();
     m_db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                        nullptr) != SQLITE_OK) {
         m_error = std::string("cannot open the archive ") + path + ": " + sqlite3_errmsg(m_db);
         sqlite3_close(m_db);
         m_db = nullptr;
