@@ -296,6 +296,7 @@ int CAlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
     say(LogPriority::Info, "listening on UDP " + std::to_string(engine.Panel().port));
     // The firewall is asked at start and at each reload, never polled.
     FirewallCheck firewall(QDBusConnection::systemBus(), p.interfaces, p.files);
+    firewall.SetRouters([&engine] { return engine.RouterAddresses(); });
     QObject::connect(&firewall, &FirewallCheck::changed, [&] { engine.SetFirewall(firewall.State()); });
     firewall.Check(engine.Listening().port);
 

@@ -2,6 +2,7 @@
 #include "engine/AlertEngine.h"
 
 #include "decoding/RouterPin.h"
+#include "decoding/RouterProtocol.h"
 #include "history/archive/ArchiveReader.h"
 #include "decoding/TextCut.h"
 #include "settings/HostIdentity.h"
@@ -208,6 +209,15 @@ void AlertEngine::SetRouterPin(const std::string& stored) {
     m_state.m_routerPin = ParseRouterAddresses(stored, &invalid);
     m_state.m_counters.routerPinErrors = invalid.size();
     if (!invalid.empty()) WarnText(RouterPinErrorText(m_language, m_state.m_routerPin, invalid));
+}
+
+std::vector<std::string> AlertEngine::RouterAddresses() const {
+    std::vector<std::string> routers;
+    for (const std::string& address : m_state.m_routerPin.addresses)
+        if (ParseDottedIPv4(address)) routers.push_back(address);
+    if (routers.empty() && !m_state.m_routerPin.IsSet() && !m_state.m_lastSignedSender.empty())
+        routers.push_back(m_state.m_lastSignedSender);
+    return routers;
 }
 
 std::string LastAlertText(const IClock& clock, std::int64_t lastAlertUnix) {

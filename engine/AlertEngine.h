@@ -109,6 +109,9 @@ public:
     // in a warning.
     void SetRouterPin(const std::string& stored);
     const RouterPin& Pin() const { return m_state.m_routerPin; }
+    // The routers the host firewall is to let in: the valid pinned addresses, else the sender
+    // of the last line with a good token; empty while neither is known.
+    std::vector<std::string> RouterAddresses() const;
 
     // A left click on the tray icon or the notification: the last notice comes back
     // unless recall is barred.

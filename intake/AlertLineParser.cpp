@@ -118,6 +118,7 @@ void AlertLineParser::ParseAlertLine(SourceEntry& source, const SyslogDatagram& 
         ++counters.rejectedToken;
         return;
     }
+    m_state.m_lastSignedSender = peer;
 
     if (Contains(message, "[c=CMD]")) {
         ++counters.accepted;

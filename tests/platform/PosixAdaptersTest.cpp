@@ -261,3 +261,12 @@ TEST(OpenRegularFile, NeverFollowsALink) {
     EXPECT_EQ(ReadRegularFile(link, 100).status, ReadStatus::Unreadable);
     EXPECT_EQ(ReadSmallFile(target).value_or(""), "theirs\n");
 }
+
+// The kernel's own route picks the address toward a router; nothing is sent.
+TEST(NetworkInterfaces, LocalAddressTowardFollowsTheRoute) {
+    PosixNetworkInterfaces interfaces;
+    EXPECT_EQ(interfaces.LocalAddressToward("127.0.0.1"), "127.0.0.1");
+    EXPECT_EQ(interfaces.LocalAddressToward("127.3.4.5"), "127.0.0.1");
+    EXPECT_EQ(interfaces.LocalAddressToward("not an address"), "");
+    EXPECT_EQ(interfaces.LocalAddressToward("0.0.0.0"), "127.0.0.1");
+}
