@@ -161,6 +161,38 @@ struct StandInFirewalld {
     }
 };
 
+// eth7 (192.0.2.9) and wlan3 (198.51.100.4) with routes to 192.0.2.1 and 198.51.100.1; ifb0
+// has no IPv4 address, receives nothing from the router and is never asked about.
+void RoutedInterfaces(Rig& rig) {
+    rig.interfaces.adapters =
+        std::vector<NetworkAdapter>{{"eth7", {}, {"192.0.2.9"}}, {"ifb0", {}, {}}, {"wlan3", {}, {"198.51.100.4"}}};
+    rig.interfaces.routes = {{"198.51.100.1", "198.51.100.4"}, {"192.0.2.1", "192.0.2.9"}};
+}
+
+// A signed alert from `sender`, taken in: the engine knows it as its router then.
+void SignedLineFrom(Rig& rig, const std::string& sender) {
+    const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
+    rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), {})), sender);
+    QTRY_COMPARE(rig.engine->RouterAddresses(), std::vector<std::string>{sender});
+}
+
+// The question on the panel's line, its buttons instead of Open port, nothing changed while
+// it waits; then the answer.
+void AnswerThePublicQuestion(Rig& rig, StandInFirewalld& firewalld, const QString& sender, bool yes) {
+    auto* yesButton = rig.Child<QPushButton>("openPublicYesButton");
+    auto* noButton = rig.Child<QPushButton>("openPublicNoButton");
+    QTRY_VERIFY(yesButton->isVisibleTo(rig.dlg.get()));
+    QVERIFY(noButton->isVisibleTo(rig.dlg.get()) &&
+            !rig.Child<QPushButton>("openPortButton")->isVisibleTo(rig.dlg.get()));
+    QCOMPARE(rig.Child<QLabel>("firewallNote")->text(),
+             "The interface toward the router is in the firewalld zone public, meant for "
+             "untrusted networks. Open the port there, for the router alone, at " +
+                 sender + "?");
+    firewalld.Settle();
+    QVERIFY(firewalld.calls.filter("addRichRule").isEmpty());
+    (yes ? yesButton : noButton)->click();
+}
+
 }  // namespace
 
 class SettingsWindowTest : public QObject {
@@ -838,10 +870,7 @@ private slots:
         if (!firewalld.Start(options)) QSKIP("dbus-daemon or the stand-in firewalld did not start");
         Rig rig(211, "Port=6000\nInterval=10\n" +
                          (pin.isEmpty() ? std::string() : "RouterAddresses=" + pin.toStdString() + "\n"));
-        // An interface without an IPv4 address receives nothing from the router: not asked about.
-        rig.interfaces.adapters =
-            std::vector<NetworkAdapter>{{"eth7", {}, {"192.0.2.9"}}, {"ifb0", {}, {}}, {"wlan3", {}, {"198.51.100.4"}}};
-        rig.interfaces.routes = {{"198.51.100.1", "198.51.100.4"}, {"192.0.2.1", "192.0.2.9"}};
+        RoutedInterfaces(rig);
         FirewallCheck check(QDBusConnection::connectToBus(firewalld.address, QTest::currentDataTag()), rig.interfaces,
                             rig.files, rig.dir.Path());
         rig.firewall = &check;
@@ -859,28 +888,10 @@ private slots:
         QCOMPARE(rig.Child<QLabel>("statusLine")->text(), listening + "; the host firewall blocks the port");
         QVERIFY(rig.dlg->height() > heightWithout);
         QVERIFY(panel->geometry().bottom() < rig.dlg->height());
-        if (!sender.isEmpty()) {
-            const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
-            rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), {})),
-                              sender.toStdString());
-            QTRY_COMPARE(rig.engine->RouterAddresses(), std::vector<std::string>{sender.toStdString()});
-        }
-
+        if (!sender.isEmpty()) SignedLineFrom(rig, sender.toStdString());
         button->click();
-        auto* yes = rig.Child<QPushButton>("openPublicYesButton");
-        auto* no = rig.Child<QPushButton>("openPublicNoButton");
-        if (!answer.isEmpty()) {
-            QTRY_VERIFY(yes->isVisibleTo(rig.dlg.get()));
-            QVERIFY(no->isVisibleTo(rig.dlg.get()) && !button->isVisibleTo(rig.dlg.get()));
-            QCOMPARE(note->text(),
-                     "The interface toward the router is in the firewalld zone public, meant for "
-                     "untrusted networks. Open the port there, for the router alone, at " +
-                         sender + "?");
-            // Nothing is changed while the question waits.
-            firewalld.Settle();
-            QVERIFY(firewalld.calls.filter("addRichRule").isEmpty());
-            (answer == "yes" ? yes : no)->click();
-        }
+        if (!answer.isEmpty()) AnswerThePublicQuestion(rig, firewalld, sender, answer == "yes");
+        if (QTest::currentTestFailed()) return;
         if (!changes.isEmpty()) QVERIFY(firewalld.WaitFor(changes.last()));
         if (noteAfter.isEmpty()) {
             QTRY_VERIFY(!panel->isVisibleTo(rig.dlg.get()));
@@ -889,7 +900,8 @@ private slots:
         } else {
             QTRY_COMPARE(note->text(), noteAfter);
             QTRY_VERIFY(button->isEnabled());
-            QVERIFY(button->isVisibleTo(rig.dlg.get()) && !yes->isVisibleTo(rig.dlg.get()));
+            QVERIFY(button->isVisibleTo(rig.dlg.get()) &&
+                    !rig.Child<QPushButton>("openPublicYesButton")->isVisibleTo(rig.dlg.get()));
             QVERIFY(panel->isVisibleTo(rig.dlg.get()));
         }
         // Each change asks polkit, which may ask the administrator: one after another, only these.
