@@ -690,6 +690,9 @@ private slots:
             boxes.Show("Warning", "second", MessageIcon::Error);
             QCOMPARE(openBoxes(), 2);
             for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->objectName() == "warningBox")
+                    QCOMPARE(box->textFormat(), Qt::PlainText);
+            for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->text() == "first") box->accept();
             QTRY_COMPARE(openBoxes(), 1);
             boxes.Show("Warning", "first", MessageIcon::Exclamation);
