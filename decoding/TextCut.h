@@ -32,7 +32,8 @@ bool DirectionOrLineControlAt(std::string_view text, std::size_t i);
 std::string WholeUtf8(std::string_view text);
 // A word from outside (the command line, a hand-edited setting) fit to quote in a message:
 // its first maxBytes bytes, cut at a character boundary and followed by "..." when longer;
-// control bytes, and with asciiOnly every byte outside printable ASCII, written as \xNN.
+// control bytes, direction and line controls, and with asciiOnly every byte outside printable
+// ASCII, written as \xNN.
 std::string QuotableText(std::string_view text, std::size_t maxBytes = 64, bool asciiOnly = false);
 
 // Decimal integer read from the start ("  -12x" -> -12, "" -> 0), printed as "%02X".
