@@ -28,6 +28,7 @@
 #include "platform/posix/Privileges.h"
 #include "platform/posix/ServiceManager.h"
 #include "platform/posix/SystemClock.h"
+#include "platform/posix/DirectoryCheck.h"
 #include "platform/posix/XdgPaths.h"
 #include "gui/QtMessageBox.h"
 #include "platform/qt/QtTimers.h"
@@ -194,6 +195,22 @@ std::string ArchivePath() {
     return ArchivePathIn(StateHome());
 }
 
+namespace {
+
+bool RefusedPlaces() {
+    // Made first, so that no one else can make them between the check and their use.
+    for (const std::string& dir : {DirectoryOf(ArchivePath()), ConfigHome() + "/torvane-alert"}) {
+        MakeDirectories(dir);
+        if (const std::string problem = UnsafeDirectory(dir); !problem.empty()) {
+            std::cerr << "torvane-alert: " << problem << "; it keeps no settings or history there" << std::endl;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string SoundDirectory() {
     const std::string exeDir = DirectoryOf(ExecutablePath());
     const std::string installed = exeDir + "/../share/torvane-alert/sounds";
@@ -239,6 +256,7 @@ int CAlertApp::Run(int argc, char** argv) {
     // with or without one.
     SingleInstance instance(RuntimeDir(), kLockName, kMeetingName, PrivateRuntimeDir);
     if (const auto ended = SecondOrRefused(instance, m_hideAtStart, line.headless, argc, argv)) return *ended;
+    if (RefusedPlaces()) return 1;
     // Under the lock: no other instance writes either file.
     MoveOldHistory();
     if (!line.headless && !PickDisplay()) return 1;
@@ -339,6 +357,7 @@ int CAlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
     if (UsesBuiltInKey(engine.Router())) say(LogPriority::Warning, keyNotice);
     // The firewall is asked at start and at each reload, never polled.
     FirewallCheck firewall(QDBusConnection::systemBus(), p.interfaces, p.files);
+    firewall.SetRouters([&engine] { return engine.RouterAddresses(); });
     QObject::connect(&firewall, &FirewallCheck::changed, [&] { engine.SetFirewall(firewall.State()); });
     firewall.Check(engine.Listening().port);
 
@@ -405,6 +424,11 @@ int CAlertApp::RunHistory(const CommandLine& line) {
     }
     PrintHistory(reader, filter, *format, std::cout);
     std::cout.flush();
+    // A failed query is never an empty answer.
+    if (!reader.Error().empty()) {
+        std::cerr << "torvane-alert: cannot read the archive " << ArchivePath() << ": " << reader.Error() << std::endl;
+        return 1;
+    }
     return std::cout ? 0 : 1;
 }
 

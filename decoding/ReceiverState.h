@@ -21,6 +21,7 @@ struct ReceiverState {
     std::string m_strRouter;              // the sender of the signed line being acted on
     RouterPin m_routerPin;                // empty: signed lines from any sender
     bool m_bForeignSenderWarned = false;  // the one warning per run about a foreign sender was given
+    std::string m_lastSignedSender;       // the peer of the last line with a good token, "" for none yet
     IntakeCounters m_counters;
 };
 

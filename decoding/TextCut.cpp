@@ -95,6 +95,14 @@ std::string HexOfBytes(const unsigned char* bytes, std::size_t n) {
     return out;
 }
 
+bool DirectionOrLineControlAt(std::string_view text, std::size_t i) {
+    if (i + 2 >= text.size() || static_cast<unsigned char>(text[i]) != 0xE2) return false;
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    const auto third = static_cast<unsigned char>(text[i + 2]);
+    if (second == 0x80) return third == 0x8E || third == 0x8F || (third >= 0xA8 && third <= 0xAE);
+    return second == 0x81 && third >= 0xA6 && third <= 0xA9;
+}
+
 std::string WholeUtf8(std::string_view text) {
     // Whole runs are copied at once: a well-formed field is one copy.
     std::string whole;
@@ -119,16 +127,21 @@ std::string QuotableText(std::string_view text, std::size_t maxBytes, bool ascii
         while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80)
             --keep;
     std::string out;
-    for (const char c : text.substr(0, keep)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || (asciiOnly && byte >= 0x80)) {
+    const std::string_view kept = text.substr(0, keep);
+    // A direction or line control would turn or break the message it is quoted in.
+    std::size_t hidden = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(kept[i]);
+        if (hidden == 0 && DirectionOrLineControlAt(kept, i)) hidden = 3;
+        if (hidden > 0 || byte < 0x20 || byte == 0x7F || (asciiOnly && byte >= 0x80)) {
             static constexpr char kHex[] = "0123456789abcdef";
             out += "\\x";
             out += kHex[byte >> 4];
             out += kHex[byte & 15];
         } else {
-            out += c;
+            out += kept[i];
         }
+        if (hidden > 0) --hidden;
     }
     if (keep < text.size()) out += "...";
     return out;

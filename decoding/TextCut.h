@@ -23,12 +23,17 @@ std::string_view Trim(std::string_view text);
 // multi-byte one (no overlong form, surrogate or code point above U+10FFFF), 0 for a byte
 // that starts none or a sequence cut off by the end.
 std::size_t Utf8CharacterAt(std::string_view text, std::size_t i);
+// True when text[i] starts one of the invisible characters that reorder or break the text
+// around them: U+200E-U+200F, U+202A-U+202E and U+2066-U+2069 (direction marks, embeddings,
+// overrides, isolates) and U+2028-U+2029 (line and paragraph separators).
+bool DirectionOrLineControlAt(std::string_view text, std::size_t i);
 // The well-formed UTF-8 characters of text, without the bytes that start none (what a cut
 // at a position counted in bytes can leave at either end).
 std::string WholeUtf8(std::string_view text);
 // A word from outside (the command line, a hand-edited setting) fit to quote in a message:
 // its first maxBytes bytes, cut at a character boundary and followed by "..." when longer;
-// control bytes, and with asciiOnly every byte outside printable ASCII, written as \xNN.
+// control bytes, direction and line controls, and with asciiOnly every byte outside printable
+// ASCII, written as \xNN.
 std::string QuotableText(std::string_view text, std::size_t maxBytes = 64, bool asciiOnly = false);
 
 // Decimal integer read from the start ("  -12x" -> -12, "" -> 0), printed as "%02X".

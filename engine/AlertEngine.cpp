@@ -2,6 +2,7 @@
 #include "engine/AlertEngine.h"
 
 #include "decoding/RouterPin.h"
+#include "decoding/RouterProtocol.h"
 #include "history/archive/ArchiveReader.h"
 #include "decoding/TextCut.h"
 #include "lang/TableEncoding.h"
@@ -246,6 +247,15 @@ std::string MalformedRouterValuesText(const LanguageTable& language, const std::
     for (const std::string& name : names)
         joined += (joined.empty() ? "" : ", ") + name;
     return Fill(language.GetText("Router_Values_Bad_Msg"), {joined});
+}
+
+std::vector<std::string> AlertEngine::RouterAddresses() const {
+    std::vector<std::string> routers;
+    for (const std::string& address : m_state.m_routerPin.addresses)
+        if (ParseDottedIPv4(address)) routers.push_back(address);
+    if (routers.empty() && !m_state.m_routerPin.IsSet() && !m_state.m_lastSignedSender.empty())
+        routers.push_back(m_state.m_lastSignedSender);
+    return routers;
 }
 
 std::string LastAlertText(const IClock& clock, std::int64_t lastAlertUnix) {

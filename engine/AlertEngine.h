@@ -123,6 +123,9 @@ public:
     // Values of their form (CheckRouterValue), in effect from the next line on: its token is
     // checked, and an answer made, with them.
     void SetRouterValues(const RouterValues& values);
+    // The routers the host firewall is to let in: the valid pinned addresses, else the sender
+    // of the last line with a good token; empty while neither is known.
+    std::vector<std::string> RouterAddresses() const;
 
     // A left click on the tray icon or the notification: the last notice comes back
     // unless recall is barred.

@@ -21,6 +21,8 @@ void QtMessageBox::Show(const std::string& title, const std::string& text, Messa
     auto* box = new QMessageBox(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Warning,
                                 FromTableText(title, m_resourceId), FromTableText(text, m_resourceId), QMessageBox::Ok);
     box->setObjectName("warningBox");
+    // A warning may quote an address or a setting from outside: never read as markup.
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     open = box;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/TableText.h"
 
+#include <QTextDocument>
+
 #include "lang/LanguageTable.h"
 #include "lang/TableEncoding.h"
 
@@ -14,6 +16,10 @@ QString FromTableText(const std::string& bytes, int resourceId) {
 std::string ToTableText(const QString& text, int resourceId) {
     if (resourceId != kChineseResource) return text.toLatin1().toStdString();
     return Utf8ToTableText(text.toStdString(), resourceId);
+}
+
+QString PlainToolTip(const QString& plain) {
+    return plain.isEmpty() ? plain : Qt::convertFromPlainText(plain, Qt::WhiteSpaceNormal);
 }
 
 }  // namespace torvane

@@ -10,4 +10,8 @@ namespace torvane {
 QString FromTableText(const std::string& bytes, int resourceId);
 std::string ToTableText(const QString& text, int resourceId);
 
+// A tooltip that shows `plain` as it is: Qt guesses rich text in tooltips, so router text is
+// escaped into a paragraph instead of being left to that guess.
+QString PlainToolTip(const QString& plain);
+
 }  // namespace torvane

@@ -78,8 +78,12 @@ void CHistoryDlg::FillList() {
         if (line.empty()) break;
         const std::vector<std::string> pieces = SplitHistoryLine(line);
         m_list->insertRow(0);
-        for (int c = 0; c < kColumns && c < static_cast<int>(pieces.size()); ++c)
-            m_list->setItem(0, c, new QTableWidgetItem(FromTableText(pieces[static_cast<std::size_t>(c)], id)));
+        for (int c = 0; c < kColumns && c < static_cast<int>(pieces.size()); ++c) {
+            auto* item = new QTableWidgetItem(FromTableText(pieces[static_cast<std::size_t>(c)], id));
+            // Narrow columns cut long names; the tooltip shows the whole field.
+            item->setToolTip(PlainToolTip(item->text()));
+            m_list->setItem(0, c, item);
+        }
     }
 }
 

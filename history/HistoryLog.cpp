@@ -6,9 +6,18 @@
 
 namespace torvane {
 
+std::string HistoryField(std::string text) {
+    for (std::size_t at = text.find("]["); at != std::string::npos; at = text.find("][", at + 3))
+        text.insert(at + 1, 1, ' ');
+    return text;
+}
+
 std::string HistoryLine(const AlertRecord& r) {
-    return r.systemTime + "][" + r.routerTime + "][" + r.sid + "][" + r.attackType + "][" + r.name + "][" + r.severity +
-           "][" + r.source + "][" + r.destination + "][" + r.action;
+    std::string line = HistoryField(r.systemTime);
+    for (const std::string* field :
+         {&r.routerTime, &r.sid, &r.attackType, &r.name, &r.severity, &r.source, &r.destination, &r.action})
+        line += "][" + HistoryField(*field);
+    return line;
 }
 
 std::vector<std::string> SplitHistoryLine(const std::string& line) {

@@ -22,6 +22,9 @@ inline constexpr std::size_t kHistoryLineMax = 19 + 8 * 1500 + 8 * 2;
 // The loader reads no further than 100 such lines, whatever the file holds.
 inline constexpr std::size_t kHistoryLoadMax = kHistoryLines * (kHistoryLineMax + 2);
 
+// A field as the history file holds it: every "][" in it written "] [", so that the file's
+// separator never appears inside a field and a line always splits into its nine fields.
+std::string HistoryField(std::string text);
 // "systemTime][routerTime][sid][attackType][name][severity][source][destination][action"
 std::string HistoryLine(const AlertRecord& record);
 // A line cut at every "][" (empty pieces kept).

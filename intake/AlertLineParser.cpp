@@ -142,6 +142,8 @@ void AlertLineParser::ParseAlertLine(SourceEntry& source, const SyslogDatagram& 
             }
         }
     }
+    // Past the replay check: a line captured and played back from elsewhere does not count.
+    m_state.m_lastSignedSender = datagram.peerAddress.empty() ? datagram.sourceAddress : datagram.peerAddress;
     Act(source, datagram, work, current, cipher, now);
 }
 

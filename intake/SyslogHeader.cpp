@@ -33,12 +33,14 @@ bool Printable(char c) {
     return byte >= 0x20 && byte <= 0x7E;
 }
 
-// A multi-byte UTF-8 character that is no C1 control: names like "Café" stay whole, stray
-// high bytes go.
+// A multi-byte UTF-8 character that is no C1 control and no direction or line control: names
+// like "Café" stay whole; stray high bytes go, and so do characters that would turn or break
+// the text around them in a notice, a terminal or a history line.
 std::size_t Utf8SequenceAt(std::string_view text, std::size_t i) {
     const std::size_t length = Utf8CharacterAt(text, i);
     if (length < 2) return 0;
     if (static_cast<unsigned char>(text[i]) == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) return 0;
+    if (DirectionOrLineControlAt(text, i)) return 0;
     return length;
 }
 

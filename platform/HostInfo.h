@@ -26,6 +26,9 @@ public:
 
     // Nothing when the system cannot be asked.
     virtual std::optional<std::vector<NetworkAdapter>> ListAdapters() = 0;
+    // The host's own IPv4 address the kernel would send from to the dotted IPv4 `address` (its
+    // route); "" when there is none. Sends nothing.
+    virtual std::string LocalAddressToward(const std::string& address) = 0;
 };
 
 // The processor's feature word: EDX of CPUID leaf 1 (0 where there is no such instruction).

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <vector>
 
+#include "decoding/RouterProtocol.h"
+
 namespace torvane {
 namespace {
 
@@ -122,7 +124,8 @@ FirewallState DecideFirewall(const std::optional<FirewalldAnswer>& firewalld, IF
     std::vector<std::string> all, closed;
     for (const FirewalldZone& zone : firewalld->zones) {
         all.push_back(zone.name);
-        if (!zone.acceptsAll && !zone.portOpen && !(port == 514 && zone.syslogService)) closed.push_back(zone.name);
+        if (!zone.acceptsAll && !zone.portOpen && !zone.richRuleOpen && !(port == 514 && zone.syslogService))
+            closed.push_back(zone.name);
     }
     if (closed.empty()) return {FirewallKind::FirewalldOpen, all, port};
     return {FirewallKind::FirewalldClosed, closed, port};
@@ -130,6 +133,36 @@ FirewallState DecideFirewall(const std::optional<FirewalldAnswer>& firewalld, IF
 
 bool FirewallBlocks(const FirewallState& state) {
     return state.kind == FirewallKind::FirewalldClosed || state.kind == FirewallKind::UfwNotAllowed;
+}
+
+std::string RouterRichRule(const std::string& address, int port) {
+    const auto value = ParseDottedIPv4(address);
+    if (!value || port <= 0 || port > 65535) return {};
+    // Printed from the parsed value: the rule holds digits and dots only.
+    const std::string dotted = std::to_string(*value >> 24) + '.' + std::to_string((*value >> 16) & 255) + '.' +
+                               std::to_string((*value >> 8) & 255) + '.' + std::to_string(*value & 255);
+    return "rule family=\"ipv4\" source address=\"" + dotted + "\" port port=\"" + std::to_string(port) +
+           "\" protocol=\"udp\" accept";
+}
+
+bool RichRulesAccept(const std::vector<std::string>& rules, int port) {
+    for (const std::string& rule : rules) {
+        const std::vector<std::string> w = Words(rule);
+        const bool accepts = std::find(w.begin(), w.end(), "accept") != w.end();
+        for (std::size_t i = 0; accepts && i + 2 < w.size(); ++i) {
+            if (w[i] != "port" || w[i + 1].rfind("port=", 0) != 0 || w[i + 2] != "protocol=\"udp\"") continue;
+            std::string ports = Trim(w[i + 1].substr(5));
+            std::replace(ports.begin(), ports.end(), '-', ':');
+            if (PortListHas(ports, port)) return true;
+        }
+    }
+    return false;
+}
+
+std::string AdapterWithAddress(const std::vector<NetworkAdapter>& adapters, const std::string& local) {
+    for (const NetworkAdapter& adapter : adapters)
+        if (std::find(adapter.ipv4.begin(), adapter.ipv4.end(), local) != adapter.ipv4.end()) return adapter.name;
+    return {};
 }
 
 std::string UfwAllowCommand(int port) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/FileStore.h"
+#include "platform/HostInfo.h"
 
 namespace torvane {
 
@@ -33,6 +34,7 @@ struct FirewalldZone {
     bool portOpen = false;       // queryPort(zone, port, "udp")
     bool syslogService = false;  // queryService(zone, "syslog"): 514/udp
     bool acceptsAll = false;     // the zone's target is ACCEPT (trusted, docker)
+    bool richRuleOpen = false;   // one of its rich rules accepts the UDP port (from a router)
 };
 
 // firewalld's answers for the zones of the interfaces the program listens on; `failed`
@@ -61,6 +63,15 @@ bool FirewallBlocks(const FirewallState& state);
 
 // The value of the `firewall:` status line, e.g. "firewalld zone public: closed".
 std::string FirewallStatusValue(const FirewallState& state);
+
+// firewalld's rich rule that lets UDP `port` in from `address` alone, e.g. rule family="ipv4"
+// source address="192.0.2.1" port port="514" protocol="udp" accept. Empty when address is no
+// dotted IPv4 address: nothing else is ever written into a rule.
+std::string RouterRichRule(const std::string& address, int port);
+// True when one of a zone's rich rules (as firewalld lists them) accepts UDP `port`.
+bool RichRulesAccept(const std::vector<std::string>& rules, int port);
+// The name of the adapter that holds the IPv4 address `local`, "" for none.
+std::string AdapterWithAddress(const std::vector<NetworkAdapter>& adapters, const std::string& local);
 
 // The command an administrator types to let the port in through ufw.
 std::string UfwAllowCommand(int port);

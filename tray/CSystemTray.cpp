@@ -66,7 +66,7 @@ void CSystemTray::OnHost(TrayHost::Kind host) {
     // Qt decides here, once for the run, whether its icon speaks StatusNotifierItem.
     m_madeFor = host;
     m_icon = std::make_unique<QSystemTrayIcon>(ResourceIcon(m_iconId));
-    m_icon->setToolTip(m_tooltip);
+    m_icon->setToolTip(ShownTooltip());
     m_icon->setContextMenu(m_menu.get());
     QObject::connect(m_icon.get(), &QSystemTrayIcon::activated, this,
                      [this](QSystemTrayIcon::ActivationReason reason) { OnActivated(reason); });
@@ -101,8 +101,14 @@ bool CSystemTray::ChangeIcon(int iconId) {
 bool CSystemTray::ChangeTooltip(const std::string& tooltip) {
     if (!m_iconAdded) return false;
     m_tooltip = FromTableText(tooltip, m_resourceId);
-    if (m_icon) m_icon->setToolTip(m_tooltip);
+    if (m_icon) m_icon->setToolTip(ShownTooltip());
     return true;
+}
+
+QString CSystemTray::ShownTooltip() const {
+    // An embedded icon shows its tooltip through QToolTip, which guesses rich text; a
+    // StatusNotifierItem host gets the plain title its protocol asks for.
+    return m_madeFor == TrayHost::Kind::StatusNotifier ? m_tooltip : PlainToolTip(m_tooltip);
 }
 
 std::unique_ptr<QMenu> CSystemTray::BuildMenu() const {

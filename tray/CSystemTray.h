@@ -44,6 +44,7 @@ public:
 
     // The menu (items and texts of the language table).
     std::unique_ptr<QMenu> BuildMenu() const;
+    QString ShownTooltip() const;
     // The menu handed to the icon; null before CreateTrayIcon.
     QMenu* Menu() const { return m_menu.get(); }
     // Null until a tray host has been seen.

@@ -129,8 +129,9 @@ bool Archive::Open(const std::string& path) {
         return false;
     }
     const mode_t oldMask = ::umask(077);
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(
+        path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+        nullptr);
     ::umask(oldMask);
     if (rc != SQLITE_OK) {
         Fail("cannot open the archive");

@@ -24,13 +24,12 @@ struct Where {
     std::vector<std::int64_t> numbers;  // bound before the texts
 };
 
-std::string LikePattern(const std::string& text) {
-    std::string pattern = "%";
-    for (const char c : text) {
-        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
-        pattern += c;
-    }
-    return pattern + "%";
+// Matched with instr() on lower(): LIKE's ASCII-only case folding, with no pattern characters
+// to escape and no limit on the length (SQLite refuses LIKE patterns over 50,000 bytes).
+std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
 }
 
 Where MakeWhere(const ArchiveFilter& f) {
@@ -61,8 +60,8 @@ Where MakeWhere(const ArchiveFilter& f) {
         const char* fields[] = {"received", "router_time", "kind",   "name", "action",     "severity",
                                 "source",   "destination", "router", "sid",  "attack_type"};
         for (std::size_t i = 0; i < std::size(fields); ++i) {
-            any += std::string(i == 0 ? "" : " OR ") + fields[i] + " LIKE ? ESCAPE '\\'";
-            w.texts.push_back(LikePattern(f.search));
+            any += std::string(i == 0 ? "" : " OR ") + "instr(lower(" + fields[i] + "), ?) > 0";
+            w.texts.push_back(LowerAscii(f.search));
         }
         parts.push_back(any + ")");
     }
@@ -93,8 +92,10 @@ ArchiveReader::~ArchiveReader() {
 
 bool ArchiveReader::Open(const std::string& path) {
     if (m_db != nullptr) sqlite3_close(m_db);
+    m_error.clear();
     m_db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                        nullptr) != SQLITE_OK) {
         m_error = std::string("cannot open the archive ") + path + ": " + sqlite3_errmsg(m_db);
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -134,7 +135,8 @@ std::vector<ArchiveRow> ArchiveReader::Rows(const ArchiveFilter& filter, Archive
     const int next = Bind(s, w);
     sqlite3_bind_int(s, next, limit);
     sqlite3_bind_int64(s, next + 1, offset);
-    while (sqlite3_step(s) == SQLITE_ROW) {
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(s)) == SQLITE_ROW) {
         ArchiveRow r;
         r.id = sqlite3_column_int64(s, 0);
         r.receivedUnix = sqlite3_column_int64(s, 1);
@@ -146,6 +148,7 @@ std::vector<ArchiveRow> ArchiveReader::Rows(const ArchiveFilter& filter, Archive
         r.duringBlock = sqlite3_column_int(s, 15) != 0;
         rows.push_back(std::move(r));
     }
+    if (step != SQLITE_DONE) m_error = sqlite3_errmsg(m_db);
     sqlite3_finalize(s);
     return rows;
 }
@@ -155,10 +158,13 @@ std::int64_t ArchiveReader::Count(const ArchiveFilter& filter) {
     const Where w = MakeWhere(filter);
     sqlite3_stmt* s = nullptr;
     std::int64_t n = 0;
+    int step = SQLITE_ERROR;
     if (sqlite3_prepare_v2(m_db, ("SELECT count(*) FROM alerts" + w.sql).c_str(), -1, &s, nullptr) == SQLITE_OK) {
         Bind(s, w);
-        if (sqlite3_step(s) == SQLITE_ROW) n = sqlite3_column_int64(s, 0);
+        step = sqlite3_step(s);
+        if (step == SQLITE_ROW) n = sqlite3_column_int64(s, 0);
     }
+    if (step != SQLITE_ROW) m_error = sqlite3_errmsg(m_db);
     sqlite3_finalize(s);
     return n;
 }

@@ -65,7 +65,8 @@ public:
     bool Open(const std::string& path);
     const std::string& Error() const { return m_error; }
 
-    // At most limit rows from offset on, in the sort's order (ties newest first).
+    // At most limit rows from offset on, in the sort's order (ties newest first). A query the
+    // database fails sets Error() and returns the rows read before it; so does Count().
     std::vector<ArchiveRow> Rows(const ArchiveFilter& filter, ArchiveSort sort, std::int64_t offset, int limit);
     std::int64_t Count(const ArchiveFilter& filter);
     // Buckets of the filtered rows, oldest first; hourly or daily by local time.

@@ -150,7 +150,8 @@ QVariant ArchiveModel::data(const QModelIndex& index, int role) const {
     if (index.column() == static_cast<int>(ArchiveColumn::DuringBlock))
         return row->duringBlock ? FromTableText(m_language.GetText("ARC_Yes"), m_language.GetResourceId()) : QString();
     // The router's texts are printable ASCII; a hand-made archive may hold other bytes.
-    return QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size()));
+    const QString text = QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size()));
+    return role == Qt::ToolTipRole ? PlainToolTip(text) : text;
 }
 
 QVariant ArchiveModel::headerData(int section, Qt::Orientation orientation, int role) const {

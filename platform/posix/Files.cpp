@@ -51,8 +51,12 @@ bool MakeDirectories(const std::string& path, mode_t mode) {
 int OpenRegularFile(const std::string& path, bool writable, mode_t mode) {
     const int flags = writable ? O_RDWR | O_CREAT | O_APPEND : O_RDONLY;
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
-    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
-    if (fd < 0) return -1;
+    // O_NOFOLLOW: a link planted in our place never takes an append to another file.
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0) {
+        if (errno == ELOOP) errno = EINVAL;
+        return -1;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);

@@ -24,8 +24,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
 // Removes the temporary files of WriteFileAtomically that a crash or kill left beside path.
 // Call only while no other process writes the file (the single-instance lock is held).
 void RemoveStaleTemporaries(const std::string& path);
-// Opens path for reading without following it into a FIFO's wait: -1 with errno set, and
-// errno EINVAL for anything but a regular file. writable adds O_RDWR|O_CREAT|O_APPEND.
+// Opens path for reading without following it into a FIFO's wait or through a symbolic link:
+// -1 with errno set, and errno EINVAL for anything but a regular file (a link included). writable adds
+// O_RDWR|O_CREAT|O_APPEND.
 int OpenRegularFile(const std::string& path, bool writable, mode_t mode = 0600);
 bool FileExists(const std::string& path);
 // Removes the file; true also when there was none.

@@ -5,7 +5,9 @@
 #include <dirent.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <netinet/in.h>
 #include <netpacket/packet.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,6 +76,24 @@ std::vector<UdpEndpoint> ParseProcNetUdp(std::string_view table) {
         endpoints.push_back(endpoint);
     }
     return endpoints;
+}
+
+std::string PosixNetworkInterfaces::LocalAddressToward(const std::string& address) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(514);
+    if (::inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1) return {};
+    // Connecting a UDP socket only picks its route and source address; nothing is sent.
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return {};
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    char text[INET_ADDRSTRLEN] = {};
+    const bool found = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
+                       ::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text) != nullptr;
+    ::close(fd);
+    return found ? std::string(text) : std::string();
 }
 
 std::optional<std::vector<NetworkAdapter>> PosixNetworkInterfaces::ListAdapters() {

@@ -11,6 +11,7 @@ namespace torvane {
 class PosixNetworkInterfaces : public INetworkInterfaces {
 public:
     std::optional<std::vector<NetworkAdapter>> ListAdapters() override;
+    std::string LocalAddressToward(const std::string& address) override;
 };
 
 class PosixCpuId : public ICpuId {

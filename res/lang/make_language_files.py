@@ -222,6 +222,17 @@ GROUPS = [
          "正在请求 firewalld 开放该端口; 可能需要管理员许可."),
         ("FW_Open_Refused", "Opening the port was not allowed.", "不允许开放该端口."),
         ("FW_Open_Failed", "firewalld did not open the port:", "firewalld 未能开放该端口:"),
+        ("FW_No_Router", "No router is known yet (none set under Advanced, no signed line received): the port "
+                         "is opened for the router's address only, so nothing was changed.",
+         "尚不知道路由器 (高级设置中未设定, 也未收到签名消息): 端口只对路由器的地址开放, 因此未作任何更改."),
+        ("FW_No_Route", "No interface of this host reaches the router at", "本机没有接口可到达路由器"),
+        ("FW_No_Zone", "firewalld did not say the zone of the interface toward the router.",
+         "firewalld 未告知通向路由器的接口所属区域."),
+        ("FW_Ask_Public", "The interface toward the router is in the firewalld zone public, meant for untrusted "
+                          "networks. Open the port there, for the router alone, at",
+         "通向路由器的接口属于 firewalld 的 public 区域 (用于不受信任的网络). 是否在该区域只为以下路由器开放该端口:"),
+        ("BTN_Yes", "Yes", "是"),
+        ("BTN_No", "No", "否"),
     ]),
 ]
 

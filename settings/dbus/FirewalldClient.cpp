@@ -95,6 +95,30 @@ void ChangeInTurn(QDBusConnection& bus, QList<QDBusMessage> changes, QObject* ow
         kAuthorisationTimeoutMs);
 }
 
+// The four answers asked for each zone, in the zones' order; nothing when firewalld failed one
+// it must know.
+std::optional<FirewalldAnswer> ZoneAnswers(const std::vector<std::string>& zones, const QList<QDBusMessage>& answers,
+                                           int port) {
+    FirewalldAnswer answer;
+    for (std::size_t i = 0; i < zones.size(); ++i) {
+        const QDBusMessage& portReply = answers[qsizetype(4 * i)];
+        const QDBusMessage& service = answers[qsizetype(4 * i + 1)];
+        if (Failed(portReply) || Failed(service)) return std::nullopt;
+        // firewalld before 0.9 lacks getZoneSettings2: its zones count by their ports.
+        const QDBusMessage& settings = answers[qsizetype(4 * i + 2)];
+        const bool acceptsAll =
+            !Failed(settings) && qdbus_cast<QVariantMap>(First(settings)).value(QStringLiteral("target")).toString() ==
+                                     QLatin1String("ACCEPT");
+        std::vector<std::string> rules;
+        if (const QDBusMessage& rich = answers[qsizetype(4 * i + 3)]; !Failed(rich))
+            for (const QString& rule : First(rich).toStringList())
+                rules.push_back(rule.toStdString());
+        answer.zones.push_back(
+            {zones[i], First(portReply).toBool(), First(service).toBool(), acceptsAll, RichRulesAccept(rules, port)});
+    }
+    return answer;
+}
+
 }  // namespace
 
 FirewalldClient::FirewalldClient(QDBusConnection bus, QObject* parent) : QObject(parent), m_bus(std::move(bus)) {
@@ -134,45 +158,53 @@ void FirewalldClient::Check(int port, const std::vector<std::string>& interfaces
                     Call(kPath, kZone, QStringLiteral("queryPort"), {z, QString::number(port), QStringLiteral("udp")}));
                 queries.append(Call(kPath, kZone, QStringLiteral("queryService"), {z, QStringLiteral("syslog")}));
                 queries.append(Call(kPath, kZone, QStringLiteral("getZoneSettings2"), {z}));
+                queries.append(Call(kPath, kZone, QStringLiteral("getRichRules"), {z}));
             }
             AskAll(m_bus, queries, this, [=](const QList<QDBusMessage>& answers) {
-                FirewalldAnswer answer;
-                for (std::size_t i = 0; i < zones.size(); ++i) {
-                    const QDBusMessage& portReply = answers[qsizetype(3 * i)];
-                    const QDBusMessage& service = answers[qsizetype(3 * i + 1)];
-                    if (Failed(portReply) || Failed(service)) return finish(failed);
-                    // firewalld before 0.9 lacks getZoneSettings2: its zones count by their ports.
-                    const QDBusMessage& settings = answers[qsizetype(3 * i + 2)];
-                    const bool acceptsAll =
-                        !Failed(settings) &&
-                        qdbus_cast<QVariantMap>(First(settings)).value(QStringLiteral("target")).toString() ==
-                            QLatin1String("ACCEPT");
-                    answer.zones.push_back({zones[i], First(portReply).toBool(), First(service).toBool(), acceptsAll});
-                }
-                finish(answer);
+                const std::optional<FirewalldAnswer> answer = ZoneAnswers(zones, answers, port);
+                finish(answer.value_or(failed));
             });
         });
     });
 }
 
-void FirewalldClient::OpenPort(int port, const std::vector<std::string>& zones,
-                               std::function<void(FirewalldOpenResult)> done) {
+void FirewalldClient::ZonesOf(const std::vector<std::string>& interfaces,
+                              std::function<void(std::optional<std::vector<std::string>>)> done) {
+    if (!m_bus.isConnected()) return done(std::nullopt);
+    QList<QDBusMessage> calls{Call(kPath, kService, QStringLiteral("getDefaultZone"), {})};
+    for (const std::string& name : interfaces)
+        calls.append(Call(kPath, kZone, QStringLiteral("getZoneOfInterface"), {QString::fromStdString(name)}));
+    AskAll(m_bus, calls, this, [done](const QList<QDBusMessage>& replies) {
+        for (const QDBusMessage& reply : replies)
+            if (Failed(reply)) return done(std::nullopt);
+        const std::string defaultZone = First(replies[0]).toString().toStdString();
+        std::vector<std::string> zones;
+        for (qsizetype i = 1; i < replies.size(); ++i) {
+            const std::string bound = First(replies[i]).toString().toStdString();
+            zones.push_back(bound.empty() ? defaultZone : bound);
+        }
+        done(zones);
+    });
+}
+
+void FirewalldClient::AddRichRules(const std::vector<std::pair<std::string, std::string>>& rules,
+                                   std::function<void(FirewalldOpenResult)> done) {
     if (!m_bus.isConnected()) return done({FirewalldOpenResult::Outcome::Failed, "no system bus"});
-    const QString portText = QString::number(port);
-    const QString udp = QStringLiteral("udp");
     QList<QDBusMessage> lookups;
-    for (const std::string& zone : zones)
+    for (const auto& [zone, rule] : rules)
         lookups.append(Call(kConfigPath, kConfig, QStringLiteral("getZoneByName"), {QString::fromStdString(zone)}));
     AskAll(m_bus, lookups, this, [=, this](const QList<QDBusMessage>& paths) {
         if (auto failure = FirstFailure(paths)) return done(*failure);
-        // Open now, then in the stored configuration so that it outlasts a restart. Timeout 0:
-        // the runtime rule stays until firewalld reloads, which reads the stored one.
+        // Now, then in the stored configuration so that it outlasts a restart. Timeout 0: the
+        // runtime rule stays until firewalld reloads, which reads the stored one.
         QList<QDBusMessage> changes;
         for (qsizetype i = 0; i < paths.size(); ++i) {
-            changes.append(Change(kPath, kZone, QStringLiteral("addPort"),
-                                  {QString::fromStdString(zones[std::size_t(i)]), portText, udp, 0}));
+            const auto& [zone, rule] = rules[std::size_t(i)];
+            const QString text = QString::fromStdString(rule);
+            changes.append(
+                Change(kPath, kZone, QStringLiteral("addRichRule"), {QString::fromStdString(zone), text, 0}));
             changes.append(Change(qvariant_cast<QDBusObjectPath>(First(paths[i])).path(), kConfigZone,
-                                  QStringLiteral("addPort"), {portText, udp}));
+                                  QStringLiteral("addRichRule"), {text}));
         }
         ChangeInTurn(m_bus, changes, this, done);
     });

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "settings/HostFirewall.h"
@@ -29,9 +30,15 @@ public:
     void Check(int port, const std::vector<std::string>& interfaces,
                std::function<void(std::optional<FirewalldAnswer>)> done);
 
-    // Opens UDP `port` in `zones`, at once and for the next boots. firewalld asks polkit,
+    // The zone of each of `interfaces` (the default zone for one bound to none), in their
+    // order; nothing when firewalld does not answer.
+    void ZonesOf(const std::vector<std::string>& interfaces,
+                 std::function<void(std::optional<std::vector<std::string>>)> done);
+
+    // Adds each rich rule (zone, rule) at once and for the next boots. firewalld asks polkit,
     // which may ask the administrator; the answer may take minutes.
-    void OpenPort(int port, const std::vector<std::string>& zones, std::function<void(FirewalldOpenResult)> done);
+    void AddRichRules(const std::vector<std::pair<std::string, std::string>>& rules,
+                      std::function<void(FirewalldOpenResult)> done);
 
 private:
     QDBusConnection m_bus;

@@ -61,6 +61,8 @@ void SettingsWindow::BuildPanel(const DialogUnits& du) {
     auto label = [&](const char* name, QRect rect) {
         auto* l = new QLabel(this);
         l->setObjectName(name);
+        // QLabel guesses rich text; the status line carries text from the network.
+        l->setTextFormat(Qt::PlainText);
         l->setGeometry(rect);
         return l;
     };
@@ -126,6 +128,8 @@ void SettingsWindow::BuildButtons(const DialogUnits& du) {
 void SettingsWindow::BuildFirewallPanel(const DialogUnits& du) {
     if (!m_s.firewall) return;
     // Below everything, shown only while the firewall keeps the port closed.
+    // Open port lets in the routers the engine knows: the pinned ones, else the last signed sender.
+    m_s.firewall->SetRouters([this] { return m_engine.RouterAddresses(); });
     m_firewallPanel = new FirewallPanel(*m_s.firewall, m_s.language, this);
     m_firewallPanel->setGeometry(du.Rect(27, 172, 232, 24));
     connect(m_s.firewall, &FirewallCheck::changed, this, [this] {

@@ -64,6 +64,10 @@ TEST(TextCut, QuotableTextIsShortAndHasNoControlBytes) {
         {"ab\xc3\xa9z", 3, false, "ab..."},
         {"ab\xc3\xa9z", 4, false, "ab\xc3\xa9..."},
         {"r\xc3\xa9", 64, true, "r\\xc3\\xa9"},
+        // A right-to-left override and a line separator would turn or break the message.
+        {"a\xe2\x80\xae"
+         "b\xe2\x80\xa8",
+         64, false, "a\\xe2\\x80\\xaeb\\xe2\\x80\\xa8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

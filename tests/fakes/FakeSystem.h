@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +17,11 @@ public:
     std::optional<std::vector<NetworkAdapter>> adapters =
         std::vector<NetworkAdapter>{{"eth0", {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}, {"192.168.1.10"}, {24}}};
     std::optional<std::vector<NetworkAdapter>> ListAdapters() override { return adapters; }
+    std::map<std::string, std::string> routes;  // router address -> our address toward it
+    std::string LocalAddressToward(const std::string& address) override {
+        const auto found = routes.find(address);
+        return found != routes.end() ? found->second : std::string();
+    }
 };
 
 class FakeCpu : public ICpuId {

@@ -30,12 +30,11 @@ const std::string& WorkPath() {
     return path;
 }
 
-// As the header decoding leaves them: printable bytes only; brackets are left out so that a
-// field cannot end or start a separator.
+// As the header decoding leaves them: printable bytes only, brackets and separators included.
 std::string Field(std::string_view raw) {
     std::string out;
     for (const char c : raw)
-        if (c >= 0x20 && c <= 0x7e && c != '[' && c != ']') out.push_back(c);
+        if (c >= 0x20 && c <= 0x7e) out.push_back(c);
     return out;
 }
 
@@ -84,7 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int k = 0; k < n && k < log.m_nHistoryCount; ++k) {
         const std::string& line = again.m_history[static_cast<std::size_t>(again.m_nHistoryCount - 1 - k)];
         if (line != HistoryLine(records[records.size() - 1 - static_cast<std::size_t>(k)])) __builtin_trap();
-        if (SplitHistoryLine(line).size() != 9) __builtin_trap();
+        const std::vector<std::string> fields = SplitHistoryLine(line);
+        if (fields.size() != 9) __builtin_trap();
+        // A field without the separator comes back as it went.
+        const AlertRecord& r = records[records.size() - 1 - static_cast<std::size_t>(k)];
+        if (r.name.find("][") == std::string::npos && fields[4] != r.name) __builtin_trap();
     }
     return 0;
 }

@@ -26,7 +26,9 @@ namespace {
 class LineCheck : public torvane::IHistorySink {
 public:
     void AppendHistory(const torvane::AlertRecord& record) override {
-        if (!torvane::fuzz::CleanText(torvane::HistoryLine(record))) __builtin_trap();
+        // No control, no direction or line control, and exactly the nine fields.
+        const std::string line = torvane::HistoryLine(record);
+        if (!torvane::fuzz::CleanText(line) || torvane::SplitHistoryLine(line).size() != 9) __builtin_trap();
     }
 };
 

@@ -11,6 +11,7 @@
 
 #include "history/archive/Archive.h"
 #include "history/ui/ArchiveWindow.h"
+#include "lib/ShownToolTip.h"
 #include "settings/TempDir.h"
 
 using namespace torvane;
@@ -165,7 +166,7 @@ private slots:
         QVERIFY(lines[0].contains(",message,hello admin,"));
         QVERIFY(lines[1].contains(",virus,\"Mail, \"\"Virus\"\"\","));
         const QModelIndex name = table->model()->index(4, static_cast<int>(ArchiveColumn::Name));
-        QCOMPARE(name.data(Qt::ToolTipRole).toString(), QString("Mail, \"Virus\""));
+        QCOMPARE(test::ShownToolTip(name.data(Qt::ToolTipRole).toString()), QString("Mail, \"Virus\""));
         // The message came during a block: its column says so, the others stay empty.
         const auto marked = static_cast<int>(ArchiveColumn::DuringBlock);
         QCOMPARE(table->model()->headerData(marked, Qt::Horizontal).toString(), QString("During block"));
@@ -220,6 +221,33 @@ private slots:
         QCOMPARE(nameFields(QApplication::clipboard()->text()), newestFirst);
         // The table itself shows the text as it came.
         QCOMPARE(Shown(table).first(), names.last());
+    }
+
+    // Router text reaches tooltips as text: markup in a name or an address is shown, never drawn.
+    void tooltipsShowRouterMarkupAsText() {
+        const std::string path = m_dir.Path() + "/markup/alerts.sqlite3";
+        const char* names[] = {"<img src=\"/etc/passwd\">", "<h1>Big</h1>", "<table><tr><td>a</td></tr></table>",
+                               "a &amp; b"};
+        {
+            Archive archive;
+            QVERIFY(archive.Open(path));
+            std::vector<ArchiveRow> rows;
+            for (const char* name : names)
+                rows.push_back(Seed("attack", name, 60, "<b>10.0.0.9</b>"));
+            QVERIFY(archive.WriteBatch(rows));
+        }
+        LanguageTable language(kEnglishResource);
+        ArchiveWindow window(language, path);
+        window.show();
+        auto* table = window.findChild<QTableView*>("archiveTable");
+        QTRY_COMPARE(table->model()->rowCount(), static_cast<int>(std::size(names)));
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            for (const auto column : {ArchiveColumn::Name, ArchiveColumn::Router}) {
+                const QModelIndex cell = table->model()->index(row, static_cast<int>(column));
+                QCOMPARE(test::ShownToolTip(cell.data(Qt::ToolTipRole).toString()), cell.data().toString());
+            }
+        }
+        QVERIFY(Shown(table).contains(names[0]));
     }
 
     void chartCountsTheShownRangePerBucket() {

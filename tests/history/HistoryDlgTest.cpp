@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "history/CHistoryDlg.h"
+#include "lib/ShownToolTip.h"
 #include "platform/posix/PosixFileStore.h"
 #include "settings/TempDir.h"
 
@@ -50,16 +51,35 @@ private slots:
         QCOMPARE(list->columnCount(), 9);
         QCOMPARE(list->horizontalHeaderItem(4)->text(), QString("Attack(Virus) Name"));
         QCOMPARE(list->rowCount(), 3);
-        // A field holding "][" pushes the rest one column right; the last piece falls off.
-        QCOMPARE(Cell(list, 0, 4), QString("Evil"));
-        QCOMPARE(Cell(list, 0, 5), QString("Name"));
-        QCOMPARE(Cell(list, 0, 8), QString("5.6.7.8:9"));
+        // A field holding the file's separator stays in its column.
+        QCOMPARE(Cell(list, 0, 4), QString("Evil] [Name"));
+        QCOMPARE(Cell(list, 0, 5), QString("H"));
+        QCOMPARE(Cell(list, 0, 8), QString("Block"));
         QCOMPARE(Cell(list, 1, 4), QString("second"));
         QCOMPARE(Cell(list, 1, 5), QString(""));
         QCOMPARE(Cell(list, 1, 6), QString("1.2.3.4:80"));
         QCOMPARE(Cell(list, 2, 4), QString("first"));
         QCOMPARE(dlg.findChild<QLabel*>("keepsLabel")->text(), QString("Current latest 100 records"));
         QCOMPARE(dlg.findChild<QLabel*>("countLabel")->text(), QString("History Logs: 3"));
+    }
+
+    void tooltipsShowRouterMarkupAsText() {
+        test::TempDir dir;
+        PosixFileStore files;
+        HistoryLog log(dir.Path() + "/h.txt", nullptr, nullptr, files);
+        const char* names[] = {"<img src=\"/etc/passwd\">", "<h1>Big</h1>", "<table><tr><td>a</td></tr></table>",
+                               "a &amp; b", "<qt>x</qt>"};
+        for (const char* name : names)
+            log.AppendHistory(Named(name));
+        const LanguageTable language(211);
+        CHistoryDlg dlg(language, log, nullptr);
+        const QTableWidget* list = dlg.List();
+        QCOMPARE(list->rowCount(), static_cast<int>(std::size(names)));
+        for (int row = 0; row < list->rowCount(); ++row) {
+            const QString name = names[std::size(names) - 1 - static_cast<std::size_t>(row)];
+            QCOMPARE(Cell(list, row, 4), name);
+            QCOMPARE(test::ShownToolTip(list->item(row, 4)->toolTip()), name);
+        }
     }
 
     void refreshPicksUpNewLinesAndEnterRefreshesInsteadOfClosing() {

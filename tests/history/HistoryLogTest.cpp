@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 
@@ -261,12 +262,35 @@ TEST_F(HistoryTest, LoadRemovesTemporaryFilesOfInterruptedRewrites) {
               "settings.ini.tmp-a1B2c3 ");
 }
 
-TEST_F(HistoryTest, FieldHoldingBracketsIsWrittenUnchanged) {
-    AlertRecord r = Numbered(1);
-    r.name = "Evil][Name";
-    log.AppendHistory(r);
-    EXPECT_EQ(File(), HistoryLine(r) + "\r\n");
-    EXPECT_EQ(SplitHistoryLine(log.m_history[0]).size(), 10u);
+TEST_F(HistoryTest, NoFieldHoldsTheSeparator) {
+    struct Case {
+        std::string AlertRecord::*field;
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {&AlertRecord::routerTime, "May 14][07:41", "May 14] [07:41"},
+        {&AlertRecord::sid, "1][H][6.6.6.6:1][7.7.7.7:2][Pass", "1] [H] [6.6.6.6:1] [7.7.7.7:2] [Pass"},
+        {&AlertRecord::attackType, "][][", "] [] ["},
+        {&AlertRecord::name, "Evil][Name", "Evil] [Name"},
+        // Brackets that do not meet stay as they came, at either end too.
+        {&AlertRecord::name, "[Evil]] [[x]", "[Evil]] [[x]"},
+        {&AlertRecord::action, "]", "]"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        AlertRecord r = Numbered(++n);
+        r.*c.field = c.text;
+        log.AppendHistory(r);
+        const std::vector<std::string> pieces = SplitHistoryLine(Lines(log).back());
+        ASSERT_EQ(pieces.size(), 9u);
+        EXPECT_NE(std::find(pieces.begin(), pieces.end(), c.written), pieces.end());
+        EXPECT_EQ(pieces[8], c.field == &AlertRecord::action ? std::string("]") : "Block");
+    }
+    std::string lines;
+    for (const std::string& line : Lines(log))
+        lines += line + "\r\n";
+    EXPECT_EQ(File(), lines);
 }
 
 TEST_F(HistoryTest, FailedAppendKeepsTheListAndWarnsOncePerRun) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "decoding/TextCut.h"
 #include "history/HistoryLog.h"
 #include "intake/AlertReceiver.h"
 #include "tools/RouterLines.h"
@@ -147,12 +148,13 @@ namespace {
 // A CR, LF, NUL, DEL or high byte anywhere in a router line, the router time included,
 // never reaches a history line: two alerts must not become three lines of the file.
 TEST_F(ReceiverTest, EveryHistoryFieldHoldsPrintableBytesOnly) {
-    const char bad[] = {'\r', '\n', '\0', '\x7f', '\xff'};
+    // Single bytes, the history file's separator, which would split a line into more fields, and
+    // a right-to-left override and a line separator, which would turn or break it on screen.
+    const std::string bad[] = {"\r", "\n", std::string(1, '\0'), "\x7f", "\xff", "][", "\xE2\x80\xAE", "\xE2\x80\xA8"};
     const char* fields[] = {"routerTime", "sid", "attackType", "name", "severity", "source", "destination", "action"};
-    for (const char b : bad) {
+    for (const std::string& x : bad) {
         for (const std::string field : fields) {
-            SCOPED_TRACE(field + " holding byte " + std::to_string(static_cast<unsigned char>(b)));
-            const std::string x(1, b);
+            SCOPED_TRACE(field + " holding " + QuotableText(x));
             sim::AlertFields f;
             if (field == "sid") f.sid = "10" + x + "01";
             if (field == "attackType") f.attackType = "Wo" + x + "rm";

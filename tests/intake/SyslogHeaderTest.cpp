@@ -57,6 +57,39 @@ TEST(SyslogHeader, DecodesPriTimeTagAndMessage) {
     }
 }
 
+TEST(SyslogHeader, DropsDirectionAndLineControlsFromTimeAndMessage) {
+    struct Case {
+        const char* name;
+        const char* character;
+        bool kept;
+    } cases[] = {
+        {"U+200E left-to-right mark", "\xE2\x80\x8E", false},
+        {"U+200F right-to-left mark", "\xE2\x80\x8F", false},
+        {"U+2028 line separator", "\xE2\x80\xA8", false},
+        {"U+2029 paragraph separator", "\xE2\x80\xA9", false},
+        {"U+202A left-to-right embedding", "\xE2\x80\xAA", false},
+        {"U+202E right-to-left override", "\xE2\x80\xAE", false},
+        {"U+2066 left-to-right isolate", "\xE2\x81\xA6", false},
+        {"U+2069 pop directional isolate", "\xE2\x81\xA9", false},
+        // Their neighbours are ordinary text.
+        {"U+200D zero width joiner", "\xE2\x80\x8D", true},
+        {"U+2010 hyphen", "\xE2\x80\x90", true},
+        {"U+2027 hyphenation point", "\xE2\x80\xA7", true},
+        {"U+202F narrow no-break space", "\xE2\x80\xAF", true},
+        {"U+2065", "\xE2\x81\xA5", true},
+        {"U+2070 superscript zero", "\xE2\x81\xB0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string x = c.character;
+        const std::string text = "<134>May" + x + "14 07:41:48 gw: Nim" + x + "da" + x;
+        SyslogDatagram d;
+        ASSERT_TRUE(DecodeSyslogHeader(U(text), text.size(), d));
+        EXPECT_EQ(d.routerTime, c.kept ? "May" + x + "14 07:41:48" : "May14 07:41:48");
+        EXPECT_EQ(d.message, c.kept ? "Nim" + x + "da" + x : "Nimda");
+    }
+}
+
 TEST(SyslogHeader, FailsWithoutAnglePair) {
     for (const std::string text : {"", "no pri here", "<134 no close", ">134< reversed", "134>only close"}) {
         SCOPED_TRACE(text);

@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/posix/DirectoryCheck.h"
 #include "platform/posix/DisplayProbe.h"
 #include "platform/posix/Files.h"
+#include "platform/posix/PosixFileStore.h"
 #include "platform/posix/PosixHostInfo.h"
 #include "platform/posix/PosixUdpSocket.h"
 #include "fakes/FakeSystem.h"
@@ -211,4 +213,76 @@ TEST(MoveFileOnce, MovesOnceAndNeverOverwrites) {
         EXPECT_FALSE(torvane::MoveFileOnce(from, to));
         if (!shmDir.empty()) std::system(("rm -rf '" + shmDir + "'").c_str());
     }
+}
+
+// A place for this user's files: a directory on the way that another user can write, or that
+// is another user's, is named; a sticky one (like /tmp) holding our own entry is not.
+TEST(UnsafeDirectory, NamesTheFirstDirectoryAnotherUserCanWrite) {
+    const bool root = ::getuid() == 0;  // only root can hand a directory to another user
+    constexpr uid_t kNobody = 65534;
+    struct Case {
+        const char* name;
+        mode_t parentMode, dirMode;
+        bool otherGroup, dirOfNobody, needsRoot;
+        const char* unsafe;  // which one is named: "", "parent" or "dir"
+    } cases[] = {
+        {"ours alone", 0700, 0700, false, false, false, ""},
+        {"others may write it", 0700, 0777, false, false, false, "dir"},
+        {"others may write the one above", 0777, 0700, false, false, false, "parent"},
+        {"sticky above, our entry in it", 01777, 0700, false, false, false, ""},
+        {"our own group may write it", 0700, 0770, false, false, false, ""},
+        {"another group may write it", 0700, 0770, true, false, true, "dir"},
+        {"another user's", 0700, 0700, false, true, true, "dir"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root) continue;
+        torvane::test::TempDir temp;
+        const std::string parent = temp.Path() + "/parent";
+        const std::string dir = parent + "/torvane-alert";
+        ASSERT_TRUE(MakeDirectories(dir));
+        ASSERT_EQ(::chmod(dir.c_str(), c.dirMode), 0);
+        ASSERT_EQ(::chmod(parent.c_str(), c.parentMode), 0);
+        if (c.otherGroup || c.dirOfNobody) {
+            ASSERT_EQ(::chown(dir.c_str(), c.dirOfNobody ? kNobody : static_cast<uid_t>(-1),
+                              c.otherGroup ? kNobody : static_cast<gid_t>(-1)),
+                      0);
+        }
+        const std::string named = std::string(c.unsafe) == "dir"      ? dir
+                                  : std::string(c.unsafe) == "parent" ? parent
+                                                                      : "";
+        const std::string problem = UnsafeDirectory(dir);
+        EXPECT_EQ(problem.substr(0, problem.find(' ')), named) << problem;
+    }
+}
+
+// A link planted where a file of ours belongs is never opened, for reading or appending: the
+// file it points at stays as it was.
+TEST(OpenRegularFile, NeverFollowsALink) {
+    torvane::test::TempDir temp;
+    const std::string target = temp.Path() + "/someone-elses";
+    const std::string link = temp.Path() + "/history.txt";
+    ASSERT_TRUE(WriteFileAtomically(target, "theirs\n"));
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    for (const bool writable : {false, true}) {
+        SCOPED_TRACE(writable ? "append" : "read");
+        errno = 0;
+        EXPECT_EQ(OpenRegularFile(link, writable), -1);
+        EXPECT_EQ(errno, EINVAL);
+    }
+    PosixFileStore files;
+    OpenResult result = OpenResult::Opened;
+    EXPECT_EQ(files.Open(link, OpenMode::AppendOrCreate, result), nullptr);
+    EXPECT_EQ(result, OpenResult::NotRegular);
+    EXPECT_EQ(ReadRegularFile(link, 100).status, ReadStatus::Unreadable);
+    EXPECT_EQ(ReadSmallFile(target).value_or(""), "theirs\n");
+}
+
+// The kernel's own route picks the address toward a router; nothing is sent.
+TEST(NetworkInterfaces, LocalAddressTowardFollowsTheRoute) {
+    PosixNetworkInterfaces interfaces;
+    EXPECT_EQ(interfaces.LocalAddressToward("127.0.0.1"), "127.0.0.1");
+    EXPECT_EQ(interfaces.LocalAddressToward("127.3.4.5"), "127.0.0.1");
+    EXPECT_EQ(interfaces.LocalAddressToward("not an address"), "");
+    EXPECT_EQ(interfaces.LocalAddressToward("0.0.0.0"), "127.0.0.1");
 }

@@ -6,6 +6,7 @@
 //   --service ZONE/NAME   service NAME is enabled in ZONE (repeatable)
 //   --bind IFACE/ZONE     interface IFACE is bound to ZONE (repeatable)
 //   --target ZONE/TARGET  the zone's target, e.g. ACCEPT (else "default")
+//   --rich ZONE/RULE      the rich rule RULE is in ZONE (repeatable)
 //   --refuse              changes are refused as polkit refuses them
 // Prints "ready" once it owns the name, then one line per call.
 #include <QCoreApplication>
@@ -27,9 +28,10 @@ void Print(const QString& line) {
 
 struct Firewall {
     QString defaultZone = QStringLiteral("public");
-    QSet<QString> open, permanent, services;  // "zone/port", "zone/name"
-    QMap<QString, QString> bound;             // interface -> zone
-    QMap<QString, QString> targets;           // zone -> target
+    QSet<QString> open, permanent, services;         // "zone/port", "zone/name"
+    QMap<QString, QString> bound;                    // interface -> zone
+    QMap<QString, QString> targets;                  // zone -> target
+    QMap<QString, QStringList> rich, permanentRich;  // zone -> rich rules
     bool refuse = false;
 };
 
@@ -91,6 +93,25 @@ public slots:
         }
         return zone;
     }
+    QStringList getRichRules(const QString& zone) {
+        Print(QStringLiteral("getRichRules %1").arg(zone));
+        return m_f.rich.value(zone);
+    }
+    QString addRichRule(const QString& zone, const QString& rule, int timeout, const QDBusMessage& call) {
+        const bool interactive = call.isInteractiveAuthorizationAllowed();
+        Print(QStringLiteral("addRichRule %1 %2 %3%4")
+                  .arg(zone, rule)
+                  .arg(timeout)
+                  .arg(interactive ? " interactive" : ""));
+        if (m_f.refuse)
+            Refuse(call, kNotAuthorized, QStringLiteral("Not Authorized"));
+        else if (m_f.rich.value(zone).contains(rule))
+            Refuse(call, QStringLiteral("org.fedoraproject.FirewallD1.Exception"),
+                   QStringLiteral("ALREADY_ENABLED: '%1' already in '%2'").arg(rule, zone));
+        else
+            m_f.rich[zone].append(rule);
+        return zone;
+    }
 
 private:
     Firewall& m_f;
@@ -137,6 +158,19 @@ public slots:
                    QStringLiteral("ALREADY_ENABLED: '%1:%2'").arg(port, protocol));
         else
             m_zone->m_f.permanent.insert(entry);
+    }
+    void addRichRule(const QString& rule, const QDBusMessage& call) {
+        const bool interactive = call.isInteractiveAuthorizationAllowed();
+        Print(QStringLiteral("permanent addRichRule %1 %2%3")
+                  .arg(m_zone->m_zone, rule, interactive ? " interactive" : ""));
+        QStringList& rules = m_zone->m_f.permanentRich[m_zone->m_zone];
+        if (m_zone->m_f.refuse)
+            Refuse(call, kNotAuthorized, QStringLiteral("Not Authorized"));
+        else if (rules.contains(rule))
+            Refuse(call, QStringLiteral("org.fedoraproject.FirewallD1.Exception"),
+                   QStringLiteral("ALREADY_ENABLED: '%1'").arg(rule));
+        else
+            rules.append(rule);
     }
 
 private:
@@ -188,6 +222,8 @@ int main(int argc, char** argv) {
             f.services.insert(value);
         else if (option == QLatin1String("--target"))
             f.targets.insert(value.section('/', 0, 0), value.section('/', 1));
+        else if (option == QLatin1String("--rich"))
+            f.rich[value.section('/', 0, 0)].append(value.section('/', 1, -1));
         else if (option == QLatin1String("--bind"))
             f.bound.insert(value.section('/', 0, 0), value.section('/', 1));
         else

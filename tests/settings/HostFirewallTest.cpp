@@ -130,6 +130,11 @@ TEST(HostFirewall, FirewalldAnswersDecideOverUfw) {
          false,
          6000,
          "firewalld zone trusted: open"},
+        {"a rich rule lets a router in",
+         {{"home", false, false, false, true}},
+         false,
+         6000,
+         "firewalld zone home: open"},
         {"a question failed", {}, true, 514, "firewalld: no answer"},
     };
     test::TempDir root;  // an enabled ufw that allows nothing, which firewalld's answer overrides
@@ -143,6 +148,51 @@ TEST(HostFirewall, FirewalldAnswersDecideOverUfw) {
         EXPECT_EQ(FirewallStatusValue(state), c.expected);
         EXPECT_EQ(FirewallBlocks(state), state.kind == FirewallKind::FirewalldClosed);
     }
+}
+
+// The rule Open port adds holds the router's address as digits and dots only, whatever it was
+// handed; the check finds such rules (and ranges) among a zone's rich rules.
+TEST(HostFirewall, RichRulesForTheRouterAlone) {
+    struct Case {
+        const char* address;
+        int port;
+        const char* rule;  // "" for none written
+    } cases[] = {
+        {"192.0.2.1", 514, R"(rule family="ipv4" source address="192.0.2.1" port port="514" protocol="udp" accept)"},
+        {"010.000.000.001", 6000,
+         R"(rule family="ipv4" source address="10.0.0.1" port port="6000" protocol="udp" accept)"},
+        {"192.0.2.1\" accept rule family=\"ipv4", 514, ""},
+        {"192.0.2.0/24", 514, ""},
+        {"::1", 514, ""},
+        {"", 514, ""},
+        {"192.0.2.1", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(RouterRichRule(c.address, c.port), c.rule);
+        if (*c.rule) {
+            EXPECT_TRUE(RichRulesAccept({"rule service name=\"ssh\" accept", c.rule}, c.port));
+        }
+    }
+    struct Listed {
+        const char* rule;
+        int port;
+        bool accepts;
+    } listed[] = {
+        {R"(rule family="ipv4" source address="192.0.2.1" port port="514" protocol="udp" accept)", 515, false},
+        {R"(rule family="ipv4" source address="192.0.2.1" port port="514" protocol="tcp" accept)", 514, false},
+        {R"(rule family="ipv4" source address="192.0.2.1" port port="514" protocol="udp" drop)", 514, false},
+        {R"(rule family="ipv4" port port="500-600" protocol="udp" accept)", 514, true},
+        {R"(rule family="ipv4" source address="192.0.2.0/24" port port="514" protocol="udp" log accept)", 514, true},
+    };
+    for (const Listed& l : listed) {
+        SCOPED_TRACE(l.rule);
+        EXPECT_EQ(RichRulesAccept({l.rule}, l.port), l.accepts);
+    }
+    const std::vector<NetworkAdapter> adapters{{"eth0", {}, {"192.0.2.9"}}, {"wlan0", {}, {"10.0.0.2", "10.1.0.2"}}};
+    EXPECT_EQ(AdapterWithAddress(adapters, "10.1.0.2"), "wlan0");
+    EXPECT_EQ(AdapterWithAddress(adapters, "192.0.2.9"), "eth0");
+    EXPECT_EQ(AdapterWithAddress(adapters, ""), "");
 }
 
 TEST(HostFirewall, ListeningZonesFollowTheInterfaces) {

@@ -174,17 +174,24 @@ struct StandInFirewalld {
         service.start(QStringLiteral(STAND_IN_FIREWALLD), options);
         return WaitFor(QStringLiteral("ready"));
     }
-    // Waits until the stand-in has printed `call`.
+    // Lets the program's calls of the next 100 ms arrive, then reads what the stand-in printed.
+    void Settle() {
+        QTest::qWait(100);
+        while (service.waitForReadyRead(50) || service.canReadLine())
+            while (service.canReadLine())
+                calls << QString::fromUtf8(service.readLine()).trimmed();
+    }
+    // Waits until the stand-in has printed a call holding `call`.
     bool WaitFor(const QString& call) {
         QElapsedTimer timer;
         timer.start();
-        while (!calls.contains(call) && timer.elapsed() < 5000) {
+        while (calls.filter(call).isEmpty() && timer.elapsed() < 5000) {
             // The program's answers come on this thread's event loop: keep it turning.
             QTest::qWait(20);
             while (service.canReadLine())
                 calls << QString::fromUtf8(service.readLine()).trimmed();
         }
-        return calls.contains(call);
+        return !calls.filter(call).isEmpty();
     }
     ~StandInFirewalld() {
         service.kill();
@@ -193,6 +200,38 @@ struct StandInFirewalld {
         daemon.waitForFinished(5000);
     }
 };
+
+// eth7 (192.0.2.9) and wlan3 (198.51.100.4) with routes to 192.0.2.1 and 198.51.100.1; ifb0
+// has no IPv4 address, receives nothing from the router and is never asked about.
+void RoutedInterfaces(Rig& rig) {
+    rig.interfaces.adapters =
+        std::vector<NetworkAdapter>{{"eth7", {}, {"192.0.2.9"}}, {"ifb0", {}, {}}, {"wlan3", {}, {"198.51.100.4"}}};
+    rig.interfaces.routes = {{"198.51.100.1", "198.51.100.4"}, {"192.0.2.1", "192.0.2.9"}};
+}
+
+// A signed alert from `sender`, taken in: the engine knows it as its router then.
+void SignedLineFrom(Rig& rig, const std::string& sender) {
+    const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
+    rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), {})), sender);
+    QTRY_COMPARE(rig.engine->RouterAddresses(), std::vector<std::string>{sender});
+}
+
+// The question on the panel's line, its buttons instead of Open port, nothing changed while
+// it waits; then the answer.
+void AnswerThePublicQuestion(Rig& rig, StandInFirewalld& firewalld, const QString& sender, bool yes) {
+    auto* yesButton = rig.Child<QPushButton>("openPublicYesButton");
+    auto* noButton = rig.Child<QPushButton>("openPublicNoButton");
+    QTRY_VERIFY(yesButton->isVisibleTo(rig.dlg.get()));
+    QVERIFY(noButton->isVisibleTo(rig.dlg.get()) &&
+            !rig.Child<QPushButton>("openPortButton")->isVisibleTo(rig.dlg.get()));
+    QCOMPARE(rig.Child<QLabel>("firewallNote")->text(),
+             "The interface toward the router is in the firewalld zone public, meant for "
+             "untrusted networks. Open the port there, for the router alone, at " +
+                 sender + "?");
+    firewalld.Settle();
+    QVERIFY(firewalld.calls.filter("addRichRule").isEmpty());
+    (yes ? yesButton : noButton)->click();
+}
 
 }  // namespace
 
@@ -744,6 +783,9 @@ private slots:
             boxes.Show("Warning", "second", MessageIcon::Error);
             QCOMPARE(openBoxes(), 2);
             for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->objectName() == "warningBox")
+                    QCOMPARE(box->textFormat(), Qt::PlainText);
+            for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->text() == "first") box->accept();
             QTRY_COMPARE(openBoxes(), 1);
             boxes.Show("Warning", "first", MessageIcon::Exclamation);
@@ -837,6 +879,9 @@ private slots:
         const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
         rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), {})));
         QTRY_VERIFY(rig.Child<QLabel>("statusLine")->text().startsWith("Listening on UDP 6002; last alert: 20"));
+        // Lines that carry text from the network or firewalld never guess rich text.
+        for (const char* name : {"statusLine", "noTrayLine"})
+            QCOMPARE(rig.Child<QLabel>(name)->textFormat(), Qt::PlainText);
     }
 
     void statusLineNotesAClosedFirewall() {
@@ -860,28 +905,69 @@ private slots:
         }
     }
 
-    // The settings window's firewall panel against a stand-in firewalld: the note while the
-    // port is closed, the button's call through polkit, what a refusal says, the check after
-    // an opening, and a check when the port changes.
-    void firewallPanelOpensThePortThroughFirewalld_data() {
+    // With firewalld: the check names the zones where the port is closed; Open port lets the
+    // router in (the pinned one, else the last signed sender) by a rich rule for its address
+    // alone, in the zone of the interface that reaches it, asking first on the panel's own line
+    // for the zone public; a refusal is said; with no router known or no way to it nothing changes.
+    void firewallPanelLetsTheRouterInThroughFirewalld_data() {
         QTest::addColumn<QStringList>("options");
-        QTest::addColumn<QString>("noteAfterClick");  // empty: the panel is gone, the port is open
-        // wlan3 is in the zone "home", eth7 in none: the default zone "public".
-        QTest::newRow("opened") << QStringList{"--bind", "wlan3/home"} << QString();
-        // Someone stored the rule without reloading: firewalld says it is there already.
-        QTest::newRow("stored already") << QStringList{"--bind", "wlan3/home", "--stored", "home/6000"} << QString();
-        QTest::newRow("refused") << QStringList{"--bind", "wlan3/home", "--refuse"}
-                                 << QString("Opening the port was not allowed.");
+        QTest::addColumn<QString>("pin");      // stored RouterAddresses
+        QTest::addColumn<QString>("sender");   // where a signed line comes from before the click
+        QTest::addColumn<QString>("blocked");  // the zones named before the click
+        QTest::addColumn<QString>("answer");   // the button clicked on the question, "" for none asked
+        QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<QString>("noteAfter");  // empty: the panel is gone, the router let in
+        // wlan3 (198.51.100.4) is in the zone "home"; eth7 (192.0.2.9) in none: the default "public".
+        const QStringList home{"--bind", "wlan3/home"};
+        const QString r1 = R"(rule family="ipv4" source address="198.51.100.1" port port="6000" protocol="udp" accept)";
+        const QString r2 = R"(rule family="ipv4" source address="192.0.2.1" port port="6000" protocol="udp" accept)";
+        const QStringList inHome{"addRichRule home " + r1 + " 0 interactive",
+                                 "permanent addRichRule home " + r1 + " interactive"};
+        const QStringList inPublic{"addRichRule public " + r2 + " 0 interactive",
+                                   "permanent addRichRule public " + r2 + " interactive"};
+        QTest::newRow("pinned router behind home") << home << "198.51.100.1"
+                                                   << ""
+                                                   << "home"
+                                                   << "" << inHome << "";
+        QTest::newRow("last sender behind public, yes") << home << ""
+                                                        << "192.0.2.1"
+                                                        << "public, home"
+                                                        << "yes" << inPublic << "";
+        QTest::newRow("last sender behind public, no")
+            << home << ""
+            << "192.0.2.1"
+            << "public, home"
+            << "no" << QStringList{} << "The host firewall (firewalld) blocks the port in zone: public, home";
+        QTest::newRow("refused") << (home + QStringList{"--refuse"}) << "198.51.100.1"
+                                 << ""
+                                 << "home"
+                                 << "" << inHome.mid(0, 1) << "Opening the port was not allowed.";
+        QTest::newRow("no router known")
+            << home << ""
+            << ""
+            << "public, home"
+            << "" << QStringList{}
+            << "No router is known yet (none set under Advanced, no signed line received): the port is opened "
+               "for the router's address only, so nothing was changed.";
+        QTest::newRow("no way to the router")
+            << home << "203.0.113.7"
+            << ""
+            << "public, home"
+            << "" << QStringList{} << "No interface of this host reaches the router at 203.0.113.7";
     }
-    void firewallPanelOpensThePortThroughFirewalld() {
+    void firewallPanelLetsTheRouterInThroughFirewalld() {
         QFETCH(QStringList, options);
-        QFETCH(QString, noteAfterClick);
+        QFETCH(QString, pin);
+        QFETCH(QString, sender);
+        QFETCH(QString, blocked);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, changes);
+        QFETCH(QString, noteAfter);
         StandInFirewalld firewalld;
         if (!firewalld.Start(options)) QSKIP("dbus-daemon or the stand-in firewalld did not start");
-        Rig rig(211, "Port=6000\nInterval=10\n");
-        // An interface without an IPv4 address receives nothing from the router: not asked about.
-        rig.interfaces.adapters =
-            std::vector<NetworkAdapter>{{"eth7", {}, {"192.0.2.9"}}, {"ifb0", {}, {}}, {"wlan3", {}, {"198.51.100.4"}}};
+        Rig rig(211, "Port=6000\nInterval=10\n" +
+                         (pin.isEmpty() ? std::string() : "RouterAddresses=" + pin.toStdString() + "\n"));
+        RoutedInterfaces(rig);
         FirewallCheck check(QDBusConnection::connectToBus(firewalld.address, QTest::currentDataTag()), rig.interfaces,
                             rig.files, rig.dir.Path());
         rig.firewall = &check;
@@ -891,44 +977,41 @@ private slots:
         auto* note = rig.Child<QLabel>("firewallNote");
         auto* button = rig.Child<QPushButton>("openPortButton");
         QVERIFY(panel && note && button);
+        QCOMPARE(note->textFormat(), Qt::PlainText);
         const int heightWithout = rig.dlg->height();
         QTRY_VERIFY(panel->isVisibleTo(rig.dlg.get()));
-        QVERIFY(firewalld.WaitFor("getZoneOfInterface wlan3"));
         QVERIFY(!firewalld.calls.contains("getZoneOfInterface ifb0"));
-        const QString blocked = "The host firewall (firewalld) blocks the port in zone: public, home";
-        QCOMPARE(note->text(), blocked);
+        QTRY_COMPARE(note->text(), "The host firewall (firewalld) blocks the port in zone: " + blocked);
         QCOMPARE(rig.Child<QLabel>("statusLine")->text(), listening + "; the host firewall blocks the port");
         QVERIFY(rig.dlg->height() > heightWithout);
         QVERIFY(panel->geometry().bottom() < rig.dlg->height());
-
+        if (!sender.isEmpty()) SignedLineFrom(rig, sender.toStdString());
         button->click();
-        QVERIFY(!button->isEnabled());
-        QCOMPARE(note->text(), QString("Asking firewalld to open the port; an administrator may have to allow it."));
-        // Each change asks polkit, which may ask the administrator: one after another.
-        QVERIFY(firewalld.WaitFor("addPort public 6000 udp 0 interactive"));
-        if (noteAfterClick.isEmpty()) {
-            QVERIFY(firewalld.WaitFor("permanent addPort home 6000 udp interactive"));
-            const QStringList changes = firewalld.calls.filter("addPort");
-            QCOMPARE(
-                changes,
-                QStringList({"addPort public 6000 udp 0 interactive", "permanent addPort public 6000 udp interactive",
-                             "addPort home 6000 udp 0 interactive", "permanent addPort home 6000 udp interactive"}));
+        if (!answer.isEmpty()) AnswerThePublicQuestion(rig, firewalld, sender, answer == "yes");
+        if (QTest::currentTestFailed()) return;
+        if (!changes.isEmpty()) QVERIFY(firewalld.WaitFor(changes.last()));
+        if (noteAfter.isEmpty()) {
             QTRY_VERIFY(!panel->isVisibleTo(rig.dlg.get()));
-            QCOMPARE(rig.Child<QLabel>("statusLine")->text(), listening);
+            QVERIFY(!rig.Child<QLabel>("statusLine")->text().contains("firewall"));
             QCOMPARE(rig.dlg->height(), heightWithout);
         } else {
-            QTRY_COMPARE(note->text(), noteAfterClick);
-            QVERIFY(button->isEnabled());
+            QTRY_COMPARE(note->text(), noteAfter);
+            QTRY_VERIFY(button->isEnabled());
+            QVERIFY(button->isVisibleTo(rig.dlg.get()) &&
+                    !rig.Child<QPushButton>("openPublicYesButton")->isVisibleTo(rig.dlg.get()));
             QVERIFY(panel->isVisibleTo(rig.dlg.get()));
-            QCOMPARE(firewalld.calls.filter("addPort"), QStringList{"addPort public 6000 udp 0 interactive"});
         }
+        // Each change asks polkit, which may ask the administrator: one after another, only these.
+        firewalld.Settle();
+        QCOMPARE(firewalld.calls.filter("addRichRule"), changes);
+        QVERIFY(firewalld.calls.filter("addPort").isEmpty());
 
-        // Another port is asked about at once.
+        // Another port is asked about at once; the rule let in 6000 only.
         rig.Child<QLineEdit>("portEdit")->setText("6001");
         rig.Click("okButton");
-        QVERIFY(firewalld.WaitFor("queryPort home 6001 udp"));
-        QTRY_COMPARE(note->text(), blocked);
+        QVERIFY(firewalld.WaitFor(" 6001 udp"));
         QTRY_VERIFY(panel->isVisibleTo(rig.dlg.get()));
+        QTRY_VERIFY(note->text().startsWith("The host firewall (firewalld) blocks the port in zone: "));
     }
 
     void firewallPanelGivesTheUfwCommand() {

@@ -3,10 +3,10 @@
 # The alert archive through the real program, headless, in temp XDG dirs: every kind of
 # accepted line becomes a row that `torvane-alert history` prints in each format (CSV and
 # JSON read back by Python's parsers) with and without a running instance; its options
-# filter and refuse bad values; a name that a spreadsheet would run as a formula is quoted
-# in CSV; kill -9 in a storm leaves a database that passes
-# integrity_check and holds a gapless run of the storm's alerts; a 1 MB cap keeps what fits
-# and `status` counts what it trimmed; a read-only and a full
+# filter and refuse bad values; a search of any length works and a failed query is an error;
+# a name that a spreadsheet would run as a formula is quoted in CSV; kill -9 in a storm
+# leaves a database that passes integrity_check and holds a gapless run of the storm's
+# alerts; a 1 MB cap keeps what fits and `status` counts what it trimmed; a read-only and a full
 # disk (tmpfs, when this user may mount one) are said once and stop neither notices nor the
 # history file.
 set -euo pipefail
@@ -78,6 +78,17 @@ for bad in (["--kind", "worm"], ["--since", "yesterday"], ["--until", "2009-13-0
 PY
   [[ $format == running ]] && stop
 done
+
+# 1b. A search longer than SQLite's LIKE patterns may be (50,000 bytes) still searches, and a
+#     query the database fails ends `history` with status 1 and the database's own words.
+long=$(head -c 60000 /dev/zero | tr '\0' y)
+sqlite3 "$archive" "UPDATE alerts SET name = 'x$long' WHERE kind = 'message'"
+[[ $(hist --format csv --search "${long^^}" | python3 -c 'import csv,sys; print([r["kind"] for r in csv.DictReader(sys.stdin)])') == "['message']" ]] ||
+  fail "a 60 KB search did not find its row"
+sqlite3 "$archive" "ALTER TABLE alerts RENAME COLUMN sid TO sid_gone"
+if hist --search Nimda >"$work/query.out" 2>"$work/query.err"; then fail "a failed query exited 0"; fi
+grep -q 'no such column: sid' "$work/query.err" || fail "a failed query: $(cat "$work/query.err")"
+[[ ! -s $work/query.out ]] || fail "a failed query printed rows"
 
 # 2. Router text that a spreadsheet would run as a formula: the CSV cell starts with a quote
 #    (read back by Python's parser); the text and JSON output keep it as it came.

@@ -3,8 +3,10 @@
 # The headless program against broken and hostile files, in temp XDG dirs: a hand-edited
 # settings file, a history whose last line is open, a stale temporary file, a router time
 # carrying CR LF, a history that is a device or a 2 GiB file, a settings file it cannot
-# read (at start or at SIGHUP), settings given as a credential, a full disk (a small tmpfs as the data dir, when this user may mount one) and
-# runtime directories where no lock can be taken.
+# read (at start or at SIGHUP), settings given as a credential, a full disk (a small tmpfs as
+# the data dir, when this user may mount one), runtime directories where no lock can be taken,
+# a history file that is a planted link and state or config directories that another user
+# can write.
 set -euo pipefail
 app=$1 sim=$2
 source "$(dirname "$0")/../lib/session.sh"
@@ -164,4 +166,37 @@ code=$?
 set -e
 [[ $code -eq 1 ]] || fail "no lock anywhere: exit status $code, $(cat "$work/refused")"
 grep -q 'no single-instance lock' "$work/refused" || fail "refusal not explained"
+# 8. A link planted as the history file is never followed: alerts go on, the file it points at
+#    is left as it was. A state or config directory that another user can write, or that is
+#    another user's, ends the start with status 1 and one line naming it.
+rm -rf "$data"; mkdir -p "$data"
+echo "someone else's file" >"$work/target"
+cp "$work/target" "$work/target.before"
+ln -s "$work/target" "$history"
+start
+s attack --name ThroughLink; settle
+stop
+grep -q ThroughLink "$work/out" || fail "no notice with a planted link"
+cmp -s "$work/target" "$work/target.before" || fail "an append followed the planted link"
+grep -q 'history file cannot be written' "$work/err" || fail "the refused history file was not said"
+rm -f "$history"
+refused() {
+  local code=0
+  timeout 10 "$app" --headless >"$work/out" 2>"$work/err" || code=$?
+  [[ $code -eq 1 && $(grep -c . "$work/err") -eq 1 ]] && grep -qF "$1" "$work/err" ||
+    fail "$2 ($code): $(cat "$work/err")"
+  [[ -e $history ]] && fail "$2: a history file was made"
+  return 0
+}
+chmod 0777 "$data"
+refused "$data can be written by other users" "a world-writable state dir"
+chmod 0700 "$data"
+if [[ $(id -u) -eq 0 ]]; then
+  chown nobody "$XDG_CONFIG_HOME/torvane-alert"
+  refused "$XDG_CONFIG_HOME/torvane-alert belongs to another user" "a config dir of another user"
+  chown root "$XDG_CONFIG_HOME/torvane-alert"
+fi
+chmod 1777 "$work"
+start; stop
+chmod 0700 "$work"
 echo ok

@@ -4,6 +4,7 @@
 
 #include "gui/TableText.h"
 #include "res/Resources.h"
+#include "lib/ShownToolTip.h"
 #include "tray/CSystemTray.h"
 
 using namespace torvane;
@@ -75,6 +76,18 @@ private slots:
         QCOMPARE(recalls, 1);
         QCOMPARE(commands, std::vector<std::string>{"show"});
         QVERIFY(tray.ChangeIcon(kIconBlock));
+    }
+
+    void embeddedTooltipShowsMarkupAsText() {
+        const LanguageTable language(kEnglishResource);
+        CSystemTray tray(language, {});
+        tray.CreateTrayIcon("tip", kIconMain, kMenuEnglish);
+        tray.OnHost(TrayHost::Kind::XEmbed);
+        QVERIFY(tray.Icon() != nullptr);
+        for (const char* tip : {"<img src=\"/etc/passwd\"> <h1>x</h1>\nNotice", "a &amp; b", "plain"}) {
+            QVERIFY(tray.ChangeTooltip(tip));
+            QCOMPARE(test::ShownToolTip(tray.Icon()->toolTip()).replace(QChar(0x2028), '\n'), QString(tip));
+        }
     }
 };
 
