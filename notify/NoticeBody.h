@@ -20,4 +20,8 @@ using BodyLine = std::vector<BodyPiece>;
 // sentence; no layout blanks, no brackets or marks. The title is not part of it.
 std::vector<BodyLine> NoticeBodyLines(const Notice& notice);
 
+// The same sentences as plain text, one per line, separated by '\n': what a headless line
+// and a log collector read.
+std::string NoticeBodyText(const Notice& notice);
+
 }  // namespace torvane

@@ -5,6 +5,7 @@
 
 #include "decoding/TextCut.h"
 #include "lang/TableEncoding.h"
+#include "notify/NoticeBody.h"
 
 namespace torvane {
 
@@ -63,7 +64,7 @@ NoticeLineFields LineFieldsOf(const Notice& notice, int resourceId) {
     NoticeLineFields fields;
     fields.kind = notice.kind;
     fields.title = TableTextToUtf8(notice.title, resourceId);
-    fields.text = TableTextToUtf8(notice.Text("\n"), resourceId);
+    fields.text = TableTextToUtf8(NoticeBodyText(notice), resourceId);
     fields.router = notice.router;
     fields.count = notice.threatCount;
     if (const auto& alert = notice.alert) {
