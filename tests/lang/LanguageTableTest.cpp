@@ -25,6 +25,18 @@ std::string Gbk(const std::string& utf8) {
     return out;
 }
 
+std::string Utf8Of(const std::string& gbk) {
+    iconv_t cd = iconv_open("UTF-8", "GBK");
+    std::string in = gbk, out(gbk.size() * 2 + 4, '\0');
+    char* inp = in.data();
+    char* outp = out.data();
+    std::size_t inLeft = in.size(), outLeft = out.size();
+    iconv(cd, &inp, &inLeft, &outp, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
 std::vector<std::string> Keys(const LanguageTable& t) {
     std::vector<std::string> keys;
     for (const auto& e : t.Entries())
@@ -138,10 +150,21 @@ TEST(BuiltInLanguageFiles, CarryTheTextsTheNoticesUse) {
     EXPECT_EQ(english.GetText("L1_BLK").front(), ' ');
     EXPECT_EQ(english.GetText("About1"), "Torvane Alert 1.1.0");
     EXPECT_EQ(english.GetText("L2_Destroy"), "destroyed");
-    EXPECT_EQ(chinese.GetText("BTN_Cancel"), "\xC8\xA1\xCF\xFB"s);  // 取消 in GBK
-    EXPECT_EQ(chinese.GetText("Port_Msg"), Gbk("UDP端口已用，请改用其他端口."));
-    EXPECT_EQ(chinese.GetText("L3_SeverityH"), Gbk("高"));
+    // The file's GBK handed out as UTF-8.
+    EXPECT_EQ(chinese.GetText("BTN_Cancel"), "取消");
+    EXPECT_EQ(chinese.GetText("Port_Msg"), "UDP端口已用，请改用其他端口.");
+    EXPECT_EQ(chinese.GetText("L3_SeverityH"), "高");
     EXPECT_EQ(chinese.GetText("STR_Interval"), english.GetText("STR_Interval"));
+}
+
+// The reader cuts in the file's encoding and hands out UTF-8: a GBK trail byte that is a
+// bracket (0x5D in "\x81\x5D") neither ends the value nor survives as a bracket.
+TEST(LanguageTable, ChineseFileIsReadAsGbkAndHandedOutAsUtf8) {
+    const std::string bracketTrail = "\x81\x5D";
+    const LanguageTable t(kChineseResource, "KA [" + Gbk("取消") + "]\r\nKB [" + bracketTrail + "x]\r\n");
+    EXPECT_EQ(t.GetText("KA"), "取消");
+    EXPECT_EQ(t.GetText("KB"), Utf8Of(bracketTrail) + "x");
+    EXPECT_EQ(LanguageTable(kEnglishResource, "KA [plain]\r\n").GetText("KA"), "plain");
 }
 
 TEST(LanguageSelection, OnlyChineseOfThePrcSelectsTheChineseFile) {

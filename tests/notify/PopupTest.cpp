@@ -286,11 +286,11 @@ TEST(PopupText, MessageNothingAndChineseTexts) {
     ASSERT_EQ(nothing.size(), 1u) << "before the first notice the skin shows alone";
     EXPECT_EQ(nothing[0].text, "");
 
-    // GBK double bytes count 2: "封锁时间:" is 9 bytes, so 2 x (9 - 1) = 16 blanks.
+    // Chinese characters count two columns: "封锁时间:" is 9, so 2 x (9 - 1) = 16 blanks.
     const auto block = BuildPopupPieces(chinese.Block(7));
-    EXPECT_EQ(block[3].text, "\xB7\xE2\xCB\xF8\xCA\xB1\xBC\xE4:");
+    EXPECT_EQ(block[3].text, "封锁时间:");
     EXPECT_EQ(block[4].text, B(16) + "7");
-    EXPECT_EQ(block[5].text, B(2 * (17 - 5)) + "/300 (\xC3\xEB)");
+    EXPECT_EQ(block[5].text, B(2 * (17 - 5)) + "/300 (秒)");
 }
 
 }  // namespace

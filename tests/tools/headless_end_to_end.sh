@@ -165,21 +165,25 @@ for format in text json; do
   for _ in $(seq 100); do grep -q 'listening on UDP' "$work/err" && break; sleep 0.05; done
   s --from 127.0.0.1 attack --name 'Café | "Ein" \ 中文' --src '198.51.100.7:53' --dst '10.0.0.2:80' --action Reset; settle
   s --from 127.0.0.1 message 'Grüße | done'; settle
+  # A Chinese router's message in GBK.
+  s --from 127.0.0.1 message $'\xC7\xEB\xD6\xC2\xB5\xE7\xB0\xEF\xD6\xFA\xCC\xA8'; settle
   kill -TERM "$pid"; wait "$pid" || fail "$format run exit status"; pid=
-  [[ $(wc -l <"$work/out") -eq 2 ]] || fail "$format: not two lines"
+  [[ $(wc -l <"$work/out") -eq 3 ]] || fail "$format: not three lines"
   if [[ $format == text ]]; then
     first=$(head -1 "$work/out")
     [[ $(sed 's/\\[\\|]//g' <<<"$first" | grep -o ' | ' | wc -l) -eq 6 ]] || fail "text fields: $first"
     [[ $first == *' | alert | 127.0.0.1 | 198.51.100.7:53 | 10.0.0.2:80 | AI/AV Alert Notice | The host has been attacked by "Café \| "Ein" \\ 中文".\nTorvane ZeravPro Router has reset'* ]] ||
       fail "text line: $first"
     grep -q '| message | 127.0.0.1 |  |  |  | Grüße \\| done$' "$work/out" || fail "message line"
+    grep -q '| message | 127.0.0.1 |  |  |  | 请致电帮助台$' "$work/out" || fail "GBK message line"
   else
-    jq -e -s 'length == 2
+    jq -e -s 'length == 3
       and .[0].kind == "alert" and .[0].name == "Café | \"Ein\" \\ 中文" and .[0].router == "127.0.0.1"
       and .[0].source == "198.51.100.7:53" and .[0].destination == "10.0.0.2:80" and .[0].action == "Reset"
       and .[0].severity == "H" and .[0].count == 1 and (.[0].text | contains("中文") and contains("\n"))
       and (.[0].time | test("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[+-][0-9]{2}:[0-9]{2}$"))
-      and .[1].kind == "message" and .[1].text == "Grüße | done" and .[1].name == ""' \
+      and .[1].kind == "message" and .[1].text == "Grüße | done" and .[1].name == ""
+      and .[2].text == "请致电帮助台"' \
       "$work/out" >/dev/null || fail "json: $(cat "$work/out")"
   fi
 done
