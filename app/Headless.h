@@ -19,7 +19,6 @@ class LineNotifier : public INotifier {
 public:
     LineNotifier(std::ostream& out, bool json, const IClock& clock);
 
-    void SetStayTime(int) override {}
     void Show(const Notice& notice) override;
     void Replace(const Notice&) override {}
     bool IsStaying() const override { return false; }

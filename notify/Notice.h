@@ -52,6 +52,10 @@ std::string SentenceText(const NoticeSentence& sentence);
 // The tray icon (resource id) of a notice kind.
 int TrayIconOf(NoticeKind kind);
 
+// How long a notice of this kind stays on screen before it goes (the pop-up's stay, a
+// notification's expiry): the one place to change it.
+int StayMsOf(NoticeKind kind);
+
 // "message", "alert" or "block".
 const char* NoticeKindName(NoticeKind kind);
 

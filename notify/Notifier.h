@@ -13,8 +13,7 @@ public:
     INotifier& operator=(const INotifier&) = delete;
     virtual ~INotifier() = default;
 
-    virtual void SetStayTime(int milliseconds) = 0;
-    // Shows (or re-shows) the notice; restarts the stay time.
+    // Shows (or re-shows) the notice; restarts the stay time, StayMsOf(notice.kind).
     virtual void Show(const Notice& notice) = 0;
     // Replaces the notice shown without repainting.
     virtual void Replace(const Notice& notice) = 0;

@@ -73,7 +73,6 @@ TaskbarNotifier::TaskbarNotifier(IPopupWindow& window, ITimers& timers, std::fun
 
 void TaskbarNotifier::SetUpSkin(int skinWidth, int skinHeight) {
     HidePopup();
-    m_stayMs = 5000;
     m_timeToShow = 300;
     m_timeToHide = 200;
     m_closeBox = {214, 7, 232, 25};
@@ -100,6 +99,7 @@ void TaskbarNotifier::Slide(int delta) {
 
 void TaskbarNotifier::Show(const Notice& notice) {
     m_notice = notice;
+    m_stayMs = StayMsOf(notice.kind);
 
     const PopupRect t = m_taskbar();
     const int screen = m_screenWidth();

@@ -37,7 +37,6 @@ public:
     bool Usable() const;
     const QStringList& Capabilities() const { return m_capabilities; }
 
-    void SetStayTime(int milliseconds) override;
     void Show(const Notice& notice) override;
     void Replace(const Notice& notice) override;
     bool IsStaying() const override;

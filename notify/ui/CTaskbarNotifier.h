@@ -43,7 +43,6 @@ public:
     // Loads the skin (bitmap 249) and cuts the window to it.
     void SetUpSkin();
 
-    void SetStayTime(int milliseconds) override { m_core.SetStayTime(milliseconds); }
     void Show(const Notice& notice) override { m_core.Show(notice); }
     void Replace(const Notice& notice) override { m_core.Replace(notice); }
     bool IsStaying() const override { return m_core.IsStaying(); }

@@ -266,16 +266,13 @@ TEST(NewestNotice, ShowsOfOneTurnFoldIntoTheNewestAndOtherCallsKeepTheirOrder) {
     RecordingNotifier popup;
     NewestNoticeNotifier newest(popup, loop);
 
-    for (int i = 1; i <= 50; ++i) {
-        newest.SetStayTime(i == 50 ? 10000 : 5000);
+    for (int i = 1; i <= 50; ++i)
         newest.Show(Plain("notice " + std::to_string(i)));
-    }
     EXPECT_TRUE(popup.shown.empty()) << "nothing before the event loop turns";
     loop.RunUntilIdle();
     loop.AdvanceMs(0);
     ASSERT_EQ(popup.shown.size(), 1u);
     EXPECT_EQ(popup.shown[0].text, "notice 50");
-    EXPECT_EQ(popup.shown[0].stayMs, 10000);
     loop.AdvanceMs(100);
     EXPECT_EQ(popup.shown.size(), 1u) << "the timer ran once";
 

@@ -134,10 +134,6 @@ class NoticeGoldenTest : public QObject {
                     .iconName = {},
                     .actionLabel = {}};
         }
-        void SetStayTime(int ms) override {
-            for (INotifier* n : Targets())
-                n->SetStayTime(ms);
-        }
         void Show(const Notice& notice) override {
             ++shows;
             for (INotifier* n : Targets())

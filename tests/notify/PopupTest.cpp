@@ -33,8 +33,10 @@ public:
     void Repaint() override { ++repaints; }
 };
 
-Notice Saying(const std::string& text) {
+// An alert's notice: it stays five seconds.
+Notice Saying(const std::string& text, NoticeKind kind = NoticeKind::Alert) {
     Notice notice;
+    notice.kind = kind;
     notice.sentences = {{{text, PieceRole::Words}}};
     return notice;
 }
@@ -108,6 +110,34 @@ TEST_F(PopupTest, EachPanelEdgeHasItsStartAndFullRectangles) {
         EXPECT_EQ(popup.m_state, PopupState::Staying);
         EXPECT_EQ(window.box, c.full);
     }
+}
+
+// The pop-up's own stay timer runs as long as the notice's kind says, and a new show of
+// another kind while staying takes that kind's time.
+TEST_F(PopupTest, StaysAsLongAsTheNoticeKindSays) {
+    struct Case {
+        NoticeKind kind;
+        int stayMs;
+    } cases[] = {{NoticeKind::Alert, 5000}, {NoticeKind::Block, 5000}, {NoticeKind::Plain, 10000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(NoticeKindName(c.kind));
+        popup.HidePopup();
+        popup.Show(Saying("x", c.kind));
+        Tick(17 * 20);
+        ASSERT_EQ(popup.m_state, PopupState::Staying);
+        Tick(c.stayMs + 10);
+        EXPECT_EQ(popup.m_state, PopupState::Staying);
+        EXPECT_EQ(window.box.h, 160) << "still whole at the end of its stay";
+        Tick(20);
+        EXPECT_EQ(popup.m_state, PopupState::Leaving);
+        EXPECT_LT(window.box.h, 160);
+    }
+    popup.HidePopup();
+    popup.Show(Saying("x", NoticeKind::Plain));
+    Tick(17 * 20);
+    popup.Show(Saying("y", NoticeKind::Alert));
+    Tick(5000 + 30);
+    EXPECT_EQ(popup.m_state, PopupState::Leaving) << "the alert shown over a message stays five seconds";
 }
 
 TEST_F(PopupTest, HoverHoldsTheStayAndLeavingRestartsIt) {
