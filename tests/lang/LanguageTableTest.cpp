@@ -13,9 +13,9 @@ using namespace std::string_literals;
 
 namespace {
 
-std::string Gbk(const std::string& utf8) {
-    iconv_t cd = iconv_open("GBK", "UTF-8");
-    std::string in = utf8, out(utf8.size() * 2, '\0');
+std::string Converted(const char* to, const char* from, const std::string& text) {
+    iconv_t cd = iconv_open(to, from);
+    std::string in = text, out(text.size() * 2 + 4, '\0');
     char* inp = in.data();
     char* outp = out.data();
     std::size_t inLeft = in.size(), outLeft = out.size();
@@ -25,16 +25,12 @@ std::string Gbk(const std::string& utf8) {
     return out;
 }
 
+std::string Gbk(const std::string& utf8) {
+    return Converted("GBK", "UTF-8", utf8);
+}
+
 std::string Utf8Of(const std::string& gbk) {
-    iconv_t cd = iconv_open("UTF-8", "GBK");
-    std::string in = gbk, out(gbk.size() * 2 + 4, '\0');
-    char* inp = in.data();
-    char* outp = out.data();
-    std::size_t inLeft = in.size(), outLeft = out.size();
-    iconv(cd, &inp, &inLeft, &outp, &outLeft);
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
+    return Converted("UTF-8", "GBK", gbk);
 }
 
 std::vector<std::string> Keys(const LanguageTable& t) {
