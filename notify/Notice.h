@@ -22,7 +22,7 @@ enum class PieceRole {
 };
 
 struct NoticePiece {
-    std::string text;  // bytes in the table's encoding (the router's bytes for names and messages)
+    std::string text;  // UTF-8, the language table's words and the router's names and messages
     PieceRole role = PieceRole::Words;
     bool operator==(const NoticePiece&) const = default;
 };

@@ -9,7 +9,7 @@ namespace torvane {
 
 // A run of words of a notice sentence; emphasis where the pop-up draws it heavier.
 struct BodyPiece {
-    std::string text;  // bytes in the table's encoding
+    std::string text;  // UTF-8
     bool emphasis = false;
     bool operator==(const BodyPiece&) const = default;
 };

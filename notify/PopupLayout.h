@@ -8,7 +8,7 @@
 
 namespace torvane {
 
-// Measures texts in the notice table's encoding, drawn in a pop-up font scaled to a cell
+// Measures UTF-8 texts, drawn in a pop-up font scaled to a cell
 // height in pixels.
 class ITextMeasure {
 public:
