@@ -23,7 +23,7 @@ public:
     void Replace(const Notice&) override {}
     bool IsStaying() const override { return false; }
     void MarkLeaving() override {}
-    void LeaveNow(int) override {}
+    void Withdraw() override {}
 
 private:
     std::ostream& m_out;

@@ -36,9 +36,9 @@ void NewestNoticeNotifier::MarkLeaving() {
     m_target.MarkLeaving();
 }
 
-void NewestNoticeNotifier::LeaveNow(int intervalMs) {
+void NewestNoticeNotifier::Withdraw() {
     Flush();
-    m_target.LeaveNow(intervalMs);
+    m_target.Withdraw();
 }
 
 }  // namespace torvane

@@ -19,7 +19,7 @@ public:
     void Replace(const Notice& notice) override;
     bool IsStaying() const override;
     void MarkLeaving() override;
-    void LeaveNow(int intervalMs) override;
+    void Withdraw() override;
 
     // Hands on a show still waiting (the timer's work; also before any other call).
     void Flush() const;

@@ -151,7 +151,7 @@ void NoticeComposer::OnBlockCountdownTick() {
     if (m_blockTicks <= kBlockRefreshTicks && m_s.notifier.IsStaying() && seconds <= kBlockSeconds)
         Display(std::move(current));
     else if (m_blockTicks == kBlockRefreshTicks + 1 || seconds > kBlockSeconds)
-        m_s.notifier.LeaveNow(20);
+        m_s.notifier.Withdraw();
     if (seconds >= kBlockSeconds) m_blockCountdown->Stop();
 }
 

@@ -28,7 +28,7 @@ public:
     void Replace(const Notice& notice) override { m_current->Replace(notice); }
     bool IsStaying() const override { return m_current->IsStaying(); }
     void MarkLeaving() override { m_current->MarkLeaving(); }
-    void LeaveNow(int intervalMs) override { m_current->LeaveNow(intervalMs); }
+    void Withdraw() override { m_current->Withdraw(); }
 
 private:
     INotifier* m_current;

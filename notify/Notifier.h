@@ -20,8 +20,8 @@ public:
     virtual bool IsStaying() const = 0;
     // A staying notice becomes leaving; its timers run on.
     virtual void MarkLeaving() = 0;
-    // Stops the stay and starts sliding out with this step interval.
-    virtual void LeaveNow(int intervalMs) = 0;
+    // Takes the notice away now, at the presenter's own pace.
+    virtual void Withdraw() = 0;
 };
 
 }  // namespace torvane

@@ -145,10 +145,12 @@ void TaskbarNotifier::MarkLeaving() {
     if (m_state == PopupState::Staying) m_state = PopupState::Leaving;
 }
 
-void TaskbarNotifier::LeaveNow(int intervalMs) {
+void TaskbarNotifier::Withdraw() {
+    // Faster than a stay running out: the notice is over.
+    constexpr int kWithdrawStepMs = 20;
     m_stayTimer->Stop();
     m_state = PopupState::Leaving;
-    m_leaveTimer->Start(intervalMs);
+    m_leaveTimer->Start(kWithdrawStepMs);
 }
 
 void TaskbarNotifier::StopStateTimer() {

@@ -49,7 +49,7 @@ public:
     void Replace(const Notice& notice) override { m_notice = notice; }
     bool IsStaying() const override { return m_state == PopupState::Staying; }
     void MarkLeaving() override;
-    void LeaveNow(int intervalMs) override;
+    void Withdraw() override;
     void HidePopup();
     // The notice to draw.
     const Notice& Shown() const { return m_notice; }

@@ -26,7 +26,7 @@ public:
     void Replace(const Notice& shown) override { notice = shown; }
     bool IsStaying() const override { return false; }
     void MarkLeaving() override {}
-    void LeaveNow(int) override {}
+    void Withdraw() override {}
 
     Notice notice;
 };

@@ -194,9 +194,9 @@ void DBusNotifier::MarkLeaving() {
     m_leaving = true;
 }
 
-void DBusNotifier::LeaveNow(int intervalMs) {
+void DBusNotifier::Withdraw() {
     if (m_onFallback) {
-        m_fallback.LeaveNow(intervalMs);
+        m_fallback.Withdraw();
         return;
     }
     m_leaving = true;

@@ -41,7 +41,7 @@ public:
     void Replace(const Notice& notice) override;
     bool IsStaying() const override;
     void MarkLeaving() override;
-    void LeaveNow(int intervalMs) override;
+    void Withdraw() override;
 
 private slots:
     void OnClosed(uint id, uint reason);

@@ -47,7 +47,7 @@ public:
     void Replace(const Notice& notice) override { m_core.Replace(notice); }
     bool IsStaying() const override { return m_core.IsStaying(); }
     void MarkLeaving() override { m_core.MarkLeaving(); }
-    void LeaveNow(int intervalMs) override { m_core.LeaveNow(intervalMs); }
+    void Withdraw() override { m_core.Withdraw(); }
 
     const TaskbarNotifier& Core() const { return m_core; }
     TaskbarNotifier& Core() { return m_core; }

@@ -50,9 +50,9 @@ public:
         staying = false;
         calls.push_back("MarkLeaving");
     }
-    void LeaveNow(int intervalMs) override {
+    void Withdraw() override {
         staying = false;
-        calls.push_back("LeaveNow " + std::to_string(intervalMs));
+        calls.push_back("Withdraw");
     }
 };
 

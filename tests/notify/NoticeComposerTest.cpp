@@ -184,7 +184,7 @@ TEST_F(ComposerTest, BlockCountdownRefreshesTenSecondsThenRunsUnseenTo300) {
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(Ticks(notifier.shown[static_cast<std::size_t>(i)].text), i + 1);
     Seconds(1);  // tick 11 sends it away
-    EXPECT_EQ(notifier.calls.back(), "LeaveNow 20");
+    EXPECT_EQ(notifier.calls.back(), "Withdraw");
     EXPECT_EQ(notifier.shown.size(), 10u);
     Seconds(288);
     EXPECT_EQ(Ticks(notifier.text), 299);
@@ -283,7 +283,7 @@ TEST(NewestNotice, ShowsOfOneTurnFoldIntoTheNewestAndOtherCallsKeepTheirOrder) {
         {"Replace", [&] { newest.Replace(Plain("changed")); }},
         {"IsStaying", [&] { (void)newest.IsStaying(); }},
         {"MarkLeaving", [&] { newest.MarkLeaving(); }},
-        {"LeaveNow", [&] { newest.LeaveNow(20); }},
+        {"Withdraw", [&] { newest.Withdraw(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call);

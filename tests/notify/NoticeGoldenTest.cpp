@@ -148,9 +148,9 @@ class NoticeGoldenTest : public QObject {
             for (INotifier* n : Targets())
                 n->MarkLeaving();
         }
-        void LeaveNow(int intervalMs) override {
+        void Withdraw() override {
             for (INotifier* n : Targets())
-                n->LeaveNow(intervalMs);
+                n->Withdraw();
         }
         std::vector<INotifier*> Targets() { return {&staying, &popup, &text, &json, &plain, &markup}; }
 

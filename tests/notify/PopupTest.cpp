@@ -140,6 +140,22 @@ TEST_F(PopupTest, StaysAsLongAsTheNoticeKindSays) {
     EXPECT_EQ(popup.m_state, PopupState::Leaving) << "the alert shown over a message stays five seconds";
 }
 
+// Withdrawn, a staying pop-up leaves at once, one slide step each 20 ms, and is hidden.
+TEST_F(PopupTest, WithdrawSlidesOutAtOnce) {
+    popup.Show(Saying("x"));
+    Tick(17 * 20);
+    ASSERT_EQ(popup.m_state, PopupState::Staying);
+    popup.Withdraw();
+    EXPECT_EQ(popup.m_state, PopupState::Leaving);
+    for (int tick = 1; tick <= 10; ++tick) {
+        Tick(20);
+        EXPECT_EQ(window.box, (Box{784, 578 + 16 * tick, 240, 160 - 16 * tick})) << "leave tick " << tick;
+    }
+    Tick(20);
+    EXPECT_FALSE(window.shown);
+    EXPECT_EQ(popup.m_state, PopupState::Hidden);
+}
+
 TEST_F(PopupTest, HoverHoldsTheStayAndLeavingRestartsIt) {
     popup.Show(Saying("x"));
     Tick(400);
