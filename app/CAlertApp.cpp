@@ -20,7 +20,6 @@
 #include "app/Headless.h"
 #include "history/archive/HistoryCommand.h"
 #include "app/SingleInstance.h"
-#include "lang/TableEncoding.h"
 #include "platform/posix/DisplayProbe.h"
 #include "platform/posix/Files.h"
 #include "platform/posix/PosixFileStore.h"
@@ -241,12 +240,11 @@ int CAlertApp::Run(int argc, char** argv) {
     if (line.history) return RunHistory(line);
     if (line.show) m_hideAtStart = false;
     m_jsonNotices = line.json;
-    const int id = m_language.GetResourceId();
     if (line.portText) {
         const long port = CommandLinePort(*line.portText);
         if (!IsValidPort(port)) {
             std::cerr << "torvane-alert: --port " << QuotableText(*line.portText) << ": "
-                      << TableTextToUtf8(m_language.GetText("Port_Range_Msg"), id) << '\n'
+                      << m_language.GetText("Port_Range_Msg") << '\n'
                       << kTryHelp << std::endl;
             return kUsageExitStatus;
         }
@@ -278,9 +276,7 @@ std::optional<int> CAlertApp::StartIntake(EarlyStart& early, const SettingsLocat
     }
     // Run on the built-in key and no router pin, the service would take forged alerts.
     if (headless && early.settings == SettingsFile::State::Unreadable) {
-        const std::string text =
-            TableTextToUtf8(SettingsWarningText(m_language, "Settings_Closed_Headless_Msg", settingsAt.path),
-                            m_language.GetResourceId());
+        const std::string text = SettingsWarningText(m_language, "Settings_Closed_Headless_Msg", settingsAt.path);
         std::cerr << PriorityPrefix(LogPriority::Error, StderrIsJournal()) << "torvane-alert: " << text << std::endl;
         return 1;
     }
@@ -296,7 +292,7 @@ int CAlertApp::RunApplication(const Arguments& arguments, SingleInstance& instan
     std::unique_ptr<IMessageBox> messageBox;
     if (headless) {
         app = std::make_unique<QCoreApplication>(argc, argv);
-        messageBox = std::make_unique<StreamMessageBox>(std::cerr, id, StderrIsJournal());
+        messageBox = std::make_unique<StreamMessageBox>(std::cerr, StderrIsJournal());
     } else {
         app = std::make_unique<QApplication>(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
@@ -330,10 +326,9 @@ int CAlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
     instance.Listen([] {});
     if (!instance.Note().empty()) std::cerr << "torvane-alert: " << instance.Note() << std::endl;
 
-    const int id = m_language.GetResourceId();
     NoTray tray;
     NoSound sound;
-    LineNotifier notifier(std::cout, id, m_jsonNotices, p.clock);
+    LineNotifier notifier(std::cout, m_jsonNotices, p.clock);
     const std::unique_ptr<AlertEngine> owned = p.BuildEngine(notifier, tray, sound);
     AlertEngine& engine = *owned;
     built = &engine;
@@ -344,7 +339,7 @@ int CAlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
     };
     const auto bindFailure = [&](SocketError error) {
         const char* key = BindFailureKey(error, WarningPlace::Headless);
-        return "UDP " + std::to_string(engine.Listening().port) + ": " + TableTextToUtf8(m_language.GetText(key), id);
+        return "UDP " + std::to_string(engine.Listening().port) + ": " + m_language.GetText(key);
     };
     const SocketError error = p.StartEngine(engine, m_portOverride);
     if (error != SocketError::None) {
@@ -353,7 +348,7 @@ int CAlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
         return 1;
     }
     say(LogPriority::Info, "listening on UDP " + std::to_string(engine.Panel().port));
-    const auto keyNotice = TableTextToUtf8(m_language.GetText("Key_BuiltIn_Headless_Msg"), id);
+    const auto keyNotice = m_language.GetText("Key_BuiltIn_Headless_Msg");
     if (UsesBuiltInKey(engine.Router())) say(LogPriority::Warning, keyNotice);
     // The firewall is asked at start and at each reload, never polled.
     FirewallCheck firewall(QDBusConnection::systemBus(), p.interfaces, p.files);

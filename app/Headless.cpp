@@ -5,7 +5,6 @@
 #include <ctime>
 
 #include "lang/LanguageTable.h"
-#include "lang/TableEncoding.h"
 
 namespace torvane {
 
@@ -14,12 +13,12 @@ std::string PriorityPrefix(LogPriority priority, bool journal) {
     return "<" + std::to_string(static_cast<int>(priority)) + ">";
 }
 
-LineNotifier::LineNotifier(std::ostream& out, int resourceId, bool json, const IClock& clock)
-    : m_out(out), m_resourceId(resourceId), m_json(json), m_clock(clock) {
+LineNotifier::LineNotifier(std::ostream& out, bool json, const IClock& clock)
+    : m_out(out), m_json(json), m_clock(clock) {
 }
 
 void LineNotifier::Show(const Notice& notice) {
-    NoticeLineFields fields = LineFieldsOf(notice, m_resourceId);
+    NoticeLineFields fields = LineFieldsOf(notice);
     fields.time = LocalIsoTime(m_clock.NowUnix());
     m_out << (m_json ? NoticeJsonLine(fields) : NoticeTextLine(fields)) << std::endl;
 }
@@ -38,8 +37,8 @@ std::string LocalIsoTime(std::int64_t unixTime) {
 }
 
 void StreamMessageBox::Show(const std::string& title, const std::string& text, MessageIcon icon) {
-    m_out << PriorityPrefix(icon == MessageIcon::Error ? LogPriority::Error : LogPriority::Warning, m_journal)
-          << TableTextToUtf8(title, m_resourceId) << ": " << TableTextToUtf8(text, m_resourceId) << std::endl;
+    m_out << PriorityPrefix(icon == MessageIcon::Error ? LogPriority::Error : LogPriority::Warning, m_journal) << title
+          << ": " << text << std::endl;
 }
 
 }  // namespace torvane

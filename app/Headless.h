@@ -17,18 +17,16 @@ namespace torvane {
 // stamped with the clock's local time. Nothing stays on screen, so nothing is "staying".
 class LineNotifier : public INotifier {
 public:
-    LineNotifier(std::ostream& out, int resourceId, bool json, const IClock& clock);
+    LineNotifier(std::ostream& out, bool json, const IClock& clock);
 
-    void SetStayTime(int) override {}
     void Show(const Notice& notice) override;
     void Replace(const Notice&) override {}
     bool IsStaying() const override { return false; }
     void MarkLeaving() override {}
-    void LeaveNow(int) override {}
+    void Withdraw() override {}
 
 private:
     std::ostream& m_out;
-    int m_resourceId;
     bool m_json;
     const IClock& m_clock;
 };
@@ -45,13 +43,11 @@ std::string PriorityPrefix(LogPriority priority, bool journal);
 // each starts with its syslog priority ("<4>" warning, "<3>" error) for the journal to file.
 class StreamMessageBox : public IMessageBox {
 public:
-    StreamMessageBox(std::ostream& out, int resourceId, bool journal = false)
-        : m_out(out), m_resourceId(resourceId), m_journal(journal) {}
+    explicit StreamMessageBox(std::ostream& out, bool journal = false) : m_out(out), m_journal(journal) {}
     void Show(const std::string& title, const std::string& text, MessageIcon icon) override;
 
 private:
     std::ostream& m_out;
-    int m_resourceId;
     bool m_journal;
 };
 

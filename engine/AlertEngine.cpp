@@ -5,7 +5,6 @@
 #include "decoding/RouterProtocol.h"
 #include "history/archive/ArchiveReader.h"
 #include "decoding/TextCut.h"
-#include "lang/TableEncoding.h"
 #include "settings/HostIdentity.h"
 
 namespace torvane {
@@ -206,7 +205,7 @@ std::string Fill(std::string text, std::initializer_list<std::string> values) {
 }  // namespace
 
 std::string SettingsWarningText(const LanguageTable& language, const char* key, const std::string& path) {
-    const std::string named = Utf8ToTableText(path, language.GetResourceId());
+    const std::string& named = path;
     std::string text = language.GetText(key);
     for (auto at = text.find("%s"); at != std::string::npos; at = text.find("%s", at + named.size()))
         text.replace(at, 2, named);

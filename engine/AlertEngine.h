@@ -153,10 +153,10 @@ public:
     std::string StatusText() const;
     // The counters on one line, for the service manager's status.
     std::string ServiceStatusLine() const;
-    // One line for the tray tooltip and the settings window, in the table's encoding:
+    // One line for the tray tooltip and the settings window:
     // where it listens (or why not) and when the last alert came.
     std::string StatusLine() const;
-    // "today: N attacks, M blocks" in the table's encoding.
+    // "today: N attacks, M blocks".
     std::string TodayLine() const;
     // What the host's firewall does with the listening port, as last checked; the status
     // says it.
@@ -195,17 +195,16 @@ private:
 void WarnArchiveFailure(const LanguageTable& language, IMessageBox& box, const std::string& reason);
 
 // The warning about a signed line from address, a sender outside the pin, naming the pinned
-// routers; in the table's encoding.
+// routers.
 std::string ForeignSenderText(const LanguageTable& language, const RouterPin& pin, const std::string& address);
 // The warning about entries of the router list that are no IPv4 address.
 std::string RouterPinErrorText(const LanguageTable& language, const RouterPin& pin,
                                const std::vector<std::string>& invalid);
 
 // The warning about router values in the settings file that are not of their form; names
-// them, never their text. In the table's encoding.
+// them, never their text.
 std::string MalformedRouterValuesText(const LanguageTable& language, const std::vector<std::string>& names);
-// The text of a settings warning (key), each "%s" in it the settings file's path (UTF-8);
-// in the table's encoding.
+// The text of a settings warning (key), each "%s" in it the settings file's path.
 std::string SettingsWarningText(const LanguageTable& language, const char* key, const std::string& path);
 
 // The status line from its parts; lastAlert empty for none yet.

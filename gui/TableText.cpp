@@ -3,19 +3,14 @@
 
 #include <QTextDocument>
 
-#include "lang/LanguageTable.h"
-#include "lang/TableEncoding.h"
-
 namespace torvane {
 
-QString FromTableText(const std::string& bytes, int resourceId) {
-    if (resourceId != kChineseResource) return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    return QString::fromStdString(TableTextToUtf8(bytes, resourceId));
+QString FromTableText(const std::string& utf8, int) {
+    return QString::fromStdString(utf8);
 }
 
-std::string ToTableText(const QString& text, int resourceId) {
-    if (resourceId != kChineseResource) return text.toLatin1().toStdString();
-    return Utf8ToTableText(text.toStdString(), resourceId);
+std::string ToTableText(const QString& text, int) {
+    return text.toStdString();
 }
 
 QString PlainToolTip(const QString& plain) {

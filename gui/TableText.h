@@ -5,9 +5,9 @@
 
 namespace torvane {
 
-// Texts of the language table cross into Qt here: GBK bytes for the Chinese table (212),
-// ASCII for the English one.
-QString FromTableText(const std::string& bytes, int resourceId);
+// Texts of the language table and the notices cross into Qt here; all of them are UTF-8,
+// whatever the table (the number only names where a text came from).
+QString FromTableText(const std::string& utf8, int resourceId);
 std::string ToTableText(const QString& text, int resourceId);
 
 // A tooltip that shows `plain` as it is: Qt guesses rich text in tooltips, so router text is

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "decoding/RouterText.h"
 #include "gui/DialogUnits.h"
 #include "gui/TableText.h"
 
@@ -79,7 +80,9 @@ void CHistoryDlg::FillList() {
         const std::vector<std::string> pieces = SplitHistoryLine(line);
         m_list->insertRow(0);
         for (int c = 0; c < kColumns && c < static_cast<int>(pieces.size()); ++c) {
-            auto* item = new QTableWidgetItem(FromTableText(pieces[static_cast<std::size_t>(c)], id));
+            // Lines filed before router text became UTF-8 at the intake may hold a Chinese
+            // router's GBK: read by the intake's own rule.
+            auto* item = new QTableWidgetItem(FromTableText(RouterTextToUtf8(pieces[static_cast<std::size_t>(c)]), id));
             // Narrow columns cut long names; the tooltip shows the whole field.
             item->setToolTip(PlainToolTip(item->text()));
             m_list->setItem(0, c, item);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "decoding/RouterProtocol.h"
+#include "decoding/RouterText.h"
 #include "decoding/TextCut.h"
 
 namespace torvane {
@@ -138,7 +139,13 @@ bool DecodeSyslogHeader(const unsigned char* text, std::size_t size, SyslogDatag
     while (start < t.size() && (t[start] == ' ' || t[start] == '\0'))
         ++start;
     if (start >= t.size()) start = b2 + 1;
-    AssignPrintable(out.message, t.substr(std::min(start, t.size())));
+    const std::string_view message = t.substr(std::min(start, t.size()));
+    // A Chinese router may send its names and messages in GBK: converted before any cut, so
+    // that a trail byte is never taken for a bracket. UTF-8, nearly every line, is not copied.
+    if (IsUtf8(message))
+        AssignPrintable(out.message, message);
+    else
+        AssignPrintable(out.message, RouterTextToUtf8(message));
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "lang/TableEncoding.h"
+
 extern const unsigned char torvane_lang_211[];
 extern const std::size_t torvane_lang_211_size;
 extern const unsigned char torvane_lang_212[];
@@ -68,7 +70,9 @@ void LanguageTable::Parse(std::string_view data) {
         if (open == kNone || close == kNone || close <= open) continue;
         std::string entry(line.substr(keyStart, keyEnd - keyStart + 1));
         entry.append(line.substr(open, close - open + 1));
-        m_entries.push_back(std::move(entry));
+        // Cut in the file's encoding (a GBK trail byte may be a bracket), kept as UTF-8: the
+        // only place the table's encoding is known.
+        m_entries.push_back(TableTextToUtf8(entry, m_nResourceId));
     }
 }
 

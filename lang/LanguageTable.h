@@ -13,8 +13,8 @@ inline constexpr int kEnglishResource = 211;
 inline constexpr int kChineseResource = 212;
 inline constexpr std::string_view kMissingText = "####";
 
-// Every user-visible text, looked up by key in one built-in language file.
-// Values are bytes in the file's encoding (ASCII for 211, GBK for 212).
+// Every user-visible text, looked up by key in one built-in language file. The file is in
+// its own encoding (ASCII for 211, GBK for 212); every value is handed out as UTF-8.
 class LanguageTable {
 public:
     // Loads the built-in file of the given resource number (211 or 212; others load 211).

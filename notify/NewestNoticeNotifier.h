@@ -8,19 +8,18 @@
 namespace torvane {
 
 // The pop-up in a storm of notices: Show is handed on once per event-loop turn, with the
-// newest notice and stay time, instead of once per notice. Any other call first hands on a
+// newest notice, instead of once per notice. Any other call first hands on a
 // show still waiting, so the pop-up sees the same calls in the same order, only with the
 // shows of one turn folded into the last of them.
 class NewestNoticeNotifier : public INotifier {
 public:
     NewestNoticeNotifier(INotifier& target, ITimers& timers);
 
-    void SetStayTime(int milliseconds) override;
     void Show(const Notice& notice) override;
     void Replace(const Notice& notice) override;
     bool IsStaying() const override;
     void MarkLeaving() override;
-    void LeaveNow(int intervalMs) override;
+    void Withdraw() override;
 
     // Hands on a show still waiting (the timer's work; also before any other call).
     void Flush() const;
@@ -28,9 +27,7 @@ public:
 private:
     INotifier& m_target;
     std::unique_ptr<ITimer> m_nextTurn;
-    int m_stayMs = 5000;
     mutable bool m_waiting = false;
-    int m_waitingStayMs = 0;
     Notice m_notice;
 };
 

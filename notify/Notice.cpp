@@ -33,6 +33,11 @@ int TrayIconOf(NoticeKind kind) {
     return kIconMain;
 }
 
+int StayMsOf(NoticeKind kind) {
+    // A message (and a recalled alert) is read at leisure; an alert comes back with the next.
+    return kind == NoticeKind::Plain ? 10000 : 5000;
+}
+
 const char* NoticeKindName(NoticeKind kind) {
     switch (kind) {
         case NoticeKind::Alert:

@@ -22,7 +22,7 @@ enum class PieceRole {
 };
 
 struct NoticePiece {
-    std::string text;  // bytes in the table's encoding (the router's bytes for names and messages)
+    std::string text;  // UTF-8, the language table's words and the router's names and messages
     PieceRole role = PieceRole::Words;
     bool operator==(const NoticePiece&) const = default;
 };
@@ -51,6 +51,10 @@ std::string SentenceText(const NoticeSentence& sentence);
 
 // The tray icon (resource id) of a notice kind.
 int TrayIconOf(NoticeKind kind);
+
+// How long a notice of this kind stays on screen before it goes (the pop-up's stay, a
+// notification's expiry): the one place to change it.
+int StayMsOf(NoticeKind kind);
 
 // "message", "alert" or "block".
 const char* NoticeKindName(NoticeKind kind);

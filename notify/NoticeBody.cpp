@@ -58,4 +58,14 @@ std::vector<BodyLine> NoticeBodyLines(const Notice& notice) {
     return lines;
 }
 
+std::string NoticeBodyText(const Notice& notice) {
+    std::string text;
+    for (const BodyLine& line : NoticeBodyLines(notice)) {
+        if (!text.empty()) text += '\n';
+        for (const BodyPiece& piece : line)
+            text += piece.text;
+    }
+    return text;
+}
+
 }  // namespace torvane

@@ -9,7 +9,7 @@ namespace torvane {
 
 // A run of words of a notice sentence; emphasis where the pop-up draws it heavier.
 struct BodyPiece {
-    std::string text;  // bytes in the table's encoding
+    std::string text;  // UTF-8
     bool emphasis = false;
     bool operator==(const BodyPiece&) const = default;
 };
@@ -19,5 +19,9 @@ using BodyLine = std::vector<BodyPiece>;
 // the sender's name starts the sentence it belongs to, as the pop-up draws it above that
 // sentence; no layout blanks, no brackets or marks. The title is not part of it.
 std::vector<BodyLine> NoticeBodyLines(const Notice& notice);
+
+// The same sentences as plain text, one per line, separated by '\n': what a headless line
+// and a log collector read.
+std::string NoticeBodyText(const Notice& notice);
 
 }  // namespace torvane

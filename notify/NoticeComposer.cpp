@@ -5,8 +5,6 @@ namespace torvane {
 
 namespace {
 
-constexpr int kAlertStayMs = 5000;
-constexpr int kPlainStayMs = 10000;
 // Ticks after a block notice is shown or recalled during which it is kept on screen.
 constexpr int kBlockRefreshTicks = 10;
 
@@ -124,7 +122,6 @@ void NoticeComposer::Display(Notice notice) {
     // In a storm the alert sound plays to its end instead of restarting with every notice.
     if (notice.kind == NoticeKind::Alert && m_s.receiver.m_bSoundOn && !m_s.sound.IsPlaying("ding.wav"))
         m_s.sound.Play("ding.wav");
-    m_s.notifier.SetStayTime(notice.kind == NoticeKind::Plain ? kPlainStayMs : kAlertStayMs);
     m_s.notifier.Show(notice);
     if (notice.kind != NoticeKind::Plain) m_noRecall = false;
 }
@@ -154,7 +151,7 @@ void NoticeComposer::OnBlockCountdownTick() {
     if (m_blockTicks <= kBlockRefreshTicks && m_s.notifier.IsStaying() && seconds <= kBlockSeconds)
         Display(std::move(current));
     else if (m_blockTicks == kBlockRefreshTicks + 1 || seconds > kBlockSeconds)
-        m_s.notifier.LeaveNow(20);
+        m_s.notifier.Withdraw();
     if (seconds >= kBlockSeconds) m_blockCountdown->Stop();
 }
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "decoding/TextCut.h"
-#include "lang/TableEncoding.h"
+#include "notify/NoticeBody.h"
 
 namespace torvane {
 
@@ -59,11 +59,11 @@ void JsonString(std::string& out, const std::string& value) {
 
 }  // namespace
 
-NoticeLineFields LineFieldsOf(const Notice& notice, int resourceId) {
+NoticeLineFields LineFieldsOf(const Notice& notice) {
     NoticeLineFields fields;
     fields.kind = notice.kind;
-    fields.title = TableTextToUtf8(notice.title, resourceId);
-    fields.text = TableTextToUtf8(notice.Text("\n"), resourceId);
+    fields.title = notice.title;
+    fields.text = NoticeBodyText(notice);
     fields.router = notice.router;
     fields.count = notice.threatCount;
     if (const auto& alert = notice.alert) {

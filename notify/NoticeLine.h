@@ -21,9 +21,8 @@ struct NoticeLineFields {
     int count = 0;  // the threat count after this notice
 };
 
-// The fields of a notice shown now; all but the time. texts in the table of resourceId's
-// encoding become UTF-8; the alert's fields are taken as they came.
-NoticeLineFields LineFieldsOf(const Notice& notice, int resourceId);
+// The fields of a notice shown now; all but the time. The alert's fields are taken as they came.
+NoticeLineFields LineFieldsOf(const Notice& notice);
 
 // One line without its line end: TIME | KIND | ROUTER | SOURCE | DESTINATION | TITLE | TEXT.
 // Backslash, '|' and control characters in a field are escaped (\\, \|, \n, \r, \t, \xHH), so

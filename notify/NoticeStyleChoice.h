@@ -20,22 +20,19 @@ public:
     void SetChooser(std::function<INotifier*()> choose) { m_choose = std::move(choose); }
     const INotifier& Current() const { return *m_current; }
 
-    void SetStayTime(int milliseconds) override { m_stayMs = milliseconds; }
     void Show(const Notice& notice) override {
         if (m_choose)
             if (INotifier* chosen = m_choose()) m_current = chosen;
-        m_current->SetStayTime(m_stayMs);
         m_current->Show(notice);
     }
     void Replace(const Notice& notice) override { m_current->Replace(notice); }
     bool IsStaying() const override { return m_current->IsStaying(); }
     void MarkLeaving() override { m_current->MarkLeaving(); }
-    void LeaveNow(int intervalMs) override { m_current->LeaveNow(intervalMs); }
+    void Withdraw() override { m_current->Withdraw(); }
 
 private:
     INotifier* m_current;
     std::function<INotifier*()> m_choose;
-    int m_stayMs = 5000;
 };
 
 }  // namespace torvane

@@ -13,16 +13,15 @@ public:
     INotifier& operator=(const INotifier&) = delete;
     virtual ~INotifier() = default;
 
-    virtual void SetStayTime(int milliseconds) = 0;
-    // Shows (or re-shows) the notice; restarts the stay time.
+    // Shows (or re-shows) the notice; restarts the stay time, StayMsOf(notice.kind).
     virtual void Show(const Notice& notice) = 0;
     // Replaces the notice shown without repainting.
     virtual void Replace(const Notice& notice) = 0;
     virtual bool IsStaying() const = 0;
     // A staying notice becomes leaving; its timers run on.
     virtual void MarkLeaving() = 0;
-    // Stops the stay and starts sliding out with this step interval.
-    virtual void LeaveNow(int intervalMs) = 0;
+    // Takes the notice away now, at the presenter's own pace.
+    virtual void Withdraw() = 0;
 };
 
 }  // namespace torvane

@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 
+#include "decoding/TextCut.h"
+
 namespace torvane {
 
 namespace {
@@ -16,23 +18,18 @@ struct Word {
     std::string text;
 };
 
-bool IsLeadByte(unsigned char c, bool doubleByteText) {
-    return doubleByteText && c >= 0x81;
-}
-
-// Characters of a text: one byte each, or two for a double-byte character.
-std::vector<std::string> Characters(const std::string& text, bool doubleByteText) {
+// The UTF-8 characters of a text; a byte that starts none is a character of its own.
+std::vector<std::string> Characters(const std::string& text) {
     std::vector<std::string> chars;
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n =
-            IsLeadByte(static_cast<unsigned char>(text[i]), doubleByteText) && i + 1 < text.size() ? 2 : 1;
+        const std::size_t n = std::max<std::size_t>(1, Utf8CharacterAt(text, i));
         chars.push_back(text.substr(i, n));
         i += n;
     }
     return chars;
 }
 
-// Words break at blanks; each double-byte character is a word of its own.
+// Words break at blanks; in Chinese text each character beyond ASCII is a word of its own.
 std::vector<Word> Words(const std::string& text, bool doubleByteText) {
     std::vector<Word> words;
     std::string gap;
@@ -43,11 +40,11 @@ std::vector<Word> Words(const std::string& text, bool doubleByteText) {
         gap.clear();
         current.clear();
     };
-    for (const std::string& c : Characters(text, doubleByteText)) {
+    for (const std::string& c : Characters(text)) {
         if (c == " ") {
             flush();
             gap += c;
-        } else if (c.size() == 2) {
+        } else if (doubleByteText && c.size() > 1) {
             flush();
             words.push_back({gap, c});
             gap.clear();
@@ -135,7 +132,7 @@ public:
                     }
                 }
                 // A word wider than a whole row is broken between its characters.
-                for (const std::string& c : Characters(word.text, m_doubleByte)) {
+                for (const std::string& c : Characters(word.text)) {
                     if (!segment.text.empty() && !fits(segment.text + c)) newRow();
                     segment.text += c;
                 }
@@ -187,7 +184,7 @@ public:
         if (kept == 0 || m_segments.empty()) return;
         Segment& last = m_segments.back();
         const int width = m_band.rect.Width();
-        std::vector<std::string> chars = Characters(last.text, m_doubleByte);
+        std::vector<std::string> chars = Characters(last.text);
         auto text = [&] {
             std::string t;
             for (const std::string& c : chars)

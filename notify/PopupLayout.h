@@ -8,7 +8,7 @@
 
 namespace torvane {
 
-// Measures texts in the notice table's encoding, drawn in a pop-up font scaled to a cell
+// Measures UTF-8 texts, drawn in a pop-up font scaled to a cell
 // height in pixels.
 class ITextMeasure {
 public:
@@ -39,7 +39,7 @@ struct DrawnRow {
 
 // The rows of every piece. Pieces that share a rectangle flow one after the other, each
 // starting no further left than its leading blanks (blankWidth pixels each) say, wrapping
-// at word ends (and between double-byte characters); a piece never starts left of the end
+// at word ends (and, in Chinese text, between characters beyond ASCII); a piece never starts left of the end
 // of the one before it on the same row. A rectangle's rows end where the next rectangle
 // below that holds text begins. When the rows do not fit, the last piece's cell steps down a
 // pixel at a time (the others too where a piece would not show at all), but never so far

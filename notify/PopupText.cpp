@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "decoding/TextCut.h"
+
 namespace torvane {
 
 namespace {
@@ -24,6 +26,18 @@ std::string Blanks(std::size_t k) {
 // Blanks less some: none when the count would not be positive.
 std::string Blanks(std::size_t k, std::size_t less) {
     return k > less ? Blanks(k - less) : std::string();
+}
+
+// The columns of a text as the skin's layouts count them: one for an ASCII character, two
+// for any other (the double-byte width of the Chinese table's characters).
+std::size_t Columns(std::string_view text) {
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8CharacterAt(text, i);
+        columns += length > 1 ? 2 : 1;
+        i += length > 1 ? length : 1;
+    }
+    return columns;
 }
 
 std::string WithoutBrackets(std::string s) {
@@ -64,13 +78,13 @@ void AttackPieces(const Notice& notice, const Add& add) {
     const std::size_t n = ValueAt(name);
     const std::string lead = Span(name, 0, n, false);
     add(lead, PopupFont::F16, R30);
-    add(Blanks(lead.size() + kNameIndentBlanks) + WithoutBrackets(Span(name, n, n + 1)), PopupFont::F14, R30);
+    add(Blanks(Columns(lead) + kNameIndentBlanks) + WithoutBrackets(Span(name, n, n + 1)), PopupFont::F14, R30);
     add(kSenderText, PopupFont::F14, R60);
 
     const NoticeSentence& action = SentenceAt(notice, 1);
     const std::size_t a = ValueAt(action);
     const std::string verb = Span(action, 0, a, false);
-    const std::size_t open = verb.size(), close = Span(action, 0, a + 1).size();
+    const std::size_t open = Columns(verb), close = Columns(Span(action, 0, a + 1));
     add(verb, PopupFont::F16, R75);
     add(Blanks(open + 2) + Span(action, a, a + 1), PopupFont::F14, R75);
     add(Blanks(open + 2) + Blanks(close + 8) + Span(action, a + 1, action.size(), false), PopupFont::F16, R75);
@@ -78,13 +92,13 @@ void AttackPieces(const Notice& notice, const Add& add) {
     const NoticeSentence& severity = SentenceAt(notice, 2);
     const std::string& label = FirstText(severity);
     add(label, PopupFont::F16, R95);
-    add(Blanks(label.size() + 8) + Span(severity, 1, severity.size()), PopupFont::F14, R95);
+    add(Blanks(Columns(label) + 8) + Span(severity, 1, severity.size()), PopupFont::F14, R95);
 
     const NoticeSentence& last = SentenceAt(notice, 3);
     if (ValueAt(last) < last.size()) {
         const std::string& countLabel = FirstText(last);
         add(countLabel, PopupFont::F12, R130);
-        add(Blanks(countLabel.size() + 4) + Span(last, 1, last.size()), PopupFont::F14, R130);
+        add(Blanks(Columns(countLabel) + 4) + Span(last, 1, last.size()), PopupFont::F14, R130);
     } else {
         add(Span(last, 0, last.size()), PopupFont::F12, R130);
     }
@@ -99,9 +113,9 @@ void BlockPieces(const Notice& notice, const Add& add) {
     const std::size_t c = ValueAt(lock);
     const std::string& label = FirstText(lock);
     add(label, PopupFont::F16, R130);
-    const std::string count = Blanks(2 * label.size(), 2) + Span(lock, c, c + 1);
+    const std::string count = Blanks(2 * Columns(label), 2) + Span(lock, c, c + 1);
     add(count, PopupFont::F14, R130);
-    add(Blanks(2 * count.size(), 10) + Span(lock, c + 1, lock.size()), PopupFont::F16, R130);
+    add(Blanks(2 * Columns(count), 10) + Span(lock, c + 1, lock.size()), PopupFont::F16, R130);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ enum class PopupFont {
 };
 
 struct TextPiece {
-    std::string text;  // bytes in the table's encoding
+    std::string text;  // UTF-8
     PopupFont font;
     PopupRect rect;
     bool operator==(const TextPiece&) const = default;
@@ -27,7 +27,8 @@ inline constexpr char kSenderText[] = "Torvane ZeravPro Router ";
 inline constexpr int kNameIndentBlanks = 14;
 
 // The pieces the pop-up draws for a notice, in drawing order. Pieces after the first of a
-// line are pushed right by blanks counted in bytes of the words before them. A name is drawn
+// line are pushed right by blanks counted in columns of the words before them (one for an
+// ASCII character, two for any other). A name is drawn
 // without square brackets.
 std::vector<TextPiece> BuildPopupPieces(const Notice& notice);
 

@@ -73,7 +73,6 @@ TaskbarNotifier::TaskbarNotifier(IPopupWindow& window, ITimers& timers, std::fun
 
 void TaskbarNotifier::SetUpSkin(int skinWidth, int skinHeight) {
     HidePopup();
-    m_stayMs = 5000;
     m_timeToShow = 300;
     m_timeToHide = 200;
     m_closeBox = {214, 7, 232, 25};
@@ -100,6 +99,7 @@ void TaskbarNotifier::Slide(int delta) {
 
 void TaskbarNotifier::Show(const Notice& notice) {
     m_notice = notice;
+    m_stayMs = StayMsOf(notice.kind);
 
     const PopupRect t = m_taskbar();
     const int screen = m_screenWidth();
@@ -145,10 +145,12 @@ void TaskbarNotifier::MarkLeaving() {
     if (m_state == PopupState::Staying) m_state = PopupState::Leaving;
 }
 
-void TaskbarNotifier::LeaveNow(int intervalMs) {
+void TaskbarNotifier::Withdraw() {
+    // Faster than a stay running out: the notice is over.
+    constexpr int kWithdrawStepMs = 20;
     m_stayTimer->Stop();
     m_state = PopupState::Leaving;
-    m_leaveTimer->Start(intervalMs);
+    m_leaveTimer->Start(kWithdrawStepMs);
 }
 
 void TaskbarNotifier::StopStateTimer() {

@@ -45,12 +45,11 @@ public:
     // Hides, sets the times and the close box, and takes the skin's size (0: no skin).
     void SetUpSkin(int skinWidth, int skinHeight);
 
-    void SetStayTime(int milliseconds) override { m_stayMs = milliseconds; }
     void Show(const Notice& notice) override;
     void Replace(const Notice& notice) override { m_notice = notice; }
     bool IsStaying() const override { return m_state == PopupState::Staying; }
     void MarkLeaving() override;
-    void LeaveNow(int intervalMs) override;
+    void Withdraw() override;
     void HidePopup();
     // The notice to draw.
     const Notice& Shown() const { return m_notice; }

@@ -22,12 +22,11 @@ namespace {
 // Keeps the last notice instead of showing it.
 class CapturedNotice : public INotifier {
 public:
-    void SetStayTime(int) override {}
     void Show(const Notice& shown) override { notice = shown; }
     void Replace(const Notice& shown) override { notice = shown; }
     bool IsStaying() const override { return false; }
     void MarkLeaving() override {}
-    void LeaveNow(int) override {}
+    void Withdraw() override {}
 
     Notice notice;
 };

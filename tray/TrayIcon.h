@@ -18,7 +18,7 @@ public:
     ITrayIcon& operator=(const ITrayIcon&) = delete;
     virtual ~ITrayIcon() = default;
 
-    // tooltip in the language table's encoding; menuId kMenuEnglish or kMenuChinese.
+    // tooltip in UTF-8; menuId kMenuEnglish or kMenuChinese.
     virtual bool CreateTrayIcon(const std::string& tooltip, int iconId, int menuId) = 0;
     // The menu item at position (separators count) is the default: bold, and what a double
     // click does.

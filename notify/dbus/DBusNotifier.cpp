@@ -160,13 +160,9 @@ void DBusNotifier::Failed() {
     m_fallback.Show(m_notice);
 }
 
-void DBusNotifier::SetStayTime(int milliseconds) {
-    m_stayMs = milliseconds;
-    m_fallback.SetStayTime(milliseconds);
-}
-
 void DBusNotifier::Show(const Notice& notice) {
     m_notice = notice;
+    m_stayMs = StayMsOf(notice.kind);
     m_leaving = false;
     m_shownAtMs = Now();
     if (!Usable()) {
@@ -198,9 +194,9 @@ void DBusNotifier::MarkLeaving() {
     m_leaving = true;
 }
 
-void DBusNotifier::LeaveNow(int intervalMs) {
+void DBusNotifier::Withdraw() {
     if (m_onFallback) {
-        m_fallback.LeaveNow(intervalMs);
+        m_fallback.Withdraw();
         return;
     }
     m_leaving = true;

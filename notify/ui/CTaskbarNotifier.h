@@ -43,12 +43,11 @@ public:
     // Loads the skin (bitmap 249) and cuts the window to it.
     void SetUpSkin();
 
-    void SetStayTime(int milliseconds) override { m_core.SetStayTime(milliseconds); }
     void Show(const Notice& notice) override { m_core.Show(notice); }
     void Replace(const Notice& notice) override { m_core.Replace(notice); }
     bool IsStaying() const override { return m_core.IsStaying(); }
     void MarkLeaving() override { m_core.MarkLeaving(); }
-    void LeaveNow(int intervalMs) override { m_core.LeaveNow(intervalMs); }
+    void Withdraw() override { m_core.Withdraw(); }
 
     const TaskbarNotifier& Core() const { return m_core; }
     TaskbarNotifier& Core() { return m_core; }

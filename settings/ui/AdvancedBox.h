@@ -26,7 +26,7 @@ public:
         NoticeStyle noticeStyle = NoticeStyle::Popup;
         RouterValues router;
     };
-    // warn shows a warning text in the table's encoding; the caller applies the values after accept.
+    // warn shows a warning text; the caller applies the values after accept.
     AdvancedBox(const LanguageTable& language, Values values, std::function<void(const std::string&)> warn,
                 QWidget* parent);
 

@@ -17,24 +17,22 @@ class RecordingNotifier : public INotifier {
 public:
     struct Shown {
         std::string title, text;  // text: the sentences joined by CR LF
-        int stayMs;
+        int stayMs;               // what a presenter keeps this notice on screen
         Notice notice;
     };
     std::vector<Shown> shown;
     std::vector<std::string> calls;
     std::string text;
     Notice current;  // the last notice shown or replaced
-    int stayMs = 0;
     bool staying = false;
     // Runs inside Show, as a modal box or a menu would turn the event loop there.
     std::function<void()> onShow;
     int depth = 0, maxDepth = 0;  // Show calls on the stack
 
-    void SetStayTime(int ms) override { stayMs = ms; }
     void Show(const Notice& notice) override {
         current = notice;
         text = notice.Text("\r\n");
-        shown.push_back({notice.title, text, stayMs, notice});
+        shown.push_back({notice.title, text, StayMsOf(notice.kind), notice});
         staying = true;
         calls.push_back("Show");
         ++depth;
@@ -52,9 +50,9 @@ public:
         staying = false;
         calls.push_back("MarkLeaving");
     }
-    void LeaveNow(int intervalMs) override {
+    void Withdraw() override {
         staying = false;
-        calls.push_back("LeaveNow " + std::to_string(intervalMs));
+        calls.push_back("Withdraw");
     }
 };
 

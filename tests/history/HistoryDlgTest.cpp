@@ -63,6 +63,24 @@ private slots:
         QCOMPARE(dlg.findChild<QLabel*>("countLabel")->text(), QString("History Logs: 3"));
     }
 
+    // Names are UTF-8 whatever the table; a line filed with a Chinese router's GBK before the
+    // intake converted it reads right too.
+    void namesShowInUtf8AndOldGbkLinesAreReadAsGbk() {
+        for (const int resource : {kEnglishResource, kChineseResource}) {
+            test::TempDir dir;
+            PosixFileStore files;
+            HistoryLog log(dir.Path() + "/h.txt", nullptr, nullptr, files);
+            log.AppendHistory(
+                Named("Wurm.Gr\xC3\xB6\xC3\x9F"
+                      "e"));
+            log.AppendHistory(Named("\xC4\xBE\xC2\xED.Agent"));
+            const LanguageTable language(resource);
+            CHistoryDlg dlg(language, log, nullptr);
+            QCOMPARE(Cell(dlg.List(), 0, 4), QString::fromUtf8("木马.Agent"));
+            QCOMPARE(Cell(dlg.List(), 1, 4), QString::fromUtf8("Wurm.Größe"));
+        }
+    }
+
     void tooltipsShowRouterMarkupAsText() {
         test::TempDir dir;
         PosixFileStore files;

@@ -13,9 +13,9 @@ using namespace std::string_literals;
 
 namespace {
 
-std::string Gbk(const std::string& utf8) {
-    iconv_t cd = iconv_open("GBK", "UTF-8");
-    std::string in = utf8, out(utf8.size() * 2, '\0');
+std::string Converted(const char* to, const char* from, const std::string& text) {
+    iconv_t cd = iconv_open(to, from);
+    std::string in = text, out(text.size() * 2 + 4, '\0');
     char* inp = in.data();
     char* outp = out.data();
     std::size_t inLeft = in.size(), outLeft = out.size();
@@ -23,6 +23,14 @@ std::string Gbk(const std::string& utf8) {
     iconv_close(cd);
     out.resize(out.size() - outLeft);
     return out;
+}
+
+std::string Gbk(const std::string& utf8) {
+    return Converted("GBK", "UTF-8", utf8);
+}
+
+std::string Utf8Of(const std::string& gbk) {
+    return Converted("UTF-8", "GBK", gbk);
 }
 
 std::vector<std::string> Keys(const LanguageTable& t) {
@@ -138,10 +146,21 @@ TEST(BuiltInLanguageFiles, CarryTheTextsTheNoticesUse) {
     EXPECT_EQ(english.GetText("L1_BLK").front(), ' ');
     EXPECT_EQ(english.GetText("About1"), "Torvane Alert 1.1.0");
     EXPECT_EQ(english.GetText("L2_Destroy"), "destroyed");
-    EXPECT_EQ(chinese.GetText("BTN_Cancel"), "\xC8\xA1\xCF\xFB"s);  // 取消 in GBK
-    EXPECT_EQ(chinese.GetText("Port_Msg"), Gbk("UDP端口已用，请改用其他端口."));
-    EXPECT_EQ(chinese.GetText("L3_SeverityH"), Gbk("高"));
+    // The file's GBK handed out as UTF-8.
+    EXPECT_EQ(chinese.GetText("BTN_Cancel"), "取消");
+    EXPECT_EQ(chinese.GetText("Port_Msg"), "UDP端口已用，请改用其他端口.");
+    EXPECT_EQ(chinese.GetText("L3_SeverityH"), "高");
     EXPECT_EQ(chinese.GetText("STR_Interval"), english.GetText("STR_Interval"));
+}
+
+// The reader cuts in the file's encoding and hands out UTF-8: a GBK trail byte that is a
+// bracket (0x5D in "\x81\x5D") neither ends the value nor survives as a bracket.
+TEST(LanguageTable, ChineseFileIsReadAsGbkAndHandedOutAsUtf8) {
+    const std::string bracketTrail = "\x81\x5D";
+    const LanguageTable t(kChineseResource, "KA [" + Gbk("取消") + "]\r\nKB [" + bracketTrail + "x]\r\n");
+    EXPECT_EQ(t.GetText("KA"), "取消");
+    EXPECT_EQ(t.GetText("KB"), Utf8Of(bracketTrail) + "x");
+    EXPECT_EQ(LanguageTable(kEnglishResource, "KA [plain]\r\n").GetText("KA"), "plain");
 }
 
 TEST(LanguageSelection, OnlyChineseOfThePrcSelectsTheChineseFile) {

@@ -278,7 +278,6 @@ private slots:
         RecordingNotifier popup, other;
         SwitchingNotifier switching(popup);
         switching.SetChooser([&]() -> INotifier* { return desktop ? &other : &popup; });
-        switching.SetStayTime(10000);
         switching.Show(Notice{});
         QCOMPARE((desktop ? other : popup).shown.size(), std::size_t{1});
         QCOMPARE((desktop ? other : popup).shown[0].stayMs, 10000);

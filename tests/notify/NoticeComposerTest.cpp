@@ -184,7 +184,7 @@ TEST_F(ComposerTest, BlockCountdownRefreshesTenSecondsThenRunsUnseenTo300) {
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(Ticks(notifier.shown[static_cast<std::size_t>(i)].text), i + 1);
     Seconds(1);  // tick 11 sends it away
-    EXPECT_EQ(notifier.calls.back(), "LeaveNow 20");
+    EXPECT_EQ(notifier.calls.back(), "Withdraw");
     EXPECT_EQ(notifier.shown.size(), 10u);
     Seconds(288);
     EXPECT_EQ(Ticks(notifier.text), 299);
@@ -266,16 +266,13 @@ TEST(NewestNotice, ShowsOfOneTurnFoldIntoTheNewestAndOtherCallsKeepTheirOrder) {
     RecordingNotifier popup;
     NewestNoticeNotifier newest(popup, loop);
 
-    for (int i = 1; i <= 50; ++i) {
-        newest.SetStayTime(i == 50 ? 10000 : 5000);
+    for (int i = 1; i <= 50; ++i)
         newest.Show(Plain("notice " + std::to_string(i)));
-    }
     EXPECT_TRUE(popup.shown.empty()) << "nothing before the event loop turns";
     loop.RunUntilIdle();
     loop.AdvanceMs(0);
     ASSERT_EQ(popup.shown.size(), 1u);
     EXPECT_EQ(popup.shown[0].text, "notice 50");
-    EXPECT_EQ(popup.shown[0].stayMs, 10000);
     loop.AdvanceMs(100);
     EXPECT_EQ(popup.shown.size(), 1u) << "the timer ran once";
 
@@ -286,7 +283,7 @@ TEST(NewestNotice, ShowsOfOneTurnFoldIntoTheNewestAndOtherCallsKeepTheirOrder) {
         {"Replace", [&] { newest.Replace(Plain("changed")); }},
         {"IsStaying", [&] { (void)newest.IsStaying(); }},
         {"MarkLeaving", [&] { newest.MarkLeaving(); }},
-        {"LeaveNow", [&] { newest.LeaveNow(20); }},
+        {"Withdraw", [&] { newest.Withdraw(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call);

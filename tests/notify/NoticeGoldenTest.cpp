@@ -71,9 +71,9 @@ std::string OneLine(const std::string& bytes) {
     return out;
 }
 
-// The GBK bytes of a few Chinese words, for names the Chinese router would send.
-const std::string kGbkTrojan = "\xC4\xBE\xC2\xED";                // 木马
-const std::string kGbkWorm = "\xC8\xE4\xB3\xE6\xB2\xA1\xB6\xBE";  // 蠕虫病毒
+// Chinese names as the intake hands them on, in UTF-8 whatever the router sent.
+const std::string kTrojan = "木马";
+const std::string kWorm = "蠕虫病毒";
 const std::string kLongMessage =
     "The router will restart tonight at 22:00 for a firmware update; save your work, close every program "
     "and log off before then. Questions: [help desk] a/b, ext. 4711: ask for the network team. This notice "
@@ -111,8 +111,8 @@ class NoticeGoldenTest : public QObject {
             : language(resourceId),
               popup(
                   resourceId, [] { return std::nullopt; }, &popupLoop),
-              text(textOut, resourceId, false, clock),
-              json(jsonOut, resourceId, true, clock),
+              text(textOut, false, clock),
+              json(jsonOut, true, clock),
               plain(plainBus, Options(resourceId), staying),
               markup(markupBus, Options(resourceId), staying) {
             clock.SetLocal({2009, 5, 14, 7, 41, 48});
@@ -134,10 +134,6 @@ class NoticeGoldenTest : public QObject {
                     .iconName = {},
                     .actionLabel = {}};
         }
-        void SetStayTime(int ms) override {
-            for (INotifier* n : Targets())
-                n->SetStayTime(ms);
-        }
         void Show(const Notice& notice) override {
             ++shows;
             for (INotifier* n : Targets())
@@ -152,9 +148,9 @@ class NoticeGoldenTest : public QObject {
             for (INotifier* n : Targets())
                 n->MarkLeaving();
         }
-        void LeaveNow(int intervalMs) override {
+        void Withdraw() override {
             for (INotifier* n : Targets())
-                n->LeaveNow(intervalMs);
+                n->Withdraw();
         }
         std::vector<INotifier*> Targets() { return {&staying, &popup, &text, &json, &plain, &markup}; }
 
@@ -212,7 +208,7 @@ class NoticeGoldenTest : public QObject {
 
     static std::vector<Step> Steps(int resourceId) {
         const bool chinese = resourceId == kChineseResource;
-        const std::string foreign = chinese ? kGbkTrojan + ".Agent"
+        const std::string foreign = chinese ? kTrojan + ".Agent"
                                             : "Wurm.Gr\xC3\xB6\xC3\x9F"
                                               "e";
         std::vector<Step> steps = {
@@ -224,10 +220,8 @@ class NoticeGoldenTest : public QObject {
              [](Rig& r) { r.composer.ComposeNotice(Alert("L2W", "Trojan \"Evil\" | x", "Pass", "L"), 1); }},
             {"non-ASCII name",
              [foreign](Rig& r) { r.composer.ComposeNotice(Alert("W2L", foreign, "Destroy", "M"), 1); }},
-            {"Chinese name in the table's encoding",
-             [chinese](Rig& r) {
-                 r.composer.ComposeNotice(Alert("L2W", chinese ? kGbkWorm : "Nimda", "Reset", "M"), 1);
-             }},
+            {"Chinese name",
+             [chinese](Rig& r) { r.composer.ComposeNotice(Alert("L2W", chinese ? kWorm : "Nimda", "Reset", "M"), 1); }},
             {"long name that wraps",
              [](Rig& r) {
                  r.composer.ComposeNotice(

@@ -89,11 +89,12 @@ TEST(PopupLayoutTest, WhatDoesNotFitAtTheSmallestCellEndsWithAnEllipsis) {
 
 TEST(PopupLayoutTest, DoubleByteTextBreaksBetweenCharacters) {
     const HalfCellMeasure measure;
-    // Six GBK characters, 12 bytes: 10 fit on a row of 80 px at 16 px.
-    const std::string text = "\xB7\xE2\xCB\xF8\xCA\xB1\xBC\xE4\xB7\xE2\xCB\xF8";
+    // Six characters of three UTF-8 bytes, 24 px each: three fit on a row of 80 px, and no
+    // row ends inside a character.
+    const std::string text = "封锁时间封锁";
     const auto rows = LayOutPopup({{text, PopupFont::F16, kBox}}, measure, true, 4);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(Texts(rows), (std::vector<std::string>{text.substr(0, 10), text.substr(10)}));
+    EXPECT_EQ(Texts(rows), (std::vector<std::string>{"封锁时", "间封锁"}));
 }
 
 TEST(PopupLayoutTest, ThePieceThatRunsOnStepsDownBeforeTheOnesBeforeIt) {

@@ -33,8 +33,10 @@ public:
     void Repaint() override { ++repaints; }
 };
 
-Notice Saying(const std::string& text) {
+// An alert's notice: it stays five seconds.
+Notice Saying(const std::string& text, NoticeKind kind = NoticeKind::Alert) {
     Notice notice;
+    notice.kind = kind;
     notice.sentences = {{{text, PieceRole::Words}}};
     return notice;
 }
@@ -108,6 +110,50 @@ TEST_F(PopupTest, EachPanelEdgeHasItsStartAndFullRectangles) {
         EXPECT_EQ(popup.m_state, PopupState::Staying);
         EXPECT_EQ(window.box, c.full);
     }
+}
+
+// The pop-up's own stay timer runs as long as the notice's kind says, and a new show of
+// another kind while staying takes that kind's time.
+TEST_F(PopupTest, StaysAsLongAsTheNoticeKindSays) {
+    struct Case {
+        NoticeKind kind;
+        int stayMs;
+    } cases[] = {{NoticeKind::Alert, 5000}, {NoticeKind::Block, 5000}, {NoticeKind::Plain, 10000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(NoticeKindName(c.kind));
+        popup.HidePopup();
+        popup.Show(Saying("x", c.kind));
+        Tick(17 * 20);
+        ASSERT_EQ(popup.m_state, PopupState::Staying);
+        Tick(c.stayMs + 10);
+        EXPECT_EQ(popup.m_state, PopupState::Staying);
+        EXPECT_EQ(window.box.h, 160) << "still whole at the end of its stay";
+        Tick(20);
+        EXPECT_EQ(popup.m_state, PopupState::Leaving);
+        EXPECT_LT(window.box.h, 160);
+    }
+    popup.HidePopup();
+    popup.Show(Saying("x", NoticeKind::Plain));
+    Tick(17 * 20);
+    popup.Show(Saying("y", NoticeKind::Alert));
+    Tick(5000 + 30);
+    EXPECT_EQ(popup.m_state, PopupState::Leaving) << "the alert shown over a message stays five seconds";
+}
+
+// Withdrawn, a staying pop-up leaves at once, one slide step each 20 ms, and is hidden.
+TEST_F(PopupTest, WithdrawSlidesOutAtOnce) {
+    popup.Show(Saying("x"));
+    Tick(17 * 20);
+    ASSERT_EQ(popup.m_state, PopupState::Staying);
+    popup.Withdraw();
+    EXPECT_EQ(popup.m_state, PopupState::Leaving);
+    for (int tick = 1; tick <= 10; ++tick) {
+        Tick(20);
+        EXPECT_EQ(window.box, (Box{784, 578 + 16 * tick, 240, 160 - 16 * tick})) << "leave tick " << tick;
+    }
+    Tick(20);
+    EXPECT_FALSE(window.shown);
+    EXPECT_EQ(popup.m_state, PopupState::Hidden);
 }
 
 TEST_F(PopupTest, HoverHoldsTheStayAndLeavingRestartsIt) {
@@ -286,11 +332,11 @@ TEST(PopupText, MessageNothingAndChineseTexts) {
     ASSERT_EQ(nothing.size(), 1u) << "before the first notice the skin shows alone";
     EXPECT_EQ(nothing[0].text, "");
 
-    // GBK double bytes count 2: "封锁时间:" is 9 bytes, so 2 x (9 - 1) = 16 blanks.
+    // Chinese characters count two columns: "封锁时间:" is 9, so 2 x (9 - 1) = 16 blanks.
     const auto block = BuildPopupPieces(chinese.Block(7));
-    EXPECT_EQ(block[3].text, "\xB7\xE2\xCB\xF8\xCA\xB1\xBC\xE4:");
+    EXPECT_EQ(block[3].text, "封锁时间:");
     EXPECT_EQ(block[4].text, B(16) + "7");
-    EXPECT_EQ(block[5].text, B(2 * (17 - 5)) + "/300 (\xC3\xEB)");
+    EXPECT_EQ(block[5].text, B(2 * (17 - 5)) + "/300 (秒)");
 }
 
 }  // namespace

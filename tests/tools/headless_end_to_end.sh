@@ -39,7 +39,7 @@ s --facility 3 attack --name OtherFacility; settle
 logger --rfc3164 -d -n 127.0.0.1 -P "$port" -p local0.info -t gateway "plain [Alert] line without a token"; settle
 if [[ -e /proc/net/if_inet6 ]]; then
   s --to ::1 --from ::1 attack --name OverSix --direction L2W --action Destroy --severity L; settle
-  six='alert | ::1 | 203.0.113.5:4444 | 192.168.1.10:445 | AI/AV Alert Notice | The host may be infected by ["OverSix".]\nhas [destroyed] the attack.\nAI Attack Severity: Low\nPlease contact your system administrator for further help.'
+  six='alert | ::1 | 203.0.113.5:4444 | 192.168.1.10:445 | AI/AV Alert Notice | The host may be infected by "OverSix".\nTorvane ZeravPro Router has destroyed the attack.\nAI Attack Severity: Low\nPlease contact your system administrator for further help.'
 else
   six=
 fi
@@ -100,11 +100,11 @@ pid=
 # Each line: the local time, the kind, the router, the source, the destination, the title
 # and the text with its line breaks escaped.
 cat >"$work/expected" <<'TXT'
-alert | 127.0.0.1 | 203.0.113.5:4444 | 192.168.1.10:445 | AI/AV Alert Notice | The host has been attacked by ["Slammer".]\nhas [blocked] the attack.\nAI Attack Severity: Medium\nTotal number of threats detected: 1
-alert | 127.0.0.1 | 203.0.113.5:4444 | 192.168.1.10:445 | AI/AV Alert Notice | The host may be infected by ["Trojan.X".]\nhas [passed] the attack.\nAI Attack Severity: AI Attack Severity:\nPlease contact your system administrator for further help.
-message | 127.0.0.1 |  |  |  | [MORVESTAL]Call the help desk
-block | 127.0.0.1 | 203.0.113.5:4444 | 192.168.1.10:445 | Network Access Blocked |  detects your host may be under attack by threat(s) and has terminated the network connection temporarily.\nPlease contact your system administrator for further help.\nLocked Time: 1/300 (Sec)
-alert | 127.0.0.1 | 203.0.113.5:4444 | 192.168.1.10:445 | AI/AV Alert Notice | The host has been attacked by ["Late".]\nhas [reset] the attack.\nAI Attack Severity: High\nTotal number of threats detected: 2
+alert | 127.0.0.1 | 203.0.113.5:4444 | 192.168.1.10:445 | AI/AV Alert Notice | The host has been attacked by "Slammer".\nTorvane ZeravPro Router has blocked the attack.\nAI Attack Severity: Medium\nTotal number of threats detected: 1
+alert | 127.0.0.1 | 203.0.113.5:4444 | 192.168.1.10:445 | AI/AV Alert Notice | The host may be infected by "Trojan.X".\nTorvane ZeravPro Router has passed the attack.\nAI Attack Severity: AI Attack Severity:\nPlease contact your system administrator for further help.
+message | 127.0.0.1 |  |  |  | Call the help desk
+block | 127.0.0.1 | 203.0.113.5:4444 | 192.168.1.10:445 | Network Access Blocked | Torvane ZeravPro Router detects your host may be under attack by threat(s) and has terminated the network connection temporarily.\nPlease contact your system administrator for further help.\nLocked Time: 1/300 (Sec)
+alert | 127.0.0.1 | 203.0.113.5:4444 | 192.168.1.10:445 | AI/AV Alert Notice | The host has been attacked by "Late".\nTorvane ZeravPro Router has reset the attack.\nAI Attack Severity: High\nTotal number of threats detected: 2
 TXT
 [[ -n $six ]] && echo "$six" >>"$work/expected"
 grep -qvE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2} \| ' "$work/out" &&
@@ -165,21 +165,25 @@ for format in text json; do
   for _ in $(seq 100); do grep -q 'listening on UDP' "$work/err" && break; sleep 0.05; done
   s --from 127.0.0.1 attack --name 'Café | "Ein" \ 中文' --src '198.51.100.7:53' --dst '10.0.0.2:80' --action Reset; settle
   s --from 127.0.0.1 message 'Grüße | done'; settle
+  # A Chinese router's message in GBK.
+  s --from 127.0.0.1 message $'\xC7\xEB\xD6\xC2\xB5\xE7\xB0\xEF\xD6\xFA\xCC\xA8'; settle
   kill -TERM "$pid"; wait "$pid" || fail "$format run exit status"; pid=
-  [[ $(wc -l <"$work/out") -eq 2 ]] || fail "$format: not two lines"
+  [[ $(wc -l <"$work/out") -eq 3 ]] || fail "$format: not three lines"
   if [[ $format == text ]]; then
     first=$(head -1 "$work/out")
     [[ $(sed 's/\\[\\|]//g' <<<"$first" | grep -o ' | ' | wc -l) -eq 6 ]] || fail "text fields: $first"
-    [[ $first == *' | alert | 127.0.0.1 | 198.51.100.7:53 | 10.0.0.2:80 | AI/AV Alert Notice | The host has been attacked by ["Café \| "Ein" \\ 中文".]\n'* ]] ||
+    [[ $first == *' | alert | 127.0.0.1 | 198.51.100.7:53 | 10.0.0.2:80 | AI/AV Alert Notice | The host has been attacked by "Café \| "Ein" \\ 中文".\nTorvane ZeravPro Router has reset'* ]] ||
       fail "text line: $first"
-    grep -q '| message | 127.0.0.1 |  |  |  | \[MORVESTAL\]Grüße \\| done$' "$work/out" || fail "message line"
+    grep -q '| message | 127.0.0.1 |  |  |  | Grüße \\| done$' "$work/out" || fail "message line"
+    grep -q '| message | 127.0.0.1 |  |  |  | 请致电帮助台$' "$work/out" || fail "GBK message line"
   else
-    jq -e -s 'length == 2
+    jq -e -s 'length == 3
       and .[0].kind == "alert" and .[0].name == "Café | \"Ein\" \\ 中文" and .[0].router == "127.0.0.1"
       and .[0].source == "198.51.100.7:53" and .[0].destination == "10.0.0.2:80" and .[0].action == "Reset"
       and .[0].severity == "H" and .[0].count == 1 and (.[0].text | contains("中文") and contains("\n"))
       and (.[0].time | test("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[+-][0-9]{2}:[0-9]{2}$"))
-      and .[1].kind == "message" and .[1].text == "[MORVESTAL]Grüße | done" and .[1].name == ""' \
+      and .[1].kind == "message" and .[1].text == "Grüße | done" and .[1].name == ""
+      and .[2].text == "请致电帮助台"' \
       "$work/out" >/dev/null || fail "json: $(cat "$work/out")"
   fi
 done

@@ -23,7 +23,7 @@ paired() { "$sim" --port "$port" --rate 0 --key "$1" --iv "$iv" --suffix 4821 --
 built_in() { "$sim" --port "$port" --rate 0 "$@" >"$work/sim"; }
 status_of() { "$app" status >"$work/status" || fail "status"; sed -n "s/^$1: //p" "$work/status"; }
 settle() { sleep 0.15; }
-shown() { grep -o '\["[A-Za-z]*"' "$work/out" | tr -d '["' | paste -sd ' '; }
+shown() { grep -o 'by "[A-Za-z]*"' "$work/out" | cut -c4- | tr -d '"' | paste -sd ' '; }
 hangup() {
   local before
   before=$(grep -c 'settings read again' "$work/err" || true)
