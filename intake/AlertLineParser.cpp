@@ -111,7 +111,6 @@ void AlertLineParser::ParseAlertLine(SourceEntry& source, const SyslogDatagram& 
         return;
     }
     if (!PassesGate(datagram)) return;
-    m_state.m_strRouter = datagram.sourceAddress;
 
     const std::int64_t nowUnix = m_clock.NowUnix();
     const CivilTime now = m_clock.ToLocal(nowUnix);
@@ -142,7 +141,9 @@ void AlertLineParser::ParseAlertLine(SourceEntry& source, const SyslogDatagram& 
             }
         }
     }
-    // Past the replay check: a line captured and played back from elsewhere does not count.
+    // Past the replay check: a line captured and played back from elsewhere does not count,
+    // nor does it name the router of the notice.
+    m_state.m_strRouter = datagram.sourceAddress;
     m_state.m_lastSignedSender = datagram.peerAddress.empty() ? datagram.sourceAddress : datagram.peerAddress;
     Act(source, datagram, work, current, cipher, now);
 }

@@ -73,7 +73,9 @@ void NoticeComposer::ComposeNotice(AlertRecord record, int show) {
         m_s.receiver.m_bBlocked = true;
         m_blockCountdown->Start(1000);
     }
-    // Composed is current, even when the repeat filter holds it back below.
+    // Composed is current, even when the repeat filter holds it back below; a recall names
+    // the router of this line, not of whatever came after it.
+    notice.router = m_s.receiver.m_strRouter;
     m_kind = notice.kind;
     m_notice = notice;
 
@@ -114,11 +116,11 @@ void NoticeComposer::ShowMessage(const std::string& message) {
 
 void NoticeComposer::ShowNotice(Notice notice) {
     ++m_s.receiver.m_counters.shown;
+    notice.router = m_s.receiver.m_strRouter;
     Display(std::move(notice));
 }
 
 void NoticeComposer::Display(Notice notice) {
-    notice.router = m_s.receiver.m_strRouter;
     notice.threatCount = m_s.receiver.m_nThreatCount;
     SetKind(notice.kind);
     // In a storm the alert sound plays to its end instead of restarting with every notice.

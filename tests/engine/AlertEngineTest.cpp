@@ -386,6 +386,35 @@ TEST_F(EngineTest, ABlockKeepsWhatArrivesDuringItInTheArchiveOnly) {
     EXPECT_EQ(Status()["accepted"], "2");
 }
 
+// A recalled notice names the router of the line it came from, whatever came later from
+// another address: a forged line, a signed message, a line outside the pin.
+TEST_F(EngineTest, ARecallNamesTheRouterOfItsOwnLine) {
+    struct Case {
+        const char* name;
+        std::string later;
+        bool pinned;
+    };
+    const Case cases[] = {
+        {"forged alert", Syslog(sim::AlertLine(Head(0, true), {})), false},
+        {"signed message", Syslog(sim::MessageLine(Head(), "call the help desk")), false},
+        {"alert outside the pin", AlertDatagram("Other"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        rig.engine.SetRouterPin(c.pinned ? "10.0.0.1" : "");
+        rig.socket.Arrive(rig.AlertDatagram("Nimda"), "10.0.0.1");
+        rig.socket.Arrive(c.later, "10.0.0.9");
+        rig.loop.RunUntilIdle();
+        ASSERT_FALSE(rig.notifier.shown.empty());
+        EXPECT_EQ(rig.notifier.shown.front().notice.router, "10.0.0.1");
+        rig.engine.RecallFromTray();
+        ASSERT_GE(rig.notifier.shown.size(), 2u);
+        EXPECT_NE(rig.notifier.shown.back().text.find("\"Nimda\""), std::string::npos);
+        EXPECT_EQ(rig.notifier.shown.back().notice.router, "10.0.0.1");
+    }
+}
+
 TEST_F(EngineTest, ArchiveThatCannotBeOpenedIsSaidOnceAndNoticesGoOn) {
     ASSERT_TRUE(WriteFileAtomically(dir.Path() + "/state", "a file where the folder should be"));
     Start();
