@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "decoding/ReceiverState.h"
 #include "decoding/TimeCheckSettings.h"
@@ -90,9 +92,10 @@ public:
     // datagrams wait, the next slice is posted behind whatever else the event loop has to
     // do. Returns at once when nothing is queued.
     void OnSyslogArrived();
-    // Runs after each slice of the drain: the settings window's status line, the service's
-    // status. One at a time; nullptr for none.
-    void OnDrained(std::function<void()> drained) { m_onDrained = std::move(drained); }
+    // Runs drained after each slice of the drain, after those that came before it: the settings
+    // window's status line, the service's status. Returns the number StopFollowingDrains takes.
+    int FollowDrains(std::function<void()> drained);
+    void StopFollowingDrains(int follower);
 
     // The settings panel's values as the engine runs with them.
     PanelValues Panel() const;
@@ -176,7 +179,8 @@ private:
     std::uint32_t m_cpuEdx = 0;
     ICallPoster& m_poster;
     IMessageBox& m_warnings;
-    std::function<void()> m_onDrained;
+    std::vector<std::pair<int, std::function<void()>>> m_drainFollowers;
+    int m_lastFollower = 0;
     AlertSettings m_settings;
     ReceiverState m_state;
     HistoryLog m_historyLog;

@@ -62,10 +62,10 @@ Notice NoticeComposer::BlockNotice() const {
     return notice;
 }
 
-void NoticeComposer::ComposeNotice(AlertRecord record, int show) {
+AlertFate NoticeComposer::ComposeNotice(AlertRecord record, int show) {
     if (show == 0) {
         FileStale(record);
-        return;
+        return AlertFate::Withheld;
     }
     Notice notice = record.category == "BLK" ? BlockNotice() : AttackNotice(record);
     if (notice.layout == NoticeLayout::Block) {
@@ -83,7 +83,7 @@ void NoticeComposer::ComposeNotice(AlertRecord record, int show) {
     IntakeCounters& counters = m_s.receiver.m_counters;
     if (notice.sentences == m_lastSentences && m_s.interval != 0 && now - m_lastNoticeUnix < m_s.interval) {
         ++counters.repeats;
-        return;
+        return AlertFate::Repeat;
     }
     m_lastSentences = notice.sentences;
     m_lastNoticeUnix = now;
@@ -92,6 +92,7 @@ void NoticeComposer::ComposeNotice(AlertRecord record, int show) {
 
     notice.alert = std::move(record);
     ShowNotice(std::move(notice));
+    return AlertFate::Shown;
 }
 
 void NoticeComposer::FileStale(const AlertRecord& record) {

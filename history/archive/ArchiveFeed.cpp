@@ -22,9 +22,8 @@ std::string LocalDate(const IClock& clock, std::int64_t unixSeconds) {
     return text;
 }
 
-ArchiveFeed::ArchiveFeed(INoticeSink& next, const ReceiverState& state, const IClock& clock,
-                         std::function<const SyslogDatagram*()> current)
-    : m_next(next), m_state(state), m_clock(clock), m_current(std::move(current)) {
+ArchiveFeed::ArchiveFeed(INoticeSink& next, const IClock& clock, std::function<const SyslogDatagram*()> current)
+    : m_next(next), m_clock(clock), m_current(std::move(current)) {
 }
 
 ArchiveRow ArchiveFeed::NewRow(const std::string& kind) {
@@ -73,11 +72,10 @@ ArchiveRow ArchiveFeed::MessageRow(const std::string& message) {
     return row;
 }
 
-void ArchiveFeed::ComposeNotice(AlertRecord alert, int showFlag) {
+AlertFate ArchiveFeed::ComposeNotice(AlertRecord alert, int showFlag) {
     ArchiveRow row = AlertRow(alert, showFlag);
-    const std::uint64_t repeatsBefore = m_state.m_counters.repeats;
-    m_next.ComposeNotice(std::move(alert), showFlag);
-    if (m_state.m_counters.repeats != repeatsBefore && m_lastIsAlert) {
+    const AlertFate fate = m_next.ComposeNotice(std::move(alert), showFlag);
+    if (fate == AlertFate::Repeat && m_lastIsAlert) {
         CountToday(row);
         if (!m_rows.empty()) {
             ++m_rows.back().count;
@@ -87,10 +85,11 @@ void ArchiveFeed::ComposeNotice(AlertRecord alert, int showFlag) {
             fold.foldIntoPrevious = true;
             m_rows.push_back(std::move(fold));
         }
-        return;
+        return fate;
     }
     // A withheld alert never reached the repeat filter either.
-    Add(std::move(row), showFlag != 0);
+    Add(std::move(row), fate == AlertFate::Shown);
+    return fate;
 }
 
 void ArchiveFeed::ShowMessage(const std::string& message) {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "decoding/NoticeSink.h"
-#include "decoding/ReceiverState.h"
 #include "decoding/SyslogDatagram.h"
 #include "history/archive/ArchiveRow.h"
 #include "platform/Clock.h"
@@ -14,14 +13,14 @@ namespace torvane {
 // Sits between the line parser and the notice composer and turns every accepted alert,
 // administrator message and unblock, and every one a block held back, into an archive row,
 // passing each call on unchanged.
-// A repeat that the composer's repeat filter holds back folds into the alert row before it.
+// A repeat that the composer's repeat filter holds back (its fate says so) folds into the
+// alert row before it.
 class ArchiveFeed : public INoticeSink {
 public:
     // current returns the datagram being parsed (for its sender and times), or nullptr.
-    ArchiveFeed(INoticeSink& next, const ReceiverState& state, const IClock& clock,
-                std::function<const SyslogDatagram*()> current);
+    ArchiveFeed(INoticeSink& next, const IClock& clock, std::function<const SyslogDatagram*()> current);
 
-    void ComposeNotice(AlertRecord alert, int showFlag) override;
+    AlertFate ComposeNotice(AlertRecord alert, int showFlag) override;
     void ShowMessage(const std::string& message) override;
     void EndBlockNotice() override;
     // Rows marked as arriving during a block; the composer is told nothing.
@@ -50,7 +49,6 @@ private:
     void CountToday(const ArchiveRow& row);
 
     INoticeSink& m_next;
-    const ReceiverState& m_state;
     const IClock& m_clock;
     std::function<const SyslogDatagram*()> m_current;
     std::vector<ArchiveRow> m_rows;

@@ -44,7 +44,7 @@ public:
 struct EngineRig {
     EngineRig() {
         clock.SetLocal({2009, 5, 14, 7, 41, 48});
-        engine.OnDrained([this] { ++handled; });
+        engine.FollowDrains([this] { ++handled; });
         EXPECT_EQ(engine.ListenOn(514), SocketError::None);
     }
     std::string AlertDatagram(const std::string& name) {
@@ -164,6 +164,25 @@ TEST_F(EngineTest, OneDrainTakesQueuedDatagramsInOrderAndLaterMessagesDoNothing)
     // A second drain inside the first would take the later datagrams before the first is parsed.
     EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"first", "second", "third"}));
     EXPECT_EQ(engine.PendingDatagrams(), 0u);
+}
+
+// The status line and the service's status both follow the drains, in the order they came;
+// one that stops following, even from inside its call, hears no more.
+TEST_F(EngineTest, SeveralFollowersHearEveryDrainUntilTheyStop) {
+    std::vector<std::string> heard;
+    int second = 0;
+    engine.FollowDrains([&] { heard.push_back("first"); });
+    second = engine.FollowDrains([&] {
+        heard.push_back("second");
+        engine.StopFollowingDrains(second);
+    });
+    engine.FollowDrains([&] { heard.push_back("third"); });
+    for (int drain = 0; drain < 2; ++drain) {
+        socket.Arrive(AlertDatagram("Nimda"));
+        loop.RunUntilIdle();
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"first", "second", "third", "first", "third"}));
+    EXPECT_EQ(handled, 2) << "the rig's own follower heard both";
 }
 
 // A drain works in slices that return to the event loop: a timer falls due between two

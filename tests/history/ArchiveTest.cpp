@@ -75,11 +75,10 @@ std::vector<ArchiveRow> AllRows(const std::string& path) {
 // sender and whether the clock check withheld it; a repeat the composer holds back folds in.
 TEST_F(ArchiveFixture, EveryKindGoesInAsOneRowAndComesBackWhole) {
     struct Composer : INoticeSink {
-        ReceiverState& state;
         bool holdBackAsRepeat = false;
-        explicit Composer(ReceiverState& s) : state(s) {}
-        void ComposeNotice(AlertRecord, int) override {
-            if (holdBackAsRepeat) ++state.m_counters.repeats;
+        AlertFate ComposeNotice(AlertRecord, int show) override {
+            if (show == 0) return AlertFate::Withheld;
+            return holdBackAsRepeat ? AlertFate::Repeat : AlertFate::Shown;
         }
         void ShowMessage(const std::string&) override {}
         void EndBlockNotice() override {}
@@ -87,14 +86,13 @@ TEST_F(ArchiveFixture, EveryKindGoesInAsOneRowAndComesBackWhole) {
         void FileMessageDuringBlock(const std::string&) override { ++heldBack; }
         int heldBack = 0;
     };
-    ReceiverState state;
-    Composer composer(state);
+    Composer composer;
     test::FakeClock clock;
     SyslogDatagram datagram;
     datagram.receiveTime = "2009-05-14 07:43:20";
     datagram.routerTime = "May 14 07:43:19";
     datagram.sourceAddress = "192.168.7.1";
-    ArchiveFeed feed(composer, state, clock, [&datagram] { return &datagram; });
+    ArchiveFeed feed(composer, clock, [&datagram] { return &datagram; });
 
     AlertRecord attack{.category = "ATK",
                        .direction = "W2L",
