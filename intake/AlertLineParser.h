@@ -6,6 +6,7 @@
 #include "intake/AnswerPolicy.h"
 #include "intake/DatagramSender.h"
 #include "intake/ReplayMemory.h"
+#include "intake/RouterLine.h"
 #include "decoding/NoticeSink.h"
 #include "decoding/ReceiverState.h"
 #include "decoding/TimeCheckSettings.h"
@@ -37,19 +38,12 @@ public:
     void SetOwnSubnets(std::vector<Ipv4Subnet> subnets) { m_answers.SetOwnSubnets(std::move(subnets)); }
 
 private:
-    struct Freshness {
-        bool current = true;           // the clock check lets it act
-        std::int64_t expiresUnix = 0;  // from when no threshold can call the time code current
-    };
-    Freshness ClockCheck(const std::string& timeCode, const CivilTime& now, std::int64_t nowUnix) const;
     // The router pin; false (counted, warned once) for a sender outside it.
     bool PassesGate(const SyslogDatagram& datagram);
-    // Acts on a signed line by its kind; current: it passed the clock check.
-    void Act(SourceEntry& source, const SyslogDatagram& datagram, const std::string& work, bool current,
-             TokenCipher& cipher, const CivilTime& now);
-    void AnswerCommand(const SourceEntry& source, bool relayed, std::string message, TokenCipher& cipher,
-                       const CivilTime& now);
-    void CutAlert(SourceEntry& source, const SyslogDatagram& datagram, std::string work, int showFlag, bool blocked);
+    // Acts on a signed line that passed the replay check, by its kind.
+    void Act(SourceEntry& source, RouterLine line);
+    void AnswerCommand(const SourceEntry& source, bool relayed, std::string message);
+    void FileAlert(SourceEntry& source, AlertRecord alert, int showFlag, bool blocked);
 
     ReceiverState& m_state;
     const TimeCheckSettings& m_timeCheck;
