@@ -3,15 +3,12 @@
 #include <string>
 
 #include "decoding/AlertRecord.h"
+#include "decoding/RouterLine.h"
 
 namespace torvane {
 
 // What leads an administrator message in its stored and printed text form.
 inline constexpr char kMessageMark[] = "[MORVESTAL]";
-
-// What the composer made of an alert: a notice, a repeat its filter held back, or a line the
-// clock check withheld (filed, never shown).
-enum class AlertFate { Shown, Repeat, Withheld };
 
 // Where accepted alerts, administrator messages and unblocks go (the notice composer), and
 // the lines a block holds back (the archive).
@@ -22,8 +19,9 @@ public:
     INoticeSink& operator=(const INoticeSink&) = delete;
     virtual ~INoticeSink() = default;
 
-    // showFlag 0: the router clock check failed; the notice must not pop up.
-    virtual AlertFate ComposeNotice(AlertRecord alert, int showFlag) = 0;
+    // showFlag 0: the router clock check failed; the notice must not pop up. Returns Shown,
+    // Repeat (held back by the repeat filter) or Withheld.
+    virtual LineFate ComposeNotice(AlertRecord alert, int showFlag) = 0;
     // An administrator's message, as the router sent it.
     virtual void ShowMessage(const std::string& message) = 0;
     virtual void EndBlockNotice() = 0;

@@ -44,9 +44,9 @@ AlertEngine::AlertEngine(EngineServices s)
                   .tray = s.tray,
                   .sound = s.sound,
                   .history = m_historyLog}),
-      m_archiveFeed(m_composer, s.clock, [this] { return m_receiver.CurrentDatagram(); }),
+      m_archiveFeed(s.clock),
       m_receiver({.socket = s.socket, .poster = s.poster, .clock = s.clock}, m_state, m_settings.m_timeCheck, m_router,
-                 m_archiveFeed),
+                 m_composer, &m_archiveFeed),
       m_archivePath(std::move(s.archivePath)),
       m_archiveRetention(s.archiveRetention) {
     m_receiver.m_socket.SetArrivalCall([this] { OnSyslogArrived(); });

@@ -8,8 +8,15 @@
 namespace torvane {
 
 AlertLineParser::AlertLineParser(ReceiverState& state, const TimeCheckSettings& timeCheck, const RouterValues& router,
-                                 const IClock& clock, IDatagramSender& sender, INoticeSink& notices)
-    : m_state(state), m_timeCheck(timeCheck), m_router(router), m_clock(clock), m_sender(sender), m_notices(notices) {
+                                 const IClock& clock, IDatagramSender& sender, INoticeSink& notices,
+                                 ILineOutcomes* outcomes)
+    : m_state(state),
+      m_timeCheck(timeCheck),
+      m_router(router),
+      m_clock(clock),
+      m_sender(sender),
+      m_notices(notices),
+      m_outcomes(outcomes) {
 }
 
 bool AlertLineParser::PassesGate(const SyslogDatagram& datagram) {
@@ -31,19 +38,31 @@ bool AlertLineParser::PassesGate(const SyslogDatagram& datagram) {
 
 void AlertLineParser::ParseAlertLine(SourceEntry& source, const SyslogDatagram& datagram) {
     source.key = datagram.sourceAddress;
+    LineOutcome outcome{ReadRouterLine(datagram, m_router, m_timeCheck, m_clock, m_cipher)};
+    outcome.why = Refusal(datagram, outcome.line);
+    if (outcome.why == Rejection::None) {
+        // Past the replay check: a line captured and played back from elsewhere does not
+        // count, nor does it name the router of the notice.
+        m_state.m_strRouter = outcome.line.sender;
+        m_state.m_lastSignedSender = outcome.line.peer;
+        outcome.fate = Act(source, outcome.line, outcome.why);
+    }
+    if (m_outcomes) m_outcomes->Take(outcome);
+}
+
+Rejection AlertLineParser::Refusal(const SyslogDatagram& datagram, const RouterLine& line) {
     IntakeCounters& counters = m_state.m_counters;
-    RouterLine line = ReadRouterLine(datagram, m_router, m_timeCheck, m_clock, m_cipher);
     if (line.signature == LineSignature::NoAlertTag) {
         ++counters.rejectedNoAlert;
-        return;
+        return Rejection::NotRouterLine;
     }
     // Checked before anything else, so that a forged line is never answered nor shown.
-    if (!PassesGate(datagram)) return;
+    if (!PassesGate(datagram)) return Rejection::Sender;
     // The token comes next: only a signed line is worth keeping, even during a block.
-    if (line.signature == LineSignature::NoCipher) return;
+    if (line.signature == LineSignature::NoCipher) return Rejection::NoCipher;
     if (line.signature == LineSignature::BadToken) {
         ++counters.rejectedToken;
-        return;
+        return Rejection::Token;
     }
     // A stale time code is refused by the clock already; a current one must not have been
     // seen long before.
@@ -51,52 +70,50 @@ void AlertLineParser::ParseAlertLine(SourceEntry& source, const SyslogDatagram& 
         const ReplayMemory::Sight sight = m_replays.See(line.token, m_clock.NowUnix(), line.expiresUnix);
         if (sight == ReplayMemory::Sight::Replay || sight == ReplayMemory::Sight::Full) {
             ++counters.rejectedReplay;
-            return;
+            return Rejection::Replay;
         }
     }
-    // Past the replay check: a line captured and played back from elsewhere does not count,
-    // nor does it name the router of the notice.
-    m_state.m_strRouter = line.sender;
-    m_state.m_lastSignedSender = line.peer;
-    Act(source, std::move(line));
+    return Rejection::None;
 }
 
-void AlertLineParser::Act(SourceEntry& source, RouterLine line) {
+LineFate AlertLineParser::Act(SourceEntry& source, const RouterLine& line, Rejection& why) {
     IntakeCounters& counters = m_state.m_counters;
     const LineKind kind = line.kind;
     const bool blocked = m_state.m_bBlocked && kind != LineKind::Unblock;
     // A stale alert goes on to be filed, withheld; any other stale kind is refused.
     if (!line.current && kind != LineKind::Alert) {
         ++counters.rejectedClock;
-        return;
+        why = Rejection::Clock;
+        return LineFate::Rejected;
+    }
+    if (blocked && kind == LineKind::Query) {
+        ++counters.rejectedBlocked;
+        why = Rejection::Blocked;
+        return LineFate::Rejected;
     }
     switch (kind) {
         case LineKind::Query:
-            if (blocked) {
-                ++counters.rejectedBlocked;
-                return;
-            }
             ++counters.accepted;
-            AnswerCommand(source, line.relayed, std::move(line.message));
-            return;
+            AnswerCommand(source, line.relayed, line.message);
+            return LineFate::Answered;
         case LineKind::Message:
             if (blocked) {
                 ++counters.rejectedBlocked;
                 m_notices.FileMessageDuringBlock(line.message);
-                return;
+                return LineFate::DuringBlock;
             }
             ++counters.accepted;
             m_notices.ShowMessage(line.message);
-            return;
+            return LineFate::Shown;
         case LineKind::Unblock:
             ++counters.accepted;
             m_notices.EndBlockNotice();
             m_state.m_bBlocked = false;
-            return;
+            return LineFate::Shown;
         case LineKind::Alert:
-            FileAlert(source, std::move(line.alert), line.current ? 1 : 0, blocked);
-            return;
+            break;
     }
+    return FileAlert(source, line.alert, line.current ? 1 : 0, blocked);
 }
 
 void AlertLineParser::AnswerCommand(const SourceEntry& source, bool relayed, std::string message) {
@@ -133,10 +150,10 @@ void AlertLineParser::AnswerCommand(const SourceEntry& source, bool relayed, std
     if (m_sender.SendTo(frame.data(), frame.size(), kAnswerPort, source.key)) ++m_state.m_counters.answered;
 }
 
-void AlertLineParser::FileAlert(SourceEntry& source, AlertRecord alert, int showFlag, bool blocked) {
+LineFate AlertLineParser::FileAlert(SourceEntry& source, const AlertRecord& alert, int showFlag, bool blocked) {
     if ((alert.category == "BLK" && !m_state.m_bBlockNotice) || (alert.category == "ATK" && !m_state.m_bAlertNotice)) {
         ++m_state.m_counters.rejectedSwitchedOff;
-        return;
+        return LineFate::SwitchedOff;
     }
     source.alert = alert;
     if (blocked) {
@@ -144,13 +161,13 @@ void AlertLineParser::FileAlert(SourceEntry& source, AlertRecord alert, int show
         // else the router reports.
         ++m_state.m_counters.rejectedBlocked;
         m_notices.FileDuringBlock(alert, showFlag);
-        return;
+        return LineFate::DuringBlock;
     }
     if (showFlag)
         ++m_state.m_counters.accepted;
     else
         ++m_state.m_counters.rejectedClock;
-    m_notices.ComposeNotice(alert, showFlag);
+    return m_notices.ComposeNotice(alert, showFlag);
 }
 
 }  // namespace torvane

@@ -6,7 +6,7 @@
 #include "intake/AnswerPolicy.h"
 #include "intake/DatagramSender.h"
 #include "intake/ReplayMemory.h"
-#include "intake/RouterLine.h"
+#include "intake/LineReader.h"
 #include "decoding/NoticeSink.h"
 #include "decoding/ReceiverState.h"
 #include "decoding/TimeCheckSettings.h"
@@ -18,17 +18,18 @@
 
 namespace torvane {
 
-// Checks a router line (sender, token, clock, replay, block) and acts on its kind: answers a
-// command, shows an administrator message, ends a block, or cuts an AlertRecord. Lines that
+// Reads each datagram as a router line, checks it (sender, token, clock, replay, block) and
+// acts on its kind: answers a command, shows an administrator message, ends a block, or cuts an AlertRecord. Lines that
 // fail a check are dropped silently and counted; with the clock check on, a stale alert is
 // still filed (withheld), and during a block signed alerts and messages are filed, marked,
 // instead of shown. Keeps no state between lines but the answer rate of each destination
 // and the memory of signed time codes: the cipher keeps only its key schedule and restarts
-// its chain for every line.
+// its chain for every line. Each line and what became of it goes to the outcomes, when given.
 class AlertLineParser {
 public:
     AlertLineParser(ReceiverState& state, const TimeCheckSettings& timeCheck, const RouterValues& router,
-                    const IClock& clock, IDatagramSender& sender, INoticeSink& notices);
+                    const IClock& clock, IDatagramSender& sender, INoticeSink& notices,
+                    ILineOutcomes* outcomes = nullptr);
 
     void ParseAlertLine(SourceEntry& source, const SyslogDatagram& datagram);
     // Runs for the first signed line of a run that comes from a sender outside the pin,
@@ -40,10 +41,12 @@ public:
 private:
     // The router pin; false (counted, warned once) for a sender outside it.
     bool PassesGate(const SyslogDatagram& datagram);
-    // Acts on a signed line that passed the replay check, by its kind.
-    void Act(SourceEntry& source, RouterLine line);
+    // Why a line goes no further than its signature and replay checks; None when it acts.
+    Rejection Refusal(const SyslogDatagram& datagram, const RouterLine& line);
+    // Acts on a signed line that passed the replay check, by its kind; why says a refusal.
+    LineFate Act(SourceEntry& source, const RouterLine& line, Rejection& why);
     void AnswerCommand(const SourceEntry& source, bool relayed, std::string message);
-    void FileAlert(SourceEntry& source, AlertRecord alert, int showFlag, bool blocked);
+    LineFate FileAlert(SourceEntry& source, const AlertRecord& alert, int showFlag, bool blocked);
 
     ReceiverState& m_state;
     const TimeCheckSettings& m_timeCheck;
@@ -51,6 +54,7 @@ private:
     const IClock& m_clock;
     IDatagramSender& m_sender;
     INoticeSink& m_notices;
+    ILineOutcomes* m_outcomes;  // nullptr: nobody follows the outcomes
     TokenCipher m_cipher;
     AnswerPolicy m_answers;
     ReplayMemory m_replays;

@@ -62,10 +62,10 @@ Notice NoticeComposer::BlockNotice() const {
     return notice;
 }
 
-AlertFate NoticeComposer::ComposeNotice(AlertRecord record, int show) {
+LineFate NoticeComposer::ComposeNotice(AlertRecord record, int show) {
     if (show == 0) {
         FileStale(record);
-        return AlertFate::Withheld;
+        return LineFate::Withheld;
     }
     Notice notice = record.category == "BLK" ? BlockNotice() : AttackNotice(record);
     if (notice.layout == NoticeLayout::Block) {
@@ -83,7 +83,7 @@ AlertFate NoticeComposer::ComposeNotice(AlertRecord record, int show) {
     IntakeCounters& counters = m_s.receiver.m_counters;
     if (notice.sentences == m_lastSentences && m_s.interval != 0 && now - m_lastNoticeUnix < m_s.interval) {
         ++counters.repeats;
-        return AlertFate::Repeat;
+        return LineFate::Repeat;
     }
     m_lastSentences = notice.sentences;
     m_lastNoticeUnix = now;
@@ -92,7 +92,7 @@ AlertFate NoticeComposer::ComposeNotice(AlertRecord record, int show) {
 
     notice.alert = std::move(record);
     ShowNotice(std::move(notice));
-    return AlertFate::Shown;
+    return LineFate::Shown;
 }
 
 void NoticeComposer::FileStale(const AlertRecord& record) {

@@ -38,7 +38,7 @@ public:
     };
     explicit NoticeComposer(Services services);
 
-    AlertFate ComposeNotice(AlertRecord record, int show) override;
+    LineFate ComposeNotice(AlertRecord record, int show) override;
     void ShowMessage(const std::string& message) override;
     void EndBlockNotice() override;
     // A block holds the pop-up and the history line back: nothing to compose.

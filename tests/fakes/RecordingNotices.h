@@ -19,9 +19,9 @@ class RecordingNotices : public INoticeSink {
 public:
     std::vector<NoticeCall> calls;
 
-    AlertFate ComposeNotice(AlertRecord alert, int showFlag) override {
+    LineFate ComposeNotice(AlertRecord alert, int showFlag) override {
         calls.push_back({"Compose", std::move(alert), showFlag, {}, {}});
-        return showFlag != 0 ? AlertFate::Shown : AlertFate::Withheld;
+        return showFlag != 0 ? LineFate::Shown : LineFate::Withheld;
     }
     void ShowMessage(const std::string& message) override { calls.push_back({"Show", {}, 1, {}, message}); }
     void EndBlockNotice() override { calls.push_back({"EndBlock", {}, 0, {}, {}}); }

@@ -55,7 +55,11 @@ protected:
     RouterValues router;
     RecordingSender sender;
     RecordingNotices notices;
-    AlertLineParser parser{state, timeCheck, router, clock, sender, notices};
+    struct Outcomes : ILineOutcomes {
+        std::vector<LineOutcome> taken;
+        void Take(const LineOutcome& outcome) override { taken.push_back(outcome); }
+    } outcomes;
+    AlertLineParser parser{state, timeCheck, router, clock, sender, notices, &outcomes};
     SourceEntry slot;
 };
 
@@ -164,6 +168,58 @@ TEST_F(ParserTest, DropsLinesThatFailAGateSilently) {
         EXPECT_TRUE(sender.sent.empty());
         EXPECT_EQ(state.m_bBlocked, before.m_bBlocked);
     }
+}
+
+// Every line comes out once with what became of it, and why when it was dropped, with the
+// sender it came from.
+TEST_F(ParserTest, EveryLineHasOneOutcome) {
+    const std::string alert = "[c=ATK][v1=W->L][v2=Nimda][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]";
+    const auto blocked = [&] { state.m_bBlocked = true; };
+    const auto clockChecked = [&] { timeCheck.m_bTimeCheck = true; };
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        std::string message;
+        LineFate fate;
+        Rejection why;
+    } cases[] = {
+        {"not a router line", [] {}, "hello", LineFate::Rejected, Rejection::NotRouterLine},
+        {"outside the pin", [&] { state.m_routerPin = ParseRouterAddresses("10.9.9.9"); }, Head() + alert,
+         LineFate::Rejected, Rejection::Sender},
+        {"forged", [] {}, Head(0, true) + alert, LineFate::Rejected, Rejection::Token},
+        {"alert", [] {}, Head() + alert, LineFate::Shown, Rejection::None},
+        {"stale alert", clockChecked, Head(-3600) + alert, LineFate::Withheld, Rejection::None},
+        {"stale message", clockChecked, Head(-3600) + "[c=MSG][m=hi]", LineFate::Rejected, Rejection::Clock},
+        {"alert switched off", [&] { state.m_bAlertNotice = false; }, Head() + alert, LineFate::SwitchedOff,
+         Rejection::None},
+        {"alert during a block", blocked, Head() + alert, LineFate::DuringBlock, Rejection::None},
+        {"message during a block", blocked, Head() + "[c=MSG][m=hi]", LineFate::DuringBlock, Rejection::None},
+        {"query during a block", blocked, Head() + "[c=CMD][s=ID]", LineFate::Rejected, Rejection::Blocked},
+        {"query", [] {}, Head() + "[c=CMD][s=ID]", LineFate::Answered, Rejection::None},
+        {"unblock", blocked, Head() + "[c=UBLK]", LineFate::Shown, Rejection::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state = ReceiverState{};
+        timeCheck = TimeCheckSettings{};
+        outcomes.taken.clear();
+        c.setup();
+        Parse(c.message, "192.168.1.1");
+        ASSERT_EQ(outcomes.taken.size(), 1u);
+        EXPECT_EQ(outcomes.taken[0].fate, c.fate);
+        EXPECT_EQ(outcomes.taken[0].why, c.why);
+        EXPECT_EQ(outcomes.taken[0].line.sender, "192.168.1.1");
+    }
+    // A time code seen over a minute before is a replay.
+    clockChecked();
+    outcomes.taken.clear();
+    const std::string once = Head() + alert;
+    Parse(once);
+    clock.AdvanceMs(61000);
+    Parse(once);
+    ASSERT_EQ(outcomes.taken.size(), 2u);
+    EXPECT_EQ(outcomes.taken[0].fate, LineFate::Shown);
+    EXPECT_EQ(outcomes.taken[1].why, Rejection::Replay);
 }
 
 TEST_F(ParserTest, UnblockEndsTheBlock) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "intake/RouterLine.h"
+#include "intake/LineReader.h"
 
 #include <algorithm>
 #include <optional>

@@ -4,11 +4,7 @@
 #include <string>
 
 #include "decoding/AlertRecord.h"
-#include "decoding/RouterValues.h"
-#include "decoding/SyslogDatagram.h"
-#include "decoding/TimeCheckSettings.h"
 #include "decoding/TokenCipher.h"
-#include "platform/Clock.h"
 
 namespace torvane {
 
@@ -41,12 +37,36 @@ struct RouterLine {
     std::string message;  // kind Message: the administrator's text; kind Query: the whole line
 };
 
-// Reads a datagram's line: its kind, its signature, its clock verdict and its fields. Changes
-// nothing but the cipher's chain, which restarts for every line.
-RouterLine ReadRouterLine(const SyslogDatagram& datagram, const RouterValues& router,
-                          const TimeCheckSettings& timeCheck, const IClock& clock, TokenCipher& cipher);
+// What became of a line.
+enum class LineFate {
+    Shown,        // a notice (an alert, a block, a message) or an unblock acted on
+    Repeat,       // an alert the repeat filter held back
+    Withheld,     // an alert the clock check withheld: filed, never shown
+    DuringBlock,  // an alert or message that came during a block: kept on record only
+    SwitchedOff,  // an alert of a kind whose notices are switched off
+    Answered,     // a query handed to the answer policy
+    Rejected,     // dropped: see why
+};
 
-// Text between the last '=' and the last ']' of a line.
-std::string LastEqualsValue(const std::string& line);
+// Why a line was dropped.
+enum class Rejection { None, NotRouterLine, Sender, NoCipher, Token, Replay, Clock, Blocked };
+
+// One line and what became of it, made once and handed to each consumer in arrival order.
+struct LineOutcome {
+    RouterLine line;
+    LineFate fate = LineFate::Rejected;
+    Rejection why = Rejection::None;
+};
+
+// A consumer of outcomes (the archive).
+class ILineOutcomes {
+public:
+    ILineOutcomes() = default;
+    ILineOutcomes(const ILineOutcomes&) = delete;
+    ILineOutcomes& operator=(const ILineOutcomes&) = delete;
+    virtual ~ILineOutcomes() = default;
+
+    virtual void Take(const LineOutcome& outcome) = 0;
+};
 
 }  // namespace torvane

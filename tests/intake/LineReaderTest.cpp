@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/FakeClock.h"
-#include "intake/RouterLine.h"
+#include "intake/LineReader.h"
 #include "tools/RouterLines.h"
 
 using namespace torvane;
