@@ -46,9 +46,10 @@ AlertEngine::AlertEngine(EngineServices s)
                   .history = m_historyLog}),
       m_archiveFeed(s.clock),
       m_receiver({.socket = s.socket, .poster = s.poster, .clock = s.clock}, m_state, m_settings.m_timeCheck, m_router,
-                 m_composer, &m_archiveFeed),
+                 m_composer, &m_outcomes),
       m_archivePath(std::move(s.archivePath)),
       m_archiveRetention(s.archiveRetention) {
+    m_outcomes.followers.push_back(&m_archiveFeed);
     m_receiver.m_socket.SetArrivalCall([this] { OnSyslogArrived(); });
     // With no valid address pinned, the list's own warning has said that every line is ignored.
     m_receiver.SetForeignSenderWarning([this](const std::string& address) {

@@ -96,6 +96,9 @@ public:
     // window's status line, the service's status. Returns the number StopFollowingDrains takes.
     int FollowDrains(std::function<void()> drained);
     void StopFollowingDrains(int follower);
+    // Hands each line and what became of it to follower, in arrival order, after the archive;
+    // follower outlives the engine.
+    void FollowOutcomes(ILineOutcomes& follower) { m_outcomes.followers.push_back(&follower); }
 
     // The settings panel's values as the engine runs with them.
     PanelValues Panel() const;
@@ -186,6 +189,14 @@ private:
     HistoryLog m_historyLog;
     NoticeComposer m_composer;
     ArchiveFeed m_archiveFeed;
+    // The one fan-out of outcomes: the archive first, then whoever follows.
+    struct OutcomeFanOut : ILineOutcomes {
+        std::vector<ILineOutcomes*> followers;
+        void Take(const LineOutcome& outcome) override {
+            for (ILineOutcomes* follower : followers)
+                follower->Take(outcome);
+        }
+    } m_outcomes;
     AlertReceiver m_receiver;
     std::unique_ptr<ArchiveWriter> m_archive;
     // What the host's firewall said at the last check of the listening port.

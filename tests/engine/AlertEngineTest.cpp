@@ -185,6 +185,24 @@ TEST_F(EngineTest, SeveralFollowersHearEveryDrainUntilTheyStop) {
     EXPECT_EQ(handled, 2) << "the rig's own follower heard both";
 }
 
+// Whoever follows the outcomes hears every line once, in arrival order, dropped ones too.
+TEST_F(EngineTest, OutcomesReachTheirFollowersInArrivalOrder) {
+    struct Follower : ILineOutcomes {
+        std::vector<std::string> heard;
+        void Take(const LineOutcome& o) override {
+            heard.push_back(o.line.sender + (o.fate == LineFate::Shown    ? " shown"
+                                             : o.fate == LineFate::Repeat ? " repeat"
+                                                                          : " other"));
+        }
+    } follower;
+    engine.FollowOutcomes(follower);
+    socket.Arrive(Alert("Nimda"), "10.0.0.1");
+    socket.Arrive(Syslog(sim::AlertLine(Head(0, true), {})), "10.0.0.9");
+    socket.Arrive(Alert("Nimda"), "10.0.0.2");
+    loop.RunUntilIdle();
+    EXPECT_EQ(follower.heard, (std::vector<std::string>{"10.0.0.1 shown", "10.0.0.9 other", "10.0.0.2 repeat"}));
+}
+
 // A drain works in slices that return to the event loop: a timer falls due between two
 // slices, and nothing is dispatched while a slice is on the stack.
 TEST_F(EngineTest, SliceReturnsToTheLoopAndTheNextSliceIsPosted) {
