@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "intake/AlertLineParser.h"
 
-#include "decoding/RouterProtocol.h"
 #include "decoding/TextCut.h"
-#include "decoding/TokenCipher.h"
 
 namespace torvane {
 
@@ -14,9 +12,9 @@ AlertLineParser::AlertLineParser(ReceiverState& state, const TimeCheckSettings& 
       m_timeCheck(timeCheck),
       m_router(router),
       m_clock(clock),
-      m_sender(sender),
       m_notices(notices),
-      m_outcomes(outcomes) {
+      m_outcomes(outcomes),
+      m_responder(state, router, clock, sender) {
 }
 
 bool AlertLineParser::PassesGate(const SyslogDatagram& datagram) {
@@ -94,7 +92,8 @@ LineFate AlertLineParser::Act(SourceEntry& source, const RouterLine& line, Rejec
     switch (kind) {
         case LineKind::Query:
             ++counters.accepted;
-            AnswerCommand(source, line.relayed, line.message);
+            // The answer's tokens go on in the cipher chain the line's token began.
+            m_responder.Answer(source.key, line.relayed, m_state.m_routerPin.IsSet(), line.message, m_cipher);
             return LineFate::Answered;
         case LineKind::Message:
             if (blocked) {
@@ -114,40 +113,6 @@ LineFate AlertLineParser::Act(SourceEntry& source, const RouterLine& line, Rejec
             break;
     }
     return FileAlert(source, line.alert, line.current ? 1 : 0, blocked);
-}
-
-void AlertLineParser::AnswerCommand(const SourceEntry& source, bool relayed, std::string message) {
-    // The answer's tokens go on in the cipher chain the line's token began.
-    TokenCipher& cipher = m_cipher;
-    const CivilTime now = m_clock.ToLocal(m_clock.NowUnix());
-    const std::string ownCode = TimeCode(now);
-    const CipherBlock ownToken = cipher.EncryptText(ownCode + m_router.tokenSuffix);
-    const std::string head = "[Alert][p=" + ownCode + "][t=" + TokenOfBlock(ownToken.data());
-
-    if (Contains(message, "[s=ID]")) {
-        const std::string payload = m_state.m_strIpCode + m_state.m_strMacCode + m_state.m_strCpuCode;
-        const CipherBlock value = cipher.EncryptText(payload);
-        message += head + "][c=CMD][s=ID][m=" + HexOfBytes(value.data(), value.size()) + "]";
-    } else if (Contains(message, "[s=PORT]")) {
-        const std::string payload =
-            m_state.m_strIpCode + m_state.m_strMacCode + DecimalToHex(LastEqualsValue(message)) + m_router.portFiller;
-        const CipherBlock value = cipher.EncryptText(payload);
-        message += head + "][c=CMD][s=PORT][m=" + HexOfBytes(value.data(), value.size()) + "]";
-    }
-
-    switch (m_answers.Decide(source.key, relayed, m_state.m_routerPin.IsSet(), m_clock.MonotonicMs())) {
-        case AnswerVerdict::Refused:
-            ++m_state.m_counters.answersRefused;
-            return;
-        case AnswerVerdict::Limited:
-            ++m_state.m_counters.answersLimited;
-            return;
-        case AnswerVerdict::Send:
-            break;
-    }
-    const std::vector<unsigned char> frame = FrameAnswer(message);
-    if (frame.empty()) return;
-    if (m_sender.SendTo(frame.data(), frame.size(), kAnswerPort, source.key)) ++m_state.m_counters.answered;
 }
 
 LineFate AlertLineParser::FileAlert(SourceEntry& source, const AlertRecord& alert, int showFlag, bool blocked) {

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "intake/AnswerPolicy.h"
 #include "intake/DatagramSender.h"
+#include "intake/Responder.h"
 #include "intake/ReplayMemory.h"
 #include "intake/LineReader.h"
 #include "decoding/NoticeSink.h"
@@ -35,8 +35,8 @@ public:
     // Runs for the first signed line of a run that comes from a sender outside the pin,
     // with that sender's address.
     void SetForeignSenderWarning(std::function<void(const std::string&)> warn) { m_warnForeign = std::move(warn); }
-    // See AnswerPolicy::SetOwnSubnets.
-    void SetOwnSubnets(std::vector<Ipv4Subnet> subnets) { m_answers.SetOwnSubnets(std::move(subnets)); }
+    // See Responder::SetOwnSubnets.
+    void SetOwnSubnets(std::vector<Ipv4Subnet> subnets) { m_responder.SetOwnSubnets(std::move(subnets)); }
 
 private:
     // The router pin; false (counted, warned once) for a sender outside it.
@@ -45,18 +45,16 @@ private:
     Rejection Refusal(const SyslogDatagram& datagram, const RouterLine& line);
     // Acts on a signed line that passed the replay check, by its kind; why says a refusal.
     LineFate Act(SourceEntry& source, const RouterLine& line, Rejection& why);
-    void AnswerCommand(const SourceEntry& source, bool relayed, std::string message);
     LineFate FileAlert(SourceEntry& source, const AlertRecord& alert, int showFlag, bool blocked);
 
     ReceiverState& m_state;
     const TimeCheckSettings& m_timeCheck;
     const RouterValues& m_router;
     const IClock& m_clock;
-    IDatagramSender& m_sender;
     INoticeSink& m_notices;
     ILineOutcomes* m_outcomes;  // nullptr: nobody follows the outcomes
+    Responder m_responder;
     TokenCipher m_cipher;
-    AnswerPolicy m_answers;
     ReplayMemory m_replays;
     std::function<void(const std::string&)> m_warnForeign;
 };
