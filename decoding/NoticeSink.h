@@ -10,8 +10,8 @@ namespace torvane {
 // What leads an administrator message in its stored and printed text form.
 inline constexpr char kMessageMark[] = "[MORVESTAL]";
 
-// Where accepted alerts, administrator messages and unblocks go (the notice composer), and
-// the lines a block holds back (the archive).
+// Where accepted alerts, administrator messages and unblocks go: the notice composer. What a
+// block holds back reaches only the outcomes.
 class INoticeSink {
 public:
     INoticeSink() = default;
@@ -25,11 +25,6 @@ public:
     // An administrator's message, as the router sent it.
     virtual void ShowMessage(const std::string& message) = 0;
     virtual void EndBlockNotice() = 0;
-    // A signed alert or message that came while a block is in force: kept on record only,
-    // with no pop-up, no history line and no effect on the block or the threat count.
-    // showFlag as for ComposeNotice.
-    virtual void FileDuringBlock(AlertRecord alert, int showFlag) = 0;
-    virtual void FileMessageDuringBlock(const std::string& message) = 0;
 };
 
 }  // namespace torvane

@@ -98,7 +98,6 @@ LineFate AlertLineParser::Act(SourceEntry& source, const RouterLine& line, Rejec
         case LineKind::Message:
             if (blocked) {
                 ++counters.rejectedBlocked;
-                m_notices.FileMessageDuringBlock(line.message);
                 return LineFate::DuringBlock;
             }
             ++counters.accepted;
@@ -125,7 +124,6 @@ LineFate AlertLineParser::FileAlert(SourceEntry& source, const AlertRecord& aler
         // Kept on record, shown to nobody: a block re-sent every second must not erase what
         // else the router reports.
         ++m_state.m_counters.rejectedBlocked;
-        m_notices.FileDuringBlock(alert, showFlag);
         return LineFate::DuringBlock;
     }
     if (showFlag)

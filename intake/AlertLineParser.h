@@ -19,12 +19,13 @@
 namespace torvane {
 
 // Reads each datagram as a router line, checks it (sender, token, clock, replay, block) and
-// acts on its kind: answers a command, shows an administrator message, ends a block, or cuts an AlertRecord. Lines that
-// fail a check are dropped silently and counted; with the clock check on, a stale alert is
-// still filed (withheld), and during a block signed alerts and messages are filed, marked,
-// instead of shown. Keeps no state between lines but the answer rate of each destination
-// and the memory of signed time codes: the cipher keeps only its key schedule and restarts
-// its chain for every line. Each line and what became of it goes to the outcomes, when given.
+// acts on its kind: answers a query, shows an administrator message, ends a block, or hands
+// on an alert. Lines that fail a check are dropped and counted; with the clock check on, a
+// stale alert is still filed (withheld), and during a block signed alerts and messages are
+// kept on record (their outcome says so) instead of shown. Each line and what became of it
+// goes to the outcomes, when given. Keeps no state between lines but the answer rate of each
+// destination and the memory of signed time codes: the cipher keeps only its key schedule
+// and restarts its chain for every line.
 class AlertLineParser {
 public:
     AlertLineParser(ReceiverState& state, const TimeCheckSettings& timeCheck, const RouterValues& router,

@@ -364,42 +364,43 @@ TEST_F(ParserTest, ATimeCodeSeenOverAMinuteBeforeIsRefusedAsAReplay) {
     }
 }
 
-// A block holds back the pop-up, not the record: signed alerts and messages go to the sink
-// as filed during the block; forged lines and queries do not, and nothing ends the block but
-// an unblock.
+// A block holds back the pop-up, not the record: signed alerts and messages come out as held
+// during the block, and the composer hears nothing of them; forged lines and queries are
+// dropped, and nothing ends the block but an unblock.
 TEST_F(ParserTest, DuringABlockSignedAlertsAndMessagesAreFiledNotShown) {
     const std::string alert = "[c=ATK][v1=W->L][v2=Nimda][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]";
     struct Case {
         const char* name;
         bool check;
         std::string line;
-        const char* call;
-        int flag;
+        LineFate fate;
+        bool current;
         std::uint64_t blocked, token, stale;
     } cases[] = {
-        {"alert", false, Head() + alert, "DuringBlock", 1, 1, 0, 0},
-        {"block line again", false, Head() + "[c=BLK][v1=W->L][v2=Scan][v3=Block] S:R=x, a->b]", "DuringBlock", 1, 1, 0,
-         0},
-        {"message", false, Head() + "[c=MSG][m=call me]", "MessageDuringBlock", 0, 1, 0, 0},
-        {"stale alert, check on", true, Head(-660) + alert, "DuringBlock", 0, 1, 0, 0},
-        {"stale message, check on", true, Head(-660) + "[c=MSG][m=old]", "", 0, 0, 0, 1},
-        {"forged alert", false, Head(0, true) + alert, "", 0, 0, 1, 0},
-        {"query", false, Head() + "[c=CMD][s=ID]", "", 0, 1, 0, 0},
+        {"alert", false, Head() + alert, LineFate::DuringBlock, true, 1, 0, 0},
+        {"block line again", false, Head() + "[c=BLK][v1=W->L][v2=Scan][v3=Block] S:R=x, a->b]", LineFate::DuringBlock,
+         true, 1, 0, 0},
+        {"message", false, Head() + "[c=MSG][m=call me]", LineFate::DuringBlock, true, 1, 0, 0},
+        {"stale alert, check on", true, Head(-660) + alert, LineFate::DuringBlock, false, 1, 0, 0},
+        {"stale message, check on", true, Head(-660) + "[c=MSG][m=old]", LineFate::Rejected, false, 0, 0, 1},
+        {"forged alert", false, Head(0, true) + alert, LineFate::Rejected, true, 0, 1, 0},
+        {"query", false, Head() + "[c=CMD][s=ID]", LineFate::Rejected, true, 1, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         notices.calls.clear();
+        outcomes.taken.clear();
         state = ReceiverState{};
         state.m_bBlocked = true;
         timeCheck.m_bTimeCheck = c.check;
         Parse(c.line);
-        ASSERT_EQ(notices.calls.size(), std::string(c.call).empty() ? 0u : 1u);
-        if (!notices.calls.empty()) {
-            EXPECT_EQ(notices.calls[0].call, c.call);
-            EXPECT_EQ(notices.calls[0].flag, c.flag);
-            if (notices.calls[0].call == "MessageDuringBlock") {
-                EXPECT_EQ(notices.calls[0].text, "call me");
-            }
+        EXPECT_TRUE(notices.calls.empty());
+        ASSERT_EQ(outcomes.taken.size(), 1u);
+        const LineOutcome& outcome = outcomes.taken[0];
+        EXPECT_EQ(outcome.fate, c.fate);
+        EXPECT_EQ(outcome.line.current, c.current);
+        if (outcome.line.kind == LineKind::Message && c.fate == LineFate::DuringBlock) {
+            EXPECT_EQ(outcome.line.message, "call me");
         }
         EXPECT_TRUE(sender.sent.empty());
         EXPECT_TRUE(state.m_bBlocked);
