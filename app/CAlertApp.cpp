@@ -153,14 +153,14 @@ std::optional<int> SecondOrRefused(SingleInstance& instance, bool hideAtStart, b
 // there is none to show windows on.
 // The service manager hears that the socket is bound and, at most once a second while
 // alerts come, the counters; nothing runs while idle. Null when no service manager listens.
-std::unique_ptr<QTimer> TellServiceManager(AlertEngine& engine) {
+std::unique_ptr<QTimer> TellServiceManager(AlertEngine& engine, int& follower) {
     if (!NotifyServiceManager("READY=1\nSTATUS=" + engine.ServiceStatusLine())) return nullptr;
     auto timer = std::make_unique<QTimer>();
     timer->setSingleShot(true);
     timer->setInterval(1000);
     QObject::connect(timer.get(), &QTimer::timeout,
                      [&engine] { NotifyServiceManager("STATUS=" + engine.ServiceStatusLine()); });
-    engine.OnDrained([raw = timer.get()] {
+    follower = engine.FollowDrains([raw = timer.get()] {
         if (!raw->isActive()) raw->start();
     });
     return timer;
@@ -356,7 +356,8 @@ int CAlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
     QObject::connect(&firewall, &FirewallCheck::changed, [&] { engine.SetFirewall(firewall.State()); });
     firewall.Check(engine.Listening().port);
 
-    const auto statusTimer = TellServiceManager(engine);
+    int statusFollower = 0;
+    const auto statusTimer = TellServiceManager(engine, statusFollower);
 
     const auto signalWatch = WatchSignals([&] {
         if (p.settings.Unreadable())  // none of its values can be had now
@@ -374,7 +375,7 @@ int CAlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
         NotifyServiceManager("READY=1\nSTATUS=" + engine.ServiceStatusLine());
     });
     const int code = QCoreApplication::exec();
-    engine.OnDrained(nullptr);
+    engine.StopFollowingDrains(statusFollower);
     NotifyServiceManager("STOPPING=1");
     std::cout.flush();
     // The engine's history writer writes what is still queued as the engine goes.

@@ -3,14 +3,15 @@
 #include <string>
 
 #include "decoding/AlertRecord.h"
+#include "decoding/RouterLine.h"
 
 namespace torvane {
 
 // What leads an administrator message in its stored and printed text form.
 inline constexpr char kMessageMark[] = "[MORVESTAL]";
 
-// Where accepted alerts, administrator messages and unblocks go (the notice composer), and
-// the lines a block holds back (the archive).
+// Where accepted alerts, administrator messages and unblocks go: the notice composer. What a
+// block holds back reaches only the outcomes.
 class INoticeSink {
 public:
     INoticeSink() = default;
@@ -18,16 +19,12 @@ public:
     INoticeSink& operator=(const INoticeSink&) = delete;
     virtual ~INoticeSink() = default;
 
-    // showFlag 0: the router clock check failed; the notice must not pop up.
-    virtual void ComposeNotice(AlertRecord alert, int showFlag) = 0;
+    // showFlag 0: the router clock check failed; the notice must not pop up. Returns Shown,
+    // Repeat (held back by the repeat filter) or Withheld.
+    virtual LineFate ComposeNotice(AlertRecord alert, int showFlag) = 0;
     // An administrator's message, as the router sent it.
     virtual void ShowMessage(const std::string& message) = 0;
     virtual void EndBlockNotice() = 0;
-    // A signed alert or message that came while a block is in force: kept on record only,
-    // with no pop-up, no history line and no effect on the block or the threat count.
-    // showFlag as for ComposeNotice.
-    virtual void FileDuringBlock(AlertRecord alert, int showFlag) = 0;
-    virtual void FileMessageDuringBlock(const std::string& message) = 0;
 };
 
 }  // namespace torvane

@@ -43,11 +43,12 @@ AlertEngine::AlertEngine(EngineServices s)
                   .tray = s.tray,
                   .sound = s.sound,
                   .history = m_historyLog}),
-      m_archiveFeed(m_composer, m_state, s.clock, [this] { return m_receiver.CurrentDatagram(); }),
+      m_archiveFeed(s.clock),
       m_receiver({.socket = s.socket, .poster = s.poster, .clock = s.clock}, m_state, m_settings.m_timeCheck, m_router,
-                 m_archiveFeed),
+                 m_composer, &m_outcomes),
       m_archivePath(std::move(s.archivePath)),
       m_archiveRetention(s.archiveRetention) {
+    m_outcomes.followers.push_back(&m_archiveFeed);
     m_receiver.m_socket.SetArrivalCall([this] { OnSyslogArrived(); });
     // With no valid address pinned, the list's own warning has said that every line is ignored.
     m_receiver.SetForeignSenderWarning([this](const std::string& address) {
@@ -319,7 +320,19 @@ void AlertEngine::OnSyslogArrived() {
     m_historyLog.EndGroup();
     FlushArchive();
     if (more) m_poster.PostCall([this] { OnSyslogArrived(); });
-    if (m_onDrained) m_onDrained();
+    // A follower may stop following, or another start, from inside its call.
+    const auto followers = m_drainFollowers;
+    for (const auto& follower : followers)
+        follower.second();
+}
+
+int AlertEngine::FollowDrains(std::function<void()> drained) {
+    m_drainFollowers.emplace_back(++m_lastFollower, std::move(drained));
+    return m_lastFollower;
+}
+
+void AlertEngine::StopFollowingDrains(int follower) {
+    std::erase_if(m_drainFollowers, [follower](const auto& entry) { return entry.first == follower; });
 }
 
 }  // namespace torvane

@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "decoding/ReceiverState.h"
 #include "decoding/TimeCheckSettings.h"
@@ -90,9 +92,13 @@ public:
     // datagrams wait, the next slice is posted behind whatever else the event loop has to
     // do. Returns at once when nothing is queued.
     void OnSyslogArrived();
-    // Runs after each slice of the drain: the settings window's status line, the service's
-    // status. One at a time; nullptr for none.
-    void OnDrained(std::function<void()> drained) { m_onDrained = std::move(drained); }
+    // Runs drained after each slice of the drain, after those that came before it: the settings
+    // window's status line, the service's status. Returns the number StopFollowingDrains takes.
+    int FollowDrains(std::function<void()> drained);
+    void StopFollowingDrains(int follower);
+    // Hands each line and what became of it to follower, in arrival order, after the archive;
+    // follower outlives the engine.
+    void FollowOutcomes(ILineOutcomes& follower) { m_outcomes.followers.push_back(&follower); }
 
     // The settings panel's values as the engine runs with them.
     PanelValues Panel() const;
@@ -176,12 +182,21 @@ private:
     std::uint32_t m_cpuEdx = 0;
     ICallPoster& m_poster;
     IMessageBox& m_warnings;
-    std::function<void()> m_onDrained;
+    std::vector<std::pair<int, std::function<void()>>> m_drainFollowers;
+    int m_lastFollower = 0;
     AlertSettings m_settings;
     ReceiverState m_state;
     HistoryLog m_historyLog;
     NoticeComposer m_composer;
     ArchiveFeed m_archiveFeed;
+    // The one fan-out of outcomes: the archive first, then whoever follows.
+    struct OutcomeFanOut : ILineOutcomes {
+        std::vector<ILineOutcomes*> followers;
+        void Take(const LineOutcome& outcome) override {
+            for (ILineOutcomes* follower : followers)
+                follower->Take(outcome);
+        }
+    } m_outcomes;
     AlertReceiver m_receiver;
     std::unique_ptr<ArchiveWriter> m_archive;
     // What the host's firewall said at the last check of the listening port.

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "platform/BackgroundWriter.h"
 
 namespace torvane {
 
@@ -39,36 +38,23 @@ public:
     static constexpr std::size_t kQueueLines = 4096;
     static constexpr std::int64_t kCommitEveryMs = 25;
 
-    HistoryWriter() = default;
-    HistoryWriter(const HistoryWriter&) = delete;
-    HistoryWriter& operator=(const HistoryWriter&) = delete;
+    HistoryWriter();
     // Hands every queued line to the sinks, then ends the thread.
-    ~HistoryWriter();
+    ~HistoryWriter() = default;
 
     // Adds a consumer; only before the first Submit. The sink outlives the writer.
     void AddSink(IHistoryBatchSink& sink) { m_sinks.push_back(&sink); }
     // Queues the lines (moved out of lines) for the sinks.
-    void Submit(std::vector<std::string>& lines);
+    void Submit(std::vector<std::string>& lines) { m_thread.Submit(lines); }
     // Waits until every line submitted so far has been handed to every sink.
-    void Flush();
+    void Flush() { m_thread.Flush(); }
     // Lines the full queue let go since the start.
-    std::uint64_t Skipped() const;
+    std::uint64_t Skipped() const { return m_thread.Dropped(); }
 
 private:
-    void Run();
-
     std::vector<IHistoryBatchSink*> m_sinks;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_written;
-    std::vector<std::string> m_queue;
-    std::uint64_t m_skippedQueued = 0;  // let go since the last batch
-    std::uint64_t m_skippedTotal = 0;
-    std::uint64_t m_submittedCount = 0;
-    std::uint64_t m_writtenCount = 0;
-    int m_flushWaiters = 0;
-    bool m_stop = false;
-    std::thread m_thread;
+    // Last: its thread ends before the sinks' list goes.
+    BackgroundWriter<std::string> m_thread;
 };
 
 }  // namespace torvane

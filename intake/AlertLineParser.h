@@ -3,9 +3,10 @@
 #include <functional>
 #include <string>
 
-#include "intake/AnswerPolicy.h"
 #include "intake/DatagramSender.h"
+#include "intake/Responder.h"
 #include "intake/ReplayMemory.h"
+#include "intake/LineReader.h"
 #include "decoding/NoticeSink.h"
 #include "decoding/ReceiverState.h"
 #include "decoding/TimeCheckSettings.h"
@@ -17,48 +18,44 @@
 
 namespace torvane {
 
-// Checks a router line (sender, token, clock, replay, block) and acts on its kind: answers a
-// command, shows an administrator message, ends a block, or cuts an AlertRecord. Lines that
-// fail a check are dropped silently and counted; with the clock check on, a stale alert is
-// still filed (withheld), and during a block signed alerts and messages are filed, marked,
-// instead of shown. Keeps no state between lines but the answer rate of each destination
-// and the memory of signed time codes: the cipher keeps only its key schedule and restarts
-// its chain for every line.
+// Reads each datagram as a router line, checks it (sender, token, clock, replay, block) and
+// acts on its kind: answers a query, shows an administrator message, ends a block, or hands
+// on an alert. Lines that fail a check are dropped and counted; with the clock check on, a
+// stale alert is still filed (withheld), and during a block signed alerts and messages are
+// kept on record (their outcome says so) instead of shown. Each line and what became of it
+// goes to the outcomes, when given. Keeps no state between lines but the answer rate of each
+// destination and the memory of signed time codes: the cipher keeps only its key schedule
+// and restarts its chain for every line.
 class AlertLineParser {
 public:
     AlertLineParser(ReceiverState& state, const TimeCheckSettings& timeCheck, const RouterValues& router,
-                    const IClock& clock, IDatagramSender& sender, INoticeSink& notices);
+                    const IClock& clock, IDatagramSender& sender, INoticeSink& notices,
+                    ILineOutcomes* outcomes = nullptr);
 
     void ParseAlertLine(SourceEntry& source, const SyslogDatagram& datagram);
     // Runs for the first signed line of a run that comes from a sender outside the pin,
     // with that sender's address.
     void SetForeignSenderWarning(std::function<void(const std::string&)> warn) { m_warnForeign = std::move(warn); }
-    // See AnswerPolicy::SetOwnSubnets.
-    void SetOwnSubnets(std::vector<Ipv4Subnet> subnets) { m_answers.SetOwnSubnets(std::move(subnets)); }
+    // See Responder::SetOwnSubnets.
+    void SetOwnSubnets(std::vector<Ipv4Subnet> subnets) { m_responder.SetOwnSubnets(std::move(subnets)); }
 
 private:
-    struct Freshness {
-        bool current = true;           // the clock check lets it act
-        std::int64_t expiresUnix = 0;  // from when no threshold can call the time code current
-    };
-    Freshness ClockCheck(const std::string& timeCode, const CivilTime& now, std::int64_t nowUnix) const;
     // The router pin; false (counted, warned once) for a sender outside it.
     bool PassesGate(const SyslogDatagram& datagram);
-    // Acts on a signed line by its kind; current: it passed the clock check.
-    void Act(SourceEntry& source, const SyslogDatagram& datagram, const std::string& work, bool current,
-             TokenCipher& cipher, const CivilTime& now);
-    void AnswerCommand(const SourceEntry& source, bool relayed, std::string message, TokenCipher& cipher,
-                       const CivilTime& now);
-    void CutAlert(SourceEntry& source, const SyslogDatagram& datagram, std::string work, int showFlag, bool blocked);
+    // Why a line goes no further than its signature and replay checks; None when it acts.
+    Rejection Refusal(const SyslogDatagram& datagram, const RouterLine& line);
+    // Acts on a signed line that passed the replay check, by its kind; why says a refusal.
+    LineFate Act(SourceEntry& source, const RouterLine& line, Rejection& why);
+    LineFate FileAlert(SourceEntry& source, const AlertRecord& alert, int showFlag, bool blocked);
 
     ReceiverState& m_state;
     const TimeCheckSettings& m_timeCheck;
     const RouterValues& m_router;
     const IClock& m_clock;
-    IDatagramSender& m_sender;
     INoticeSink& m_notices;
+    ILineOutcomes* m_outcomes;  // nullptr: nobody follows the outcomes
+    Responder m_responder;
     TokenCipher m_cipher;
-    AnswerPolicy m_answers;
     ReplayMemory m_replays;
     std::function<void(const std::string&)> m_warnForeign;
 };

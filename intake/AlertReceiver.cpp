@@ -12,20 +12,18 @@ constexpr int kClockEvery = 8;
 }  // namespace
 
 AlertReceiver::AlertReceiver(Platform platform, ReceiverState& state, const TimeCheckSettings& timeCheck,
-                             const RouterValues& router, INoticeSink& notices)
+                             const RouterValues& router, INoticeSink& notices, ILineOutcomes* outcomes)
     : m_state(state),
       m_socket(platform.socket, platform.poster, platform.clock, m_state.m_counters),
       m_clock(platform.clock),
-      m_parser(m_state, timeCheck, router, platform.clock, m_socket, notices) {
+      m_parser(m_state, timeCheck, router, platform.clock, m_socket, notices, outcomes) {
 }
 
 bool AlertReceiver::DrainSlice() {
     const std::int64_t sliceStart = m_clock.MonotonicMs();
     int sinceClock = 0;
     while (m_socket.m_bPending) {
-        m_current = &m_socket.Front();
         Handle(m_socket.Front());
-        m_current = nullptr;
         m_socket.PopFront();
         if (++sinceClock < kClockEvery) continue;
         sinceClock = 0;

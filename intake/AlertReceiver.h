@@ -25,7 +25,7 @@ public:
     };
 
     AlertReceiver(Platform platform, ReceiverState& state, const TimeCheckSettings& timeCheck,
-                  const RouterValues& router, INoticeSink& notices);
+                  const RouterValues& router, INoticeSink& notices, ILineOutcomes* outcomes = nullptr);
 
     SocketError OpenSocket(std::uint16_t port) { return m_socket.Open(port); }
     // See AlertLineParser::SetForeignSenderWarning.
@@ -46,9 +46,6 @@ public:
     }
 
     static constexpr std::int64_t kSliceMs = 2;
-    // The datagram being parsed, for the notice sink to read its sender and times; nullptr
-    // outside a parse.
-    const SyslogDatagram* CurrentDatagram() const { return m_current; }
 
     ReceiverState& m_state;
     SyslogSocket m_socket;
@@ -59,7 +56,6 @@ private:
 
     const IClock& m_clock;
     AlertLineParser m_parser;
-    const SyslogDatagram* m_current = nullptr;
 };
 
 }  // namespace torvane

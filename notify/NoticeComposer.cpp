@@ -60,10 +60,10 @@ Notice NoticeComposer::BlockNotice() const {
     return notice;
 }
 
-void NoticeComposer::ComposeNotice(AlertRecord record, int show) {
+LineFate NoticeComposer::ComposeNotice(AlertRecord record, int show) {
     if (show == 0) {
         FileStale(record);
-        return;
+        return LineFate::Withheld;
     }
     Notice notice = record.category == "BLK" ? BlockNotice() : AttackNotice(record);
     if (notice.layout == NoticeLayout::Block) {
@@ -71,7 +71,9 @@ void NoticeComposer::ComposeNotice(AlertRecord record, int show) {
         m_s.receiver.m_bBlocked = true;
         m_blockCountdown->Start(1000);
     }
-    // Composed is current, even when the repeat filter holds it back below.
+    // Composed is current, even when the repeat filter holds it back below; a recall names
+    // the router of this line, not of whatever came after it.
+    notice.router = m_s.receiver.m_strRouter;
     m_kind = notice.kind;
     m_notice = notice;
 
@@ -79,7 +81,7 @@ void NoticeComposer::ComposeNotice(AlertRecord record, int show) {
     IntakeCounters& counters = m_s.receiver.m_counters;
     if (notice.sentences == m_lastSentences && m_s.interval != 0 && now - m_lastNoticeUnix < m_s.interval) {
         ++counters.repeats;
-        return;
+        return LineFate::Repeat;
     }
     m_lastSentences = notice.sentences;
     m_lastNoticeUnix = now;
@@ -88,6 +90,7 @@ void NoticeComposer::ComposeNotice(AlertRecord record, int show) {
 
     notice.alert = std::move(record);
     ShowNotice(std::move(notice));
+    return LineFate::Shown;
 }
 
 void NoticeComposer::FileStale(const AlertRecord& record) {
@@ -112,11 +115,11 @@ void NoticeComposer::ShowMessage(const std::string& message) {
 
 void NoticeComposer::ShowNotice(Notice notice) {
     ++m_s.receiver.m_counters.shown;
+    notice.router = m_s.receiver.m_strRouter;
     Display(std::move(notice));
 }
 
 void NoticeComposer::Display(Notice notice) {
-    notice.router = m_s.receiver.m_strRouter;
     notice.threatCount = m_s.receiver.m_nThreatCount;
     SetKind(notice.kind);
     // In a storm the alert sound plays to its end instead of restarting with every notice.

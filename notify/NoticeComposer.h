@@ -38,12 +38,9 @@ public:
     };
     explicit NoticeComposer(Services services);
 
-    void ComposeNotice(AlertRecord record, int show) override;
+    LineFate ComposeNotice(AlertRecord record, int show) override;
     void ShowMessage(const std::string& message) override;
     void EndBlockNotice() override;
-    // A block holds the pop-up and the history line back: nothing to compose.
-    void FileDuringBlock(AlertRecord, int) override {}
-    void FileMessageDuringBlock(const std::string&) override {}
     // Shows the current notice again: an alert once and as plain, a block with ten more
     // seconds of refreshes.
     void RecallNotice();

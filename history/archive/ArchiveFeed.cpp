@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "decoding/NoticeSink.h"
+
 namespace torvane {
 
 std::string KindOfAlert(const std::string& category, const std::string& direction) {
@@ -22,20 +24,16 @@ std::string LocalDate(const IClock& clock, std::int64_t unixSeconds) {
     return text;
 }
 
-ArchiveFeed::ArchiveFeed(INoticeSink& next, const ReceiverState& state, const IClock& clock,
-                         std::function<const SyslogDatagram*()> current)
-    : m_next(next), m_state(state), m_clock(clock), m_current(std::move(current)) {
+ArchiveFeed::ArchiveFeed(const IClock& clock) : m_clock(clock) {
 }
 
-ArchiveRow ArchiveFeed::NewRow(const std::string& kind) {
+ArchiveRow ArchiveFeed::NewRow(const std::string& kind, const RouterLine& line) {
     ArchiveRow row;
     row.kind = kind;
     row.receivedUnix = m_clock.NowUnix();
-    if (const SyslogDatagram* datagram = m_current ? m_current() : nullptr) {
-        row.received = datagram->receiveTime;
-        row.routerTime = datagram->routerTime;
-        row.router = datagram->sourceAddress;
-    }
+    row.received = line.received;
+    row.routerTime = line.routerTime;
+    row.router = line.sender;
     return row;
 }
 
@@ -52,8 +50,9 @@ void ArchiveFeed::Add(ArchiveRow row, bool alert) {
     m_rows.push_back(std::move(row));
 }
 
-ArchiveRow ArchiveFeed::AlertRow(const AlertRecord& alert, int showFlag) {
-    ArchiveRow row = NewRow(KindOfAlert(alert.category, alert.direction));
+ArchiveRow ArchiveFeed::AlertRow(const RouterLine& line) {
+    const AlertRecord& alert = line.alert;
+    ArchiveRow row = NewRow(KindOfAlert(alert.category, alert.direction), line);
     row.received = alert.systemTime;
     row.routerTime = alert.routerTime;
     row.name = alert.name;
@@ -63,58 +62,39 @@ ArchiveRow ArchiveFeed::AlertRow(const AlertRecord& alert, int showFlag) {
     row.destination = alert.destination;
     row.sid = alert.sid;
     row.attackType = alert.attackType;
-    row.withheld = showFlag == 0;
+    row.withheld = !line.current;
     return row;
 }
 
-ArchiveRow ArchiveFeed::MessageRow(const std::string& message) {
-    ArchiveRow row = NewRow(kKindMessage);
-    row.name = kMessageMark + message;
-    return row;
-}
-
-void ArchiveFeed::ComposeNotice(AlertRecord alert, int showFlag) {
-    ArchiveRow row = AlertRow(alert, showFlag);
-    const std::uint64_t repeatsBefore = m_state.m_counters.repeats;
-    m_next.ComposeNotice(std::move(alert), showFlag);
-    if (m_state.m_counters.repeats != repeatsBefore && m_lastIsAlert) {
-        CountToday(row);
-        if (!m_rows.empty()) {
-            ++m_rows.back().count;
-        } else {
-            // The row it repeats was handed to the writer already.
-            ArchiveRow fold;
-            fold.foldIntoPrevious = true;
-            m_rows.push_back(std::move(fold));
-        }
+void ArchiveFeed::FoldRepeat(const RouterLine& line) {
+    CountToday(AlertRow(line));
+    if (!m_rows.empty()) {
+        ++m_rows.back().count;
         return;
     }
-    // A withheld alert never reached the repeat filter either.
-    Add(std::move(row), showFlag != 0);
+    // The row it repeats was handed to the writer already.
+    ArchiveRow fold;
+    fold.foldIntoPrevious = true;
+    m_rows.push_back(std::move(fold));
 }
 
-void ArchiveFeed::ShowMessage(const std::string& message) {
-    m_next.ShowMessage(message);
-    Add(MessageRow(message), false);
-}
-
-void ArchiveFeed::FileDuringBlock(AlertRecord alert, int showFlag) {
-    ArchiveRow row = AlertRow(alert, showFlag);
-    row.duringBlock = true;
-    Add(std::move(row), false);
-    m_next.FileDuringBlock(std::move(alert), showFlag);
-}
-
-void ArchiveFeed::FileMessageDuringBlock(const std::string& message) {
-    ArchiveRow row = MessageRow(message);
-    row.duringBlock = true;
-    Add(std::move(row), false);
-    m_next.FileMessageDuringBlock(message);
-}
-
-void ArchiveFeed::EndBlockNotice() {
-    m_next.EndBlockNotice();
-    Add(NewRow(kKindUnblock), false);
+void ArchiveFeed::Take(const LineOutcome& outcome) {
+    const RouterLine& line = outcome.line;
+    const LineFate fate = outcome.fate;
+    const bool kept = fate == LineFate::Shown || fate == LineFate::DuringBlock ||
+                      (line.kind == LineKind::Alert && (fate == LineFate::Repeat || fate == LineFate::Withheld));
+    if (!kept) return;
+    if (line.kind == LineKind::Alert && fate == LineFate::Repeat && m_lastIsAlert) {
+        FoldRepeat(line);
+        return;
+    }
+    ArchiveRow row = line.kind == LineKind::Alert     ? AlertRow(line)
+                     : line.kind == LineKind::Message ? NewRow(kKindMessage, line)
+                                                      : NewRow(kKindUnblock, line);
+    if (line.kind == LineKind::Message) row.name = kMessageMark + line.message;
+    row.duringBlock = fate == LineFate::DuringBlock;
+    // A withheld alert, or one held during a block, never reached the repeat filter.
+    Add(std::move(row), line.kind == LineKind::Alert && fate == LineFate::Shown);
 }
 
 std::vector<ArchiveRow> ArchiveFeed::TakeRows() {

@@ -1,32 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include <functional>
 #include <vector>
 
-#include "decoding/NoticeSink.h"
-#include "decoding/ReceiverState.h"
-#include "decoding/SyslogDatagram.h"
+#include "decoding/RouterLine.h"
 #include "history/archive/ArchiveRow.h"
 #include "platform/Clock.h"
 
 namespace torvane {
 
-// Sits between the line parser and the notice composer and turns every accepted alert,
-// administrator message and unblock, and every one a block held back, into an archive row,
-// passing each call on unchanged.
-// A repeat that the composer's repeat filter holds back folds into the alert row before it.
-class ArchiveFeed : public INoticeSink {
+// Turns the outcome of every line it keeps into an archive row: alerts shown, withheld or
+// held back during a block, administrator messages shown or held back, unblocks. A repeat
+// that the repeat filter held back folds into the alert row before it.
+class ArchiveFeed : public ILineOutcomes {
 public:
-    // current returns the datagram being parsed (for its sender and times), or nullptr.
-    ArchiveFeed(INoticeSink& next, const ReceiverState& state, const IClock& clock,
-                std::function<const SyslogDatagram*()> current);
+    explicit ArchiveFeed(const IClock& clock);
 
-    void ComposeNotice(AlertRecord alert, int showFlag) override;
-    void ShowMessage(const std::string& message) override;
-    void EndBlockNotice() override;
-    // Rows marked as arriving during a block; the composer is told nothing.
-    void FileDuringBlock(AlertRecord alert, int showFlag) override;
-    void FileMessageDuringBlock(const std::string& message) override;
+    void Take(const LineOutcome& outcome) override;
 
     // The rows since the last call, oldest first.
     std::vector<ArchiveRow> TakeRows();
@@ -42,19 +31,16 @@ public:
     void SetToday(Today today) { m_today = std::move(today); }
 
 private:
-    ArchiveRow NewRow(const std::string& kind);
-    ArchiveRow AlertRow(const AlertRecord& alert, int showFlag);
-    ArchiveRow MessageRow(const std::string& message);
-    // alert: a composed alert, the only kind of row a repeat may fold into.
+    ArchiveRow NewRow(const std::string& kind, const RouterLine& line);
+    ArchiveRow AlertRow(const RouterLine& line);
+    // alert: a shown alert, the only kind of row a repeat may fold into.
     void Add(ArchiveRow row, bool alert);
     void CountToday(const ArchiveRow& row);
+    void FoldRepeat(const RouterLine& line);
 
-    INoticeSink& m_next;
-    const ReceiverState& m_state;
     const IClock& m_clock;
-    std::function<const SyslogDatagram*()> m_current;
     std::vector<ArchiveRow> m_rows;
-    // The last row made is a composed alert (a repeat folds into it; never into a message, an
+    // The last row made is a shown alert (a repeat folds into it; never into a message, an
     // unblock, a withheld alert or a row held during a block, which the repeat filter did not
     // compare with).
     bool m_lastIsAlert = false;

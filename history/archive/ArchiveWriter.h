@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "history/archive/Archive.h"
+#include "platform/BackgroundWriter.h"
 
 namespace torvane {
 
@@ -25,7 +23,7 @@ public:
     ArchiveWriter(const std::string& path, ArchiveRetention retention, std::function<std::int64_t()> nowUnix);
     ArchiveWriter(const ArchiveWriter&) = delete;
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;
-    ~ArchiveWriter();
+    ~ArchiveWriter() = default;
 
     // Queues one batch (one transaction). Never blocks on the database.
     void Push(std::vector<ArchiveRow> rows);
@@ -44,26 +42,22 @@ public:
     static constexpr std::size_t kMaxQueuedRows = 65536;
 
 private:
-    void Run();
     void NoteFailure(const std::string& text);
+    bool Write(std::vector<ArchiveRow>& rows);
+    bool TrimStep();
 
     Archive m_archive;
     ArchiveRetention m_retention;
     std::function<std::int64_t()> m_nowUnix;
     bool m_opened = false;
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_idle;
-    std::deque<std::vector<ArchiveRow>> m_queue;
-    std::size_t m_queuedRows = 0;
-    bool m_busy = false;
-    bool m_stop = false;
+    std::mutex m_failureMutex;
     std::string m_failure;
     bool m_failureSaid = false;
     std::atomic<std::int64_t> m_rowsLost{0};
     std::atomic<std::int64_t> m_rowsTrimmed{0};
-    std::thread m_thread;
+    // Last: its thread ends before the archive closes.
+    BackgroundWriter<ArchiveRow> m_thread;
 };
 
 }  // namespace torvane

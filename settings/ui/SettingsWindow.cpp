@@ -54,7 +54,7 @@ SettingsWindow::SettingsWindow(SettingsWindowServices services, bool hideAtStart
     m_trayTimer = new QTimer(this);
     connect(m_trayTimer, &QTimer::timeout, this, [this] { CheckTray(); });
     connect(m_timeCheckBox, &QCheckBox::clicked, this, &SettingsWindow::OnTimeCheckClicked);
-    m_engine.OnDrained([this] { RefreshStatusLine(); });
+    m_drainFollower = m_engine.FollowDrains([this] { RefreshStatusLine(); });
 }
 
 void SettingsWindow::BuildPanel(const DialogUnits& du) {
@@ -148,7 +148,7 @@ void SettingsWindow::FitHeight() {
 }
 
 SettingsWindow::~SettingsWindow() {
-    m_engine.OnDrained(nullptr);
+    m_engine.StopFollowingDrains(m_drainFollower);
 }
 
 std::string SettingsWindow::Text(const char* key) const {

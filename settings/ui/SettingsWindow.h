@@ -115,6 +115,7 @@ private:
 
     SettingsWindowServices m_s;
     AlertEngine& m_engine;
+    int m_drainFollower = 0;  // the status line follows the engine's drains
     bool m_hideAtStart;
     bool m_hidden = false;
     // True while no tray host is there: the window stays shown, closing minimises.

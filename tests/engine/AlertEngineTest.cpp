@@ -44,7 +44,7 @@ public:
 struct EngineRig {
     EngineRig() {
         clock.SetLocal({2009, 5, 14, 7, 41, 48});
-        engine.OnDrained([this] { ++handled; });
+        engine.FollowDrains([this] { ++handled; });
         EXPECT_EQ(engine.ListenOn(514), SocketError::None);
     }
     std::string AlertDatagram(const std::string& name) {
@@ -164,6 +164,43 @@ TEST_F(EngineTest, OneDrainTakesQueuedDatagramsInOrderAndLaterMessagesDoNothing)
     // A second drain inside the first would take the later datagrams before the first is parsed.
     EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"first", "second", "third"}));
     EXPECT_EQ(engine.PendingDatagrams(), 0u);
+}
+
+// The status line and the service's status both follow the drains, in the order they came;
+// one that stops following, even from inside its call, hears no more.
+TEST_F(EngineTest, SeveralFollowersHearEveryDrainUntilTheyStop) {
+    std::vector<std::string> heard;
+    int second = 0;
+    engine.FollowDrains([&] { heard.push_back("first"); });
+    second = engine.FollowDrains([&] {
+        heard.push_back("second");
+        engine.StopFollowingDrains(second);
+    });
+    engine.FollowDrains([&] { heard.push_back("third"); });
+    for (int drain = 0; drain < 2; ++drain) {
+        socket.Arrive(AlertDatagram("Nimda"));
+        loop.RunUntilIdle();
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"first", "second", "third", "first", "third"}));
+    EXPECT_EQ(handled, 2) << "the rig's own follower heard both";
+}
+
+// Whoever follows the outcomes hears every line once, in arrival order, dropped ones too.
+TEST_F(EngineTest, OutcomesReachTheirFollowersInArrivalOrder) {
+    struct Follower : ILineOutcomes {
+        std::vector<std::string> heard;
+        void Take(const LineOutcome& o) override {
+            heard.push_back(o.line.sender + (o.fate == LineFate::Shown    ? " shown"
+                                             : o.fate == LineFate::Repeat ? " repeat"
+                                                                          : " other"));
+        }
+    } follower;
+    engine.FollowOutcomes(follower);
+    socket.Arrive(Alert("Nimda"), "10.0.0.1");
+    socket.Arrive(Syslog(sim::AlertLine(Head(0, true), {})), "10.0.0.9");
+    socket.Arrive(Alert("Nimda"), "10.0.0.2");
+    loop.RunUntilIdle();
+    EXPECT_EQ(follower.heard, (std::vector<std::string>{"10.0.0.1 shown", "10.0.0.9 other", "10.0.0.2 repeat"}));
 }
 
 // A drain works in slices that return to the event loop: a timer falls due between two
@@ -384,6 +421,35 @@ TEST_F(EngineTest, ABlockKeepsWhatArrivesDuringItInTheArchiveOnly) {
     EXPECT_EQ(Status()["rejected_blocked"], "5");
     EXPECT_EQ(Status()["rejected_token"], "1");
     EXPECT_EQ(Status()["accepted"], "2");
+}
+
+// A recalled notice names the router of the line it came from, whatever came later from
+// another address: a forged line, a signed message, a line outside the pin.
+TEST_F(EngineTest, ARecallNamesTheRouterOfItsOwnLine) {
+    struct Case {
+        const char* name;
+        std::string later;
+        bool pinned;
+    };
+    const Case cases[] = {
+        {"forged alert", Syslog(sim::AlertLine(Head(0, true), {})), false},
+        {"signed message", Syslog(sim::MessageLine(Head(), "call the help desk")), false},
+        {"alert outside the pin", AlertDatagram("Other"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        rig.engine.SetRouterPin(c.pinned ? "10.0.0.1" : "");
+        rig.socket.Arrive(rig.AlertDatagram("Nimda"), "10.0.0.1");
+        rig.socket.Arrive(c.later, "10.0.0.9");
+        rig.loop.RunUntilIdle();
+        ASSERT_FALSE(rig.notifier.shown.empty());
+        EXPECT_EQ(rig.notifier.shown.front().notice.router, "10.0.0.1");
+        rig.engine.RecallFromTray();
+        ASSERT_GE(rig.notifier.shown.size(), 2u);
+        EXPECT_NE(rig.notifier.shown.back().text.find("\"Nimda\""), std::string::npos);
+        EXPECT_EQ(rig.notifier.shown.back().notice.router, "10.0.0.1");
+    }
 }
 
 TEST_F(EngineTest, ArchiveThatCannotBeOpenedIsSaidOnceAndNoticesGoOn) {

@@ -9,7 +9,7 @@
 namespace torvane::test {
 
 struct NoticeCall {
-    std::string call;  // "Compose", "Show", "EndBlock", "DuringBlock" or "MessageDuringBlock"
+    std::string call;  // "Compose", "Show" or "EndBlock"
     AlertRecord alert;
     int flag = 0;  // show flag or notice type
     std::string title, text;
@@ -19,17 +19,12 @@ class RecordingNotices : public INoticeSink {
 public:
     std::vector<NoticeCall> calls;
 
-    void ComposeNotice(AlertRecord alert, int showFlag) override {
+    LineFate ComposeNotice(AlertRecord alert, int showFlag) override {
         calls.push_back({"Compose", std::move(alert), showFlag, {}, {}});
+        return showFlag != 0 ? LineFate::Shown : LineFate::Withheld;
     }
     void ShowMessage(const std::string& message) override { calls.push_back({"Show", {}, 1, {}, message}); }
     void EndBlockNotice() override { calls.push_back({"EndBlock", {}, 0, {}, {}}); }
-    void FileDuringBlock(AlertRecord alert, int showFlag) override {
-        calls.push_back({"DuringBlock", std::move(alert), showFlag, {}, {}});
-    }
-    void FileMessageDuringBlock(const std::string& message) override {
-        calls.push_back({"MessageDuringBlock", {}, 0, {}, message});
-    }
 };
 
 class RecordingSender : public IDatagramSender {

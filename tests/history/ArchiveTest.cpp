@@ -71,30 +71,24 @@ std::vector<ArchiveRow> AllRows(const std::string& path) {
     return reader.Rows({}, {ArchiveColumn::Received, false}, 0, 1000000);
 }
 
-// What the parser hands the notice sink, turned into rows: one per alert, with its kind, its
-// sender and whether the clock check withheld it; a repeat the composer holds back folds in.
+// The outcomes of the lines, turned into rows: one per alert, with its kind, its sender and
+// whether the clock check withheld it; a repeat the composer holds back folds in.
 TEST_F(ArchiveFixture, EveryKindGoesInAsOneRowAndComesBackWhole) {
-    struct Composer : INoticeSink {
-        ReceiverState& state;
-        bool holdBackAsRepeat = false;
-        explicit Composer(ReceiverState& s) : state(s) {}
-        void ComposeNotice(AlertRecord, int) override {
-            if (holdBackAsRepeat) ++state.m_counters.repeats;
-        }
-        void ShowMessage(const std::string&) override {}
-        void EndBlockNotice() override {}
-        void FileDuringBlock(AlertRecord, int) override { ++heldBack; }
-        void FileMessageDuringBlock(const std::string&) override { ++heldBack; }
-        int heldBack = 0;
-    };
-    ReceiverState state;
-    Composer composer(state);
     test::FakeClock clock;
-    SyslogDatagram datagram;
-    datagram.receiveTime = "2009-05-14 07:43:20";
-    datagram.routerTime = "May 14 07:43:19";
-    datagram.sourceAddress = "192.168.7.1";
-    ArchiveFeed feed(composer, state, clock, [&datagram] { return &datagram; });
+    RouterLine line;
+    line.received = "2009-05-14 07:43:20";
+    line.routerTime = "May 14 07:43:19";
+    line.sender = "192.168.7.1";
+    ArchiveFeed feed(clock);
+    const auto take = [&](LineKind kind, LineFate fate, const AlertRecord& alert = {}, bool current = true,
+                          const std::string& message = {}) {
+        RouterLine taken = line;
+        taken.kind = kind;
+        taken.alert = alert;
+        taken.current = current;
+        taken.message = message;
+        feed.Take({taken, fate});
+    };
 
     AlertRecord attack{.category = "ATK",
                        .direction = "W2L",
@@ -125,24 +119,32 @@ TEST_F(ArchiveFixture, EveryKindGoesInAsOneRowAndComesBackWhole) {
         std::int64_t count;
         bool duringBlock = false;
     } cases[] = {
-        {"attack", [&] { feed.ComposeNotice(attack, 1); }, "attack", "Nimda.A", false, 1},
-        {"virus", [&] { feed.ComposeNotice(virus, 1); }, "virus", virus.name, false, 1},
-        {"block", [&] { feed.ComposeNotice(block, 1); }, "block", "Nimda.A", false, 1},
-        {"attack during the block", [&] { feed.FileDuringBlock(attack, 1); }, "attack", "Nimda.A", false, 1, true},
-        {"stale block during the block", [&] { feed.FileDuringBlock(block, 0); }, "block", "Nimda.A", true, 1, true},
-        {"message during the block", [&] { feed.FileMessageDuringBlock("call me"); }, "message", "[MORVESTAL]call me",
+        {"attack", [&] { take(LineKind::Alert, LineFate::Shown, attack); }, "attack", "Nimda.A", false, 1},
+        {"virus", [&] { take(LineKind::Alert, LineFate::Shown, virus); }, "virus", virus.name, false, 1},
+        {"block", [&] { take(LineKind::Alert, LineFate::Shown, block); }, "block", "Nimda.A", false, 1},
+        {"attack during the block", [&] { take(LineKind::Alert, LineFate::DuringBlock, attack); }, "attack", "Nimda.A",
          false, 1, true},
-        {"unblock", [&] { feed.EndBlockNotice(); }, "unblock", "", false, 1},
-        {"message", [&] { feed.ShowMessage("hello"); }, "message", "[MORVESTAL]hello", false, 1},
-        {"withheld by the clock check", [&] { feed.ComposeNotice(attack, 0); }, "attack", "Nimda.A", true, 1},
-        {"unknown category", [&] { feed.ComposeNotice(other, 1); }, "xyz", "Nimda.A", false, 3},
+        {"stale block during the block", [&] { take(LineKind::Alert, LineFate::DuringBlock, block, false); }, "block",
+         "Nimda.A", true, 1, true},
+        {"message during the block", [&] { take(LineKind::Message, LineFate::DuringBlock, {}, true, "call me"); },
+         "message", "[MORVESTAL]call me", false, 1, true},
+        {"unblock", [&] { take(LineKind::Unblock, LineFate::Shown); }, "unblock", "", false, 1},
+        {"message", [&] { take(LineKind::Message, LineFate::Shown, {}, true, "hello"); }, "message", "[MORVESTAL]hello",
+         false, 1},
+        {"withheld by the clock check", [&] { take(LineKind::Alert, LineFate::Withheld, attack, false); }, "attack",
+         "Nimda.A", true, 1},
+        {"unknown category", [&] { take(LineKind::Alert, LineFate::Shown, other); }, "xyz", "Nimda.A", false, 3},
     };
     for (const Case& c : cases)
         c.call();
-    // Two repeats the composer held back fold into the row before them.
-    composer.holdBackAsRepeat = true;
-    feed.ComposeNotice(other, 1);
-    feed.ComposeNotice(other, 1);
+    // Two repeats the composer held back fold into the row before them; nothing else of what
+    // became of a line makes a row.
+    take(LineKind::Alert, LineFate::Repeat, other);
+    take(LineKind::Alert, LineFate::Repeat, other);
+    take(LineKind::Alert, LineFate::SwitchedOff, other);
+    take(LineKind::Query, LineFate::Answered, {}, true, "[c=CMD][s=ID]");
+    take(LineKind::Alert, LineFate::Rejected, other);
+    take(LineKind::Message, LineFate::Rejected, {}, false, "stale");
 
     std::vector<ArchiveRow> rows = feed.TakeRows();
     ASSERT_EQ(rows.size(), std::size(cases));
@@ -151,8 +153,7 @@ TEST_F(ArchiveFixture, EveryKindGoesInAsOneRowAndComesBackWhole) {
         ASSERT_TRUE(archive.Open(m_path)) << archive.Error();
         ASSERT_TRUE(archive.WriteBatch(rows)) << archive.Error();
         // A repeat whose row was already written folds in through the writer.
-        composer.holdBackAsRepeat = true;
-        feed.ComposeNotice(other, 1);
+        take(LineKind::Alert, LineFate::Repeat, other);
         ASSERT_TRUE(archive.WriteBatch(feed.TakeRows())) << archive.Error();
     }
     const std::vector<ArchiveRow> back = AllRows(m_path);
@@ -178,17 +179,14 @@ TEST_F(ArchiveFixture, EveryKindGoesInAsOneRowAndComesBackWhole) {
             EXPECT_EQ(back[i].attackType, "Worm");
         }
     }
-    EXPECT_EQ(composer.heldBack, 3);
     const ArchiveFeed::Today today = feed.TodayCounts(clock.NowUnix());
     EXPECT_EQ(today.attacks, 4);  // attack, virus, the one during the block and the withheld one
     EXPECT_EQ(today.blocks, 2);
 
     // A repeat never folds into a row the repeat filter did not compare with.
-    composer.holdBackAsRepeat = false;
-    feed.ShowMessage("between");
-    feed.FileDuringBlock(other, 1);
-    composer.holdBackAsRepeat = true;
-    feed.ComposeNotice(other, 1);
+    take(LineKind::Message, LineFate::Shown, {}, true, "between");
+    take(LineKind::Alert, LineFate::DuringBlock, other);
+    take(LineKind::Alert, LineFate::Repeat, other);
     const std::vector<ArchiveRow> after = feed.TakeRows();
     ASSERT_EQ(after.size(), 3u);
     EXPECT_FALSE(after[2].foldIntoPrevious);

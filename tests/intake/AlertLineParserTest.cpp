@@ -55,7 +55,11 @@ protected:
     RouterValues router;
     RecordingSender sender;
     RecordingNotices notices;
-    AlertLineParser parser{state, timeCheck, router, clock, sender, notices};
+    struct Outcomes : ILineOutcomes {
+        std::vector<LineOutcome> taken;
+        void Take(const LineOutcome& outcome) override { taken.push_back(outcome); }
+    } outcomes;
+    AlertLineParser parser{state, timeCheck, router, clock, sender, notices, &outcomes};
     SourceEntry slot;
 };
 
@@ -164,6 +168,58 @@ TEST_F(ParserTest, DropsLinesThatFailAGateSilently) {
         EXPECT_TRUE(sender.sent.empty());
         EXPECT_EQ(state.m_bBlocked, before.m_bBlocked);
     }
+}
+
+// Every line comes out once with what became of it, and why when it was dropped, with the
+// sender it came from.
+TEST_F(ParserTest, EveryLineHasOneOutcome) {
+    const std::string alert = "[c=ATK][v1=W->L][v2=Nimda][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]";
+    const auto blocked = [&] { state.m_bBlocked = true; };
+    const auto clockChecked = [&] { timeCheck.m_bTimeCheck = true; };
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        std::string message;
+        LineFate fate;
+        Rejection why;
+    } cases[] = {
+        {"not a router line", [] {}, "hello", LineFate::Rejected, Rejection::NotRouterLine},
+        {"outside the pin", [&] { state.m_routerPin = ParseRouterAddresses("10.9.9.9"); }, Head() + alert,
+         LineFate::Rejected, Rejection::Sender},
+        {"forged", [] {}, Head(0, true) + alert, LineFate::Rejected, Rejection::Token},
+        {"alert", [] {}, Head() + alert, LineFate::Shown, Rejection::None},
+        {"stale alert", clockChecked, Head(-3600) + alert, LineFate::Withheld, Rejection::None},
+        {"stale message", clockChecked, Head(-3600) + "[c=MSG][m=hi]", LineFate::Rejected, Rejection::Clock},
+        {"alert switched off", [&] { state.m_bAlertNotice = false; }, Head() + alert, LineFate::SwitchedOff,
+         Rejection::None},
+        {"alert during a block", blocked, Head() + alert, LineFate::DuringBlock, Rejection::None},
+        {"message during a block", blocked, Head() + "[c=MSG][m=hi]", LineFate::DuringBlock, Rejection::None},
+        {"query during a block", blocked, Head() + "[c=CMD][s=ID]", LineFate::Rejected, Rejection::Blocked},
+        {"query", [] {}, Head() + "[c=CMD][s=ID]", LineFate::Answered, Rejection::None},
+        {"unblock", blocked, Head() + "[c=UBLK]", LineFate::Shown, Rejection::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state = ReceiverState{};
+        timeCheck = TimeCheckSettings{};
+        outcomes.taken.clear();
+        c.setup();
+        Parse(c.message, "192.168.1.1");
+        ASSERT_EQ(outcomes.taken.size(), 1u);
+        EXPECT_EQ(outcomes.taken[0].fate, c.fate);
+        EXPECT_EQ(outcomes.taken[0].why, c.why);
+        EXPECT_EQ(outcomes.taken[0].line.sender, "192.168.1.1");
+    }
+    // A time code seen over a minute before is a replay.
+    clockChecked();
+    outcomes.taken.clear();
+    const std::string once = Head() + alert;
+    Parse(once);
+    clock.AdvanceMs(61000);
+    Parse(once);
+    ASSERT_EQ(outcomes.taken.size(), 2u);
+    EXPECT_EQ(outcomes.taken[0].fate, LineFate::Shown);
+    EXPECT_EQ(outcomes.taken[1].why, Rejection::Replay);
 }
 
 TEST_F(ParserTest, UnblockEndsTheBlock) {
@@ -308,42 +364,43 @@ TEST_F(ParserTest, ATimeCodeSeenOverAMinuteBeforeIsRefusedAsAReplay) {
     }
 }
 
-// A block holds back the pop-up, not the record: signed alerts and messages go to the sink
-// as filed during the block; forged lines and queries do not, and nothing ends the block but
-// an unblock.
+// A block holds back the pop-up, not the record: signed alerts and messages come out as held
+// during the block, and the composer hears nothing of them; forged lines and queries are
+// dropped, and nothing ends the block but an unblock.
 TEST_F(ParserTest, DuringABlockSignedAlertsAndMessagesAreFiledNotShown) {
     const std::string alert = "[c=ATK][v1=W->L][v2=Nimda][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]";
     struct Case {
         const char* name;
         bool check;
         std::string line;
-        const char* call;
-        int flag;
+        LineFate fate;
+        bool current;
         std::uint64_t blocked, token, stale;
     } cases[] = {
-        {"alert", false, Head() + alert, "DuringBlock", 1, 1, 0, 0},
-        {"block line again", false, Head() + "[c=BLK][v1=W->L][v2=Scan][v3=Block] S:R=x, a->b]", "DuringBlock", 1, 1, 0,
-         0},
-        {"message", false, Head() + "[c=MSG][m=call me]", "MessageDuringBlock", 0, 1, 0, 0},
-        {"stale alert, check on", true, Head(-660) + alert, "DuringBlock", 0, 1, 0, 0},
-        {"stale message, check on", true, Head(-660) + "[c=MSG][m=old]", "", 0, 0, 0, 1},
-        {"forged alert", false, Head(0, true) + alert, "", 0, 0, 1, 0},
-        {"query", false, Head() + "[c=CMD][s=ID]", "", 0, 1, 0, 0},
+        {"alert", false, Head() + alert, LineFate::DuringBlock, true, 1, 0, 0},
+        {"block line again", false, Head() + "[c=BLK][v1=W->L][v2=Scan][v3=Block] S:R=x, a->b]", LineFate::DuringBlock,
+         true, 1, 0, 0},
+        {"message", false, Head() + "[c=MSG][m=call me]", LineFate::DuringBlock, true, 1, 0, 0},
+        {"stale alert, check on", true, Head(-660) + alert, LineFate::DuringBlock, false, 1, 0, 0},
+        {"stale message, check on", true, Head(-660) + "[c=MSG][m=old]", LineFate::Rejected, false, 0, 0, 1},
+        {"forged alert", false, Head(0, true) + alert, LineFate::Rejected, true, 0, 1, 0},
+        {"query", false, Head() + "[c=CMD][s=ID]", LineFate::Rejected, true, 1, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         notices.calls.clear();
+        outcomes.taken.clear();
         state = ReceiverState{};
         state.m_bBlocked = true;
         timeCheck.m_bTimeCheck = c.check;
         Parse(c.line);
-        ASSERT_EQ(notices.calls.size(), std::string(c.call).empty() ? 0u : 1u);
-        if (!notices.calls.empty()) {
-            EXPECT_EQ(notices.calls[0].call, c.call);
-            EXPECT_EQ(notices.calls[0].flag, c.flag);
-            if (notices.calls[0].call == "MessageDuringBlock") {
-                EXPECT_EQ(notices.calls[0].text, "call me");
-            }
+        EXPECT_TRUE(notices.calls.empty());
+        ASSERT_EQ(outcomes.taken.size(), 1u);
+        const LineOutcome& outcome = outcomes.taken[0];
+        EXPECT_EQ(outcome.fate, c.fate);
+        EXPECT_EQ(outcome.line.current, c.current);
+        if (outcome.line.kind == LineKind::Message && c.fate == LineFate::DuringBlock) {
+            EXPECT_EQ(outcome.line.message, "call me");
         }
         EXPECT_TRUE(sender.sent.empty());
         EXPECT_TRUE(state.m_bBlocked);

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "decoding/RouterLine.h"
+#include "decoding/RouterValues.h"
+#include "decoding/SyslogDatagram.h"
+#include "decoding/TimeCheckSettings.h"
+#include "decoding/TokenCipher.h"
+#include "platform/Clock.h"
+
+namespace torvane {
+
+// Reads a datagram's line: its kind, its signature, its clock verdict and its fields. Changes
+// nothing but the cipher's chain, which restarts for every line.
+RouterLine ReadRouterLine(const SyslogDatagram& datagram, const RouterValues& router,
+                          const TimeCheckSettings& timeCheck, const IClock& clock, TokenCipher& cipher);
+
+// Text between the last '=' and the last ']' of a line.
+std::string LastEqualsValue(const std::string& line);
+
+}  // namespace torvane

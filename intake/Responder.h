@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <string>
+#include <vector>
+
+#include "decoding/ReceiverState.h"
+#include "decoding/RouterValues.h"
+#include "decoding/TokenCipher.h"
+#include "intake/AnswerPolicy.h"
+#include "intake/DatagramSender.h"
+#include "platform/Clock.h"
+
+namespace torvane {
+
+// Answers the router's identity and port queries: builds the signed answer from the host's
+// identity texts, asks the answer policy where and how often it may go, sends it and counts
+// what became of it.
+class Responder {
+public:
+    // host: the identity texts read and the answer counters written.
+    Responder(ReceiverState& host, const RouterValues& router, const IClock& clock, IDatagramSender& sender);
+
+    // Answers query to destination; the cipher goes on in the chain of the query's own token.
+    void Answer(const std::string& destination, bool relayed, bool pinned, std::string query, TokenCipher& cipher);
+    // See AnswerPolicy::SetOwnSubnets.
+    void SetOwnSubnets(std::vector<Ipv4Subnet> subnets) { m_policy.SetOwnSubnets(std::move(subnets)); }
+
+private:
+    ReceiverState& m_host;
+    const RouterValues& m_router;
+    const IClock& m_clock;
+    IDatagramSender& m_sender;
+    AnswerPolicy m_policy;
+};
+
+}  // namespace torvane
