@@ -30,12 +30,6 @@ struct ArchiveRow {
     bool operator==(const ArchiveRow&) const = default;
 };
 
-// The text fields in the archive's column order, from received to attackType.
-inline constexpr std::string ArchiveRow::*kArchiveTextFields[] = {
-    &ArchiveRow::received, &ArchiveRow::routerTime, &ArchiveRow::kind,      &ArchiveRow::name,
-    &ArchiveRow::action,   &ArchiveRow::severity,   &ArchiveRow::source,    &ArchiveRow::destination,
-    &ArchiveRow::router,   &ArchiveRow::sid,        &ArchiveRow::attackType};
-
 inline constexpr char kKindAttack[] = "attack";
 inline constexpr char kKindVirus[] = "virus";
 inline constexpr char kKindBlock[] = "block";

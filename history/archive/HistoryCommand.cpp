@@ -46,27 +46,20 @@ std::optional<HistoryFormat> ParseHistoryFormat(const std::string& text) {
 }
 
 const std::vector<std::string>& ArchiveColumnTitles() {
-    static const std::vector<std::string> titles = {
-        "received",    "router_time", "kind", "name",        "action",   "severity", "source",
-        "destination", "router",      "sid",  "attack_type", "withheld", "count",    "during_block"};
+    static const std::vector<std::string> titles = [] {
+        std::vector<std::string> names;
+        for (const ArchiveColumnInfo& c : kArchiveColumnTable)
+            names.emplace_back(c.name);
+        return names;
+    }();
     return titles;
 }
 
 std::vector<std::string> ArchiveRowFields(const ArchiveRow& r) {
-    return {r.received,
-            r.routerTime,
-            r.kind,
-            r.name,
-            r.action,
-            r.severity,
-            r.source,
-            r.destination,
-            r.router,
-            r.sid,
-            r.attackType,
-            r.withheld ? "yes" : "no",
-            std::to_string(r.count),
-            r.duringBlock ? "yes" : "no"};
+    std::vector<std::string> fields;
+    for (const ArchiveColumnInfo& c : kArchiveColumnTable)
+        fields.push_back(ColumnText(c, r));
+    return fields;
 }
 
 std::string CsvSafeField(const std::string& field) {
@@ -154,13 +147,12 @@ void PrintHistory(ArchiveReader& reader, const ArchiveFilter& filter, HistoryFor
                 case HistoryFormat::Json: {
                     out << (first ? "\n  {" : ",\n  {");
                     for (std::size_t i = 0; i < fields.size(); ++i) {
-                        out << (i == 0 ? "" : ", ") << JsonString(titles[i]) << ": ";
-                        if (titles[i] == "count")
-                            out << row.count;
-                        else if (titles[i] == "withheld")
-                            out << (row.withheld ? "true" : "false");
-                        else if (titles[i] == "during_block")
-                            out << (row.duringBlock ? "true" : "false");
+                        const ArchiveColumnInfo& c = kArchiveColumnTable[i];
+                        out << (i == 0 ? "" : ", ") << JsonString(c.name) << ": ";
+                        if (c.flag != nullptr)
+                            out << (row.*c.flag ? "true" : "false");
+                        else if (c.number != nullptr)
+                            out << row.*c.number;
                         else
                             out << JsonString(fields[i]);
                     }
