@@ -86,8 +86,7 @@ SocketError AlertEngine::Start(const SettingsStore& stored, INetworkInterfaces& 
                 filter.sinceUnix = now - 86400;
                 for (const ArchiveBucket& bucket : reader.Buckets(filter, false)) {
                     if (bucket.start != today.date) continue;
-                    if (bucket.kind == kKindAttack || bucket.kind == kKindVirus) today.attacks += bucket.alerts;
-                    if (bucket.kind == kKindBlock) today.blocks += bucket.alerts;
+                    today.Add(bucket.kind, bucket.alerts);
                 }
                 m_archiveFeed.SetToday(today);
             }

@@ -6,15 +6,6 @@
 
 namespace torvane {
 
-std::string KindOfAlert(const std::string& category, const std::string& direction) {
-    if (category == "ATK") return direction == "L2W" ? kKindVirus : kKindAttack;
-    if (category == "BLK") return kKindBlock;
-    std::string kind = category;
-    for (char& c : kind)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return kind;
-}
-
 std::string LocalDate(const IClock& clock, std::int64_t unixSeconds) {
     const CivilTime t = clock.ToLocal(unixSeconds);
     char text[16];
@@ -42,8 +33,7 @@ ArchiveRow ArchiveFeed::NewRow(const std::string& kind) {
 void ArchiveFeed::CountToday(const ArchiveRow& row) {
     const std::string date = row.received.substr(0, 10);
     if (date != m_today.date) m_today = Today{date, 0, 0};
-    if (row.kind == kKindAttack || row.kind == kKindVirus) ++m_today.attacks;
-    if (row.kind == kKindBlock) ++m_today.blocks;
+    m_today.Add(row.kind, 1);
 }
 
 void ArchiveFeed::Add(ArchiveRow row, bool alert) {
@@ -68,7 +58,7 @@ ArchiveRow ArchiveFeed::AlertRow(const AlertRecord& alert, int showFlag) {
 }
 
 ArchiveRow ArchiveFeed::MessageRow(const std::string& message) {
-    ArchiveRow row = NewRow(kKindMessage);
+    ArchiveRow row = NewRow(KindName(AlertKind::Message));
     row.name = kMessageMark + message;
     return row;
 }
@@ -114,7 +104,7 @@ void ArchiveFeed::FileMessageDuringBlock(const std::string& message) {
 
 void ArchiveFeed::EndBlockNotice() {
     m_next.EndBlockNotice();
-    Add(NewRow(kKindUnblock), false);
+    Add(NewRow(KindName(AlertKind::Unblock)), false);
 }
 
 std::vector<ArchiveRow> ArchiveFeed::TakeRows() {
@@ -124,6 +114,13 @@ std::vector<ArchiveRow> ArchiveFeed::TakeRows() {
 ArchiveFeed::Today ArchiveFeed::TodayCounts(std::int64_t nowUnix) const {
     const std::string date = LocalDate(m_clock, nowUnix);
     return date == m_today.date ? m_today : Today{date, 0, 0};
+}
+
+void ArchiveFeed::Today::Add(const std::string& kind, std::int64_t alerts) {
+    const AlertKindInfo* info = FindKind(kind);
+    if (info == nullptr) return;
+    if (info->tally == KindTally::Attacks) attacks += alerts;
+    if (info->tally == KindTally::Blocks) blocks += alerts;
 }
 
 }  // namespace torvane
