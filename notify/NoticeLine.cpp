@@ -51,12 +51,6 @@ void TextField(std::string& out, const std::string& field) {
     AppendEscaped(out, field, '|', "\\x%02X");
 }
 
-void JsonString(std::string& out, const std::string& value) {
-    out += '"';
-    AppendEscaped(out, value, '"', "\\u%04x");
-    out += '"';
-}
-
 }  // namespace
 
 NoticeLineFields LineFieldsOf(const Notice& notice, int resourceId) {
@@ -95,9 +89,7 @@ std::string NoticeJsonLine(const NoticeLineFields& f) {
     std::string out = "{";
     const auto member = [&out](const char* name, const std::string& value) {
         if (out.size() > 1) out += ',';
-        JsonString(out, name);
-        out += ':';
-        JsonString(out, value);
+        out += JsonString(name) + ':' + JsonString(value);
     };
     member("time", f.time);
     member("kind", NoticeKindName(f.kind));

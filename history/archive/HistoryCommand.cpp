@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "decoding/TextCut.h"
+
 namespace torvane {
 
 std::optional<std::int64_t> ParseHistoryTime(const std::string& text, const IClock& clock) {
@@ -84,49 +86,6 @@ std::string CsvRecord(const std::vector<std::string>& fields) {
         line += '"';
     }
     return line + "\r\n";
-}
-
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            if (c == '"' || c == '\\') {
-                out += '\\';
-                out += static_cast<char>(c);
-            } else if (c < 0x20 || c == 0x7F) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += static_cast<char>(c);
-            }
-            ++i;
-            continue;
-        }
-        // A whole, shortest-form UTF-8 sequence is copied; anything else is one U+FFFD.
-        const std::size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        bool valid = len != 0 && i + len <= n;
-        for (std::size_t k = 1; valid && k < len; ++k)
-            valid = (p[i + k] & 0xC0) == 0x80;
-        if (valid) {
-            std::uint32_t cp = c & (0x7F >> len);
-            for (std::size_t k = 1; k < len; ++k)
-                cp = (cp << 6) | (p[i + k] & 0x3F);
-            const std::uint32_t least = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
-            valid = cp >= least && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-        }
-        if (valid) {
-            out.append(text, i, len);
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out + "\"";
 }
 
 void PrintHistory(ArchiveReader& reader, const ArchiveFilter& filter, HistoryFormat format, std::ostream& out) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "decoding/TextCut.h"
 #include "fakes/FakeClock.h"
 #include "history/archive/Archive.h"
 #include "history/archive/ArchiveFeed.h"
@@ -438,7 +439,7 @@ TEST(CsvAndJson, QuoteOnlyWhatNeedsIt) {
     } json[] = {
         {"plain", "\"plain\""},
         {"q\"b\\", "\"q\\\"b\\\\\""},
-        {std::string("c\x01\n", 3), "\"c\\u0001\\u000a\""},
+        {std::string("c\x01\n\r\t\x7F", 6), "\"c\\u0001\\n\\r\\t\\u007f\""},
         {"\xE4\xBD\xA0", "\"\xE4\xBD\xA0\""},          // a whole UTF-8 character stays
         {"\xD6\xD0", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},  // GBK bytes are not UTF-8
         {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},  // an overlong form neither
