@@ -259,7 +259,7 @@ std::vector<std::string> AlertEngine::RouterAddresses() const {
 
 std::string LastAlertText(const IClock& clock, std::int64_t lastAlertUnix) {
     if (lastAlertUnix == 0) return std::string();
-    return FormatReceiveTime(clock.ToLocal(lastAlertUnix));
+    return LocalTimeText(clock, lastAlertUnix, TimeTextStyle::DateTime);
 }
 
 std::string StatusLine(const LanguageTable& language, const ListenState& listen, const std::string& lastAlert) {

@@ -7,10 +7,7 @@
 namespace torvane {
 
 std::string LocalDate(const IClock& clock, std::int64_t unixSeconds) {
-    const CivilTime t = clock.ToLocal(unixSeconds);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year % 10000, t.month % 100, t.day % 100);
-    return text;
+    return LocalTimeText(clock, unixSeconds, TimeTextStyle::Date);
 }
 
 ArchiveFeed::ArchiveFeed(INoticeSink& next, const ReceiverState& state, const IClock& clock,
