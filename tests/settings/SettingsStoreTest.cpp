@@ -62,7 +62,7 @@ TEST(SettingsTable, EveryKeyReadsBackWhatItWrites) {
     changed.timeCheck = true;
     changed.timeCheckMinutes = 30;
     ASSERT_NE(changed, Settings{}) << "every member differs from its default";
-    for (std::size_t i = 0; i < kSettingRuleCount; ++i) {
+    for (std::size_t i = 0; i < std::size(kSettingRules); ++i) {
         const char* key = kSettingRules[i].key;
         SCOPED_TRACE(key);
         const SettingValues one = WriteSettings(changed, {key});
@@ -75,7 +75,7 @@ TEST(SettingsTable, EveryKeyReadsBackWhatItWrites) {
         EXPECT_EQ(ReadSettings(one), expected);
     }
     SettingValues all;
-    for (std::size_t i = 0; i < kSettingRuleCount; ++i)
+    for (std::size_t i = 0; i < std::size(kSettingRules); ++i)
         all.push_back(WriteSettings(changed, {kSettingRules[i].key}).at(0));
     EXPECT_EQ(ReadSettings(all), changed);
     EXPECT_TRUE(WriteSettings(changed, {"port", "No such key"}).empty());
