@@ -154,8 +154,8 @@ std::string_view Trim(std::string_view text, std::string_view blanks) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-std::string JsonString(std::string_view text) {
-    std::string out = "\"";
+std::string EscapedText(std::string_view text, char quote, const char* controlFormat) {
+    std::string out;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t length = Utf8CharacterAt(text, i);
         if (length != 1) {
@@ -166,7 +166,7 @@ std::string JsonString(std::string_view text) {
         }
         const char c = text[i++];
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+        if (c == quote || c == '\\') {
             out += '\\';
             out += c;
         } else if (c == '\n') {
@@ -177,13 +177,17 @@ std::string JsonString(std::string_view text) {
             out += "\\t";
         } else if (byte < 0x20 || byte == 0x7F) {
             char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            std::snprintf(escaped, sizeof escaped, controlFormat, byte);
             out += escaped;
         } else {
             out += c;
         }
     }
-    return out + '"';
+    return out;
+}
+
+std::string JsonString(std::string_view text) {
+    return '"' + EscapedText(text, '"', "\\u%04x") + '"';
 }
 
 std::size_t Utf8CharacterAt(std::string_view text, std::size_t i) {

@@ -36,6 +36,10 @@ std::string WholeUtf8(std::string_view text);
 // ASCII, written as \xNN.
 std::string QuotableText(std::string_view text, std::size_t maxBytes = 64, bool asciiOnly = false);
 
+// UTF-8 text with its backslashes and quote escaped, line feed, carriage return and tab as
+// \n, \r, \t, the other control bytes and DEL printed by controlFormat (which takes the byte);
+// each byte that starts no well-formed UTF-8 character becomes U+FFFD.
+std::string EscapedText(std::string_view text, char quote, const char* controlFormat);
 // A JSON string literal of UTF-8 text: quote and backslash escaped, line feed, carriage
 // return and tab as \n, \r, \t, the other control bytes and DEL as \u00XX; each byte that
 // starts no well-formed UTF-8 character becomes U+FFFD. Every JSON writer goes through it.
