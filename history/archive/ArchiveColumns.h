@@ -45,6 +45,7 @@ struct ArchiveColumnInfo {
 
 inline constexpr char kSqlText[] = "TEXT NOT NULL";
 inline constexpr char kSqlInteger[] = "INTEGER NOT NULL";
+inline constexpr char kSqlIntegerOrZero[] = "INTEGER NOT NULL DEFAULT 0";
 
 inline constexpr ArchiveColumnInfo kArchiveColumnTable[] = {
     {ArchiveColumn::Received, "received", kSqlText, 1, "HIS_Systime", &ArchiveRow::received, {}, {}, "received_unix"},
@@ -60,13 +61,7 @@ inline constexpr ArchiveColumnInfo kArchiveColumnTable[] = {
     {ArchiveColumn::AttackType, "attack_type", kSqlText, 1, "HIS_AVType", &ArchiveRow::attackType},
     {ArchiveColumn::Withheld, "withheld", kSqlInteger, 1, "ARC_Withheld", {}, &ArchiveRow::withheld},
     {ArchiveColumn::Count, "count", kSqlInteger, 1, "ARC_Count", {}, {}, &ArchiveRow::count},
-    {ArchiveColumn::DuringBlock,
-     "during_block",
-     "INTEGER NOT NULL DEFAULT 0",
-     3,
-     "ARC_DuringBlock",
-     {},
-     &ArchiveRow::duringBlock},
+    {ArchiveColumn::DuringBlock, "during_block", kSqlIntegerOrZero, 3, "ARC_DuringBlock", {}, &ArchiveRow::duringBlock},
 };
 inline constexpr int kArchiveColumns = static_cast<int>(std::size(kArchiveColumnTable));
 
