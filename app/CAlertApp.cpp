@@ -398,9 +398,8 @@ int CAlertApp::RunHistory(const CommandLine& line) {
     if (!time(line.since, "since", filter.sinceUnix) || !time(line.until, "until", filter.untilUnix))
         return kUsageExitStatus;
     for (const std::string& kind : line.kinds) {
-        if (kind != kKindAttack && kind != kKindVirus && kind != kKindBlock && kind != kKindUnblock &&
-            kind != kKindMessage) {
-            std::cerr << "torvane-alert: --kind " << kind << ": not one of attack, virus, block, unblock, message\n"
+        if (FindKind(kind) == nullptr) {
+            std::cerr << "torvane-alert: --kind " << kind << ": not one of " << KindNameList() << "\n"
                       << kTryHelp << std::endl;
             return kUsageExitStatus;
         }

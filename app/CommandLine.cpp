@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include "decoding/AlertKind.h"
 #include "decoding/TextCut.h"
 
 namespace torvane {
@@ -38,8 +39,8 @@ struct Options {
     QCommandLineOption since{"since", "history: alerts received at or after <time>.", "time"};
     QCommandLineOption until{"until", "history: alerts received before <time>.", "time"};
     QCommandLineOption kind{"kind",
-                            "history: only alerts of kind <k> (attack, virus, block, unblock, message); "
-                            "several by commas or repeats.",
+                            QString::fromStdString("history: only alerts of kind <k> (" + KindNameList() +
+                                                   "); several by commas or repeats."),
                             "k"};
     QCommandLineOption search{"search", "history: only alerts with <text> in any field.", "text"};
     QCommandLineOption format{"format",

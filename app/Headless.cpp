@@ -19,21 +19,8 @@ LineNotifier::LineNotifier(std::ostream& out, bool json, const IClock& clock)
 
 void LineNotifier::Show(const Notice& notice) {
     NoticeLineFields fields = LineFieldsOf(notice);
-    fields.time = LocalIsoTime(m_clock.NowUnix());
+    fields.time = LocalTimeText(m_clock, m_clock.NowUnix(), TimeTextStyle::Iso8601);
     m_out << (m_json ? NoticeJsonLine(fields) : NoticeTextLine(fields)) << std::endl;
-}
-
-std::string LocalIsoTime(std::int64_t unixTime) {
-    const auto t = static_cast<std::time_t>(unixTime);
-    std::tm local{};
-    ::localtime_r(&t, &local);
-    const long offset = local.tm_gmtoff / 60;
-    const long hours = (offset < 0 ? -offset : offset) / 60, minutes = (offset < 0 ? -offset : offset) % 60;
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, offset < 0 ? '-' : '+',
-                  hours, minutes);
-    return buffer;
 }
 
 void StreamMessageBox::Show(const std::string& title, const std::string& text, MessageIcon icon) {

@@ -31,9 +31,6 @@ private:
     const IClock& m_clock;
 };
 
-// The local time of unixTime as ISO 8601 with the UTC offset: "2026-12-15T14:45:01+01:00".
-std::string LocalIsoTime(std::int64_t unixTime);
-
 // The syslog priority prefix journald reads at the start of a line: "<3>" for errors,
 // "<4>" for warnings, "<6>" for information; empty when not writing to the journal.
 enum class LogPriority { Error = 3, Warning = 4, Info = 6 };

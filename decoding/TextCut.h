@@ -16,8 +16,8 @@ std::string Mid(std::string_view text, int pos);
 std::string Left(std::string_view text, int n);
 std::string Right(std::string_view text, int n);
 bool Contains(std::string_view text, std::string_view pattern);
-// The text without the blanks and tabs at either end.
-std::string_view Trim(std::string_view text);
+// The text without the characters of blanks (by default blanks and tabs) at either end.
+std::string_view Trim(std::string_view text, std::string_view blanks = " \t");
 
 // The length of the well-formed UTF-8 character at text[i]: 1 for ASCII, 2 to 4 for a
 // multi-byte one (no overlong form, surrogate or code point above U+10FFFF), 0 for a byte
@@ -35,6 +35,15 @@ std::string WholeUtf8(std::string_view text);
 // control bytes, direction and line controls, and with asciiOnly every byte outside printable
 // ASCII, written as \xNN.
 std::string QuotableText(std::string_view text, std::size_t maxBytes = 64, bool asciiOnly = false);
+
+// UTF-8 text with its backslashes and quote escaped, line feed, carriage return and tab as
+// \n, \r, \t, the other control bytes and DEL printed by controlFormat (which takes the byte);
+// each byte that starts no well-formed UTF-8 character becomes U+FFFD.
+std::string EscapedText(std::string_view text, char quote, const char* controlFormat);
+// A JSON string literal of UTF-8 text: quote and backslash escaped, line feed, carriage
+// return and tab as \n, \r, \t, the other control bytes and DEL as \u00XX; each byte that
+// starts no well-formed UTF-8 character becomes U+FFFD. Every JSON writer goes through it.
+std::string JsonString(std::string_view text);
 
 // Decimal integer read from the start ("  -12x" -> -12, "" -> 0), printed as "%02X".
 std::string DecimalToHex(std::string_view decimal);

@@ -86,8 +86,7 @@ SocketError AlertEngine::Start(const SettingsStore& stored, INetworkInterfaces& 
                 filter.sinceUnix = now - 86400;
                 for (const ArchiveBucket& bucket : reader.Buckets(filter, false)) {
                     if (bucket.start != today.date) continue;
-                    if (bucket.kind == kKindAttack || bucket.kind == kKindVirus) today.attacks += bucket.alerts;
-                    if (bucket.kind == kKindBlock) today.blocks += bucket.alerts;
+                    today.Add(bucket.kind, bucket.alerts);
                 }
                 m_archiveFeed.SetToday(today);
             }
@@ -260,7 +259,7 @@ std::vector<std::string> AlertEngine::RouterAddresses() const {
 
 std::string LastAlertText(const IClock& clock, std::int64_t lastAlertUnix) {
     if (lastAlertUnix == 0) return std::string();
-    return FormatReceiveTime(clock.ToLocal(lastAlertUnix));
+    return LocalTimeText(clock, lastAlertUnix, TimeTextStyle::DateTime);
 }
 
 std::string StatusLine(const LanguageTable& language, const ListenState& listen, const std::string& lastAlert) {

@@ -19,13 +19,6 @@ constexpr std::size_t kFloodDepth = 256;
 constexpr std::int64_t kReleaseEveryMs = 1000;
 }  // namespace
 
-std::string FormatReceiveTime(const CivilTime& t) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
-    return buffer;
-}
-
 SyslogSocket::SyslogSocket(IUdpSocket& socket, ICallPoster& poster, const IClock& clock, IntakeCounters& counters)
     : m_socket(socket),
       m_poster(poster),
@@ -178,7 +171,7 @@ void SyslogSocket::ReleaseFloodMemory() {
 const std::string& SyslogSocket::ReceiveTimeText() {
     const std::int64_t now = m_clock.NowUnix();
     if (now != m_timeTextSecond) {
-        m_timeText = FormatReceiveTime(m_clock.ToLocal(now));
+        m_timeText = LocalTimeText(m_clock, now, TimeTextStyle::DateTime);
         m_timeTextSecond = now;
     }
     return m_timeText;

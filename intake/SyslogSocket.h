@@ -91,7 +91,4 @@ private:
     std::string m_timeText;
 };
 
-// Local time as "%Y-%m-%d %H:%M:%S".
-std::string FormatReceiveTime(const CivilTime& t);
-
 }  // namespace torvane

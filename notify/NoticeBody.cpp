@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "decoding/TextCut.h"
 #include "notify/PopupText.h"
 
 namespace torvane {
@@ -10,9 +11,7 @@ namespace torvane {
 namespace {
 
 std::string Trimmed(const std::string& s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+    return std::string(Trim(s, " "));
 }
 
 // "1" and "/300" are one number: no blank before a closing mark.

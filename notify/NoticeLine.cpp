@@ -10,51 +10,8 @@ namespace torvane {
 
 namespace {
 
-// Appends text with its backslashes, quote (the field separator '|', or JSON's '"'), line
-// ends, tabs and other control characters escaped; each byte that is not UTF-8 becomes
-// U+FFFD. controlFormat prints the remaining control bytes.
-void AppendEscaped(std::string& out, const std::string& text, char quote, const char* controlFormat) {
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = Utf8CharacterAt(text, i);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
-        if (length > 1) {
-            out.append(text, i, length);
-            i += length;
-            continue;
-        }
-        const char c = text[i++];
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\' || c == quote) {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, controlFormat, byte);
-            out += buffer;
-        } else {
-            out += c;
-        }
-    }
-}
-
 void TextField(std::string& out, const std::string& field) {
-    AppendEscaped(out, field, '|', "\\x%02X");
-}
-
-void JsonString(std::string& out, const std::string& value) {
-    out += '"';
-    AppendEscaped(out, value, '"', "\\u%04x");
-    out += '"';
+    out += EscapedText(field, '|', "\\x%02X");
 }
 
 }  // namespace
@@ -95,9 +52,7 @@ std::string NoticeJsonLine(const NoticeLineFields& f) {
     std::string out = "{";
     const auto member = [&out](const char* name, const std::string& value) {
         if (out.size() > 1) out += ',';
-        JsonString(out, name);
-        out += ':';
-        JsonString(out, value);
+        out += JsonString(name) + ':' + JsonString(value);
     };
     member("time", f.time);
     member("kind", NoticeKindName(f.kind));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "decoding/RouterProtocol.h"
+#include "decoding/TextCut.h"
 
 namespace torvane {
 namespace {
@@ -19,11 +20,9 @@ std::optional<std::string> ReadFile(IFileStore& files, const std::string& path) 
     return std::move(read.bytes);
 }
 
-std::string Trim(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\"'");
-    if (first == std::string::npos) return "";
-    const auto last = s.find_last_not_of(" \t\r\"'");
-    return s.substr(first, last - first + 1);
+// A line of a shell-style file without its blanks and quotes at either end.
+std::string Unquoted(const std::string& s) {
+    return std::string(Trim(s, " \t\r\"'"));
 }
 
 // The value of `NAME=value` in a shell-style settings file, quotes stripped.
@@ -31,8 +30,8 @@ std::string ConfValue(const std::string& text, const std::string& name) {
     std::istringstream lines(text);
     std::string line, value;
     while (std::getline(lines, line)) {
-        const std::string t = Trim(line);
-        if (t.rfind(name + "=", 0) == 0) value = Trim(t.substr(name.size() + 1));
+        const std::string t = Unquoted(line);
+        if (t.rfind(name + "=", 0) == 0) value = Unquoted(t.substr(name.size() + 1));
     }
     return value;
 }
@@ -151,7 +150,7 @@ bool RichRulesAccept(const std::vector<std::string>& rules, int port) {
         const bool accepts = std::find(w.begin(), w.end(), "accept") != w.end();
         for (std::size_t i = 0; accepts && i + 2 < w.size(); ++i) {
             if (w[i] != "port" || w[i + 1].rfind("port=", 0) != 0 || w[i + 2] != "protocol=\"udp\"") continue;
-            std::string ports = Trim(w[i + 1].substr(5));
+            std::string ports = Unquoted(w[i + 1].substr(5));
             std::replace(ports.begin(), ports.end(), '-', ':');
             if (PortListHas(ports, port)) return true;
         }

@@ -107,10 +107,13 @@ std::optional<std::string> SettingsFile::Find(const SettingValues& values, std::
 
 std::optional<long> SettingsFile::FindNumber(const SettingValues& values, std::string_view name) {
     const auto text = Find(values, name);
-    if (!text) return std::nullopt;
+    return text ? Number(*text) : std::nullopt;
+}
+
+std::optional<long> SettingsFile::Number(std::string_view text) {
     long value = 0;
-    const char* first = text->data();
-    const char* last = first + text->size();
+    const char* first = text.data();
+    const char* last = first + text.size();
     const auto [ptr, ec] = std::from_chars(first, last, value);
     if (ec != std::errc() || ptr != last || value < -2147483648L || value > 4294967295L) return std::nullopt;
     return value;

@@ -50,6 +50,8 @@ public:
     static std::optional<std::string> Find(const SettingValues& values, std::string_view name);
     // A value read as a 32-bit number; nothing when missing or not a number.
     static std::optional<long> FindNumber(const SettingValues& values, std::string_view name);
+    // A stored text read as a 32-bit number; nothing when it is not one.
+    static std::optional<long> Number(std::string_view text);
 
 private:
     IFileStore& m_files;

@@ -3,22 +3,6 @@
 
 namespace torvane {
 
-namespace {
-
-constexpr const char* kPort = "Port";
-constexpr const char* kInterval = "Interval";
-constexpr const char* kLaunch = "Launch on Startup";
-constexpr const char* kRouterAddresses = "RouterAddresses";
-constexpr const char* kNoticeStyle = "NoticeStyle";
-constexpr const char* kAlertNotices = "AlertNotices";
-constexpr const char* kBlockNotices = "BlockNotices";
-constexpr const char* kArchiveDays = "ArchiveDays";
-constexpr const char* kArchiveMaxMB = "ArchiveMaxMB";
-constexpr const char* kTimeCheck = "TimeCheck";
-constexpr const char* kTimeCheckMinutes = "TimeCheckMinutes";
-
-}  // namespace
-
 SettingsStore::SettingsStore(const SettingsFile& file, const AutostartEntry& autostart, std::string executablePath,
                              Warn warn)
     : m_file(file), m_autostart(autostart), m_executablePath(std::move(executablePath)), m_warn(std::move(warn)) {
@@ -36,7 +20,7 @@ int SettingsStore::LoadPortAndInterval(int& interval) const {
     switch (m_file.Read(values)) {
         case SettingsFile::State::Missing:
             // Store the interval with the port, or the next start would read it as 0 (no filter).
-            m_file.Set({{kPort, std::to_string(kDefaultPort)}, {kInterval, std::to_string(kDefaultInterval)}});
+            m_file.Set(WriteSettings(Settings{}, {"Port", "Interval"}));
             return kDefaultPort;
         case SettingsFile::State::Unreadable:
             // The user's values are still in there: run on the built-in ones, write nothing.
@@ -45,19 +29,12 @@ int SettingsStore::LoadPortAndInterval(int& interval) const {
         case SettingsFile::State::Read:
             break;
     }
-    if (SettingsFile::Find(values, kInterval)) {
-        const long stored = SettingsFile::FindNumber(values, kInterval).value_or(-1);
-        interval = (stored >= 0 && stored <= kIntervalMax) ? static_cast<int>(stored) : kDefaultInterval;
-    } else {
-        interval = 0;
-    }
+    interval = ReadSettings(values).interval;
     return StoredPort(values);
 }
 
 int StoredPort(const SettingValues& values) {
-    const long port = SettingsFile::FindNumber(values, kPort).value_or(kDefaultPort);
-    // A port no socket can bind (edited by hand) falls back to the default.
-    return IsValidPort(port) ? static_cast<int>(port) : kDefaultPort;
+    return ReadSettings(values).port;
 }
 
 bool SettingsStore::Unreadable() const {
@@ -69,7 +46,7 @@ int SettingsStore::LoadLaunchOnStartup() const {
     SettingValues values;
     switch (m_file.Read(values)) {
         case SettingsFile::State::Missing:
-            m_file.Set({{kLaunch, "1"}});
+            m_file.Set(WriteSettings(Settings{}, {"Launch on Startup"}));
             return 1;
         case SettingsFile::State::Unreadable:
             WarnUnreadableOnce();
@@ -77,16 +54,28 @@ int SettingsStore::LoadLaunchOnStartup() const {
         case SettingsFile::State::Read:
             break;
     }
-    return SettingsFile::FindNumber(values, kLaunch).value_or(1) != 0 ? 1 : 0;
+    return ReadSettings(values).launchOnStartup ? 1 : 0;
 }
 
-bool SettingsStore::SavePortAndInterval(int port, int interval) const {
+Settings SettingsStore::Load() const {
+    const auto values = m_file.Open();
+    return values ? ReadSettings(*values) : Settings{};
+}
+
+bool SettingsStore::Store(const Settings& settings, std::initializer_list<std::string_view> keys) const {
     SettingValues values;
     if (m_file.Read(values) == SettingsFile::State::Unreadable) {
         if (m_warn) m_warn("Settings_Keep_Msg");
         return false;
     }
-    return m_file.Set({{kPort, std::to_string(port)}, {kInterval, std::to_string(interval)}});
+    return m_file.Set(WriteSettings(settings, keys));
+}
+
+bool SettingsStore::SavePortAndInterval(int port, int interval) const {
+    Settings settings;
+    settings.port = port;
+    settings.interval = interval;
+    return Store(settings, {"Port", "Interval"});
 }
 
 void SettingsStore::SetAutostart(bool on) const {
@@ -94,17 +83,15 @@ void SettingsStore::SetAutostart(bool on) const {
     const SettingsFile::State state = m_file.Read(values);
     // Refused with the port and interval already; the entry follows the stored switch.
     if (state == SettingsFile::State::Unreadable) return;
-    if (state == SettingsFile::State::Missing) {
-        m_file.Set({{kLaunch, "0"}});
-        return;
+    Settings settings;
+    settings.launchOnStartup = on && state != SettingsFile::State::Missing;
+    if (state != SettingsFile::State::Missing) {
+        if (on)
+            m_autostart.Write(m_executablePath);
+        else
+            m_autostart.Remove();
     }
-    if (on) {
-        m_autostart.Write(m_executablePath);
-        m_file.Set({{kLaunch, "1"}});
-    } else {
-        m_autostart.Remove();
-        m_file.Set({{kLaunch, "0"}});
-    }
+    m_file.Set(WriteSettings(settings, {"Launch on Startup"}));
 }
 
 void SettingsStore::LoadRouterValues(RouterValues& router, std::vector<std::string>* malformed) const {
@@ -133,65 +120,41 @@ bool SettingsStore::SaveRouterValues(const RouterValues& router) const {
 }
 
 std::string SettingsStore::LoadRouterAddresses() const {
-    const auto values = m_file.Open();
-    if (!values) return std::string();
-    return SettingsFile::Find(*values, kRouterAddresses).value_or(std::string());
+    return Load().routerAddresses;
 }
 
 NoticeStyle SettingsStore::LoadNoticeStyle() const {
-    const auto values = m_file.Open();
-    if (!values) return NoticeStyle::Popup;
-    return SettingsFile::Find(*values, kNoticeStyle) == "desktop" ? NoticeStyle::Desktop : NoticeStyle::Popup;
+    return Load().noticeStyle;
 }
 
 NoticeSwitches SettingsStore::LoadNoticeSwitches() const {
-    NoticeSwitches switches;
-    const auto values = m_file.Open();
-    if (!values) return switches;
-    switches.alert = SettingsFile::Find(*values, kAlertNotices) != "0";
-    switches.block = SettingsFile::Find(*values, kBlockNotices) != "0";
-    return switches;
+    const Settings settings = Load();
+    return {settings.alertNotices, settings.blockNotices};
 }
 
 void SettingsStore::LoadArchiveLimits(int& days, int& maxMegabytes) const {
-    days = kDefaultArchiveDays;
-    maxMegabytes = kDefaultArchiveMaxMB;
-    const auto values = m_file.Open();
-    if (!values) return;
-    if (const auto n = SettingsFile::FindNumber(*values, kArchiveDays))
-        days = CheckedArchiveLimit(*n, kArchiveDaysMax, kDefaultArchiveDays);
-    if (const auto n = SettingsFile::FindNumber(*values, kArchiveMaxMB))
-        maxMegabytes = CheckedArchiveLimit(*n, kArchiveMaxMBMax, kDefaultArchiveMaxMB);
+    const Settings settings = Load();
+    days = settings.archiveDays;
+    maxMegabytes = settings.archiveMaxMB;
 }
 
 bool SettingsStore::SaveAdvanced(const std::string& routerAddresses, NoticeStyle style) const {
-    SettingValues values;
-    if (m_file.Read(values) == SettingsFile::State::Unreadable) {
-        if (m_warn) m_warn("Settings_Keep_Msg");
-        return false;
-    }
-    return m_file.Set(
-        {{kRouterAddresses, routerAddresses}, {kNoticeStyle, style == NoticeStyle::Desktop ? "desktop" : "popup"}});
+    Settings settings;
+    settings.routerAddresses = routerAddresses;
+    settings.noticeStyle = style;
+    return Store(settings, {"RouterAddresses", "NoticeStyle"});
 }
 
 TimeCheckSettings SettingsStore::LoadTimeCheck() const {
-    TimeCheckSettings check;
-    const auto values = m_file.Open();
-    if (!values) return check;
-    check.m_bTimeCheck = SettingsFile::Find(*values, kTimeCheck) == "1";
-    if (const auto n = SettingsFile::FindNumber(*values, kTimeCheckMinutes))
-        check.m_nTimeCheckMinutes = CheckedTimeCheckMinutes(*n);
-    return check;
+    const Settings settings = Load();
+    return {settings.timeCheck, settings.timeCheckMinutes};
 }
 
 bool SettingsStore::SaveTimeCheck(const TimeCheckSettings& check) const {
-    SettingValues values;
-    if (m_file.Read(values) == SettingsFile::State::Unreadable) {
-        if (m_warn) m_warn("Settings_Keep_Msg");
-        return false;
-    }
-    return m_file.Set({{kTimeCheck, check.m_bTimeCheck ? "1" : "0"},
-                       {kTimeCheckMinutes, std::to_string(CheckedTimeCheckMinutes(check.m_nTimeCheckMinutes))}});
+    Settings settings;
+    settings.timeCheck = check.m_bTimeCheck;
+    settings.timeCheckMinutes = check.m_nTimeCheckMinutes;
+    return Store(settings, {"TimeCheck", "TimeCheckMinutes"});
 }
 
 }  // namespace torvane

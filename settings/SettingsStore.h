@@ -8,12 +8,10 @@
 #include "decoding/RouterValues.h"
 #include "decoding/TimeCheckSettings.h"
 #include "settings/SettingValues.h"
+#include "settings/Settings.h"
 #include "settings/SettingsFile.h"
 
 namespace torvane {
-
-// How notices reach the user: the skinned pop-up, or the desktop's notification service.
-enum class NoticeStyle { Popup, Desktop };
 
 // Which kinds of signed lines are acted on.
 struct NoticeSwitches {
@@ -59,6 +57,12 @@ public:
     NoticeSwitches LoadNoticeSwitches() const;
     // ArchiveDays and ArchiveMaxMB, checked (see CheckedArchiveLimit); defaults when missing.
     void LoadArchiveLimits(int& days, int& maxMegabytes) const;
+    // Every setting as the file holds it, checked; the defaults when it is missing or cannot
+    // be read.
+    Settings Load() const;
+    // Stores the named keys of settings; refuses (warning "Settings_Keep_Msg") and writes
+    // nothing over a file that cannot be read. False when nothing was stored.
+    bool Store(const Settings& settings, std::initializer_list<std::string_view> keys) const;
     // Whether the file exists but cannot be read now: it may hold the router's values, so
     // the intake must not open on the built-in ones.
     bool Unreadable() const;

@@ -12,33 +12,25 @@ namespace torvane {
 namespace {
 
 // Each step takes the database from the version before it to its own; steps never change
-// once released, so every older database walks the same path.
-const char* const kMigrations[] = {
-    // 1: the alerts.
-    "CREATE TABLE alerts ("
-    " id INTEGER PRIMARY KEY,"
-    " received_unix INTEGER NOT NULL,"
-    " received TEXT NOT NULL,"
-    " router_time TEXT NOT NULL,"
-    " kind TEXT NOT NULL,"
-    " name TEXT NOT NULL,"
-    " action TEXT NOT NULL,"
-    " severity TEXT NOT NULL,"
-    " source TEXT NOT NULL,"
-    " destination TEXT NOT NULL,"
-    " router TEXT NOT NULL,"
-    " sid TEXT NOT NULL,"
-    " attack_type TEXT NOT NULL,"
-    " withheld INTEGER NOT NULL,"
-    " count INTEGER NOT NULL)",
+// once released, so every older database walks the same path. A step adds the columns of its
+// version (see kArchiveColumnTable) and then runs its entry here.
+const char* const kOtherSteps[] = {
+    // 1: the alerts, all in columns.
+    "",
     // 2: what the window, the command and retention look up by.
     "CREATE INDEX alerts_received ON alerts(received_unix);"
     "CREATE INDEX alerts_kind ON alerts(kind, received_unix);"
     "CREATE INDEX alerts_router ON alerts(router, received_unix)",
-    // 3: lines that came while a block was in force, kept but never shown.
-    "ALTER TABLE alerts ADD COLUMN during_block INTEGER NOT NULL DEFAULT 0",
 };
-static_assert(std::size(kMigrations) == kArchiveSchemaVersion);
+static_assert(std::size(kOtherSteps) <= kArchiveSchemaVersion);
+
+std::string MigrationStep(int version) {
+    std::string sql = ColumnsMigration(version);
+    const auto other = static_cast<std::size_t>(version - 1);
+    if (other < std::size(kOtherSteps) && kOtherSteps[other][0] != 0)
+        sql += (sql.empty() ? "" : ";") + std::string(kOtherSteps[other]);
+    return sql;
+}
 
 int UserVersion(sqlite3* db) {
     sqlite3_stmt* statement = nullptr;
@@ -82,8 +74,8 @@ bool MigrateArchive(sqlite3* db, int toVersion, std::string& error) {
     }
     for (int version = from + 1; version <= toVersion; ++version) {
         // A step and its version number commit together, so a crash leaves a whole version.
-        const std::string sql = std::string("BEGIN IMMEDIATE;") + kMigrations[version - 1] +
-                                ";PRAGMA user_version=" + std::to_string(version) + ";COMMIT";
+        const std::string sql =
+            "BEGIN IMMEDIATE;" + MigrationStep(version) + ";PRAGMA user_version=" + std::to_string(version) + ";COMMIT";
         char* message = nullptr;
         if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
             error = message != nullptr ? message : sqlite3_errmsg(db);
@@ -154,11 +146,11 @@ bool Archive::Open(const std::string& path) {
         Close();
         return false;
     }
-    if (sqlite3_prepare_v3(m_db,
-                           "INSERT INTO alerts(received_unix, received, router_time, kind, name, action, severity,"
-                           " source, destination, router, sid, attack_type, withheld, count, during_block)"
-                           " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                           -1, SQLITE_PREPARE_PERSISTENT, &m_insert, nullptr) != SQLITE_OK ||
+    std::string insert = "INSERT INTO alerts(received_unix, " + ColumnNameList() + ") VALUES(?";
+    for (int i = 0; i < kArchiveColumns; ++i)
+        insert += ",?";
+    if (sqlite3_prepare_v3(m_db, (insert + ")").c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_insert, nullptr) !=
+            SQLITE_OK ||
         sqlite3_prepare_v3(m_db, "UPDATE alerts SET count = count + ? WHERE id = ?", -1, SQLITE_PREPARE_PERSISTENT,
                            &m_fold, nullptr) != SQLITE_OK) {
         Fail("cannot prepare the archive's statements");
@@ -187,12 +179,15 @@ bool Archive::WriteBatch(const std::vector<ArchiveRow>& rows) {
         } else {
             sqlite3_stmt* s = m_insert;
             sqlite3_bind_int64(s, 1, row.receivedUnix);
-            int column = 2;
-            for (const auto field : kArchiveTextFields)
-                BindText(s, column++, row.*field);
-            sqlite3_bind_int(s, 13, row.withheld ? 1 : 0);
-            sqlite3_bind_int64(s, 14, row.count);
-            sqlite3_bind_int(s, 15, row.duringBlock ? 1 : 0);
+            int index = 2;
+            for (const ArchiveColumnInfo& c : kArchiveColumnTable) {
+                if (c.text != nullptr)
+                    BindText(s, index++, row.*c.text);
+                else if (c.flag != nullptr)
+                    sqlite3_bind_int(s, index++, row.*c.flag ? 1 : 0);
+                else
+                    sqlite3_bind_int64(s, index++, row.*c.number);
+            }
             ok = sqlite3_step(s) == SQLITE_DONE;
             sqlite3_reset(s);
             if (ok) m_lastId = sqlite3_last_insert_rowid(m_db);

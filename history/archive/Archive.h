@@ -4,15 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "history/archive/ArchiveRow.h"
+#include "history/archive/ArchiveColumns.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace torvane {
 
-// The schema version this build writes; older databases are migrated on open.
-inline constexpr int kArchiveSchemaVersion = 3;
+// The schema version this build writes; older databases are migrated on open. 2 is the last
+// step that added no column (the indexes).
+inline constexpr int kArchiveSchemaVersion = std::max(2, NewestColumnVersion());
 inline constexpr char kArchiveFileName[] = "alerts.sqlite3";
 
 // How much the archive keeps. 0 switches a limit off.

@@ -8,20 +8,8 @@
 
 namespace torvane {
 
-std::string KindOfAlert(const std::string& category, const std::string& direction) {
-    if (category == "ATK") return direction == "L2W" ? kKindVirus : kKindAttack;
-    if (category == "BLK") return kKindBlock;
-    std::string kind = category;
-    for (char& c : kind)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return kind;
-}
-
 std::string LocalDate(const IClock& clock, std::int64_t unixSeconds) {
-    const CivilTime t = clock.ToLocal(unixSeconds);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year % 10000, t.month % 100, t.day % 100);
-    return text;
+    return LocalTimeText(clock, unixSeconds, TimeTextStyle::Date);
 }
 
 ArchiveFeed::ArchiveFeed(const IClock& clock) : m_clock(clock) {
@@ -40,8 +28,7 @@ ArchiveRow ArchiveFeed::NewRow(const std::string& kind, const RouterLine& line) 
 void ArchiveFeed::CountToday(const ArchiveRow& row) {
     const std::string date = row.received.substr(0, 10);
     if (date != m_today.date) m_today = Today{date, 0, 0};
-    if (row.kind == kKindAttack || row.kind == kKindVirus) ++m_today.attacks;
-    if (row.kind == kKindBlock) ++m_today.blocks;
+    m_today.Add(row.kind, 1);
 }
 
 void ArchiveFeed::Add(ArchiveRow row, bool alert) {
@@ -89,8 +76,8 @@ void ArchiveFeed::Take(const LineOutcome& outcome) {
         return;
     }
     ArchiveRow row = line.kind == LineKind::Alert     ? AlertRow(line)
-                     : line.kind == LineKind::Message ? NewRow(kKindMessage, line)
-                                                      : NewRow(kKindUnblock, line);
+                     : line.kind == LineKind::Message ? NewRow(KindName(AlertKind::Message), line)
+                                                      : NewRow(KindName(AlertKind::Unblock), line);
     if (line.kind == LineKind::Message) row.name = kMessageMark + line.message;
     row.duringBlock = fate == LineFate::DuringBlock;
     // A withheld alert, or one held during a block, never reached the repeat filter.
@@ -104,6 +91,13 @@ std::vector<ArchiveRow> ArchiveFeed::TakeRows() {
 ArchiveFeed::Today ArchiveFeed::TodayCounts(std::int64_t nowUnix) const {
     const std::string date = LocalDate(m_clock, nowUnix);
     return date == m_today.date ? m_today : Today{date, 0, 0};
+}
+
+void ArchiveFeed::Today::Add(const std::string& kind, std::int64_t alerts) {
+    const AlertKindInfo* info = FindKind(kind);
+    if (info == nullptr) return;
+    if (info->tally == KindTally::Attacks) attacks += alerts;
+    if (info->tally == KindTally::Blocks) blocks += alerts;
 }
 
 }  // namespace torvane

@@ -24,6 +24,8 @@ public:
         std::string date;  // local "%Y-%m-%d"
         std::int64_t attacks = 0;
         std::int64_t blocks = 0;
+        // Adds alerts of the kind to the count its kind tallies in, if any.
+        void Add(const std::string& kind, std::int64_t alerts);
     };
     // The counts for the local day of nowUnix (zero after midnight until new alerts come).
     Today TodayCounts(std::int64_t nowUnix) const;

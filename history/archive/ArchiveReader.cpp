@@ -9,13 +9,9 @@ namespace torvane {
 
 namespace {
 
-constexpr const char* kColumnNames[kArchiveColumns] = {
-    "received_unix", "router_time", "kind", "name",        "action",   "severity", "source",
-    "destination",   "router",      "sid",  "attack_type", "withheld", "count",    "during_block"};
-
-constexpr char kSelect[] =
-    "SELECT id, received_unix, received, router_time, kind, name, action, severity, source, destination, router, sid,"
-    " attack_type, withheld, count, during_block FROM alerts";
+std::string SelectSql() {
+    return "SELECT id, received_unix, " + ColumnNameList() + " FROM alerts";
+}
 
 // The WHERE clause is made of fixed pieces only; every value is bound in Bind().
 struct Where {
@@ -56,11 +52,10 @@ Where MakeWhere(const ArchiveFilter& f) {
         w.texts.push_back(f.router);
     }
     if (!f.search.empty()) {
-        std::string any = "(";
-        const char* fields[] = {"received", "router_time", "kind",   "name", "action",     "severity",
-                                "source",   "destination", "router", "sid",  "attack_type"};
-        for (std::size_t i = 0; i < std::size(fields); ++i) {
-            any += std::string(i == 0 ? "" : " OR ") + "instr(lower(" + fields[i] + "), ?) > 0";
+        std::string any;
+        for (const ArchiveColumnInfo& c : kArchiveColumnTable) {
+            if (c.text == nullptr) continue;
+            any += std::string(any.empty() ? "(" : " OR ") + "instr(lower(" + c.name + "), ?) > 0";
             w.texts.push_back(LowerAscii(f.search));
         }
         parts.push_back(any + ")");
@@ -82,6 +77,20 @@ int Bind(sqlite3_stmt* s, const Where& w) {
 std::string Text(sqlite3_stmt* s, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
     return text != nullptr ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, column))) : "";
+}
+
+// The table's columns from the third result column on, as SelectSql() lists them.
+void ReadColumns(sqlite3_stmt* s, ArchiveRow& row) {
+    int index = 2;
+    for (const ArchiveColumnInfo& c : kArchiveColumnTable) {
+        if (c.text != nullptr)
+            row.*c.text = Text(s, index);
+        else if (c.flag != nullptr)
+            row.*c.flag = sqlite3_column_int(s, index) != 0;
+        else
+            row.*c.number = sqlite3_column_int64(s, index);
+        ++index;
+    }
 }
 
 }  // namespace
@@ -125,8 +134,9 @@ std::vector<ArchiveRow> ArchiveReader::Rows(const ArchiveFilter& filter, Archive
     if (m_db == nullptr) return rows;
     const Where w = MakeWhere(filter);
     const char* order = sort.descending ? " DESC" : " ASC";
-    const std::string sql = std::string(kSelect) + w.sql + " ORDER BY " + kColumnNames[static_cast<int>(sort.column)] +
-                            order + ", id" + order + " LIMIT ? OFFSET ?";
+    const ArchiveColumnInfo& by = ColumnInfo(sort.column);
+    const std::string sql = SelectSql() + w.sql + " ORDER BY " + (by.sortBy != nullptr ? by.sortBy : by.name) + order +
+                            ", id" + order + " LIMIT ? OFFSET ?";
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
         m_error = sqlite3_errmsg(m_db);
@@ -140,12 +150,7 @@ std::vector<ArchiveRow> ArchiveReader::Rows(const ArchiveFilter& filter, Archive
         ArchiveRow r;
         r.id = sqlite3_column_int64(s, 0);
         r.receivedUnix = sqlite3_column_int64(s, 1);
-        int column = 2;
-        for (const auto field : kArchiveTextFields)
-            r.*field = Text(s, column++);
-        r.withheld = sqlite3_column_int(s, 13) != 0;
-        r.count = sqlite3_column_int64(s, 14);
-        r.duringBlock = sqlite3_column_int(s, 15) != 0;
+        ReadColumns(s, r);
         rows.push_back(std::move(r));
     }
     if (step != SQLITE_DONE) m_error = sqlite3_errmsg(m_db);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "history/archive/ArchiveRow.h"
+#include "history/archive/ArchiveColumns.h"
 
 struct sqlite3;
 
@@ -19,25 +19,6 @@ struct ArchiveFilter {
     std::string router;                     // this sender exactly
     std::string search;                     // a substring of any text field, case-insensitive for ASCII
 };
-
-// The columns a query can sort by, in the window's order.
-enum class ArchiveColumn {
-    Received,
-    RouterTime,
-    Kind,
-    Name,
-    Action,
-    Severity,
-    Source,
-    Destination,
-    Router,
-    Sid,
-    AttackType,
-    Withheld,
-    Count,
-    DuringBlock
-};
-inline constexpr int kArchiveColumns = 14;
 
 struct ArchiveSort {
     ArchiveColumn column = ArchiveColumn::Received;

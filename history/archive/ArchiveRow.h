@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "decoding/AlertKind.h"
+
 namespace torvane {
 
 // One accepted alert as the archive keeps it.
@@ -11,7 +13,7 @@ struct ArchiveRow {
     std::int64_t receivedUnix = 0;  // seconds since the epoch, when it was received
     std::string received;           // the same instant as local "%Y-%m-%d %H:%M:%S"
     std::string routerTime;         // as the router's syslog header said it
-    std::string kind;               // see the kind names below
+    std::string kind;               // an AlertKind's name, or a category it does not know
     std::string name;               // threat or virus name; the text of a message
     std::string action;
     std::string severity;     // "L", "M", "H" or empty
@@ -29,21 +31,5 @@ struct ArchiveRow {
 
     bool operator==(const ArchiveRow&) const = default;
 };
-
-// The text fields in the archive's column order, from received to attackType.
-inline constexpr std::string ArchiveRow::*kArchiveTextFields[] = {
-    &ArchiveRow::received, &ArchiveRow::routerTime, &ArchiveRow::kind,      &ArchiveRow::name,
-    &ArchiveRow::action,   &ArchiveRow::severity,   &ArchiveRow::source,    &ArchiveRow::destination,
-    &ArchiveRow::router,   &ArchiveRow::sid,        &ArchiveRow::attackType};
-
-inline constexpr char kKindAttack[] = "attack";
-inline constexpr char kKindVirus[] = "virus";
-inline constexpr char kKindBlock[] = "block";
-inline constexpr char kKindUnblock[] = "unblock";
-inline constexpr char kKindMessage[] = "message";
-
-// "ATK" from outside (W2L) is an attack, "ATK" from inside (L2W) a virus leaving the host,
-// "BLK" a block; another category is kept in lower case as the router sent it.
-std::string KindOfAlert(const std::string& category, const std::string& direction);
 
 }  // namespace torvane

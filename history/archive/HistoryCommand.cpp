@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "decoding/TextCut.h"
+
 namespace torvane {
 
 std::optional<std::int64_t> ParseHistoryTime(const std::string& text, const IClock& clock) {
@@ -46,27 +48,20 @@ std::optional<HistoryFormat> ParseHistoryFormat(const std::string& text) {
 }
 
 const std::vector<std::string>& ArchiveColumnTitles() {
-    static const std::vector<std::string> titles = {
-        "received",    "router_time", "kind", "name",        "action",   "severity", "source",
-        "destination", "router",      "sid",  "attack_type", "withheld", "count",    "during_block"};
+    static const std::vector<std::string> titles = [] {
+        std::vector<std::string> names;
+        for (const ArchiveColumnInfo& c : kArchiveColumnTable)
+            names.emplace_back(c.name);
+        return names;
+    }();
     return titles;
 }
 
 std::vector<std::string> ArchiveRowFields(const ArchiveRow& r) {
-    return {r.received,
-            r.routerTime,
-            r.kind,
-            r.name,
-            r.action,
-            r.severity,
-            r.source,
-            r.destination,
-            r.router,
-            r.sid,
-            r.attackType,
-            r.withheld ? "yes" : "no",
-            std::to_string(r.count),
-            r.duringBlock ? "yes" : "no"};
+    std::vector<std::string> fields;
+    for (const ArchiveColumnInfo& c : kArchiveColumnTable)
+        fields.push_back(ColumnText(c, r));
+    return fields;
 }
 
 std::string CsvSafeField(const std::string& field) {
@@ -93,49 +88,6 @@ std::string CsvRecord(const std::vector<std::string>& fields) {
     return line + "\r\n";
 }
 
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            if (c == '"' || c == '\\') {
-                out += '\\';
-                out += static_cast<char>(c);
-            } else if (c < 0x20 || c == 0x7F) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += static_cast<char>(c);
-            }
-            ++i;
-            continue;
-        }
-        // A whole, shortest-form UTF-8 sequence is copied; anything else is one U+FFFD.
-        const std::size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        bool valid = len != 0 && i + len <= n;
-        for (std::size_t k = 1; valid && k < len; ++k)
-            valid = (p[i + k] & 0xC0) == 0x80;
-        if (valid) {
-            std::uint32_t cp = c & (0x7F >> len);
-            for (std::size_t k = 1; k < len; ++k)
-                cp = (cp << 6) | (p[i + k] & 0x3F);
-            const std::uint32_t least = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
-            valid = cp >= least && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-        }
-        if (valid) {
-            out.append(text, i, len);
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out + "\"";
-}
-
 void PrintHistory(ArchiveReader& reader, const ArchiveFilter& filter, HistoryFormat format, std::ostream& out) {
     const std::vector<std::string>& titles = ArchiveColumnTitles();
     if (format == HistoryFormat::Csv) out << CsvRecord(titles);
@@ -154,13 +106,12 @@ void PrintHistory(ArchiveReader& reader, const ArchiveFilter& filter, HistoryFor
                 case HistoryFormat::Json: {
                     out << (first ? "\n  {" : ",\n  {");
                     for (std::size_t i = 0; i < fields.size(); ++i) {
-                        out << (i == 0 ? "" : ", ") << JsonString(titles[i]) << ": ";
-                        if (titles[i] == "count")
-                            out << row.count;
-                        else if (titles[i] == "withheld")
-                            out << (row.withheld ? "true" : "false");
-                        else if (titles[i] == "during_block")
-                            out << (row.duringBlock ? "true" : "false");
+                        const ArchiveColumnInfo& c = kArchiveColumnTable[i];
+                        out << (i == 0 ? "" : ", ") << JsonString(c.name) << ": ";
+                        if (c.flag != nullptr)
+                            out << (row.*c.flag ? "true" : "false");
+                        else if (c.number != nullptr)
+                            out << row.*c.number;
                         else
                             out << JsonString(fields[i]);
                     }

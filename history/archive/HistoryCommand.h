@@ -30,8 +30,6 @@ std::string CsvSafeField(const std::string& field);
 // One CSV record after RFC 4180 of CsvSafeField()s: fields with a comma, quote, CR or LF are
 // quoted, quotes doubled; the record ends with CR LF.
 std::string CsvRecord(const std::vector<std::string>& fields);
-// A JSON string literal of UTF-8 text (bytes that are not valid UTF-8 become U+FFFD).
-std::string JsonString(const std::string& text);
 
 // Prints every row the filter selects, oldest first, in the format; reads page by page so
 // that a large archive never sits in memory.

@@ -11,12 +11,8 @@ namespace torvane {
 namespace {
 
 QColor KindColour(const std::string& kind) {
-    if (kind == "attack") return {0xD3, 0x2F, 0x2F};
-    if (kind == "virus") return {0x8E, 0x24, 0xAA};
-    if (kind == "block") return {0xF5, 0x7C, 0x00};
-    if (kind == "unblock") return {0x38, 0x8E, 0x3C};
-    if (kind == "message") return {0x19, 0x76, 0xD2};
-    return {0x75, 0x75, 0x75};
+    const AlertKindInfo* info = FindKind(kind);
+    return QColor::fromRgb(info != nullptr ? info->colour : kOtherKindColour);
 }
 
 }  // namespace

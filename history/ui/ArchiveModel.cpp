@@ -8,12 +8,6 @@
 
 namespace torvane {
 
-namespace {
-constexpr const char* kHeadings[kArchiveColumns] = {
-    "HIS_Systime", "HIS_Routime", "ARC_Kind", "HIS_AVName", "HIS_Act",      "HIS_Severity", "HIS_Src",
-    "HIS_Dst",     "ARC_Router",  "HIS_SID",  "HIS_AVType", "ARC_Withheld", "ARC_Count",    "ARC_DuringBlock"};
-}
-
 ArchiveModel::ArchiveModel(const LanguageTable& language, QObject* parent)
     : QAbstractTableModel(parent), m_language(language) {
     qRegisterMetaType<std::vector<ArchiveRow>>();
@@ -142,13 +136,11 @@ int ArchiveModel::columnCount(const QModelIndex& parent) const {
 QVariant ArchiveModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     const ArchiveRow* row = RowAt(index.row());
-    if (row == nullptr) return {};
-    std::vector<std::string> fields = ArchiveRowFields(*row);
-    std::string& field = fields.at(static_cast<std::size_t>(index.column()));
-    if (index.column() == static_cast<int>(ArchiveColumn::Withheld))
-        return row->withheld ? FromTableText(m_language.GetText("ARC_Yes"), m_language.GetResourceId()) : QString();
-    if (index.column() == static_cast<int>(ArchiveColumn::DuringBlock))
-        return row->duringBlock ? FromTableText(m_language.GetText("ARC_Yes"), m_language.GetResourceId()) : QString();
+    if (row == nullptr || index.column() < 0 || index.column() >= kArchiveColumns) return {};
+    const ArchiveColumnInfo& column = kArchiveColumnTable[static_cast<std::size_t>(index.column())];
+    if (column.flag != nullptr)
+        return row->*column.flag ? FromTableText(m_language.GetText("ARC_Yes"), m_language.GetResourceId()) : QString();
+    const std::string field = ColumnText(column, *row);
     // The router's texts are printable ASCII; a hand-made archive may hold other bytes.
     const QString text = QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size()));
     return role == Qt::ToolTipRole ? PlainToolTip(text) : text;
@@ -157,7 +149,7 @@ QVariant ArchiveModel::data(const QModelIndex& index, int role) const {
 QVariant ArchiveModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= kArchiveColumns)
         return QAbstractTableModel::headerData(section, orientation, role);
-    return FromTableText(m_language.GetText(kHeadings[section]), m_language.GetResourceId());
+    return FromTableText(m_language.GetText(kArchiveColumnTable[section].heading), m_language.GetResourceId());
 }
 
 }  // namespace torvane

@@ -24,7 +24,6 @@
 namespace torvane {
 
 namespace {
-const char* const kKinds[] = {"attack", "virus", "block", "unblock", "message"};
 constexpr int kSearchDelayMs = 250;
 }  // namespace
 
@@ -44,8 +43,8 @@ ArchiveWindow::ArchiveWindow(const LanguageTable& language, std::string path, QW
     m_kind = new QComboBox(this);
     m_kind->setObjectName("archiveKind");
     m_kind->addItem(text("ARC_AllKinds"), QString());
-    for (const char* kind : kKinds)
-        m_kind->addItem(QString::fromLatin1(kind), QString::fromLatin1(kind));
+    for (const AlertKindInfo& kind : kAlertKindTable)
+        m_kind->addItem(text(kind.languageKey), QString::fromLatin1(kind.name));
     m_router = new QComboBox(this);
     m_router->setObjectName("archiveRouter");
     m_range = new QComboBox(this);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "decoding/TextCut.h"
 #include "fakes/FakeClock.h"
 #include "history/archive/Archive.h"
 #include "history/archive/ArchiveFeed.h"
@@ -223,6 +224,31 @@ TEST_F(ArchiveFixture, MigratesAnEmptyFileAndAFirstVersionDatabase) {
              sqlite3_close(db);
          },
          1},
+        // Written as a released build wrote it, not by this build's steps: a change to the
+        // column table that would rewrite an old step shows here.
+        {"second version as released",
+         [](const std::string& path) {
+             fs::create_directories(fs::path(path).parent_path());
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(db,
+                                    "CREATE TABLE alerts ( id INTEGER PRIMARY KEY, received_unix INTEGER NOT NULL,"
+                                    " received TEXT NOT NULL, router_time TEXT NOT NULL, kind TEXT NOT NULL,"
+                                    " name TEXT NOT NULL, action TEXT NOT NULL, severity TEXT NOT NULL,"
+                                    " source TEXT NOT NULL, destination TEXT NOT NULL, router TEXT NOT NULL,"
+                                    " sid TEXT NOT NULL, attack_type TEXT NOT NULL, withheld INTEGER NOT NULL,"
+                                    " count INTEGER NOT NULL);"
+                                    "CREATE INDEX alerts_received ON alerts(received_unix);"
+                                    "CREATE INDEX alerts_kind ON alerts(kind, received_unix);"
+                                    "CREATE INDEX alerts_router ON alerts(router, received_unix);"
+                                    "INSERT INTO alerts VALUES(7, 2, '1970-01-01 00:00:02', '', 'block', 'Old', '',"
+                                    " '', 's', 'd', 'r', '', '', 1, 4);"
+                                    "PRAGMA user_version=2",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+         },
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -411,7 +437,7 @@ TEST(CsvAndJson, QuoteOnlyWhatNeedsIt) {
     } json[] = {
         {"plain", "\"plain\""},
         {"q\"b\\", "\"q\\\"b\\\\\""},
-        {std::string("c\x01\n", 3), "\"c\\u0001\\u000a\""},
+        {std::string("c\x01\n\r\t\x7F", 6), "\"c\\u0001\\n\\r\\t\\u007f\""},
         {"\xE4\xBD\xA0", "\"\xE4\xBD\xA0\""},          // a whole UTF-8 character stays
         {"\xD6\xD0", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},  // GBK bytes are not UTF-8
         {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},  // an overlong form neither

@@ -16,8 +16,9 @@ mapfile -t words < <(sed -n 's/^Usage: [^[]*\[options\] \[\(.*\)\]$/\1/p' <<<"$h
 for item in "${options[@]}" "${words[@]}"; do
   grep -qF -- "*$item*" "$page" || missing+=("$item")
 done
-# Every key named in the settings code, and the router values' table.
-mapfile -t keys < <(grep -hoE '(constexpr const char\* k[A-Za-z]+ = |take\(|^ *\{)"[A-Za-z ]+"(, &RouterValues::)?' \
+# Every key of the settings' table (a row opens with its key, then its check), and the router
+# values' table.
+mapfile -t keys < <(grep -hoE '(constexpr const char\* k[A-Za-z]+ = |take\(|^ *\{)"[A-Za-z ]+"(, &RouterValues::|,$|, \[\])?' \
   "${settings_sources[@]}" | grep -vE '^ *\{"[A-Za-z ]+"$' | sed 's/[^"]*"\([^"]*\)".*/\1/' | sort -u)
 [[ ${#keys[@]} -ge 12 ]] || fail "cannot read the settings keys"
 for key in "${keys[@]}"; do

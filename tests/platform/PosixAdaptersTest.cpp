@@ -16,6 +16,7 @@
 #include "platform/posix/PosixFileStore.h"
 #include "platform/posix/PosixHostInfo.h"
 #include "platform/posix/PosixUdpSocket.h"
+#include "platform/posix/SystemClock.h"
 #include "fakes/FakeSystem.h"
 #include "settings/TempDir.h"
 #include "settings/HostIdentity.h"
@@ -285,4 +286,35 @@ TEST(NetworkInterfaces, LocalAddressTowardFollowsTheRoute) {
     EXPECT_EQ(interfaces.LocalAddressToward("127.3.4.5"), "127.0.0.1");
     EXPECT_EQ(interfaces.LocalAddressToward("not an address"), "");
     EXPECT_EQ(interfaces.LocalAddressToward("0.0.0.0"), "127.0.0.1");
+}
+
+TEST(LocalTimeText, WritesTheZonesOffsetAtThatInstant) {
+    struct Case {
+        const char* zone;
+        std::int64_t unix;
+        const char* iso;
+    } cases[] = {
+        {"UTC0", 0, "1970-01-01T00:00:00+00:00"},
+        {"IST-5:30", 1765809901, "2025-12-15T20:15:01+05:30"},
+        {"NST3:30", 1767225599, "2025-12-31T20:29:59-03:30"},  // local is still the old year
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 1751328000, "2025-07-01T02:00:00+02:00"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 1765809901, "2025-12-15T15:45:01+01:00"},
+    };
+    const char* before = std::getenv("TZ");
+    const std::string saved = before != nullptr ? before : "";
+    SystemClock clock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        ::setenv("TZ", c.zone, 1);
+        ::tzset();
+        const std::string iso = c.iso;
+        EXPECT_EQ(LocalTimeText(clock, c.unix, TimeTextStyle::Iso8601), iso);
+        EXPECT_EQ(LocalTimeText(clock, c.unix, TimeTextStyle::DateTime), iso.substr(0, 10) + " " + iso.substr(11, 8));
+        EXPECT_EQ(LocalTimeText(clock, c.unix, TimeTextStyle::Date), iso.substr(0, 10));
+    }
+    if (before != nullptr)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }

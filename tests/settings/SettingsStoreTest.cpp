@@ -47,6 +47,40 @@ TEST_F(SettingsTest, FirstStartStoresPortAndIntervalSoTheSecondStartKeepsTheFilt
     EXPECT_EQ(settings.LoadLaunchOnStartup(), 1) << "a key without the value counts as on";
 }
 
+// Each key reads back what it writes, so no row writes one setting and reads another.
+TEST(SettingsTable, EveryKeyReadsBackWhatItWrites) {
+    Settings changed;
+    changed.port = 5514;
+    changed.interval = 30;
+    changed.launchOnStartup = false;
+    changed.routerAddresses = "10.0.0.1, 10.0.0.2";
+    changed.noticeStyle = NoticeStyle::Desktop;
+    changed.alertNotices = false;
+    changed.blockNotices = false;
+    changed.archiveDays = 0;
+    changed.archiveMaxMB = 7;
+    changed.timeCheck = true;
+    changed.timeCheckMinutes = 30;
+    ASSERT_NE(changed, Settings{}) << "every member differs from its default";
+    for (std::size_t i = 0; i < std::size(kSettingRules); ++i) {
+        const char* key = kSettingRules[i].key;
+        SCOPED_TRACE(key);
+        const SettingValues one = WriteSettings(changed, {key});
+        ASSERT_EQ(one.size(), 1u);
+        // A file without the other keys, plus this one: the key changes its own member alone.
+        const Settings without = ReadSettings({});
+        Settings expected = without;
+        kSettingRules[i].read(expected, one[0].second);
+        EXPECT_NE(expected, without);
+        EXPECT_EQ(ReadSettings(one), expected);
+    }
+    SettingValues all;
+    for (std::size_t i = 0; i < std::size(kSettingRules); ++i)
+        all.push_back(WriteSettings(changed, {kSettingRules[i].key}).at(0));
+    EXPECT_EQ(ReadSettings(all), changed);
+    EXPECT_TRUE(WriteSettings(changed, {"port", "No such key"}).empty());
+}
+
 TEST_F(SettingsTest, SavedValuesSurviveARestartAndKeepOtherValues) {
     int interval = 10;
     settings.LoadPortAndInterval(interval);
