@@ -15,7 +15,7 @@ constexpr const char* kColumnNames[kArchiveColumns] = {
 
 constexpr char kSelect[] =
     "SELECT id, received_unix, received, router_time, kind, name, action, severity, source, destination, router, sid,"
-    " attack_type, withheld, count, during_block FROM alerts";
+    " attack_type, withheld, count, during_block, ";
 
 // The WHERE clause is made of fixed pieces only; every value is bound in Bind().
 struct Where {
@@ -70,12 +70,44 @@ Where MakeWhere(const ArchiveFilter& f) {
     return w;
 }
 
+// The order of a page and where a page after a key starts. A name is ordered by its first
+// characters ahead of the whole text, which is the same order: the index holds only those (a
+// router's names may be long), and the range on them lets a page start inside the index.
+struct Keyset {
+    std::string where;
+    std::string order;
+    int values = 1;  // times the key's value is bound, before its id
+};
+
+Keyset MakeKeyset(ArchiveSort sort, bool after) {
+    const std::string column = kColumnNames[static_cast<int>(sort.column)];
+    const bool byName = sort.column == ArchiveColumn::Name;
+    const std::string lead = "substr(name, 1, 32)";
+    const std::string order = sort.descending ? " DESC" : " ASC";
+    const char* beyond = sort.descending ? " < " : " > ";
+    Keyset k;
+    k.order = " ORDER BY " + (byName ? lead + order + ", " : "") + column + order + ", id" + order;
+    if (!after) return k;
+    if (!byName) {
+        k.where = "(" + column + ", id)" + beyond + "(?, ?)";
+        return k;
+    }
+    k.where = lead + (sort.descending ? " <= " : " >= ") + "substr(?, 1, 32) AND (" + lead + ", name, id)" + beyond +
+              "(substr(?, 1, 32), ?, ?)";
+    k.values = 3;
+    return k;
+}
+
+void BindText(sqlite3_stmt* s, int index, const std::string& text) {
+    sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
 int Bind(sqlite3_stmt* s, const Where& w) {
     int index = 1;
     for (const std::int64_t n : w.numbers)
         sqlite3_bind_int64(s, index++, n);
     for (const std::string& t : w.texts)
-        sqlite3_bind_text(s, index++, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        BindText(s, index++, t);
     return index;
 }
 
@@ -94,6 +126,7 @@ bool ArchiveReader::Open(const std::string& path) {
     if (m_db != nullptr) sqlite3_close(m_db);
     m_error.clear();
     m_db = nullptr;
+    NoteQuery();
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
                         nullptr) != SQLITE_OK) {
         m_error = std::string("cannot open the archive ") + path + ": " + sqlite3_errmsg(m_db);
@@ -119,42 +152,85 @@ bool ArchiveReader::Open(const std::string& path) {
     return true;
 }
 
-std::vector<ArchiveRow> ArchiveReader::Rows(const ArchiveFilter& filter, ArchiveSort sort, std::int64_t offset,
-                                            int limit) {
-    std::vector<ArchiveRow> rows;
-    if (m_db == nullptr) return rows;
+ArchivePage ArchiveReader::Page(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after,
+                                int limit) {
+    ArchivePage page;
+    if (m_db == nullptr) return page;
+    NoteQuery();
     const Where w = MakeWhere(filter);
-    const char* order = sort.descending ? " DESC" : " ASC";
-    const std::string sql = std::string(kSelect) + w.sql + " ORDER BY " + kColumnNames[static_cast<int>(sort.column)] +
-                            order + ", id" + order + " LIMIT ? OFFSET ?";
+    const Keyset k = MakeKeyset(sort, after.has_value());
+    // The sort value is read back as the last column: the key of the next page.
+    std::string sql = kSelect + std::string(kColumnNames[static_cast<int>(sort.column)]) + " FROM alerts" + w.sql;
+    if (after) sql += (w.sql.empty() ? " WHERE " : " AND ") + k.where;
+    sql += k.order + " LIMIT ?";
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
         m_error = sqlite3_errmsg(m_db);
-        return rows;
+        return page;
     }
-    const int next = Bind(s, w);
+    int next = Bind(s, w);
+    for (int i = 0; after && i < k.values; ++i) {
+        if (const auto* number = std::get_if<std::int64_t>(&after->value))
+            sqlite3_bind_int64(s, next++, *number);
+        else
+            BindText(s, next++, std::get<std::string>(after->value));
+    }
+    if (after) sqlite3_bind_int64(s, next++, after->id);
     sqlite3_bind_int(s, next, limit);
-    sqlite3_bind_int64(s, next + 1, offset);
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(s)) == SQLITE_ROW) {
         ArchiveRow r;
         r.id = sqlite3_column_int64(s, 0);
         r.receivedUnix = sqlite3_column_int64(s, 1);
-        int column = 2;
-        for (const auto field : kArchiveTextFields)
-            r.*field = Text(s, column++);
+        int field = 2;
+        for (const auto text : kArchiveTextFields)
+            r.*text = Text(s, field++);
         r.withheld = sqlite3_column_int(s, 13) != 0;
         r.count = sqlite3_column_int64(s, 14);
         r.duringBlock = sqlite3_column_int(s, 15) != 0;
-        rows.push_back(std::move(r));
+        ArchiveKey key{std::int64_t{0}, r.id};
+        if (sqlite3_column_type(s, 16) == SQLITE_INTEGER)
+            key.value = sqlite3_column_int64(s, 16);
+        else
+            key.value = Text(s, 16);
+        page.last = std::move(key);
+        page.rows.push_back(std::move(r));
     }
     if (step != SQLITE_DONE) m_error = sqlite3_errmsg(m_db);
     sqlite3_finalize(s);
-    return rows;
+    return page;
+}
+
+bool ArchiveReader::ForEach(const ArchiveFilter& filter, ArchiveSort sort, int pageRows,
+                            const std::function<bool(const ArchiveRow&)>& each) {
+    std::optional<ArchiveKey> after;
+    for (;;) {
+        ArchivePage page = Page(filter, sort, after, pageRows);
+        for (const ArchiveRow& row : page.rows)
+            if (!each(row)) return false;
+        if (!m_error.empty()) return false;
+        if (static_cast<int>(page.rows.size()) < pageRows) return true;
+        after = std::move(page.last);
+    }
+}
+
+std::atomic<std::thread::id>& ArchiveReader::WatchedThread() {
+    static std::atomic<std::thread::id> thread{};
+    return thread;
+}
+
+std::atomic<int>& ArchiveReader::WatchedQueries() {
+    static std::atomic<int> queries{0};
+    return queries;
+}
+
+void ArchiveReader::NoteQuery() {
+    if (std::this_thread::get_id() == WatchedThread().load()) ++WatchedQueries();
 }
 
 std::int64_t ArchiveReader::Count(const ArchiveFilter& filter) {
     if (m_db == nullptr) return 0;
+    NoteQuery();
     const Where w = MakeWhere(filter);
     sqlite3_stmt* s = nullptr;
     std::int64_t n = 0;
@@ -172,6 +248,7 @@ std::int64_t ArchiveReader::Count(const ArchiveFilter& filter) {
 std::vector<ArchiveBucket> ArchiveReader::Buckets(const ArchiveFilter& filter, bool hourly) {
     std::vector<ArchiveBucket> buckets;
     if (m_db == nullptr) return buckets;
+    NoteQuery();
     const Where w = MakeWhere(filter);
     const std::string sql = std::string("SELECT substr(received, 1, ") + (hourly ? "13" : "10") +
                             ") AS bucket, kind, sum(count) FROM alerts" + w.sql +
@@ -189,6 +266,7 @@ std::vector<ArchiveBucket> ArchiveReader::Buckets(const ArchiveFilter& filter, b
 std::vector<std::string> ArchiveReader::Routers() {
     std::vector<std::string> routers;
     if (m_db == nullptr) return routers;
+    NoteQuery();
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(m_db, "SELECT DISTINCT router FROM alerts ORDER BY router", -1, &s, nullptr) == SQLITE_OK)
         while (sqlite3_step(s) == SQLITE_ROW)

@@ -142,51 +142,49 @@ void PrintHistory(ArchiveReader& reader, const ArchiveFilter& filter, HistoryFor
     if (format == HistoryFormat::Json) out << "[";
     constexpr int kPage = 2000;
     bool first = true;
-    // Paging by offset on the received index; oldest first, as a log reads.
-    for (std::int64_t offset = 0;; offset += kPage) {
-        const std::vector<ArchiveRow> rows = reader.Rows(filter, {ArchiveColumn::Received, false}, offset, kPage);
-        for (const ArchiveRow& row : rows) {
-            const std::vector<std::string> fields = ArchiveRowFields(row);
-            switch (format) {
-                case HistoryFormat::Csv:
-                    out << CsvRecord(fields);
-                    break;
-                case HistoryFormat::Json: {
-                    out << (first ? "\n  {" : ",\n  {");
-                    for (std::size_t i = 0; i < fields.size(); ++i) {
-                        out << (i == 0 ? "" : ", ") << JsonString(titles[i]) << ": ";
-                        if (titles[i] == "count")
-                            out << row.count;
-                        else if (titles[i] == "withheld")
-                            out << (row.withheld ? "true" : "false");
-                        else if (titles[i] == "during_block")
-                            out << (row.duringBlock ? "true" : "false");
-                        else
-                            out << JsonString(fields[i]);
-                    }
-                    out << "}";
-                    break;
+    // Oldest first, as a log reads; each page starts after the last one's key, so the time per
+    // row stays the same from the first to the millionth.
+    reader.ForEach(filter, {ArchiveColumn::Received, false}, kPage, [&](const ArchiveRow& row) {
+        const std::vector<std::string> fields = ArchiveRowFields(row);
+        switch (format) {
+            case HistoryFormat::Csv:
+                out << CsvRecord(fields);
+                break;
+            case HistoryFormat::Json: {
+                out << (first ? "\n  {" : ",\n  {");
+                for (std::size_t i = 0; i < fields.size(); ++i) {
+                    out << (i == 0 ? "" : ", ") << JsonString(titles[i]) << ": ";
+                    if (titles[i] == "count")
+                        out << row.count;
+                    else if (titles[i] == "withheld")
+                        out << (row.withheld ? "true" : "false");
+                    else if (titles[i] == "during_block")
+                        out << (row.duringBlock ? "true" : "false");
+                    else
+                        out << JsonString(fields[i]);
                 }
-                case HistoryFormat::Text: {
-                    // One line an alert: its non-empty fields, two spaces apart.
-                    std::vector<std::string> parts = {row.received, row.kind, row.name, row.action, row.severity};
-                    if (!row.source.empty() || !row.destination.empty())
-                        parts.push_back(row.source + " -> " + row.destination);
-                    if (!row.router.empty()) parts.push_back("router " + row.router);
-                    if (row.withheld) parts.push_back("withheld");
-                    if (row.duringBlock) parts.push_back("during block");
-                    if (row.count > 1) parts.push_back("x" + std::to_string(row.count));
-                    std::string text;
-                    for (const std::string& part : parts)
-                        if (!part.empty()) text += (text.empty() ? "" : "  ") + part;
-                    out << text << '\n';
-                    break;
-                }
+                out << "}";
+                break;
             }
-            first = false;
+            case HistoryFormat::Text: {
+                // One line an alert: its non-empty fields, two spaces apart.
+                std::vector<std::string> parts = {row.received, row.kind, row.name, row.action, row.severity};
+                if (!row.source.empty() || !row.destination.empty())
+                    parts.push_back(row.source + " -> " + row.destination);
+                if (!row.router.empty()) parts.push_back("router " + row.router);
+                if (row.withheld) parts.push_back("withheld");
+                if (row.duringBlock) parts.push_back("during block");
+                if (row.count > 1) parts.push_back("x" + std::to_string(row.count));
+                std::string text;
+                for (const std::string& part : parts)
+                    if (!part.empty()) text += (text.empty() ? "" : "  ") + part;
+                out << text << '\n';
+                break;
+            }
         }
-        if (static_cast<int>(rows.size()) < kPage) break;
-    }
+        first = false;
+        return static_cast<bool>(out);
+    });
     if (format == HistoryFormat::Json) out << (first ? "]\n" : "\n]\n");
 }
 

@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The archive on a real file: rows written per second in storm-sized batches, then the time
-// to the first page of the window's and the history command's queries over all of it, then
-// retention down to a quarter of the file.
-// usage: archive_bench DIR [ROWS=1000000]
+// to the first page of the window's and the history command's queries over all of it, every
+// page in two orders and one near the end, the history command over every row, then retention
+// down to a quarter of the file (not with "keep", which leaves the file as it was written).
+// usage: archive_bench DIR [ROWS=1000000] [keep]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "history/archive/Archive.h"
 #include "history/archive/ArchiveReader.h"
+#include "history/archive/HistoryCommand.h"
 
 using namespace torvane;
 using Clock = std::chrono::steady_clock;
@@ -20,6 +24,41 @@ namespace {
 
 double Ms(Clock::time_point since) {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+// The window's pages one after another from the first to the last, as fetchMore reads them
+// on its worker, then the time of one page after a key near the end.
+bool WalkToTheEnd(ArchiveReader& reader, ArchiveSort sort, long total) {
+    constexpr int kPage = 256;
+    std::optional<ArchiveKey> after;
+    std::optional<ArchiveKey> nearTheEnd;
+    long rows = 0;
+    auto start = Clock::now();
+    for (;;) {
+        ArchivePage page = reader.Page({}, sort, after, kPage);
+        rows += static_cast<long>(page.rows.size());
+        if (static_cast<int>(page.rows.size()) < kPage) break;
+        if (rows <= total - 2 * kPage) nearTheEnd = page.last;
+        after = std::move(page.last);
+    }
+    const double walked = Ms(start);
+    start = Clock::now();
+    const auto last = reader.Page({}, sort, nearTheEnd, kPage);
+    std::printf("by %-9s %ld rows in pages of %d: %.0f ms; the page after row %ld in %.2f ms\n",
+                sort.column == ArchiveColumn::Name ? "name" : "received", rows, kPage, walked, total - 2 * kPage,
+                Ms(start));
+    return rows == total && !last.rows.empty();
+}
+
+// What `history --search` does with a search every row matches, its text written to nowhere.
+bool PrintAll(ArchiveReader& reader, long total) {
+    std::ofstream nowhere("/dev/null");
+    ArchiveFilter every;
+    every.search = "worm";
+    const auto start = Clock::now();
+    PrintHistory(reader, every, HistoryFormat::Text, nowhere);
+    std::printf("history --search worm, %ld rows as text: %.0f ms\n", total, Ms(start));
+    return reader.Error().empty();
 }
 
 }  // namespace
@@ -91,25 +130,28 @@ int main(int argc, char** argv) {
     };
     for (const Query& q : queries) {
         auto start = Clock::now();
-        const auto rows = reader.Rows(q.filter, q.sort, 0, 200);
+        const auto page = reader.Page(q.filter, q.sort, std::nullopt, 200);
         const double first = Ms(start);
         start = Clock::now();
         const std::int64_t count = reader.Count(q.filter);
         const double counted = Ms(start);
-        std::printf("%-12s first page (%zu rows) %8.1f ms, count %ld in %8.1f ms\n", q.what, rows.size(), first,
+        std::printf("%-12s first page (%zu rows) %8.1f ms, count %ld in %8.1f ms\n", q.what, page.rows.size(), first,
                     static_cast<long>(count), counted);
     }
     auto start = Clock::now();
     const auto buckets = reader.Buckets({}, false);
     std::printf("daily chart %zu buckets in %.1f ms\n", buckets.size(), Ms(start));
-    start = Clock::now();
-    const auto deep = reader.Rows({}, {}, total / 2, 200);
-    std::printf("page at the middle (offset %ld) %.1f ms\n", total / 2, Ms(start));
+    bool deep = true;
+    for (const ArchiveSort sort : {ArchiveSort{}, ArchiveSort{ArchiveColumn::Name, false}}) {
+        deep = WalkToTheEnd(reader, sort, total) && deep;
+    }
+    deep = PrintAll(reader, total) && deep;
+    if (argc > 3 && std::string(argv[3]) == "keep") return deep ? 0 : 1;
 
     // Retention down to a quarter of the file, as after ArchiveMaxMB was lowered.
     const auto megabytes = static_cast<int>(std::filesystem::file_size(path) / (4 * 1024 * 1024));
     Archive archive;
-    if (megabytes < 1 || !archive.Open(path)) return deep.empty() ? 1 : 0;
+    if (megabytes < 1 || !archive.Open(path)) return deep ? 0 : 1;
     start = Clock::now();
     int steps = 0;
     while (archive.TrimStep({.days = 0, .maxMegabytes = megabytes}, 0))
@@ -119,5 +161,5 @@ int main(int argc, char** argv) {
     std::printf("retention to %d MB: %ld rows deleted in %d steps, %.0f ms: %.0f rows/s, %ld rows left\n", megabytes,
                 static_cast<long>(total - left), steps, trimMs, static_cast<double>(total - left) * 1000 / trimMs,
                 static_cast<long>(left));
-    return deep.empty() ? 1 : 0;
+    return deep ? 0 : 1;
 }

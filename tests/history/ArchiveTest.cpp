@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,7 +69,7 @@ ArchiveFilter Search(std::string text) {
 std::vector<ArchiveRow> AllRows(const std::string& path) {
     ArchiveReader reader;
     EXPECT_TRUE(reader.Open(path)) << reader.Error();
-    return reader.Rows({}, {ArchiveColumn::Received, false}, 0, 1000000);
+    return reader.Page({}, {ArchiveColumn::Received, false}, std::nullopt, 1000000).rows;
 }
 
 // What the parser hands the notice sink, turned into rows: one per alert, with its kind, its
@@ -246,7 +247,7 @@ TEST_F(ArchiveFixture, MigratesAnEmptyFileAndAFirstVersionDatabase) {
             },
             &indexes, nullptr);
         sqlite3_close(db);
-        EXPECT_EQ(indexes, 3);
+        EXPECT_EQ(indexes, 9);
         const std::vector<ArchiveRow> rows = AllRows(m_path);
         EXPECT_EQ(rows.size(), c.rows);
         for (const ArchiveRow& row : rows)
@@ -332,11 +333,40 @@ TEST_F(SeededArchive, FiltersAndSortsByBoundValuesOnly) {
     ASSERT_TRUE(reader.Open(m_path)) << reader.Error();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Ids(reader.Rows(c.filter, c.sort, 0, 100)), c.ids);
+        EXPECT_EQ(Ids(reader.Page(c.filter, c.sort, std::nullopt, 100).rows), c.ids);
         EXPECT_EQ(reader.Count(c.filter), static_cast<std::int64_t>(c.ids.size()));
+        // Each page starts after the last one's key, across ties, without a row lost or twice;
+        // the same in the opposite order.
+        for (const bool reversed : {false, true}) {
+            ArchiveSort sort = c.sort;
+            sort.descending = sort.descending != reversed;
+            std::vector<std::int64_t> expected = c.ids;
+            if (reversed) std::reverse(expected.begin(), expected.end());
+            for (const int pageRows : {1, 2, 4}) {
+                std::vector<std::int64_t> walked;
+                std::optional<ArchiveKey> after;
+                for (int pages = 0; pages < 10; ++pages) {
+                    ArchivePage page = reader.Page(c.filter, sort, after, pageRows);
+                    for (const std::int64_t id : Ids(page.rows))
+                        walked.push_back(id);
+                    if (static_cast<int>(page.rows.size()) < pageRows) break;
+                    after = page.last;
+                }
+                EXPECT_EQ(walked, expected) << "pages of " << pageRows << (reversed ? ", reversed" : "");
+                walked.clear();
+                EXPECT_TRUE(reader.ForEach(c.filter, sort, pageRows, [&](const ArchiveRow& row) {
+                    walked.push_back(row.id);
+                    return true;
+                }));
+                EXPECT_EQ(walked, expected) << "each row, pages of " << pageRows;
+            }
+        }
     }
-    // Pages continue where the last one ended.
-    EXPECT_EQ(Ids(reader.Rows({}, {}, 4, 4)), (std::vector<std::int64_t>{2, 1}));
+    // A stop asked for ends the walk at once.
+    int seen = 0;
+    EXPECT_FALSE(reader.ForEach({}, {}, 2, [&](const ArchiveRow&) { return ++seen < 3; }));
+    EXPECT_EQ(seen, 3);
+    EXPECT_TRUE(reader.Error().empty()) << reader.Error();
     EXPECT_EQ(reader.Routers(), (std::vector<std::string>{"10.0.0.1", "192.168.1.1"}));
 }
 
