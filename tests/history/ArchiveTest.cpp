@@ -515,6 +515,44 @@ TEST_F(ArchiveFixture, RetentionDropsOldRowsAndKeepsTheSizeCapInSmallSteps) {
 
 // A 1 MB cap that holds fewer rows than a fixed step would delete: the oldest rows go only
 // down to the cap, the newest stay, and the count of deleted rows adds up.
+// Names are ordered by their first characters, then by the whole text: names that share a
+// long beginning, are a beginning of each other, or hold bytes above ASCII still page in the
+// order of the whole text, a page at a time in either direction.
+TEST_F(ArchiveFixture, PagesByNameInTheOrderOfTheWholeText) {
+    const std::string shared(40, 'W');
+    const std::vector<std::string> names = {
+        shared + "b", shared + "a", shared, shared.substr(0, 32), "Wurm.Gr\xC3\xB6\xC3\x9F",
+        "Wurm.Gr",    "",           "Z",    shared + "a",         "W"};
+    {
+        Archive archive;
+        ASSERT_TRUE(archive.Open(m_path)) << archive.Error();
+        std::vector<ArchiveRow> rows;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            rows.push_back(Row("attack", names[i], 1242259200 + static_cast<std::int64_t>(i)));
+        ASSERT_TRUE(archive.WriteBatch(rows)) << archive.Error();
+    }
+    // Ids follow the order of writing; ties by id.
+    std::vector<std::pair<std::string, std::int64_t>> expected;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        expected.emplace_back(names[i], static_cast<std::int64_t>(i) + 1);
+    std::sort(expected.begin(), expected.end());
+    ArchiveReader reader;
+    ASSERT_TRUE(reader.Open(m_path)) << reader.Error();
+    for (const bool descending : {false, true}) {
+        for (const int pageRows : {1, 3}) {
+            SCOPED_TRACE(std::to_string(pageRows) + (descending ? " descending" : " ascending"));
+            std::vector<std::pair<std::string, std::int64_t>> walked;
+            EXPECT_TRUE(reader.ForEach({}, {ArchiveColumn::Name, descending}, pageRows, [&](const ArchiveRow& row) {
+                walked.emplace_back(row.name, row.id);
+                return true;
+            }));
+            auto want = expected;
+            if (descending) std::reverse(want.begin(), want.end());
+            EXPECT_EQ(walked, want);
+        }
+    }
+}
+
 TEST_F(ArchiveFixture, SizeCapTrimsOnlyDownToTheCap) {
     const std::int64_t now = 1242259200;
     constexpr std::uintmax_t kCap = 1024 * 1024;
