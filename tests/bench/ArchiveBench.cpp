@@ -61,21 +61,14 @@ bool PrintAll(ArchiveReader& reader, long total) {
     return reader.Error().empty();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: archive_bench DIR [ROWS]\n");
-        return 2;
-    }
-    const std::string path = std::string(argv[1]) + "/torvane-alert/archive/alerts.sqlite3";
-    const long total = argc > 2 ? std::atol(argv[2]) : 1000000;
+// One alert a second up to now, written in storm-sized batches.
+bool Write(const std::string& path, long total) {
     const char* kinds[] = {"attack", "virus", "block", "attack", "attack"};
     {
         Archive archive;
         if (!archive.Open(path)) {
             std::fprintf(stderr, "%s\n", archive.Error().c_str());
-            return 1;
+            return false;
         }
         const std::int64_t t0 = 1765000000 - total;  // one alert a second up to now
         const auto start = Clock::now();
@@ -99,7 +92,7 @@ int main(int argc, char** argv) {
             if (batch.size() == 500 || i + 1 == total) {
                 if (!archive.WriteBatch(batch)) {
                     std::fprintf(stderr, "%s\n", archive.Error().c_str());
-                    return 1;
+                    return false;
                 }
                 batch.clear();
             }
@@ -107,11 +100,11 @@ int main(int argc, char** argv) {
         const double ms = Ms(start);
         std::printf("write      %ld rows in %.0f ms: %.0f rows/s\n", total, ms, static_cast<double>(total) * 1000 / ms);
     }
-    ArchiveReader reader;
-    if (!reader.Open(path)) {
-        std::fprintf(stderr, "%s\n", reader.Error().c_str());
-        return 1;
-    }
+    return true;
+}
+
+// The time to the first page and to the count of the window's usual queries.
+void FirstPages(ArchiveReader& reader) {
     struct Query {
         const char* what;
         ArchiveFilter filter;
@@ -138,6 +131,24 @@ int main(int argc, char** argv) {
         std::printf("%-12s first page (%zu rows) %8.1f ms, count %ld in %8.1f ms\n", q.what, page.rows.size(), first,
                     static_cast<long>(count), counted);
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: archive_bench DIR [ROWS]\n");
+        return 2;
+    }
+    const std::string path = std::string(argv[1]) + "/torvane-alert/archive/alerts.sqlite3";
+    const long total = argc > 2 ? std::atol(argv[2]) : 1000000;
+    if (!Write(path, total)) return 1;
+    ArchiveReader reader;
+    if (!reader.Open(path)) {
+        std::fprintf(stderr, "%s\n", reader.Error().c_str());
+        return 1;
+    }
+    FirstPages(reader);
     auto start = Clock::now();
     const auto buckets = reader.Buckets({}, false);
     std::printf("daily chart %zu buckets in %.1f ms\n", buckets.size(), Ms(start));

@@ -304,6 +304,21 @@ std::vector<std::int64_t> Ids(const std::vector<ArchiveRow>& rows) {
     return ids;
 }
 
+// The ids of every row, read a page at a time, each after the last one's key (at most ten).
+std::vector<std::int64_t> WalkPages(ArchiveReader& reader, const ArchiveFilter& filter, ArchiveSort sort,
+                                    int pageRows) {
+    std::vector<std::int64_t> walked;
+    std::optional<ArchiveKey> after;
+    for (int pages = 0; pages < 10; ++pages) {
+        ArchivePage page = reader.Page(filter, sort, after, pageRows);
+        for (const std::int64_t id : Ids(page.rows))
+            walked.push_back(id);
+        if (static_cast<int>(page.rows.size()) < pageRows) break;
+        after = page.last;
+    }
+    return walked;
+}
+
 TEST_F(SeededArchive, FiltersAndSortsByBoundValuesOnly) {
     const std::int64_t t0 = 1242259200;
     struct Case {
@@ -343,17 +358,9 @@ TEST_F(SeededArchive, FiltersAndSortsByBoundValuesOnly) {
             std::vector<std::int64_t> expected = c.ids;
             if (reversed) std::reverse(expected.begin(), expected.end());
             for (const int pageRows : {1, 2, 4}) {
+                EXPECT_EQ(WalkPages(reader, c.filter, sort, pageRows), expected)
+                    << "pages of " << pageRows << (reversed ? ", reversed" : "");
                 std::vector<std::int64_t> walked;
-                std::optional<ArchiveKey> after;
-                for (int pages = 0; pages < 10; ++pages) {
-                    ArchivePage page = reader.Page(c.filter, sort, after, pageRows);
-                    for (const std::int64_t id : Ids(page.rows))
-                        walked.push_back(id);
-                    if (static_cast<int>(page.rows.size()) < pageRows) break;
-                    after = page.last;
-                }
-                EXPECT_EQ(walked, expected) << "pages of " << pageRows << (reversed ? ", reversed" : "");
-                walked.clear();
                 EXPECT_TRUE(reader.ForEach(c.filter, sort, pageRows, [&](const ArchiveRow& row) {
                     walked.push_back(row.id);
                     return true;
