@@ -37,15 +37,11 @@ const char* const kMigrations[] = {
     "CREATE INDEX alerts_router ON alerts(router, received_unix)",
     // 3: lines that came while a block was in force, kept but never shown.
     "ALTER TABLE alerts ADD COLUMN during_block INTEGER NOT NULL DEFAULT 0",
-    // 4: the orders the window pages through most, so that each page starts where the last
-    // ended without reading what came before (the id, the rowid, ends every index). Names are
-    // indexed by their first characters only: the reader orders by those first.
-    "CREATE INDEX alerts_by_name ON alerts(substr(name, 1, 32));"
-    "CREATE INDEX alerts_by_kind ON alerts(kind);"
-    "CREATE INDEX alerts_by_router ON alerts(router);"
-    "CREATE INDEX alerts_by_source ON alerts(source);"
-    "CREATE INDEX alerts_by_destination ON alerts(destination);"
-    "CREATE INDEX alerts_by_router_time ON alerts(router_time)",
+    // 4: the name, the order the window is read in most after time, so that each page starts
+    // where the last ended without reading what came before (the id, the rowid, ends the
+    // index). Only its first characters: the reader orders by those first, and a long name is
+    // not kept twice. Other columns have no index of their own: each one costs every write.
+    "CREATE INDEX alerts_by_name ON alerts(substr(name, 1, 32))",
 };
 static_assert(std::size(kMigrations) == kArchiveSchemaVersion);
 

@@ -247,7 +247,7 @@ TEST_F(ArchiveFixture, MigratesAnEmptyFileAndAFirstVersionDatabase) {
             },
             &indexes, nullptr);
         sqlite3_close(db);
-        EXPECT_EQ(indexes, 9);
+        EXPECT_EQ(indexes, 4);
         const std::vector<ArchiveRow> rows = AllRows(m_path);
         EXPECT_EQ(rows.size(), c.rows);
         for (const ArchiveRow& row : rows)

@@ -58,6 +58,14 @@ void SeedMany(const std::string& path, int n) {
     QVERIFY(archive.WriteBatch(rows));
 }
 
+// A window shown over a new archive of n attacks at path.
+std::unique_ptr<ArchiveWindow> OpenSeeded(const LanguageTable& language, const std::string& path, int n) {
+    SeedMany(path, n);
+    auto window = std::make_unique<ArchiveWindow>(language, path);
+    window->show();
+    return window;
+}
+
 void SortBy(QTableView* table, ArchiveColumn column, bool ascending) {
     const auto section = static_cast<int>(column);
     QHeaderView* header = table->horizontalHeader();
@@ -359,12 +367,10 @@ private slots:
     // The table holds a page at first and grows a page at a time as the view scrolls to its
     // end, in either order; a new order starts again from one page.
     void scrollsToTheEndAPageAtATimeInAnyOrder() {
-        const std::string path = m_dir.Path() + "/many/alerts.sqlite3";
         const int n = 3 * ArchiveModel::kPageRows + 17;
-        SeedMany(path, n);
         LanguageTable language(kEnglishResource);
-        ArchiveWindow window(language, path);
-        window.show();
+        const auto shown = OpenSeeded(language, m_dir.Path() + "/many/alerts.sqlite3", n);
+        ArchiveWindow& window = *shown;
         auto* table = window.findChild<QTableView*>("archiveTable");
         QTRY_COMPARE(window.findChild<QLabel*>("archiveShown")->text(), QString::number(n) + " alerts shown");
         QCOMPARE(table->model()->rowCount(), ArchiveModel::kPageRows);
@@ -402,12 +408,10 @@ private slots:
     // A page asked for under one filter that arrives after the filter changed is dropped: the
     // table holds the new filter's rows only, once each.
     void aPageOfAReplacedFilterIsDropped() {
-        const std::string path = m_dir.Path() + "/stale/alerts.sqlite3";
         const int n = 2 * ArchiveModel::kPageRows + 5;
-        SeedMany(path, n);
         LanguageTable language(kEnglishResource);
-        ArchiveWindow window(language, path);
-        window.show();
+        const auto shown = OpenSeeded(language, m_dir.Path() + "/stale/alerts.sqlite3", n);
+        ArchiveWindow& window = *shown;
         auto* table = window.findChild<QTableView*>("archiveTable");
         QTRY_COMPARE(table->model()->rowCount(), ArchiveModel::kPageRows);
         QTRY_VERIFY(!window.Model().Fetching());
@@ -445,12 +449,10 @@ private slots:
     // The export runs beside the window with a progress bar and a cancel button; a cancelled
     // one leaves no file behind, a finished one every row the filter selects.
     void exportsWithProgressAndCanBeCancelled() {
-        const std::string path = m_dir.Path() + "/export/alerts.sqlite3";
         const int n = 5 * ArchiveExport::kPageRows + 3;
-        SeedMany(path, n);
         LanguageTable language(kEnglishResource);
-        ArchiveWindow window(language, path);
-        window.show();
+        const auto shown = OpenSeeded(language, m_dir.Path() + "/export/alerts.sqlite3", n);
+        ArchiveWindow& window = *shown;
         QTRY_COMPARE(window.findChild<QLabel*>("archiveShown")->text(), QString::number(n) + " alerts shown");
         auto* progress = window.findChild<QProgressBar*>("archiveExportProgress");
         auto* cancel = window.findChild<QPushButton*>("archiveExportCancel");
