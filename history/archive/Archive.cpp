@@ -37,11 +37,6 @@ const char* const kMigrations[] = {
     "CREATE INDEX alerts_router ON alerts(router, received_unix)",
     // 3: lines that came while a block was in force, kept but never shown.
     "ALTER TABLE alerts ADD COLUMN during_block INTEGER NOT NULL DEFAULT 0",
-    // 4: the name, the order the window is read in most after time, so that each page starts
-    // where the last ended without reading what came before (the id, the rowid, ends the
-    // index). Only its first characters: the reader orders by those first, and a long name is
-    // not kept twice. Other columns have no index of their own: each one costs every write.
-    "CREATE INDEX alerts_by_name ON alerts(substr(name, 1, 32))",
 };
 static_assert(std::size(kMigrations) == kArchiveSchemaVersion);
 

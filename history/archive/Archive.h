@@ -12,7 +12,7 @@ struct sqlite3_stmt;
 namespace torvane {
 
 // The schema version this build writes; older databases are migrated on open.
-inline constexpr int kArchiveSchemaVersion = 4;
+inline constexpr int kArchiveSchemaVersion = 3;
 inline constexpr char kArchiveFileName[] = "alerts.sqlite3";
 
 // How much the archive keeps. 0 switches a limit off.

@@ -70,32 +70,20 @@ Where MakeWhere(const ArchiveFilter& f) {
     return w;
 }
 
-// The order of a page and where a page after a key starts. A name is ordered by its first
-// characters ahead of the whole text, which is the same order: the index holds only those (a
-// router's names may be long), and the range on them lets a page start inside the index.
+// The order of a page and where a page after a key starts: after the last row's sort value,
+// or at it with a greater id (a lesser one going down), so ties neither repeat nor go missing.
+// On an indexed column (the time) a page starts inside the index; on another the matching rows
+// are read once a page, never the pages before.
 struct Keyset {
     std::string where;
     std::string order;
-    int values = 1;  // times the key's value is bound, before its id
 };
 
-Keyset MakeKeyset(ArchiveSort sort, bool after) {
+Keyset MakeKeyset(ArchiveSort sort) {
     const std::string column = kColumnNames[static_cast<int>(sort.column)];
-    const bool byName = sort.column == ArchiveColumn::Name;
-    const std::string lead = "substr(name, 1, 32)";
     const std::string order = sort.descending ? " DESC" : " ASC";
-    const char* beyond = sort.descending ? " < " : " > ";
-    Keyset k;
-    k.order = " ORDER BY " + (byName ? lead + order + ", " : "") + column + order + ", id" + order;
-    if (!after) return k;
-    if (!byName) {
-        k.where = "(" + column + ", id)" + beyond + "(?, ?)";
-        return k;
-    }
-    k.where = lead + (sort.descending ? " <= " : " >= ") + "substr(?, 1, 32) AND (" + lead + ", name, id)" + beyond +
-              "(substr(?, 1, 32), ?, ?)";
-    k.values = 3;
-    return k;
+    return {"(" + column + ", id)" + (sort.descending ? " < " : " > ") + "(?, ?)",
+            " ORDER BY " + column + order + ", id" + order};
 }
 
 void BindText(sqlite3_stmt* s, int index, const std::string& text) {
@@ -158,7 +146,7 @@ ArchivePage ArchiveReader::Page(const ArchiveFilter& filter, ArchiveSort sort, c
     if (m_db == nullptr) return page;
     NoteQuery();
     const Where w = MakeWhere(filter);
-    const Keyset k = MakeKeyset(sort, after.has_value());
+    const Keyset k = MakeKeyset(sort);
     // The sort value is read back as the last column: the key of the next page.
     std::string sql = kSelect + std::string(kColumnNames[static_cast<int>(sort.column)]) + " FROM alerts" + w.sql;
     if (after) sql += (w.sql.empty() ? " WHERE " : " AND ") + k.where;
@@ -169,13 +157,13 @@ ArchivePage ArchiveReader::Page(const ArchiveFilter& filter, ArchiveSort sort, c
         return page;
     }
     int next = Bind(s, w);
-    for (int i = 0; after && i < k.values; ++i) {
+    if (after) {
         if (const auto* number = std::get_if<std::int64_t>(&after->value))
             sqlite3_bind_int64(s, next++, *number);
         else
             BindText(s, next++, std::get<std::string>(after->value));
+        sqlite3_bind_int64(s, next++, after->id);
     }
-    if (after) sqlite3_bind_int64(s, next++, after->id);
     sqlite3_bind_int(s, next, limit);
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(s)) == SQLITE_ROW) {

@@ -22,32 +22,40 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// As many rows as the window's model asks for at a time.
+constexpr int kModelPage = 256;
+
 double Ms(Clock::time_point since) {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
 
 // The window's pages one after another from the first to the last, as fetchMore reads them
-// on its worker, then the time of one page after a key near the end.
+// on its worker.
 bool WalkToTheEnd(ArchiveReader& reader, ArchiveSort sort, long total) {
-    constexpr int kPage = 256;
     std::optional<ArchiveKey> after;
-    std::optional<ArchiveKey> nearTheEnd;
     long rows = 0;
-    auto start = Clock::now();
+    const auto start = Clock::now();
     for (;;) {
-        ArchivePage page = reader.Page({}, sort, after, kPage);
+        ArchivePage page = reader.Page({}, sort, after, kModelPage);
         rows += static_cast<long>(page.rows.size());
-        if (static_cast<int>(page.rows.size()) < kPage) break;
-        if (rows <= total - 2 * kPage) nearTheEnd = page.last;
+        if (static_cast<int>(page.rows.size()) < kModelPage) break;
         after = std::move(page.last);
     }
-    const double walked = Ms(start);
+    std::printf("every page by time, %ld rows in pages of %d: %.0f ms\n", rows, kModelPage, Ms(start));
+    return rows == total;
+}
+
+// The first page in an order, and the page that starts two pages before its end (its key is
+// the last of the first two pages the other way round).
+bool FirstAndNearTheEnd(ArchiveReader& reader, ArchiveSort sort, const char* what) {
+    auto start = Clock::now();
+    const ArchivePage first = reader.Page({}, sort, std::nullopt, kModelPage);
+    const double firstMs = Ms(start);
+    const ArchivePage back = reader.Page({}, {sort.column, !sort.descending}, std::nullopt, 2 * kModelPage);
     start = Clock::now();
-    const auto last = reader.Page({}, sort, nearTheEnd, kPage);
-    std::printf("by %-9s %ld rows in pages of %d: %.0f ms; the page after row %ld in %.2f ms\n",
-                sort.column == ArchiveColumn::Name ? "name" : "received", rows, kPage, walked, total - 2 * kPage,
-                Ms(start));
-    return rows == total && !last.rows.empty();
+    const ArchivePage near = reader.Page({}, sort, back.last, kModelPage);
+    std::printf("%-12s first page %8.1f ms, a page near the end %8.1f ms\n", what, firstMs, Ms(start));
+    return static_cast<int>(first.rows.size()) == kModelPage && static_cast<int>(near.rows.size()) == kModelPage;
 }
 
 // What `history --search` does with a search every row matches, its text written to nowhere.
@@ -153,9 +161,10 @@ int main(int argc, char** argv) {
     const auto buckets = reader.Buckets({}, false);
     std::printf("daily chart %zu buckets in %.1f ms\n", buckets.size(), Ms(start));
     bool deep = true;
-    for (const ArchiveSort sort : {ArchiveSort{}, ArchiveSort{ArchiveColumn::Name, false}}) {
-        deep = WalkToTheEnd(reader, sort, total) && deep;
-    }
+    deep = WalkToTheEnd(reader, {}, total) && deep;
+    deep = FirstAndNearTheEnd(reader, {}, "newest first") && deep;
+    deep = FirstAndNearTheEnd(reader, {ArchiveColumn::Name, false}, "by name") && deep;
+    deep = FirstAndNearTheEnd(reader, {ArchiveColumn::Name, true}, "by name down") && deep;
     deep = PrintAll(reader, total) && deep;
     if (argc > 3 && std::string(argv[3]) == "keep") return deep ? 0 : 1;
 

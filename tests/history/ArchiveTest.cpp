@@ -247,7 +247,7 @@ TEST_F(ArchiveFixture, MigratesAnEmptyFileAndAFirstVersionDatabase) {
             },
             &indexes, nullptr);
         sqlite3_close(db);
-        EXPECT_EQ(indexes, 4);
+        EXPECT_EQ(indexes, 3);
         const std::vector<ArchiveRow> rows = AllRows(m_path);
         EXPECT_EQ(rows.size(), c.rows);
         for (const ArchiveRow& row : rows)
@@ -522,9 +522,8 @@ TEST_F(ArchiveFixture, RetentionDropsOldRowsAndKeepsTheSizeCapInSmallSteps) {
 
 // A 1 MB cap that holds fewer rows than a fixed step would delete: the oldest rows go only
 // down to the cap, the newest stay, and the count of deleted rows adds up.
-// Names are ordered by their first characters, then by the whole text: names that share a
-// long beginning, are a beginning of each other, or hold bytes above ASCII still page in the
-// order of the whole text, a page at a time in either direction.
+// Names that share a long beginning, are a beginning of each other, repeat, or hold bytes above
+// ASCII page in the order of their whole text, ties by id, a page at a time either way.
 TEST_F(ArchiveFixture, PagesByNameInTheOrderOfTheWholeText) {
     const std::string shared(40, 'W');
     const std::vector<std::string> names = {
