@@ -7,9 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QSemaphore>
 #include <QTableView>
 #include <QtTest>
+#include <mutex>
+#include <optional>
 
 #include "history/archive/Archive.h"
 #include "history/ui/ArchiveWindow.h"
@@ -408,42 +409,50 @@ private slots:
     // A page asked for under one filter that arrives after the filter changed is dropped: the
     // table holds the new filter's rows only, once each.
     void aPageOfAReplacedFilterIsDropped() {
-        const int n = 2 * ArchiveModel::kPageRows + 5;
+        const int n = 3 * ArchiveModel::kPageRows + 5;
         LanguageTable language(kEnglishResource);
         const auto shown = OpenSeeded(language, m_dir.Path() + "/stale/alerts.sqlite3", n);
         ArchiveWindow& window = *shown;
         auto* table = window.findChild<QTableView*>("archiveTable");
         QTRY_COMPARE(table->model()->rowCount(), ArchiveModel::kPageRows);
         QTRY_VERIFY(!window.Model().Fetching());
-        // The worker stops inside its next page until the filter has changed here.
-        std::atomic<bool> armed{true};
-        std::atomic<bool> inside{false};
-        std::atomic<int> pages{0};
-        QSemaphore release;
+        // The second page as the worker sent it, kept to be sent again once it is stale.
+        ArchiveQueries& queries = window.Model().Queries();
+        std::mutex lock;
+        std::optional<std::pair<quint64, ArchivePage>> kept;
         connect(
-            &window.Model().Queries(), &ArchiveQueries::Paged, &window.Model().Queries(),
-            [&] {
-                ++pages;
-                if (!armed.exchange(false)) return;
-                inside = true;
-                release.acquire();
+            &queries, &ArchiveQueries::Paged, &queries,
+            [&](quint64 generation, const ArchivePage& page) {
+                const std::lock_guard hold(lock);
+                if (!kept) kept.emplace(generation, page);
             },
             Qt::DirectConnection);
+        table->model()->fetchMore({});
+        QTRY_COMPARE(table->model()->rowCount(), 2 * ArchiveModel::kPageRows);
+        // A third page is on its way when the filter changes.
         QVERIFY(table->model()->canFetchMore({}));
         table->model()->fetchMore({});
         QVERIFY(window.Model().Fetching());
-        QTRY_VERIFY(inside.load());
         auto* search = window.findChild<QLineEdit*>("archiveSearch");
         search->setText("Name.000");
         QTest::keyClick(search, Qt::Key_Return);
-        release.release();
         QTRY_COMPARE(window.findChild<QLabel*>("archiveShown")->text(), QString("10 alerts shown"));
         QTRY_VERIFY(!window.Model().Fetching());
-        QVERIFY(pages.load() >= 2);  // the stale page did come
         QStringList expected;
         for (int i = 9; i >= 0; --i)
             expected << QString("Name.000%1").arg(i);
         QCOMPARE(Shown(table), expected);
+        // The kept page, late: neither its rows nor its "more to come" change the table.
+        std::optional<std::pair<quint64, ArchivePage>> late;
+        {
+            const std::lock_guard hold(lock);
+            late = kept;
+        }
+        QVERIFY(late && late->second.rows.size() == std::size_t{ArchiveModel::kPageRows});
+        emit queries.Paged(late->first, late->second, false);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(Shown(table), expected);
+        QVERIFY(!table->model()->canFetchMore({}));
     }
 
     // The export runs beside the window with a progress bar and a cancel button; a cancelled
