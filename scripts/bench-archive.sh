@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The alert archive in release mode: rows written per second in batches of 500, then the time
-# to the first page of the window's and the history command's queries over ROWS rows, then
-# retention down to a quarter of the file.
+# to the first page of the window's and the history command's queries over ROWS rows, every page
+# of the window by time and by name as its worker reads them and one near the end, the history
+# command over every row, then retention down to a quarter of the file.
 # usage: scripts/bench-archive.sh [ROWS=1000000]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -9,8 +9,15 @@ namespace torvane {
 
 namespace {
 
+// What a page is ordered by: the column, or what stands in for it (the instant for the text time).
+std::string SortExpression(ArchiveColumn column) {
+    const ArchiveColumnInfo& by = ColumnInfo(column);
+    return by.sortBy != nullptr ? by.sortBy : by.name;
+}
+
+// The table's columns as ReadColumns() reads them, then (after a comma) the sort value.
 std::string SelectSql() {
-    return "SELECT id, received_unix, " + ColumnNameList() + " FROM alerts";
+    return "SELECT id, received_unix, " + ColumnNameList() + ", ";
 }
 
 // The WHERE clause is made of fixed pieces only; every value is bound in Bind().
@@ -65,12 +72,32 @@ Where MakeWhere(const ArchiveFilter& f) {
     return w;
 }
 
+// The order of a page and where a page after a key starts: after the last row's sort value,
+// or at it with a greater id (a lesser one going down), so ties neither repeat nor go missing.
+// On an indexed column (the time) a page starts inside the index; on another the matching rows
+// are read once a page, never the pages before.
+struct Keyset {
+    std::string where;
+    std::string order;
+};
+
+Keyset MakeKeyset(ArchiveSort sort) {
+    const std::string column = SortExpression(sort.column);
+    const std::string order = sort.descending ? " DESC" : " ASC";
+    return {"(" + column + ", id)" + (sort.descending ? " < " : " > ") + "(?, ?)",
+            " ORDER BY " + column + order + ", id" + order};
+}
+
+void BindText(sqlite3_stmt* s, int index, const std::string& text) {
+    sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
 int Bind(sqlite3_stmt* s, const Where& w) {
     int index = 1;
     for (const std::int64_t n : w.numbers)
         sqlite3_bind_int64(s, index++, n);
     for (const std::string& t : w.texts)
-        sqlite3_bind_text(s, index++, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        BindText(s, index++, t);
     return index;
 }
 
@@ -103,6 +130,7 @@ bool ArchiveReader::Open(const std::string& path) {
     if (m_db != nullptr) sqlite3_close(m_db);
     m_error.clear();
     m_db = nullptr;
+    NoteQuery();
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
                         nullptr) != SQLITE_OK) {
         m_error = std::string("cannot open the archive ") + path + ": " + sqlite3_errmsg(m_db);
@@ -128,38 +156,81 @@ bool ArchiveReader::Open(const std::string& path) {
     return true;
 }
 
-std::vector<ArchiveRow> ArchiveReader::Rows(const ArchiveFilter& filter, ArchiveSort sort, std::int64_t offset,
-                                            int limit) {
-    std::vector<ArchiveRow> rows;
-    if (m_db == nullptr) return rows;
+ArchivePage ArchiveReader::Page(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after,
+                                int limit) {
+    ArchivePage page;
+    if (m_db == nullptr) return page;
+    NoteQuery();
     const Where w = MakeWhere(filter);
-    const char* order = sort.descending ? " DESC" : " ASC";
-    const ArchiveColumnInfo& by = ColumnInfo(sort.column);
-    const std::string sql = SelectSql() + w.sql + " ORDER BY " + (by.sortBy != nullptr ? by.sortBy : by.name) + order +
-                            ", id" + order + " LIMIT ? OFFSET ?";
+    const Keyset k = MakeKeyset(sort);
+    // The sort value is read back as the last column: the key of the next page.
+    std::string sql = SelectSql() + SortExpression(sort.column) + " FROM alerts" + w.sql;
+    if (after) sql += (w.sql.empty() ? " WHERE " : " AND ") + k.where;
+    sql += k.order + " LIMIT ?";
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
         m_error = sqlite3_errmsg(m_db);
-        return rows;
+        return page;
     }
-    const int next = Bind(s, w);
+    int next = Bind(s, w);
+    if (after) {
+        if (const auto* number = std::get_if<std::int64_t>(&after->value))
+            sqlite3_bind_int64(s, next++, *number);
+        else
+            BindText(s, next++, std::get<std::string>(after->value));
+        sqlite3_bind_int64(s, next++, after->id);
+    }
     sqlite3_bind_int(s, next, limit);
-    sqlite3_bind_int64(s, next + 1, offset);
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(s)) == SQLITE_ROW) {
         ArchiveRow r;
         r.id = sqlite3_column_int64(s, 0);
         r.receivedUnix = sqlite3_column_int64(s, 1);
         ReadColumns(s, r);
-        rows.push_back(std::move(r));
+        constexpr int kSortValue = 2 + kArchiveColumns;
+        ArchiveKey key{std::int64_t{0}, r.id};
+        if (sqlite3_column_type(s, kSortValue) == SQLITE_INTEGER)
+            key.value = sqlite3_column_int64(s, kSortValue);
+        else
+            key.value = Text(s, kSortValue);
+        page.last = std::move(key);
+        page.rows.push_back(std::move(r));
     }
     if (step != SQLITE_DONE) m_error = sqlite3_errmsg(m_db);
     sqlite3_finalize(s);
-    return rows;
+    return page;
+}
+
+bool ArchiveReader::ForEach(const ArchiveFilter& filter, ArchiveSort sort, int pageRows,
+                            const std::function<bool(const ArchiveRow&)>& each) {
+    std::optional<ArchiveKey> after;
+    for (;;) {
+        ArchivePage page = Page(filter, sort, after, pageRows);
+        for (const ArchiveRow& row : page.rows)
+            if (!each(row)) return false;
+        if (!m_error.empty()) return false;
+        if (static_cast<int>(page.rows.size()) < pageRows) return true;
+        after = std::move(page.last);
+    }
+}
+
+std::atomic<std::thread::id>& ArchiveReader::WatchedThread() {
+    static std::atomic<std::thread::id> thread{};
+    return thread;
+}
+
+std::atomic<int>& ArchiveReader::WatchedQueries() {
+    static std::atomic<int> queries{0};
+    return queries;
+}
+
+void ArchiveReader::NoteQuery() {
+    if (std::this_thread::get_id() == WatchedThread().load()) ++WatchedQueries();
 }
 
 std::int64_t ArchiveReader::Count(const ArchiveFilter& filter) {
     if (m_db == nullptr) return 0;
+    NoteQuery();
     const Where w = MakeWhere(filter);
     sqlite3_stmt* s = nullptr;
     std::int64_t n = 0;
@@ -177,6 +248,7 @@ std::int64_t ArchiveReader::Count(const ArchiveFilter& filter) {
 std::vector<ArchiveBucket> ArchiveReader::Buckets(const ArchiveFilter& filter, bool hourly) {
     std::vector<ArchiveBucket> buckets;
     if (m_db == nullptr) return buckets;
+    NoteQuery();
     const Where w = MakeWhere(filter);
     const std::string sql = std::string("SELECT substr(received, 1, ") + (hourly ? "13" : "10") +
                             ") AS bucket, kind, sum(count) FROM alerts" + w.sql +
@@ -194,6 +266,7 @@ std::vector<ArchiveBucket> ArchiveReader::Buckets(const ArchiveFilter& filter, b
 std::vector<std::string> ArchiveReader::Routers() {
     std::vector<std::string> routers;
     if (m_db == nullptr) return routers;
+    NoteQuery();
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(m_db, "SELECT DISTINCT router FROM alerts ORDER BY router", -1, &s, nullptr) == SQLITE_OK)
         while (sqlite3_step(s) == SQLITE_ROW)

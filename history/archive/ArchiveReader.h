@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
+#include <variant>
 #include <vector>
 
 #include "history/archive/ArchiveColumns.h"
@@ -23,6 +27,19 @@ struct ArchiveFilter {
 struct ArchiveSort {
     ArchiveColumn column = ArchiveColumn::Received;
     bool descending = true;
+};
+
+// Where a page ended: the sort column's value in its last row, and that row's id. The next
+// page starts after it, so a page costs the same at the start and at the end of the order.
+struct ArchiveKey {
+    std::variant<std::int64_t, std::string> value;
+    std::int64_t id = 0;
+    bool operator==(const ArchiveKey&) const = default;
+};
+
+struct ArchivePage {
+    std::vector<ArchiveRow> rows;
+    std::optional<ArchiveKey> last;  // empty when the page is
 };
 
 // Alerts per time bucket and kind.
@@ -46,16 +63,31 @@ public:
     bool Open(const std::string& path);
     const std::string& Error() const { return m_error; }
 
-    // At most limit rows from offset on, in the sort's order (ties newest first). A query the
-    // database fails sets Error() and returns the rows read before it; so does Count().
-    std::vector<ArchiveRow> Rows(const ArchiveFilter& filter, ArchiveSort sort, std::int64_t offset, int limit);
+    // At most limit rows after the key (from the start without one), in the sort's order, ties
+    // in the order of their ids. A query the database fails sets Error() and returns the rows
+    // read before it; so does Count().
+    ArchivePage Page(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after, int limit);
+    // Hands every row in order to each, a page at a time, so that memory stays that of a page
+    // and no read transaction outlives one; stops when each returns false. False when stopped
+    // or when a query failed.
+    bool ForEach(const ArchiveFilter& filter, ArchiveSort sort, int pageRows,
+                 const std::function<bool(const ArchiveRow&)>& each);
     std::int64_t Count(const ArchiveFilter& filter);
     // Buckets of the filtered rows, oldest first; hourly or daily by local time.
     std::vector<ArchiveBucket> Buckets(const ArchiveFilter& filter, bool hourly);
     // The distinct routers, sorted.
     std::vector<std::string> Routers();
 
+    // Queries made on this thread are counted: a window's thread names itself here, and tests
+    // check that it never waited on the database.
+    static void WatchThread(std::thread::id thread) { WatchedThread() = thread; }
+    static int QueriesOnWatchedThread() { return WatchedQueries().load(); }
+
 private:
+    static std::atomic<std::thread::id>& WatchedThread();
+    static std::atomic<int>& WatchedQueries();
+    void NoteQuery();
+
     sqlite3* m_db = nullptr;
     std::string m_error;
 };

@@ -88,56 +88,63 @@ std::string CsvRecord(const std::vector<std::string>& fields) {
     return line + "\r\n";
 }
 
+namespace {
+
+// One JSON object: each column under its name, flags as booleans, counts as numbers.
+void WriteJsonRow(std::ostream& out, const ArchiveRow& row, const std::vector<std::string>& fields) {
+    out << "{";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const ArchiveColumnInfo& c = kArchiveColumnTable[i];
+        out << (i == 0 ? "" : ", ") << JsonString(c.name) << ": ";
+        if (c.flag != nullptr)
+            out << (row.*c.flag ? "true" : "false");
+        else if (c.number != nullptr)
+            out << row.*c.number;
+        else
+            out << JsonString(fields[i]);
+    }
+    out << "}";
+}
+
+// One line an alert: its non-empty fields, two spaces apart.
+std::string TextLine(const ArchiveRow& row) {
+    std::vector<std::string> parts = {row.received, row.kind, row.name, row.action, row.severity};
+    if (!row.source.empty() || !row.destination.empty()) parts.push_back(row.source + " -> " + row.destination);
+    if (!row.router.empty()) parts.push_back("router " + row.router);
+    if (row.withheld) parts.push_back("withheld");
+    if (row.duringBlock) parts.push_back("during block");
+    if (row.count > 1) parts.push_back("x" + std::to_string(row.count));
+    std::string text;
+    for (const std::string& part : parts)
+        if (!part.empty()) text += (text.empty() ? "" : "  ") + part;
+    return text;
+}
+
+}  // namespace
+
 void PrintHistory(ArchiveReader& reader, const ArchiveFilter& filter, HistoryFormat format, std::ostream& out) {
-    const std::vector<std::string>& titles = ArchiveColumnTitles();
-    if (format == HistoryFormat::Csv) out << CsvRecord(titles);
+    if (format == HistoryFormat::Csv) out << CsvRecord(ArchiveColumnTitles());
     if (format == HistoryFormat::Json) out << "[";
     constexpr int kPage = 2000;
     bool first = true;
-    // Paging by offset on the received index; oldest first, as a log reads.
-    for (std::int64_t offset = 0;; offset += kPage) {
-        const std::vector<ArchiveRow> rows = reader.Rows(filter, {ArchiveColumn::Received, false}, offset, kPage);
-        for (const ArchiveRow& row : rows) {
-            const std::vector<std::string> fields = ArchiveRowFields(row);
-            switch (format) {
-                case HistoryFormat::Csv:
-                    out << CsvRecord(fields);
-                    break;
-                case HistoryFormat::Json: {
-                    out << (first ? "\n  {" : ",\n  {");
-                    for (std::size_t i = 0; i < fields.size(); ++i) {
-                        const ArchiveColumnInfo& c = kArchiveColumnTable[i];
-                        out << (i == 0 ? "" : ", ") << JsonString(c.name) << ": ";
-                        if (c.flag != nullptr)
-                            out << (row.*c.flag ? "true" : "false");
-                        else if (c.number != nullptr)
-                            out << row.*c.number;
-                        else
-                            out << JsonString(fields[i]);
-                    }
-                    out << "}";
-                    break;
-                }
-                case HistoryFormat::Text: {
-                    // One line an alert: its non-empty fields, two spaces apart.
-                    std::vector<std::string> parts = {row.received, row.kind, row.name, row.action, row.severity};
-                    if (!row.source.empty() || !row.destination.empty())
-                        parts.push_back(row.source + " -> " + row.destination);
-                    if (!row.router.empty()) parts.push_back("router " + row.router);
-                    if (row.withheld) parts.push_back("withheld");
-                    if (row.duringBlock) parts.push_back("during block");
-                    if (row.count > 1) parts.push_back("x" + std::to_string(row.count));
-                    std::string text;
-                    for (const std::string& part : parts)
-                        if (!part.empty()) text += (text.empty() ? "" : "  ") + part;
-                    out << text << '\n';
-                    break;
-                }
-            }
-            first = false;
+    // Oldest first, as a log reads; each page starts after the last one's key, so the time per
+    // row stays the same from the first to the millionth.
+    reader.ForEach(filter, {ArchiveColumn::Received, false}, kPage, [&](const ArchiveRow& row) {
+        switch (format) {
+            case HistoryFormat::Csv:
+                out << CsvRecord(ArchiveRowFields(row));
+                break;
+            case HistoryFormat::Json:
+                out << (first ? "\n  " : ",\n  ");
+                WriteJsonRow(out, row, ArchiveRowFields(row));
+                break;
+            case HistoryFormat::Text:
+                out << TextLine(row) << '\n';
+                break;
         }
-        if (static_cast<int>(rows.size()) < kPage) break;
-    }
+        first = false;
+        return static_cast<bool>(out);
+    });
     if (format == HistoryFormat::Json) out << (first ? "]\n" : "\n]\n");
 }
 

@@ -2,6 +2,7 @@
 #include "history/ui/ArchiveModel.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "history/archive/HistoryCommand.h"
 #include "gui/TableText.h"
@@ -10,14 +11,17 @@ namespace torvane {
 
 ArchiveModel::ArchiveModel(const LanguageTable& language, QObject* parent)
     : QAbstractTableModel(parent), m_language(language) {
-    qRegisterMetaType<std::vector<ArchiveRow>>();
+    qRegisterMetaType<ArchivePage>();
     qRegisterMetaType<std::vector<ArchiveBucket>>();
+    qRegisterMetaType<std::vector<std::string>>();
+    // The thread that shows the table never reads the archive; tests count what it does.
+    ArchiveReader::WatchThread(std::this_thread::get_id());
     m_thread.setObjectName("archive queries");
     m_queries = new ArchiveQueries(m_latest);
     m_queries->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_queries, &QObject::deleteLater);
     // Queued: the results cross from the worker's thread to this one.
-    connect(m_queries, &ArchiveQueries::FirstPage, this, &ArchiveModel::ShowFirstPage, Qt::QueuedConnection);
+    connect(m_queries, &ArchiveQueries::Paged, this, &ArchiveModel::ShowPage, Qt::QueuedConnection);
     connect(m_queries, &ArchiveQueries::Counted, this, &ArchiveModel::ShowCount, Qt::QueuedConnection);
     connect(
         m_queries, &ArchiveQueries::Bucketed, this,
@@ -25,6 +29,13 @@ ArchiveModel::ArchiveModel(const LanguageTable& language, QObject* parent)
             if (generation != m_generation) return;
             m_charted = true;
             emit Charted(std::move(buckets), hourly);
+        },
+        Qt::QueuedConnection);
+    connect(
+        m_queries, &ArchiveQueries::Routers, this,
+        [this](std::vector<std::string> routers) {
+            m_routersWanted = false;
+            emit RoutersRead(std::move(routers));
         },
         Qt::QueuedConnection);
     m_thread.start();
@@ -37,12 +48,11 @@ ArchiveModel::~ArchiveModel() {
     m_thread.wait();
 }
 
-bool ArchiveModel::Open(const std::string& path) {
+void ArchiveModel::Open(const std::string& path) {
     m_path = path;
-    const bool opened = m_reader.Open(path);
+    m_routersWanted = true;
     m_counted = m_charted = false;
     Reload(true);
-    return opened;
 }
 
 void ArchiveModel::SetFilter(ArchiveFilter filter, bool hourly) {
@@ -61,72 +71,66 @@ void ArchiveModel::sort(int column, Qt::SortOrder order) {
 
 void ArchiveModel::Reload(bool recount) {
     beginResetModel();
-    m_pages.clear();
-    m_pageOrder.clear();
+    m_rows.clear();
+    m_last.reset();
+    m_whole = false;
     if (recount) m_total = 0;
-    m_firstPagePending = true;
     m_generation = ++*m_latest;
     endResetModel();
-    ArchiveJob job{m_generation, m_path, m_filter, m_sort, kPageRows, !m_counted, !m_charted, m_hourly};
-    QMetaObject::invokeMethod(
-        m_queries, [queries = m_queries, job = std::move(job)] { queries->Run(job); }, Qt::QueuedConnection);
+    Post({m_generation, m_path, m_filter, m_sort, std::nullopt, kPageRows, m_routersWanted, !m_counted, !m_charted,
+          m_hourly});
     emit Updated();
 }
 
-void ArchiveModel::Resize(std::int64_t total) {
-    if (total > m_total) {
-        beginInsertRows({}, static_cast<int>(m_total), static_cast<int>(total - 1));
-        m_total = total;
-        endInsertRows();
-    } else if (total < m_total) {
-        beginRemoveRows({}, static_cast<int>(total), static_cast<int>(m_total - 1));
-        m_total = total;
-        endRemoveRows();
-    }
+void ArchiveModel::Post(ArchiveJob job) {
+    m_fetching = true;
+    QMetaObject::invokeMethod(
+        m_queries, [queries = m_queries, job = std::move(job)] { queries->Run(job); }, Qt::QueuedConnection);
 }
 
-void ArchiveModel::ShowFirstPage(quint64 generation, std::vector<ArchiveRow> rows) {
+bool ArchiveModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && !m_fetching && !m_whole && m_last.has_value();
+}
+
+void ArchiveModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    ArchiveJob job;
+    job.generation = m_generation;
+    job.filter = m_filter;
+    job.sort = m_sort;
+    job.after = m_last;
+    job.pageRows = kPageRows;
+    Post(std::move(job));
+}
+
+void ArchiveModel::ShowPage(quint64 generation, ArchivePage page, bool whole) {
     if (generation != m_generation) return;
-    m_firstPagePending = false;
-    const auto size = static_cast<std::int64_t>(rows.size());
-    m_pages[0] = std::move(rows);
-    m_pageOrder.push_back(0);
-    if (!m_counted) Resize(std::max(m_total, size));
-    if (m_total > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, kArchiveColumns - 1));
+    m_fetching = false;
+    m_whole = whole;
+    if (page.last) m_last = std::move(page.last);
+    if (!page.rows.empty()) {
+        const auto first = static_cast<int>(m_rows.size());
+        beginInsertRows({}, first, first + static_cast<int>(page.rows.size()) - 1);
+        m_rows.insert(m_rows.end(), std::make_move_iterator(page.rows.begin()),
+                      std::make_move_iterator(page.rows.end()));
+        endInsertRows();
+    }
     emit Updated();
 }
 
 void ArchiveModel::ShowCount(quint64 generation, qint64 count) {
     if (generation != m_generation) return;
     m_counted = true;
-    Resize(std::min<std::int64_t>(count, 0x7FFFFFFF));
+    m_total = count;
     emit Updated();
 }
 
 const ArchiveRow* ArchiveModel::RowAt(int row) const {
-    // The first page of a new order is on its way; later pages are read here, one at a time.
-    if (row < 0 || row >= m_total || m_firstPagePending) return nullptr;
-    const std::int64_t page = row / kPageRows;
-    auto found = m_pages.find(page);
-    if (found == m_pages.end()) {
-        if (m_pages.size() >= kPagesKept) {
-            // The first page, read by the worker, is kept while the filter stands.
-            const auto oldest = std::find_if(m_pageOrder.begin(), m_pageOrder.end(), [](auto p) { return p != 0; });
-            m_pages.erase(*oldest);
-            m_pageOrder.erase(oldest);
-        }
-        found = m_pages.emplace(page, m_reader.Rows(m_filter, m_sort, page * kPageRows, kPageRows)).first;
-    } else {
-        m_pageOrder.erase(std::find(m_pageOrder.begin(), m_pageOrder.end(), page));
-    }
-    m_pageOrder.push_back(page);
-    const std::size_t at = static_cast<std::size_t>(row % kPageRows);
-    // Rows deleted by retention since the count leave the page short.
-    return at < found->second.size() ? &found->second[at] : nullptr;
+    return row >= 0 && static_cast<std::size_t>(row) < m_rows.size() ? &m_rows[static_cast<std::size_t>(row)] : nullptr;
 }
 
 int ArchiveModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_total);
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
 int ArchiveModel::columnCount(const QModelIndex& parent) const {

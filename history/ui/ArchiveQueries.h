@@ -3,21 +3,24 @@
 #include <QObject>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "history/archive/ArchiveReader.h"
 
 namespace torvane {
 
-// One round of the window's slow queries: the first page in the shown order, and, when asked,
-// the number of matching rows and the chart's buckets.
+// One round of the window's queries: a page in the shown order, after a key or from the start,
+// and, when asked, the routers, the number of matching rows and the chart's buckets.
 struct ArchiveJob {
     quint64 generation = 0;
-    std::string path;
+    std::string path;  // opened again when set: the file may have been made or replaced
     ArchiveFilter filter;
     ArchiveSort sort;
+    std::optional<ArchiveKey> after;
     int pageRows = 256;
-    bool count = true;
-    bool buckets = true;
+    bool routers = false;
+    bool count = false;
+    bool buckets = false;
     bool hourly = false;
 };
 
@@ -32,7 +35,9 @@ public:
     void Run(const ArchiveJob& job);
 
 signals:
-    void FirstPage(quint64 generation, std::vector<torvane::ArchiveRow> rows);
+    void Routers(std::vector<std::string> routers);
+    // A page of rows; whole is true when no more follow.
+    void Paged(quint64 generation, torvane::ArchivePage page, bool whole);
     void Counted(quint64 generation, qint64 count);
     void Bucketed(quint64 generation, std::vector<torvane::ArchiveBucket> buckets, bool hourly);
 

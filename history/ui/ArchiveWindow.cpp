@@ -11,8 +11,8 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -29,41 +29,56 @@ constexpr int kSearchDelayMs = 250;
 
 ArchiveWindow::ArchiveWindow(const LanguageTable& language, std::string path, QWidget* parent)
     : QWidget(parent, Qt::Window), m_language(language), m_path(std::move(path)) {
-    const int id = language.GetResourceId();
-    auto text = [&](const char* key) { return FromTableText(language.GetText(key), id); };
     setObjectName("ArchiveWindow");
-    setWindowTitle(text("HIS_Title"));
+    setWindowTitle(Text("HIS_Title"));
     setMinimumSize(560, 360);
     resize(980, 600);
+    MakeFilters();
+    MakeTable();
+    LayOut();
+    Connect();
+    Refresh();
+}
 
+QString ArchiveWindow::Text(const char* key) const {
+    return FromTableText(m_language.GetText(key), m_language.GetResourceId());
+}
+
+void ArchiveWindow::MakeFilters() {
     m_search = new QLineEdit(this);
     m_search->setObjectName("archiveSearch");
-    m_search->setPlaceholderText(text("ARC_Search"));
+    m_search->setPlaceholderText(Text("ARC_Search"));
     m_search->setClearButtonEnabled(true);
     m_kind = new QComboBox(this);
     m_kind->setObjectName("archiveKind");
-    m_kind->addItem(text("ARC_AllKinds"), QString());
+    m_kind->addItem(Text("ARC_AllKinds"), QString());
     for (const AlertKindInfo& kind : kAlertKindTable)
-        m_kind->addItem(text(kind.languageKey), QString::fromLatin1(kind.name));
+        m_kind->addItem(Text(kind.languageKey), QString::fromLatin1(kind.name));
     m_router = new QComboBox(this);
     m_router->setObjectName("archiveRouter");
+    m_router->addItem(Text("ARC_AllRouters"), QString());
     m_range = new QComboBox(this);
     m_range->setObjectName("archiveRange");
     for (const char* key : {"ARC_AllTime", "ARC_Day", "ARC_Week", "ARC_Month"})
-        m_range->addItem(text(key));
-    m_export = new QPushButton(text("ARC_Export"), this);
+        m_range->addItem(Text(key));
+    m_export = new QPushButton(Text("ARC_Export"), this);
     m_export->setObjectName("archiveExport");
-    m_copy = new QPushButton(text("ARC_Copy"), this);
+    m_copy = new QPushButton(Text("ARC_Copy"), this);
     m_copy->setObjectName("archiveCopy");
     m_shown = new QLabel(this);
     m_shown->setObjectName("archiveShown");
-
-    m_chart = new AlertChart(language, this);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName("archiveExportProgress");
+    m_progress->hide();
+    m_cancelExport = new QPushButton(Text("BTN_Cancel"), this);
+    m_cancelExport->setObjectName("archiveExportCancel");
+    m_cancelExport->hide();
+    m_chart = new AlertChart(m_language, this);
     m_chart->setFixedHeight(120);
+}
 
-    m_model = new ArchiveModel(language, this);
-    connect(m_model, &ArchiveModel::Updated, this, [this] { ShowUpdate(); });
-    connect(m_model, &ArchiveModel::Charted, m_chart, &AlertChart::SetBuckets);
+void ArchiveWindow::MakeTable() {
+    m_model = new ArchiveModel(m_language, this);
     m_table = new QTableView(this);
     m_table->setObjectName("archiveTable");
     m_table->setModel(m_model);
@@ -72,10 +87,10 @@ ArchiveWindow::ArchiveWindow(const LanguageTable& language, std::string path, QW
     m_table->setWordWrap(false);
     m_table->setTextElideMode(Qt::ElideRight);
     m_table->verticalHeader()->hide();
-    // Rows of one height: the view then never measures a million of them.
+    // Rows of one height: the view then never measures the rows it holds.
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
-    // Column widths measured on the rows in view only, never on pages still to be read.
+    // Column widths measured on the rows in view only.
     m_table->verticalHeader()->setResizeContentsPrecision(0);
     m_table->horizontalHeader()->setSectionsClickable(true);
     m_table->horizontalHeader()->setSortIndicatorShown(true);
@@ -83,7 +98,9 @@ ArchiveWindow::ArchiveWindow(const LanguageTable& language, std::string path, QW
     // Set before sorting is switched on, which sorts by the indicator at once.
     m_table->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
     m_table->setSortingEnabled(true);
+}
 
+void ArchiveWindow::LayOut() {
     auto* filters = new QHBoxLayout;
     filters->addWidget(m_search, 3);
     filters->addWidget(m_kind, 1);
@@ -91,6 +108,8 @@ ArchiveWindow::ArchiveWindow(const LanguageTable& language, std::string path, QW
     filters->addWidget(m_range, 1);
     auto* actions = new QHBoxLayout;
     actions->addWidget(m_shown, 1);
+    actions->addWidget(m_progress, 1);
+    actions->addWidget(m_cancelExport);
     actions->addWidget(m_copy);
     actions->addWidget(m_export);
     auto* layout = new QVBoxLayout(this);
@@ -98,7 +117,12 @@ ArchiveWindow::ArchiveWindow(const LanguageTable& language, std::string path, QW
     layout->addWidget(m_chart);
     layout->addWidget(m_table, 1);
     layout->addLayout(actions);
+}
 
+void ArchiveWindow::Connect() {
+    connect(m_model, &ArchiveModel::Updated, this, [this] { ShowUpdate(); });
+    connect(m_model, &ArchiveModel::Charted, m_chart, &AlertChart::SetBuckets);
+    connect(m_model, &ArchiveModel::RoutersRead, this, [this](const auto& routers) { ShowRouters(routers); });
     m_searchDelay.setSingleShot(true);
     m_searchDelay.setInterval(kSearchDelayMs);
     connect(&m_searchDelay, &QTimer::timeout, this, [this] { ApplyFilter(); });
@@ -108,6 +132,9 @@ ArchiveWindow::ArchiveWindow(const LanguageTable& language, std::string path, QW
         connect(box, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
     connect(m_export, &QPushButton::clicked, this, [this] { Export(); });
     connect(m_copy, &QPushButton::clicked, this, [this] { Copy(); });
+    connect(m_cancelExport, &QPushButton::clicked, &m_exporter, &ArchiveExport::Cancel);
+    connect(&m_exporter, &ArchiveExport::Progress, this, [this](qint64 rows) { ShowExportProgress(rows); });
+    connect(&m_exporter, &ArchiveExport::Finished, this, [this] { EndExport(); });
     auto* copyKey = new QShortcut(QKeySequence::Copy, m_table);
     connect(copyKey, &QShortcut::activated, this, [this] { Copy(); });
     // Escape closes it, as it closes the other windows of the program.
@@ -115,22 +142,26 @@ ArchiveWindow::ArchiveWindow(const LanguageTable& language, std::string path, QW
     connect(closeKey, &QShortcut::activated, this, [this] { close(); });
     auto* refreshKey = new QShortcut(QKeySequence::Refresh, this);
     connect(refreshKey, &QShortcut::activated, this, [this] { Refresh(); });
-
-    Refresh();
 }
 
 void ArchiveWindow::Refresh() {
+    // The routers come with the first page; ShowRouters fills the box.
     m_model->Open(m_path);
+    ApplyFilter();
+}
+
+void ArchiveWindow::ShowRouters(const std::vector<std::string>& routers) {
     const QString router = m_router->currentData().toString();
     {
         const QSignalBlocker block(m_router);
         m_router->clear();
-        m_router->addItem(FromTableText(m_language.GetText("ARC_AllRouters"), m_language.GetResourceId()), QString());
-        for (const std::string& r : m_model->Reader().Routers())
+        m_router->addItem(Text("ARC_AllRouters"), QString());
+        for (const std::string& r : routers)
             m_router->addItem(QString::fromStdString(r), QString::fromStdString(r));
         m_router->setCurrentIndex(std::max(0, m_router->findData(router)));
     }
-    ApplyFilter();
+    // The router shown before is gone from the archive: every router is shown now.
+    if (m_router->currentData().toString() != router) ApplyFilter();
 }
 
 void ArchiveWindow::ApplyFilter() {
@@ -147,27 +178,33 @@ void ArchiveWindow::ApplyFilter() {
 
 void ArchiveWindow::ShowUpdate() {
     // "…" while the count is on its way: the rows shown so far are only the first page.
-    const QString count = m_model->Counted() ? QString::number(m_model->rowCount()) : QStringLiteral("…");
+    const QString count = m_model->Counted() ? QString::number(m_model->Total()) : QStringLiteral("…");
     m_shown->setText(count + " " + FromTableText(m_language.GetText("ARC_Shown"), m_language.GetResourceId()));
     // Sized to the text of the rows in view; the full text is in each cell's tooltip.
     m_table->resizeColumnsToContents();
 }
 
 bool ArchiveWindow::ExportCsv(const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const auto write = [&file](const std::string& record) {
-        return file.write(record.data(), static_cast<qint64>(record.size())) == static_cast<qint64>(record.size());
-    };
-    bool ok = write(CsvRecord(ArchiveColumnTitles()));
-    const int page = 2000;
-    for (std::int64_t offset = 0; ok; offset += page) {
-        const std::vector<ArchiveRow> rows = m_model->Reader().Rows(m_model->Filter(), m_model->Sort(), offset, page);
-        for (const ArchiveRow& row : rows)
-            ok = ok && write(CsvRecord(ArchiveRowFields(row)));
-        if (static_cast<int>(rows.size()) < page) break;
-    }
-    return ok && file.commit();
+    if (!m_exporter.Start(m_path, path, m_model->Filter(), m_model->Sort())) return false;
+    m_export->setEnabled(false);
+    // The count, when it has come, measures the way; a busy bar until then.
+    m_progress->setRange(
+        0, m_model->Counted() ? static_cast<int>(std::min<std::int64_t>(m_model->Total(), 0x7FFFFFFF)) : 0);
+    m_progress->setValue(0);
+    m_progress->show();
+    m_cancelExport->show();
+    return true;
+}
+
+void ArchiveWindow::ShowExportProgress(qint64 rows) {
+    if (m_progress->maximum() > 0)
+        m_progress->setValue(static_cast<int>(std::min<qint64>(rows, m_progress->maximum())));
+}
+
+void ArchiveWindow::EndExport() {
+    m_progress->hide();
+    m_cancelExport->hide();
+    m_export->setEnabled(true);
 }
 
 void ArchiveWindow::Export() {

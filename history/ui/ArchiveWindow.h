@@ -4,11 +4,13 @@
 #include <QWidget>
 
 #include "history/ui/AlertChart.h"
+#include "history/ui/ArchiveExport.h"
 #include "history/ui/ArchiveModel.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTableView;
 
@@ -16,17 +18,20 @@ namespace torvane {
 
 // The alert archive window: a search box over every field, filters for kind, router and time
 // range, the chart of the shown range above a table sorted by any column (newest first at
-// the start), CSV export of what is shown and copy of the selected rows. Reads on its own
-// read-only connection; never changes the archive.
+// the start), CSV export of what is shown and copy of the selected rows. Every read runs on a
+// worker with a read-only connection of its own; the window never waits on the archive and
+// never changes it.
 class ArchiveWindow : public QWidget {
 public:
     ArchiveWindow(const LanguageTable& language, std::string path, QWidget* parent = nullptr);
 
     // Reads the archive again (new alerts, a changed router list) keeping the filters.
     void Refresh();
-    // Writes the shown rows in their order as CSV (RFC 4180, a header record first) to path,
-    // through a temporary file; false when it cannot be written.
+    // Starts writing the shown rows in their order as CSV to path, with a progress bar and a
+    // cancel button in the window; false when an export is already under way. Exporter()
+    // says when it is done.
     bool ExportCsv(const QString& path);
+    ArchiveExport& Exporter() { return m_exporter; }
     // The selected rows as CSV records, in table order; also put on the clipboard by Copy.
     QString SelectedCsv() const;
     ArchiveModel& Model() { return *m_model; }
@@ -36,6 +41,14 @@ public:
     static constexpr std::int64_t kRanges[] = {0, 86400, 7 * 86400, 30 * 86400};
 
 private:
+    QString Text(const char* key) const;
+    void MakeFilters();
+    void MakeTable();
+    void LayOut();
+    void Connect();
+    void ShowRouters(const std::vector<std::string>& routers);
+    void ShowExportProgress(qint64 rows);
+    void EndExport();
     void ApplyFilter();
     void ShowUpdate();
     void Export();
@@ -51,9 +64,12 @@ private:
     QComboBox* m_range = nullptr;
     QPushButton* m_export = nullptr;
     QPushButton* m_copy = nullptr;
+    QPushButton* m_cancelExport = nullptr;
+    QProgressBar* m_progress = nullptr;
     QLabel* m_shown = nullptr;
     QTableView* m_table = nullptr;
     QTimer m_searchDelay;
+    ArchiveExport m_exporter;
 };
 
 }  // namespace torvane

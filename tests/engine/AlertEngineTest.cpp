@@ -143,7 +143,7 @@ struct EngineRig {
         ArchiveReader reader;
         if (!reader.Open(dir.Path() + kArchive)) return {};
         std::vector<std::string> kinds;
-        for (const ArchiveRow& row : reader.Rows({}, {ArchiveColumn::Received, false}, 0, 100))
+        for (const ArchiveRow& row : reader.Page({}, {ArchiveColumn::Received, false}, std::nullopt, 100).rows)
             kinds.push_back(row.kind + ":" + row.name + (row.withheld ? ":withheld" : "") +
                             (row.duringBlock ? ":during block" : "") +
                             (row.count > 1 ? ":x" + std::to_string(row.count) : ""));

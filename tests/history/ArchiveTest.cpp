@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,7 +70,7 @@ ArchiveFilter Search(std::string text) {
 std::vector<ArchiveRow> AllRows(const std::string& path) {
     ArchiveReader reader;
     EXPECT_TRUE(reader.Open(path)) << reader.Error();
-    return reader.Rows({}, {ArchiveColumn::Received, false}, 0, 1000000);
+    return reader.Page({}, {ArchiveColumn::Received, false}, std::nullopt, 1000000).rows;
 }
 
 // The outcomes of the lines, turned into rows: one per alert, with its kind, its sender and
@@ -327,6 +328,21 @@ std::vector<std::int64_t> Ids(const std::vector<ArchiveRow>& rows) {
     return ids;
 }
 
+// The ids of every row, read a page at a time, each after the last one's key (at most ten).
+std::vector<std::int64_t> WalkPages(ArchiveReader& reader, const ArchiveFilter& filter, ArchiveSort sort,
+                                    int pageRows) {
+    std::vector<std::int64_t> walked;
+    std::optional<ArchiveKey> after;
+    for (int pages = 0; pages < 10; ++pages) {
+        ArchivePage page = reader.Page(filter, sort, after, pageRows);
+        for (const std::int64_t id : Ids(page.rows))
+            walked.push_back(id);
+        if (static_cast<int>(page.rows.size()) < pageRows) break;
+        after = page.last;
+    }
+    return walked;
+}
+
 TEST_F(SeededArchive, FiltersAndSortsByBoundValuesOnly) {
     const std::int64_t t0 = 1242259200;
     struct Case {
@@ -356,11 +372,32 @@ TEST_F(SeededArchive, FiltersAndSortsByBoundValuesOnly) {
     ASSERT_TRUE(reader.Open(m_path)) << reader.Error();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Ids(reader.Rows(c.filter, c.sort, 0, 100)), c.ids);
+        EXPECT_EQ(Ids(reader.Page(c.filter, c.sort, std::nullopt, 100).rows), c.ids);
         EXPECT_EQ(reader.Count(c.filter), static_cast<std::int64_t>(c.ids.size()));
+        // Each page starts after the last one's key, across ties, without a row lost or twice;
+        // the same in the opposite order.
+        for (const bool reversed : {false, true}) {
+            ArchiveSort sort = c.sort;
+            sort.descending = sort.descending != reversed;
+            std::vector<std::int64_t> expected = c.ids;
+            if (reversed) std::reverse(expected.begin(), expected.end());
+            for (const int pageRows : {1, 2, 4}) {
+                EXPECT_EQ(WalkPages(reader, c.filter, sort, pageRows), expected)
+                    << "pages of " << pageRows << (reversed ? ", reversed" : "");
+                std::vector<std::int64_t> walked;
+                EXPECT_TRUE(reader.ForEach(c.filter, sort, pageRows, [&](const ArchiveRow& row) {
+                    walked.push_back(row.id);
+                    return true;
+                }));
+                EXPECT_EQ(walked, expected) << "each row, pages of " << pageRows;
+            }
+        }
     }
-    // Pages continue where the last one ended.
-    EXPECT_EQ(Ids(reader.Rows({}, {}, 4, 4)), (std::vector<std::int64_t>{2, 1}));
+    // A stop asked for ends the walk at once.
+    int seen = 0;
+    EXPECT_FALSE(reader.ForEach({}, {}, 2, [&](const ArchiveRow&) { return ++seen < 3; }));
+    EXPECT_EQ(seen, 3);
+    EXPECT_TRUE(reader.Error().empty()) << reader.Error();
     EXPECT_EQ(reader.Routers(), (std::vector<std::string>{"10.0.0.1", "192.168.1.1"}));
 }
 
@@ -509,6 +546,43 @@ TEST_F(ArchiveFixture, RetentionDropsOldRowsAndKeepsTheSizeCapInSmallSteps) {
 
 // A 1 MB cap that holds fewer rows than a fixed step would delete: the oldest rows go only
 // down to the cap, the newest stay, and the count of deleted rows adds up.
+// Names that share a long beginning, are a beginning of each other, repeat, or hold bytes above
+// ASCII page in the order of their whole text, ties by id, a page at a time either way.
+TEST_F(ArchiveFixture, PagesByNameInTheOrderOfTheWholeText) {
+    const std::string shared(40, 'W');
+    const std::vector<std::string> names = {
+        shared + "b", shared + "a", shared, shared.substr(0, 32), "Wurm.Gr\xC3\xB6\xC3\x9F",
+        "Wurm.Gr",    "",           "Z",    shared + "a",         "W"};
+    {
+        Archive archive;
+        ASSERT_TRUE(archive.Open(m_path)) << archive.Error();
+        std::vector<ArchiveRow> rows;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            rows.push_back(Row("attack", names[i], 1242259200 + static_cast<std::int64_t>(i)));
+        ASSERT_TRUE(archive.WriteBatch(rows)) << archive.Error();
+    }
+    // Ids follow the order of writing; ties by id.
+    std::vector<std::pair<std::string, std::int64_t>> expected;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        expected.emplace_back(names[i], static_cast<std::int64_t>(i) + 1);
+    std::sort(expected.begin(), expected.end());
+    ArchiveReader reader;
+    ASSERT_TRUE(reader.Open(m_path)) << reader.Error();
+    for (const bool descending : {false, true}) {
+        for (const int pageRows : {1, 3}) {
+            SCOPED_TRACE(std::to_string(pageRows) + (descending ? " descending" : " ascending"));
+            std::vector<std::pair<std::string, std::int64_t>> walked;
+            EXPECT_TRUE(reader.ForEach({}, {ArchiveColumn::Name, descending}, pageRows, [&](const ArchiveRow& row) {
+                walked.emplace_back(row.name, row.id);
+                return true;
+            }));
+            auto want = expected;
+            if (descending) std::reverse(want.begin(), want.end());
+            EXPECT_EQ(walked, want);
+        }
+    }
+}
+
 TEST_F(ArchiveFixture, SizeCapTrimsOnlyDownToTheCap) {
     const std::int64_t now = 1242259200;
     constexpr std::uintmax_t kCap = 1024 * 1024;

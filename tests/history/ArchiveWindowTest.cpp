@@ -6,8 +6,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTableView>
 #include <QtTest>
+#include <mutex>
+#include <optional>
 
 #include "history/archive/Archive.h"
 #include "history/ui/ArchiveWindow.h"
@@ -38,6 +41,42 @@ ArchiveRow Seed(const char* kind, const char* name, std::int64_t agoSeconds, con
     return row;
 }
 
+// Starts the window's export to path and waits for it; whether it wrote the whole file.
+bool ExportAndWait(ArchiveWindow& window, const QString& path) {
+    QSignalSpy done(&window.Exporter(), &ArchiveExport::Finished);
+    if (!window.ExportCsv(path)) return false;
+    return done.wait(20000) && done.first().at(0).toBool();
+}
+
+// An archive of n attacks named "Name.0000" on, one a second, the last a minute ago.
+void SeedMany(const std::string& path, int n) {
+    Archive archive;
+    QVERIFY(archive.Open(path));
+    std::vector<ArchiveRow> rows;
+    for (int i = 0; i < n; ++i)
+        rows.push_back(Seed("attack", QString("Name.%1").arg(i, 4, 10, QChar('0')).toUtf8().constData(), 60 + n - i,
+                            i % 2 == 0 ? "10.0.0.1" : "10.0.0.2"));
+    QVERIFY(archive.WriteBatch(rows));
+}
+
+// A window shown over a new archive of n attacks at path.
+std::unique_ptr<ArchiveWindow> OpenSeeded(const LanguageTable& language, const std::string& path, int n) {
+    SeedMany(path, n);
+    auto window = std::make_unique<ArchiveWindow>(language, path);
+    window->show();
+    return window;
+}
+
+void SortBy(QTableView* table, ArchiveColumn column, bool ascending) {
+    const auto section = static_cast<int>(column);
+    QHeaderView* header = table->horizontalHeader();
+    while (header->sortIndicatorSection() != section ||
+           (header->sortIndicatorOrder() == Qt::AscendingOrder) != ascending) {
+        const int x = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    }
+}
+
 }  // namespace
 
 class ArchiveWindowTest : public QObject {
@@ -47,6 +86,9 @@ private:
     std::string m_path;
 
 private slots:
+    // Whatever a test did, the thread that shows the window never queried the archive.
+    void cleanup() { QCOMPARE(ArchiveReader::QueriesOnWatchedThread(), 0); }
+
     void initTestCase() {
         m_path = m_dir.Path() + "/state/torvane-alert/archive/alerts.sqlite3";
         Archive archive;
@@ -114,24 +156,19 @@ private slots:
         QTest::keyClicks(box, search);
         QTest::keyClick(box, Qt::Key_Return);
         window.findChild<QComboBox*>("archiveKind")->setCurrentIndex(kind);
+        // The routers come from the worker with the first page.
+        QTRY_COMPARE(window.findChild<QComboBox*>("archiveRouter")->count(), 3);
         window.findChild<QComboBox*>("archiveRouter")->setCurrentIndex(router);
         window.findChild<QComboBox*>("archiveRange")->setCurrentIndex(range);
         // A click on a heading sorts by it, a second click turns the order round.
-        QHeaderView* header = table->horizontalHeader();
-        const auto clickHeading = [&] {
-            const int x = header->sectionViewportPosition(sortColumn) + header->sectionSize(sortColumn) / 2;
-            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
-        };
-        while (header->sortIndicatorSection() != sortColumn ||
-               (header->sortIndicatorOrder() == Qt::AscendingOrder) != ascending)
-            clickHeading();
+        SortBy(table, static_cast<ArchiveColumn>(sortColumn), ascending);
         QTRY_COMPARE(Shown(table), names);
         QTRY_COMPARE(window.findChild<QLabel*>("archiveShown")->text(),
                      QString::number(names.size()) + " alerts shown");
 
         // The export holds what is shown, in its order, and parses back field by field.
         const QString csv = QString::fromStdString(m_dir.Path()) + "/export.csv";
-        QVERIFY(window.ExportCsv(csv));
+        QVERIFY(ExportAndWait(window, csv));
         QFile file(csv);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString all = QString::fromUtf8(file.readAll());
@@ -209,7 +246,7 @@ private slots:
             return fields;
         };
         const QString file = QString::fromStdString(m_dir.Path()) + "/formulas.csv";
-        QVERIFY(window.ExportCsv(file));
+        QVERIFY(ExportAndWait(window, file));
         QFile exported(file);
         QVERIFY(exported.open(QIODevice::ReadOnly));
         QStringList newestFirst = disarmed;
@@ -321,11 +358,141 @@ private slots:
         QVERIFY(counts.load() > 0);
         QCOMPARE(onGui.load(), 0);
         // A late result of the window's first, long replaced, filter changes nothing.
-        emit queries.FirstPage(1, {});
+        emit queries.Paged(1, {}, false);
         emit queries.Counted(1, 999);
         QCoreApplication::sendPostedEvents();
         QCOMPARE(table->model()->rowCount(), rows);
         QCOMPARE(label->text(), QString::number(rows) + " alerts shown");
+    }
+
+    // The table holds a page at first and grows a page at a time as the view scrolls to its
+    // end, in either order; a new order starts again from one page.
+    void scrollsToTheEndAPageAtATimeInAnyOrder() {
+        const int n = 3 * ArchiveModel::kPageRows + 17;
+        LanguageTable language(kEnglishResource);
+        const auto shown = OpenSeeded(language, m_dir.Path() + "/many/alerts.sqlite3", n);
+        ArchiveWindow& window = *shown;
+        auto* table = window.findChild<QTableView*>("archiveTable");
+        QTRY_COMPARE(window.findChild<QLabel*>("archiveShown")->text(), QString::number(n) + " alerts shown");
+        QCOMPARE(table->model()->rowCount(), ArchiveModel::kPageRows);
+        struct Case {
+            ArchiveColumn column;
+            bool ascending;
+            int firstRow;  // the seeded number of the top row; the rest follow one by one
+        } cases[] = {{ArchiveColumn::Received, false, n - 1},
+                     {ArchiveColumn::Name, true, 0},
+                     {ArchiveColumn::Name, false, n - 1},
+                     {ArchiveColumn::Received, true, 0}};
+        for (const Case& c : cases) {
+            const QByteArray what =
+                QString("column %1, ascending %2").arg(static_cast<int>(c.column)).arg(c.ascending).toUtf8();
+            SortBy(table, c.column, c.ascending);
+            QTRY_COMPARE(table->model()->rowCount(), ArchiveModel::kPageRows);
+            int pagesAsked = 0;
+            while (table->model()->rowCount() < n && pagesAsked < 10) {
+                table->scrollToBottom();
+                const int before = table->model()->rowCount();
+                QTRY_VERIFY(table->model()->rowCount() > before || window.Model().Fetching() == false);
+                ++pagesAsked;
+            }
+            QVERIFY2(table->model()->rowCount() == n, what);
+            QVERIFY2(!table->model()->canFetchMore({}), what);
+            const QStringList names = Shown(table);
+            for (int row = 0; row < n; ++row) {
+                const int seeded = c.ascending ? c.firstRow + row : c.firstRow - row;
+                QVERIFY2(names[row] == QString("Name.%1").arg(seeded, 4, 10, QChar('0')),
+                         what + " row " + QByteArray::number(row));
+            }
+        }
+    }
+
+    // A page asked for under one filter that arrives after the filter changed is dropped: the
+    // table holds the new filter's rows only, once each.
+    void aPageOfAReplacedFilterIsDropped() {
+        const int n = 3 * ArchiveModel::kPageRows + 5;
+        LanguageTable language(kEnglishResource);
+        const auto shown = OpenSeeded(language, m_dir.Path() + "/stale/alerts.sqlite3", n);
+        ArchiveWindow& window = *shown;
+        auto* table = window.findChild<QTableView*>("archiveTable");
+        QTRY_COMPARE(table->model()->rowCount(), ArchiveModel::kPageRows);
+        QTRY_VERIFY(!window.Model().Fetching());
+        // The second page as the worker sent it, kept to be sent again once it is stale.
+        ArchiveQueries& queries = window.Model().Queries();
+        std::mutex lock;
+        std::optional<std::pair<quint64, ArchivePage>> kept;
+        connect(
+            &queries, &ArchiveQueries::Paged, &queries,
+            [&](quint64 generation, const ArchivePage& page) {
+                const std::lock_guard hold(lock);
+                if (!kept) kept.emplace(generation, page);
+            },
+            Qt::DirectConnection);
+        table->model()->fetchMore({});
+        QTRY_COMPARE(table->model()->rowCount(), 2 * ArchiveModel::kPageRows);
+        // A third page is on its way when the filter changes.
+        QVERIFY(table->model()->canFetchMore({}));
+        table->model()->fetchMore({});
+        QVERIFY(window.Model().Fetching());
+        auto* search = window.findChild<QLineEdit*>("archiveSearch");
+        search->setText("Name.000");
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_COMPARE(window.findChild<QLabel*>("archiveShown")->text(), QString("10 alerts shown"));
+        QTRY_VERIFY(!window.Model().Fetching());
+        QStringList expected;
+        for (int i = 9; i >= 0; --i)
+            expected << QString("Name.000%1").arg(i);
+        QCOMPARE(Shown(table), expected);
+        // The kept page, late: neither its rows nor its "more to come" change the table.
+        std::optional<std::pair<quint64, ArchivePage>> late;
+        {
+            const std::lock_guard hold(lock);
+            late = kept;
+        }
+        QVERIFY(late && late->second.rows.size() == std::size_t{ArchiveModel::kPageRows});
+        emit queries.Paged(late->first, late->second, false);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(Shown(table), expected);
+        QVERIFY(!table->model()->canFetchMore({}));
+    }
+
+    // The export runs beside the window with a progress bar and a cancel button; a cancelled
+    // one leaves no file behind, a finished one every row the filter selects.
+    void exportsWithProgressAndCanBeCancelled() {
+        const int n = 5 * ArchiveExport::kPageRows + 3;
+        LanguageTable language(kEnglishResource);
+        const auto shown = OpenSeeded(language, m_dir.Path() + "/export/alerts.sqlite3", n);
+        ArchiveWindow& window = *shown;
+        QTRY_COMPARE(window.findChild<QLabel*>("archiveShown")->text(), QString::number(n) + " alerts shown");
+        auto* progress = window.findChild<QProgressBar*>("archiveExportProgress");
+        auto* cancel = window.findChild<QPushButton*>("archiveExportCancel");
+        auto* exportButton = window.findChild<QPushButton*>("archiveExport");
+        QVERIFY(progress && cancel && exportButton);
+        QVERIFY(!progress->isVisible() && !cancel->isVisible());
+
+        const QString cancelled = QString::fromStdString(m_dir.Path()) + "/cancelled.csv";
+        QSignalSpy finished(&window.Exporter(), &ArchiveExport::Finished);
+        QVERIFY(window.ExportCsv(cancelled));
+        QVERIFY(progress->isVisible() && cancel->isVisible() && !exportButton->isEnabled());
+        QVERIFY(!window.ExportCsv(cancelled));  // one at a time
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.first().at(0).toBool(), false);
+        QCOMPARE(finished.first().at(1).toBool(), true);
+        QVERIFY(!QFile::exists(cancelled));
+        QVERIFY(!progress->isVisible() && exportButton->isEnabled());
+
+        const QString whole = QString::fromStdString(m_dir.Path()) + "/whole.csv";
+        QSignalSpy steps(&window.Exporter(), &ArchiveExport::Progress);
+        QVERIFY(ExportAndWait(window, whole));
+        QCOMPARE(progress->maximum(), n);
+        QVERIFY(steps.size() >= 5);
+        QCOMPARE(steps.last().at(0).toLongLong(), qint64{n});
+        QFile file(whole);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList records = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(records.size(), n + 1);
+        QVERIFY(records[1].contains(QString("Name.%1").arg(n - 1)));
+        QVERIFY(records.last().contains(",Name.0000,"));
     }
 };
 
