@@ -11,7 +11,7 @@
 #include "app/Headless.h"
 #include "lang/LanguageTable.h"
 #include "notify/NoticeComposer.h"
-#include "notify/ui/CTaskbarNotifier.h"
+#include "notify/ui/PopupWindow.h"
 #include "platform/posix/SystemClock.h"
 #include "res/Resources.h"
 
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
         composer.ShowMessage("Please call the help desk on 4242 before noon.");
     }
 
-    CTaskbarNotifier popup(table.GetResourceId(), [] { return std::nullopt; });
+    PopupWindow popup(table.GetResourceId(), [] { return std::nullopt; });
     popup.SetUpSkin();
     if (!popup.Render(notice.notice).save(argv[1])) return 1;
     return 0;

@@ -23,7 +23,7 @@
 #include "notify/ComposedNotice.h"
 #include "notify/NoticeComposer.h"
 #include "notify/dbus/DBusNotifier.h"
-#include "notify/ui/CTaskbarNotifier.h"
+#include "notify/ui/PopupWindow.h"
 #include "res/Resources.h"
 
 using namespace torvane;
@@ -161,7 +161,7 @@ class NoticeGoldenTest : public QObject {
         FakeEventLoop loop{clock};
         FakeEventLoop popupLoop{clock};  // the pop-up's slides, which never run here
         RecordingNotifier staying;
-        CTaskbarNotifier popup;
+        PopupWindow popup;
         std::ostringstream textOut, jsonOut;
         LineNotifier text, json;
         DBusNotifier plain, markup;

@@ -20,7 +20,7 @@
 #include "settings/ui/AdvancedBox.h"
 #include "settings/ui/SettingsWindow.h"
 #include "platform/qt/QtCallPoster.h"
-#include "history/CHistoryDlg.h"
+#include "history/ui/HistoryDialog.h"
 #include "gui/QtMessageBox.h"
 #include "tools/RouterLines.h"
 #include "fakes/FakeClock.h"
@@ -721,7 +721,7 @@ private slots:
         QCoreApplication::processEvents();
 
         rig.dlg->ShowHistory();
-        auto* history = rig.dlg->findChild<CHistoryDlg*>();
+        auto* history = rig.dlg->findChild<HistoryDialog*>();
         QVERIFY(history != nullptr);
         QVERIFY(history->isVisible());
         QVERIFY2(QApplication::activeModalWidget() == nullptr, "the History window holds no event loop");
@@ -730,7 +730,7 @@ private slots:
         QCOMPARE(history->List()->item(0, 4)->text(), QString("Blaster"));
         QCOMPARE(history->List()->item(1, 4)->text(), QString("Slammer"));
         rig.dlg->ShowHistory();
-        QCOMPARE(rig.dlg->findChildren<CHistoryDlg*>().size(), 1);  // one at a time
+        QCOMPARE(rig.dlg->findChildren<HistoryDialog*>().size(), 1);  // one at a time
 
         // Alerts go on while it is open, and its refresh lists them.
         fields.name = "Nimda";
@@ -740,7 +740,7 @@ private slots:
         history->Refresh();
         QCOMPARE(history->List()->item(0, 4)->text(), QString("Nimda"));
         history->close();
-        QTRY_VERIFY(rig.dlg->findChild<CHistoryDlg*>() == nullptr);
+        QTRY_VERIFY(rig.dlg->findChild<HistoryDialog*>() == nullptr);
     }
 
     // The layout's rectangles hold every text of the panel, and the window keeps its
