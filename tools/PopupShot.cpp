@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
                              .history = history});
     AlertRecord record;
     if (kind == "attack") {
-        state.m_nThreatCount = 2;
+        state.m_threatCount = 2;
         record.category = "ATK", record.direction = "W2L", record.actionKey = "L2_Block";
         record.name = "Slammer.Worm", record.severity = "H";
         composer.ComposeNotice(record, 1);

@@ -64,7 +64,7 @@ HistoryDialog::HistoryDialog(const LanguageTable& language, const HistoryLog& hi
     FillList();
 
     // The count as it was when the window opened; refreshes leave it.
-    auto* count = new QLabel(text("HIS_Count") + ": " + QString::number(m_history.m_nHistoryCount), this);
+    auto* count = new QLabel(text("HIS_Count") + ": " + QString::number(m_history.m_historyCount), this);
     count->setObjectName("countLabel");
     count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     count->setGeometry(du.Rect(275, 7, 233, 8));

@@ -116,7 +116,7 @@ class NoticeGoldenTest : public QObject {
               plain(plainBus, Options(resourceId), staying),
               markup(markupBus, Options(resourceId), staying) {
             clock.SetLocal({2009, 5, 14, 7, 41, 48});
-            receiver.m_strRouter = "192.168.1.1";
+            receiver.m_router = "192.168.1.1";
             popup.SetUpSkin();
             popup.resize(240, 160);
         }
