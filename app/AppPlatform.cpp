@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppPlatform.h"
 
-#include "app/CAlertApp.h"
+#include "app/AlertApp.h"
 #include "platform/posix/XdgPaths.h"
 
 namespace torvane {

@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <iostream>
 
-#include "app/CAlertApp.h"
+#include "app/AlertApp.h"
 #include "res/Resources.h"
 
 namespace torvane {
@@ -57,7 +57,7 @@ DesktopRun::~DesktopRun() {
     m_engine.reset();
 }
 
-CSystemTray::Actions DesktopRun::TrayActions() {
+SystemTray::Actions DesktopRun::TrayActions() {
     return {.about = [this] { m_window->ShowAbout(); },
             .showWindow = [this] { m_window->RestoreFromTray(); },
             .history = [this] { m_window->ShowHistory(); },

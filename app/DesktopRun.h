@@ -8,11 +8,11 @@
 #include "notify/NewestNoticeNotifier.h"
 #include "notify/NoticeStyleChoice.h"
 #include "notify/dbus/DBusNotifier.h"
-#include "notify/ui/CTaskbarNotifier.h"
+#include "notify/ui/PopupWindow.h"
 #include "platform/posix/CanberraSound.h"
 #include "settings/dbus/FirewallCheck.h"
 #include "settings/ui/SettingsWindow.h"
-#include "tray/CSystemTray.h"
+#include "tray/SystemTray.h"
 
 namespace torvane {
 
@@ -30,7 +30,7 @@ public:
 private:
     // Pop-up or notification service, as the notice style and the desktop allow.
     INotifier* ChooseNotifier();
-    CSystemTray::Actions TrayActions();
+    SystemTray::Actions TrayActions();
     DBusNotifier::Options DesktopOptions();
 
     const LanguageTable& m_language;
@@ -40,9 +40,9 @@ private:
     std::unique_ptr<SettingsWindow> m_window;
     ProcUdpTable m_udpTable;
     CanberraSound m_sound;
-    CSystemTray m_tray;
+    SystemTray m_tray;
     TrayHost m_host;
-    CTaskbarNotifier m_popup;
+    PopupWindow m_popup;
     DBusNotifier m_desktop;
     SwitchingNotifier m_notifier;
     // A storm of notices shows the newest once per event-loop turn.

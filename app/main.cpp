@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/CAlertApp.h"
+#include "app/AlertApp.h"
 
 int main(int argc, char** argv) {
-    torvane::CAlertApp app;
+    torvane::AlertApp app;
     return app.Run(argc, argv);
 }

@@ -9,19 +9,19 @@ namespace torvane {
 
 // The intake's switches, block flag, threat count and host identity texts.
 struct ReceiverState {
-    std::string m_strCpuCode;
-    std::string m_strMacCode;
-    std::string m_strIpCode;
-    bool m_bAlertNotice = true;  // act on "ATK" lines
-    bool m_bBlockNotice = true;  // act on "BLK" lines
-    bool m_bSoundOn = true;
-    bool m_bRunAtStartup = true;
-    bool m_bBlocked = false;  // while set, only unblock lines are acted on
-    int m_nThreatCount = 0;
-    std::string m_strRouter;              // the sender of the signed line being acted on
-    RouterPin m_routerPin;                // empty: signed lines from any sender
-    bool m_bForeignSenderWarned = false;  // the one warning per run about a foreign sender was given
-    std::string m_lastSignedSender;       // the peer of the last line with a good token, "" for none yet
+    std::string m_cpuCode;
+    std::string m_macCode;
+    std::string m_ipCode;
+    bool m_alertNotice = true;  // act on "ATK" lines
+    bool m_blockNotice = true;  // act on "BLK" lines
+    bool m_soundOn = true;
+    bool m_runAtStartup = true;
+    bool m_blocked = false;  // while set, only unblock lines are acted on
+    int m_threatCount = 0;
+    std::string m_router;                // the sender of the signed line being acted on
+    RouterPin m_routerPin;               // empty: signed lines from any sender
+    bool m_foreignSenderWarned = false;  // the one warning per run about a foreign sender was given
+    std::string m_lastSignedSender;      // the peer of the last line with a good token, "" for none yet
     IntakeCounters m_counters;
 };
 

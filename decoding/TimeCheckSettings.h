@@ -20,8 +20,8 @@ constexpr int CheckedTimeCheckMinutes(long minutes) {
 // signed lines whose time code lies more than the threshold behind the workstation's clock,
 // or on another day, are refused, and so are time codes played again later.
 struct TimeCheckSettings {
-    bool m_bTimeCheck = false;
-    int m_nTimeCheckMinutes = kDefaultTimeCheckMinutes;
+    bool m_enabled = false;
+    int m_minutes = kDefaultTimeCheckMinutes;
 };
 
 }  // namespace torvane

@@ -36,7 +36,7 @@ AlertEngine::AlertEngine(EngineServices s)
           s.files, &s.poster),
       m_composer({.language = s.language,
                   .receiver = m_state,
-                  .interval = m_settings.m_nInterval,
+                  .interval = m_settings.m_interval,
                   .clock = s.clock,
                   .timers = s.timers,
                   .notifier = s.notifier,
@@ -93,12 +93,12 @@ SocketError AlertEngine::Start(const SettingsStore& stored, INetworkInterfaces& 
         }
         FlushArchive();
     }
-    return ListenOn(m_settings.m_nPort);
+    return ListenOn(m_settings.m_port);
 }
 
 void AlertEngine::LoadSettings(const SettingsStore& stored, int portOverride) {
-    m_settings.m_nPort = stored.LoadPortAndInterval(m_settings.m_nInterval);
-    if (portOverride != 0) m_settings.m_nPort = portOverride;
+    m_settings.m_port = stored.LoadPortAndInterval(m_settings.m_interval);
+    if (portOverride != 0) m_settings.m_port = portOverride;
     m_settings.m_timeCheck = stored.LoadTimeCheck();
     SetRouterPin(stored.LoadRouterAddresses());
     // Read afresh: a value taken out of the file goes back to the built-in one.
@@ -108,44 +108,44 @@ void AlertEngine::LoadSettings(const SettingsStore& stored, int portOverride) {
     if (!malformed.empty()) WarnText(MalformedRouterValuesText(m_language, malformed));
     SetRouterValues(router);
     const NoticeSwitches switches = stored.LoadNoticeSwitches();
-    m_state.m_bAlertNotice = switches.alert;
-    m_state.m_bBlockNotice = switches.block;
+    m_state.m_alertNotice = switches.alert;
+    m_state.m_blockNotice = switches.block;
 }
 
 PanelValues AlertEngine::Panel() const {
-    return {.port = m_settings.m_nPort,
-            .interval = m_settings.m_nInterval,
-            .timeCheck = m_settings.m_timeCheck.m_bTimeCheck,
-            .timeCheckMinutes = m_settings.m_timeCheck.m_nTimeCheckMinutes,
-            .alertNotice = m_state.m_bAlertNotice,
-            .blockNotice = m_state.m_bBlockNotice,
-            .sound = m_state.m_bSoundOn,
-            .runAtStartup = m_state.m_bRunAtStartup};
+    return {.port = m_settings.m_port,
+            .interval = m_settings.m_interval,
+            .timeCheck = m_settings.m_timeCheck.m_enabled,
+            .timeCheckMinutes = m_settings.m_timeCheck.m_minutes,
+            .alertNotice = m_state.m_alertNotice,
+            .blockNotice = m_state.m_blockNotice,
+            .sound = m_state.m_soundOn,
+            .runAtStartup = m_state.m_runAtStartup};
 }
 
 AlertEngine::PanelApplied AlertEngine::ApplyPanel(const PanelValues& values) {
-    m_state.m_bAlertNotice = values.alertNotice;
-    m_state.m_bBlockNotice = values.blockNotice;
-    m_state.m_bSoundOn = values.sound;
-    m_state.m_bRunAtStartup = values.runAtStartup;
+    m_state.m_alertNotice = values.alertNotice;
+    m_state.m_blockNotice = values.blockNotice;
+    m_state.m_soundOn = values.sound;
+    m_state.m_runAtStartup = values.runAtStartup;
     PanelApplied applied;
     // A port that failed to open is tried again even when the number stays.
-    if (values.port != m_settings.m_nPort || !m_receiver.m_socket.IsOpen()) {
+    if (values.port != m_settings.m_port || !m_receiver.m_socket.IsOpen()) {
         applied.reopened = true;
         applied.bind = ListenOn(values.port);
     }
-    m_settings.m_nInterval = values.interval;
-    m_settings.m_timeCheck.m_nTimeCheckMinutes = CheckedTimeCheckMinutes(values.timeCheckMinutes);
+    m_settings.m_interval = values.interval;
+    m_settings.m_timeCheck.m_minutes = CheckedTimeCheckMinutes(values.timeCheckMinutes);
     SetTimeCheck(values.timeCheck);
     return applied;
 }
 
 void AlertEngine::SetTimeCheck(bool on) {
-    m_settings.m_timeCheck.m_bTimeCheck = on;
+    m_settings.m_timeCheck.m_enabled = on;
 }
 
 SocketError AlertEngine::ListenOn(int port) {
-    m_settings.m_nPort = port;
+    m_settings.m_port = port;
     if (IntakeClosed()) {
         m_receiver.m_socket.KeepClosed(static_cast<std::uint16_t>(port));
         return SocketError::None;
@@ -177,10 +177,10 @@ void AlertEngine::SyncArchive() {
 SocketError AlertEngine::Reload(const SettingsStore& stored, int portOverride) {
     if (stored.Unreadable()) return SocketError::None;
     m_closedFor.clear();
-    const int before = m_settings.m_nPort;
+    const int before = m_settings.m_port;
     LoadSettings(stored, portOverride);
-    const SocketError error = m_receiver.m_socket.Rebind(static_cast<std::uint16_t>(m_settings.m_nPort));
-    if (error != SocketError::None && m_receiver.m_socket.IsOpen()) m_settings.m_nPort = before;
+    const SocketError error = m_receiver.m_socket.Rebind(static_cast<std::uint16_t>(m_settings.m_port));
+    if (error != SocketError::None && m_receiver.m_socket.IsOpen()) m_settings.m_port = before;
     return error;
 }
 
@@ -289,7 +289,7 @@ std::string AlertEngine::ServiceStatusLine() const {
 
 std::string AlertEngine::StatusLine() const {
     if (IntakeClosed())
-        return m_language.GetText("STA_NotListening") + " " + std::to_string(m_settings.m_nPort) + ": " +
+        return m_language.GetText("STA_NotListening") + " " + std::to_string(m_settings.m_port) + ": " +
                SettingsWarningText(m_language, "STA_SettingsUnreadable", m_closedFor);
     std::string line = torvane::StatusLine(m_language, m_receiver.m_socket.Listen(),
                                            LastAlertText(m_clock, m_state.m_counters.lastAlertUnix));

@@ -32,8 +32,8 @@ const char* BindFailureKey(SocketError error, WarningPlace place);
 
 // The values of the settings panel that the core reads.
 struct AlertSettings {
-    int m_nPort = kDefaultPort;
-    int m_nInterval = kDefaultInterval;  // repeat threshold in seconds, 0 = none
+    int m_port = kDefaultPort;
+    int m_interval = kDefaultInterval;  // repeat threshold in seconds, 0 = none
     TimeCheckSettings m_timeCheck;
 };
 

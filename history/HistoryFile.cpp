@@ -13,33 +13,33 @@ HistoryFile::HistoryFile(std::string path, IFileStore& files, std::function<void
 
 void HistoryFile::Reset(const std::vector<std::string>& lines, bool fileBeyondList) {
     m_lines.assign(lines.begin(), lines.end());
-    m_bFileBeyondList = fileBeyondList;
-    m_bRewriteDue = false;
+    m_fileBeyondList = fileBeyondList;
+    m_rewriteDue = false;
 }
 
 void HistoryFile::WriteBatch(const HistoryBatch& batch) {
     std::string unwritten;
     // Lines let go by a full queue were pushed out by the newer ones of this batch.
-    if (batch.skipped > 0) m_bRewriteDue = true;
+    if (batch.skipped > 0) m_rewriteDue = true;
     for (const std::string& line : batch.lines) {
         if (m_lines.size() < static_cast<std::size_t>(kHistoryLines)) {
             // After a load that stopped at the read limit the file is written from the list.
-            if (m_bFileBeyondList)
-                m_bRewriteDue = true;
+            if (m_fileBeyondList)
+                m_rewriteDue = true;
             else
                 unwritten += line + "\r\n";
         } else {
             m_lines.pop_front();
-            m_bRewriteDue = true;
+            m_rewriteDue = true;
         }
         m_lines.push_back(line);
     }
-    if (!m_bRewriteDue && unwritten.empty()) return;
+    if (!m_rewriteDue && unwritten.empty()) return;
     // A rewrite holds every line of the list, the unwritten ones too.
-    const bool written = m_bRewriteDue ? RewriteFile() : AppendToFile(unwritten);
+    const bool written = m_rewriteDue ? RewriteFile() : AppendToFile(unwritten);
     if (written) {
-        m_bRewriteDue = false;
-        m_bFileBeyondList = false;
+        m_rewriteDue = false;
+        m_fileBeyondList = false;
     }
     if (!written && !m_warned) {
         m_warned = true;

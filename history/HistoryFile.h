@@ -36,8 +36,8 @@ private:
     std::function<void()> m_onWriteFailure;
     std::deque<std::string> m_lines;
     bool m_warned = false;
-    bool m_bFileBeyondList = false;
-    bool m_bRewriteDue = false;
+    bool m_fileBeyondList = false;
+    bool m_rewriteDue = false;
 };
 
 }  // namespace torvane

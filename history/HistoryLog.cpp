@@ -57,7 +57,7 @@ void HistoryLog::LoadHistory() {
     // The writer's copy of the list is set from the load below.
     EndGroup();
     m_writer.Flush();
-    m_nHistoryCount = 0;
+    m_historyCount = 0;
     m_history.fill(std::string());
     // The program holds the single-instance lock, so no other rewrite is under way.
     m_files.RemoveStaleTemporaries(m_path);
@@ -71,15 +71,15 @@ void HistoryLog::LoadHistory() {
     std::string line;
     bool overlong = false;
     auto finish = [&] {
-        if (!line.empty() && !overlong && m_nHistoryCount < kHistoryLines)
-            m_history[static_cast<std::size_t>(m_nHistoryCount++)] = line;
+        if (!line.empty() && !overlong && m_historyCount < kHistoryLines)
+            m_history[static_cast<std::size_t>(m_historyCount++)] = line;
         line.clear();
         overlong = false;
     };
     char buffer[16384];
     std::uint64_t offset = 0;
     bool atEnd = false, failed = false;
-    while (m_nHistoryCount < kHistoryLines && offset < kHistoryLoadMax) {
+    while (m_historyCount < kHistoryLines && offset < kHistoryLoadMax) {
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, kHistoryLoadMax - offset));
         const long n = file->ReadAt(offset, buffer, want);
@@ -107,26 +107,26 @@ void HistoryLog::LoadHistory() {
     if (atEnd) finish();
     // Stopped by the read limit before 100 lines: lines appended behind the unread rest would
     // never be loaded again, so the next append writes the file from the list instead.
-    m_file.Reset({m_history.begin(), m_history.begin() + m_nHistoryCount},
-                 !atEnd && !failed && m_nHistoryCount < kHistoryLines);
+    m_file.Reset({m_history.begin(), m_history.begin() + m_historyCount},
+                 !atEnd && !failed && m_historyCount < kHistoryLines);
     if (failed && m_onReadFailure) m_onReadFailure();
 }
 
 void HistoryLog::AppendHistory(const AlertRecord& record) {
     std::string line = HistoryLine(record);
     m_handOver.push_back(line);
-    if (m_nHistoryCount < kHistoryLines) {
-        m_history[static_cast<std::size_t>(m_nHistoryCount++)] = std::move(line);
+    if (m_historyCount < kHistoryLines) {
+        m_history[static_cast<std::size_t>(m_historyCount++)] = std::move(line);
     } else {
         for (int i = 0; i < kHistoryLines - 1; ++i)
             m_history[static_cast<std::size_t>(i)] = std::move(m_history[static_cast<std::size_t>(i + 1)]);
         m_history[kHistoryLines - 1] = std::move(line);
     }
-    if (!m_bGrouping) m_writer.Submit(m_handOver);
+    if (!m_grouping) m_writer.Submit(m_handOver);
 }
 
 void HistoryLog::EndGroup() {
-    m_bGrouping = false;
+    m_grouping = false;
     m_writer.Submit(m_handOver);
 }
 

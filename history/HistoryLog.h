@@ -54,7 +54,7 @@ public:
     // group, at EndGroup within one. The list is updated even when the file cannot be written.
     void AppendHistory(const AlertRecord& record) override;
     // The lines of a burst go to the writer together, with one lock and one wake-up.
-    void BeginGroup() { m_bGrouping = true; }
+    void BeginGroup() { m_grouping = true; }
     void EndGroup();
     // Waits until every accepted line is written (or refused). Blocks: at the end of a run and
     // in tests only.
@@ -64,14 +64,14 @@ public:
     void AddSink(IHistoryBatchSink& sink) { m_writer.AddSink(sink); }
 
     std::array<std::string, kHistoryLines> m_history{};
-    int m_nHistoryCount = 0;
+    int m_historyCount = 0;
     const std::string& Path() const { return m_path; }
 
 private:
     std::string m_path;
     IFileStore& m_files;
     std::function<void()> m_onReadFailure;
-    bool m_bGrouping = false;
+    bool m_grouping = false;
     std::vector<std::string> m_handOver;  // accepted lines not yet with the writer
     HistoryFile m_file;
     HistoryWriter m_writer;  // after m_file: its thread ends before the file goes

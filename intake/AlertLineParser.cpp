@@ -23,8 +23,8 @@ bool AlertLineParser::PassesGate(const SyslogDatagram& datagram) {
     const std::string& peer = datagram.peerAddress.empty() ? datagram.sourceAddress : datagram.peerAddress;
     if (!SenderAllowed(m_state.m_routerPin, peer, datagram.sourceAddress)) {
         ++counters.rejectedSender;
-        if (!m_state.m_bForeignSenderWarned) {
-            m_state.m_bForeignSenderWarned = true;
+        if (!m_state.m_foreignSenderWarned) {
+            m_state.m_foreignSenderWarned = true;
             // Name the address that is not pinned: the relay-named one when the peer is.
             const std::string& foreign = SenderAllowed(m_state.m_routerPin, peer, peer) ? datagram.sourceAddress : peer;
             if (m_warnForeign) m_warnForeign(foreign);
@@ -41,7 +41,7 @@ void AlertLineParser::ParseAlertLine(SourceEntry& source, const SyslogDatagram& 
     if (outcome.why == Rejection::None) {
         // Past the replay check: a line captured and played back from elsewhere does not
         // count, nor does it name the router of the notice.
-        m_state.m_strRouter = outcome.line.sender;
+        m_state.m_router = outcome.line.sender;
         m_state.m_lastSignedSender = outcome.line.peer;
         outcome.fate = Act(source, outcome.line, outcome.why);
     }
@@ -64,7 +64,7 @@ Rejection AlertLineParser::Refusal(const SyslogDatagram& datagram, const RouterL
     }
     // A stale time code is refused by the clock already; a current one must not have been
     // seen long before.
-    if (m_timeCheck.m_bTimeCheck && line.current) {
+    if (m_timeCheck.m_enabled && line.current) {
         const ReplayMemory::Sight sight = m_replays.See(line.token, m_clock.NowUnix(), line.expiresUnix);
         if (sight == ReplayMemory::Sight::Replay || sight == ReplayMemory::Sight::Full) {
             ++counters.rejectedReplay;
@@ -77,7 +77,7 @@ Rejection AlertLineParser::Refusal(const SyslogDatagram& datagram, const RouterL
 LineFate AlertLineParser::Act(SourceEntry& source, const RouterLine& line, Rejection& why) {
     IntakeCounters& counters = m_state.m_counters;
     const LineKind kind = line.kind;
-    const bool blocked = m_state.m_bBlocked && kind != LineKind::Unblock;
+    const bool blocked = m_state.m_blocked && kind != LineKind::Unblock;
     // A stale alert goes on to be filed, withheld; any other stale kind is refused.
     if (!line.current && kind != LineKind::Alert) {
         ++counters.rejectedClock;
@@ -106,7 +106,7 @@ LineFate AlertLineParser::Act(SourceEntry& source, const RouterLine& line, Rejec
         case LineKind::Unblock:
             ++counters.accepted;
             m_notices.EndBlockNotice();
-            m_state.m_bBlocked = false;
+            m_state.m_blocked = false;
             return LineFate::Shown;
         case LineKind::Alert:
             break;
@@ -115,7 +115,7 @@ LineFate AlertLineParser::Act(SourceEntry& source, const RouterLine& line, Rejec
 }
 
 LineFate AlertLineParser::FileAlert(SourceEntry& source, const AlertRecord& alert, int showFlag, bool blocked) {
-    if ((alert.category == "BLK" && !m_state.m_bBlockNotice) || (alert.category == "ATK" && !m_state.m_bAlertNotice)) {
+    if ((alert.category == "BLK" && !m_state.m_blockNotice) || (alert.category == "ATK" && !m_state.m_alertNotice)) {
         ++m_state.m_counters.rejectedSwitchedOff;
         return LineFate::SwitchedOff;
     }

@@ -22,14 +22,14 @@ AlertReceiver::AlertReceiver(Platform platform, ReceiverState& state, const Time
 bool AlertReceiver::DrainSlice() {
     const std::int64_t sliceStart = m_clock.MonotonicMs();
     int sinceClock = 0;
-    while (m_socket.m_bPending) {
+    while (m_socket.m_hasPending) {
         Handle(m_socket.Front());
         m_socket.PopFront();
         if (++sinceClock < kClockEvery) continue;
         sinceClock = 0;
         if (m_clock.MonotonicMs() - sliceStart >= kSliceMs) break;
     }
-    if (m_socket.m_bPending) {
+    if (m_socket.m_hasPending) {
         // A queue that was full paused the reading; what waits joins before the next slice.
         m_socket.ReadIfResumed();
         return true;

@@ -64,7 +64,7 @@ Freshness ClockCheck(const std::string& timeCode, const TimeCheckSettings& timeC
     router.second = *second;
     const std::int64_t routerUnix = clock.FromLocal(router);
     const std::int64_t behind = nowUnix - routerUnix;
-    if (behind > static_cast<std::int64_t>(timeCheck.m_nTimeCheckMinutes) * 60) fresh.current = false;
+    if (behind > static_cast<std::int64_t>(timeCheck.m_minutes) * 60) fresh.current = false;
     // Current at most until the longest threshold has passed, and never past today.
     CivilTime midnight = now;
     midnight.hour = 24;
@@ -146,7 +146,7 @@ RouterLine ReadRouterLine(const SyslogDatagram& datagram, const RouterValues& ro
     line.signature =
         TagValue(work, "[t=") == TokenOfBlock(line.token.data()) ? LineSignature::Signed : LineSignature::BadToken;
     if (line.signature != LineSignature::Signed) return line;
-    if (timeCheck.m_bTimeCheck) {
+    if (timeCheck.m_enabled) {
         const Freshness fresh = ClockCheck(timeCode, timeCheck, clock, clock.NowUnix());
         line.current = fresh.current;
         line.expiresUnix = fresh.expiresUnix;

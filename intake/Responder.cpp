@@ -19,12 +19,12 @@ void Responder::Answer(const std::string& destination, bool relayed, bool pinned
     const std::string head = "[Alert][p=" + ownCode + "][t=" + TokenOfBlock(ownToken.data());
 
     if (Contains(query, "[s=ID]")) {
-        const std::string payload = m_host.m_strIpCode + m_host.m_strMacCode + m_host.m_strCpuCode;
+        const std::string payload = m_host.m_ipCode + m_host.m_macCode + m_host.m_cpuCode;
         const CipherBlock value = cipher.EncryptText(payload);
         query += head + "][c=CMD][s=ID][m=" + HexOfBytes(value.data(), value.size()) + "]";
     } else if (Contains(query, "[s=PORT]")) {
         const std::string payload =
-            m_host.m_strIpCode + m_host.m_strMacCode + DecimalToHex(LastEqualsValue(query)) + m_router.portFiller;
+            m_host.m_ipCode + m_host.m_macCode + DecimalToHex(LastEqualsValue(query)) + m_router.portFiller;
         const CipherBlock value = cipher.EncryptText(payload);
         query += head + "][c=CMD][s=PORT][m=" + HexOfBytes(value.data(), value.size()) + "]";
     }

@@ -35,21 +35,21 @@ SyslogSocket::SyslogSocket(IUdpSocket& socket, ICallPoster& poster, const IClock
 SocketError SyslogSocket::Open(std::uint16_t port) {
     m_kernelDropsBefore = m_counters.droppedKernel;
     const SocketError error = m_socket.Open(port, [this] { OnReceive(); });
-    m_bOpen = error == SocketError::None;
-    m_bReadingPaused = false;
+    m_open = error == SocketError::None;
+    m_readingPaused = false;
     SetListenState(port, error);
     return error;
 }
 
 SocketError SyslogSocket::Rebind(std::uint16_t port) {
-    if (m_bOpen && m_listen.port == port) return SocketError::None;
+    if (m_open && m_listen.port == port) return SocketError::None;
     // What already waits on the old socket is read before it closes.
-    if (m_bOpen && !m_bReadingPaused) OnReceive();
+    if (m_open && !m_readingPaused) OnReceive();
     const SocketError error = m_socket.Replace(port, [this] { OnReceive(); });
-    if (error != SocketError::None && m_bOpen) return error;
+    if (error != SocketError::None && m_open) return error;
     m_kernelDropsBefore = m_counters.droppedKernel;
-    m_bOpen = error == SocketError::None;
-    if (m_bOpen && m_bReadingPaused) m_socket.PauseReading(true);
+    m_open = error == SocketError::None;
+    if (m_open && m_readingPaused) m_socket.PauseReading(true);
     SetListenState(port, error);
     return error;
 }
@@ -81,8 +81,8 @@ void SyslogSocket::SetListenState(std::uint16_t port, SocketError error) {
 
 void SyslogSocket::Close() {
     m_socket.Close();
-    m_bOpen = false;
-    m_bReadingPaused = false;
+    m_open = false;
+    m_readingPaused = false;
     m_listen.listening = false;
 }
 
@@ -94,7 +94,7 @@ void SyslogSocket::KeepClosed(std::uint16_t port) {
 }
 
 void SyslogSocket::OnReceive() {
-    m_bResumed = false;
+    m_resumed = false;
     for (int round = 0; round < kReadsPerNotification; ++round) {
         const std::size_t room = m_pending.capacity() - m_pending.size();
         if (room == 0) {
@@ -107,7 +107,7 @@ void SyslogSocket::OnReceive() {
         for (std::size_t i = 0; i < read; ++i)
             if (Queue(m_batch[i])) m_pending.push();
         if (m_pending.size() > m_deepest) m_deepest = m_pending.size();
-        if (!m_pending.empty()) m_bPending = true;
+        if (!m_pending.empty()) m_hasPending = true;
         // The drain takes the whole queue: one call when it turns non-empty is enough.
         if (wasEmpty && !m_pending.empty() && m_onArrived) m_poster.PostCall(m_onArrived);
         if (read < asked) return;
@@ -139,20 +139,20 @@ bool SyslogSocket::Queue(const ReceiveSlot& slot) {
 }
 
 void SyslogSocket::PauseReading(bool paused) {
-    if (paused == m_bReadingPaused) return;
-    m_bReadingPaused = paused;
+    if (paused == m_readingPaused) return;
+    m_readingPaused = paused;
     m_socket.PauseReading(paused);
-    if (!paused) m_bResumed = true;
+    if (!paused) m_resumed = true;
 }
 
 void SyslogSocket::PopFront() {
     m_pending.pop_front();
-    if (m_pending.empty()) m_bPending = false;
-    if (m_bReadingPaused && m_pending.capacity() - m_pending.size() >= kReadBatch) PauseReading(false);
+    if (m_pending.empty()) m_hasPending = false;
+    if (m_readingPaused && m_pending.capacity() - m_pending.size() >= kReadBatch) PauseReading(false);
 }
 
 void SyslogSocket::ReadIfResumed() {
-    if (m_bResumed && m_bOpen) OnReceive();
+    if (m_resumed && m_open) OnReceive();
 }
 
 void SyslogSocket::ReleaseFloodMemory() {

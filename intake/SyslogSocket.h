@@ -43,12 +43,12 @@ public:
     // Closes, and says that it stays closed on port because the settings cannot be read.
     void KeepClosed(std::uint16_t port);
     // True while a port is bound: after an Open that succeeded and before Close.
-    bool IsOpen() const { return m_bOpen; }
+    bool IsOpen() const { return m_open; }
 
     // Reads what is waiting (the socket's readiness notification), until nothing more waits
     // or the queue is full; a full queue pauses the notification until the drain makes room.
     void OnReceive();
-    // The oldest queued datagram, filled in place; valid until PopFront. Only while m_bPending.
+    // The oldest queued datagram, filled in place; valid until PopFront. Only while m_hasPending.
     SyslogDatagram& Front() { return m_pending.front(); }
     // Removes the oldest datagram; room for a batch in a paused queue resumes reading.
     void PopFront();
@@ -56,11 +56,11 @@ public:
     void ReadIfResumed();
     // After a drain: a queue that ran deep gives the memory its records grew back.
     void ReleaseFloodMemory();
-    bool ReadingPaused() const { return m_bReadingPaused; }
+    bool ReadingPaused() const { return m_readingPaused; }
 
     bool SendTo(const unsigned char* data, std::size_t size, unsigned short port, const std::string& address) override;
 
-    bool m_bPending = false;
+    bool m_hasPending = false;
     PendingQueue m_pending{kQueueCapacity};
 
 private:
@@ -80,9 +80,9 @@ private:
     ListenState m_listen;
     // Kernel drops counted on sockets closed before this one.
     std::uint64_t m_kernelDropsBefore = 0;
-    bool m_bOpen = false;
-    bool m_bReadingPaused = false;
-    bool m_bResumed = false;    // reading was resumed and the socket not read since
+    bool m_open = false;
+    bool m_readingPaused = false;
+    bool m_resumed = false;     // reading was resumed and the socket not read since
     std::size_t m_deepest = 0;  // the most datagrams queued since the last release
     std::int64_t m_lastReleaseMs = INT64_MIN;
     std::vector<unsigned char> m_buffers;

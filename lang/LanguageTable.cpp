@@ -39,11 +39,11 @@ std::string_view BuiltInLanguageFile(int resourceId) {
 }
 
 LanguageTable::LanguageTable(int resourceId)
-    : m_nResourceId(resourceId == kChineseResource ? kChineseResource : kEnglishResource) {
-    Parse(BuiltInLanguageFile(m_nResourceId));
+    : m_resourceId(resourceId == kChineseResource ? kChineseResource : kEnglishResource) {
+    Parse(BuiltInLanguageFile(m_resourceId));
 }
 
-LanguageTable::LanguageTable(int resourceId, std::string_view data) : m_nResourceId(resourceId) {
+LanguageTable::LanguageTable(int resourceId, std::string_view data) : m_resourceId(resourceId) {
     Parse(data);
 }
 
@@ -72,7 +72,7 @@ void LanguageTable::Parse(std::string_view data) {
         entry.append(line.substr(open, close - open + 1));
         // Cut in the file's encoding (a GBK trail byte may be a bracket), kept as UTF-8: the
         // only place the table's encoding is known.
-        m_entries.push_back(TableTextToUtf8(entry, m_nResourceId));
+        m_entries.push_back(TableTextToUtf8(entry, m_resourceId));
     }
 }
 

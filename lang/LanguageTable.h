@@ -29,7 +29,7 @@ public:
     // defaults (an empty text also switches to the error icon).
     void ShowMessage(IMessageBox& box, std::string_view titleKey, std::string_view textKey,
                      const std::string& defaultTitle, const std::string& defaultText) const;
-    int GetResourceId() const { return m_nResourceId; }
+    int GetResourceId() const { return m_resourceId; }
 
     // Entries in file order: key immediately followed by "[value]".
     const std::vector<std::string>& Entries() const { return m_entries; }
@@ -38,7 +38,7 @@ private:
     void Parse(std::string_view data);
 
     std::vector<std::string> m_entries;
-    int m_nResourceId;
+    int m_resourceId;
 };
 
 // The bytes of a built-in language file (empty for an unknown number).

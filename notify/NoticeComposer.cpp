@@ -38,9 +38,8 @@ Notice NoticeComposer::AttackNotice(const AlertRecord& record) {
     if (outward) {
         notice.sentences.push_back({Words(L("L3_L2W"))});
     } else {
-        ++m_s.receiver.m_nThreatCount;
-        notice.sentences.push_back(
-            {Words(L("L3_W2L")), Words(" "), Value(std::to_string(m_s.receiver.m_nThreatCount))});
+        ++m_s.receiver.m_threatCount;
+        notice.sentences.push_back({Words(L("L3_W2L")), Words(" "), Value(std::to_string(m_s.receiver.m_threatCount))});
     }
     return notice;
 }
@@ -68,12 +67,12 @@ LineFate NoticeComposer::ComposeNotice(AlertRecord record, int show) {
     Notice notice = record.category == "BLK" ? BlockNotice() : AttackNotice(record);
     if (notice.layout == NoticeLayout::Block) {
         m_blockTicks = 1;
-        m_s.receiver.m_bBlocked = true;
+        m_s.receiver.m_blocked = true;
         m_blockCountdown->Start(1000);
     }
     // Composed is current, even when the repeat filter holds it back below; a recall names
     // the router of this line, not of whatever came after it.
-    notice.router = m_s.receiver.m_strRouter;
+    notice.router = m_s.receiver.m_router;
     m_kind = notice.kind;
     m_notice = notice;
 
@@ -115,15 +114,15 @@ void NoticeComposer::ShowMessage(const std::string& message) {
 
 void NoticeComposer::ShowNotice(Notice notice) {
     ++m_s.receiver.m_counters.shown;
-    notice.router = m_s.receiver.m_strRouter;
+    notice.router = m_s.receiver.m_router;
     Display(std::move(notice));
 }
 
 void NoticeComposer::Display(Notice notice) {
-    notice.threatCount = m_s.receiver.m_nThreatCount;
+    notice.threatCount = m_s.receiver.m_threatCount;
     SetKind(notice.kind);
     // In a storm the alert sound plays to its end instead of restarting with every notice.
-    if (notice.kind == NoticeKind::Alert && m_s.receiver.m_bSoundOn && !m_s.sound.IsPlaying("ding.wav"))
+    if (notice.kind == NoticeKind::Alert && m_s.receiver.m_soundOn && !m_s.sound.IsPlaying("ding.wav"))
         m_s.sound.Play("ding.wav");
     m_s.notifier.Show(notice);
     if (notice.kind != NoticeKind::Plain) m_noRecall = false;
@@ -141,7 +140,7 @@ void NoticeComposer::OnBlockCountdownTick() {
     const int seconds = ++m_notice.blockSeconds;
     ++m_blockTicks;
     if (seconds == kBlockSeconds) {
-        m_s.receiver.m_bBlocked = false;
+        m_s.receiver.m_blocked = false;
         m_noRecall = true;
         SetKind(NoticeKind::Plain);
     }

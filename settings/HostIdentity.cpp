@@ -9,7 +9,7 @@ void ComputeHostIdentity(const std::optional<std::vector<NetworkAdapter>>& adapt
                          const std::string& cpuTail, ReceiverState& state) {
     if (!adapters || adapters->empty()) return;
     for (const NetworkAdapter& adapter : *adapters) {
-        state.m_strMacCode = HexOfBytes(adapter.hardwareAddress.data(), adapter.hardwareAddress.size());
+        state.m_macCode = HexOfBytes(adapter.hardwareAddress.data(), adapter.hardwareAddress.size());
         for (const std::string& address : adapter.ipv4) {
             if (address == "0.0.0.0") continue;
             std::string code;
@@ -20,13 +20,13 @@ void ComputeHostIdentity(const std::optional<std::vector<NetworkAdapter>>& adapt
                 if (dot == std::string::npos) break;
                 start = dot + 1;
             }
-            state.m_strIpCode = code;
+            state.m_ipCode = code;
         }
     }
     const unsigned char bytes[4] = {
         static_cast<unsigned char>(cpuEdx & 0xFF), static_cast<unsigned char>((cpuEdx >> 8) & 0xFF),
         static_cast<unsigned char>((cpuEdx >> 16) & 0xFF), static_cast<unsigned char>((cpuEdx >> 24) & 0xFF)};
-    state.m_strCpuCode = HexOfBytes(bytes, 4) + cpuTail;
+    state.m_cpuCode = HexOfBytes(bytes, 4) + cpuTail;
 }
 
 }  // namespace torvane

@@ -152,8 +152,8 @@ TimeCheckSettings SettingsStore::LoadTimeCheck() const {
 
 bool SettingsStore::SaveTimeCheck(const TimeCheckSettings& check) const {
     Settings settings;
-    settings.timeCheck = check.m_bTimeCheck;
-    settings.timeCheckMinutes = check.m_nTimeCheckMinutes;
+    settings.timeCheck = check.m_enabled;
+    settings.timeCheckMinutes = check.m_minutes;
     return Store(settings, {"TimeCheck", "TimeCheckMinutes"});
 }
 

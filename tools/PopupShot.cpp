@@ -11,7 +11,7 @@
 #include "app/Headless.h"
 #include "lang/LanguageTable.h"
 #include "notify/NoticeComposer.h"
-#include "notify/ui/CTaskbarNotifier.h"
+#include "notify/ui/PopupWindow.h"
 #include "platform/posix/SystemClock.h"
 #include "res/Resources.h"
 
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
                              .history = history});
     AlertRecord record;
     if (kind == "attack") {
-        state.m_nThreatCount = 2;
+        state.m_threatCount = 2;
         record.category = "ATK", record.direction = "W2L", record.actionKey = "L2_Block";
         record.name = "Slammer.Worm", record.severity = "H";
         composer.ComposeNotice(record, 1);
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
         composer.ShowMessage("Please call the help desk on 4242 before noon.");
     }
 
-    CTaskbarNotifier popup(table.GetResourceId(), [] { return std::nullopt; });
+    PopupWindow popup(table.GetResourceId(), [] { return std::nullopt; });
     popup.SetUpSkin();
     if (!popup.Render(notice.notice).save(argv[1])) return 1;
     return 0;

@@ -42,8 +42,8 @@ void CanberraSound::Play(const std::string& name) {
                                         : ca_context_play(m_context, id, CA_PROP_EVENT_ID, "bell", nullptr);
     if (result != CA_SUCCESS) m_retryAt = now + std::chrono::seconds(1);
     // Said once per run: without a sound device every notice would repeat it.
-    if (result != CA_SUCCESS && !m_bReported && m_errors != nullptr) {
-        m_bReported = true;
+    if (result != CA_SUCCESS && !m_reported && m_errors != nullptr) {
+        m_reported = true;
         // Our files exist: "not found" and the like then mean that no device or driver took them.
         const bool noDevice = FileExists(path) && (result == CA_ERROR_NOTFOUND || result == CA_ERROR_NODRIVER ||
                                                    result == CA_ERROR_NOTAVAILABLE || result == CA_ERROR_DISCONNECTED);

@@ -31,7 +31,7 @@ private:
     std::string m_directory;
     ca_context* m_context = nullptr;
     std::ostream* m_errors;
-    bool m_bReported = false;
+    bool m_reported = false;
     std::chrono::steady_clock::time_point m_retryAt{};
 };
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "gui/DialogUnits.h"
-#include "tray/CSystemTray.h"
+#include "tray/SystemTray.h"
 #include "gui/TableText.h"
 
 namespace torvane {

@@ -15,9 +15,9 @@
 
 #include "settings/ui/AboutBox.h"
 #include "settings/ui/AdvancedBox.h"
-#include "history/CHistoryDlg.h"
+#include "history/ui/HistoryDialog.h"
 #include "history/ui/ArchiveWindow.h"
-#include "tray/CSystemTray.h"
+#include "tray/SystemTray.h"
 #include "gui/DialogUnits.h"
 #include "decoding/RouterPin.h"
 #include "settings/ui/FirewallPanel.h"
@@ -460,7 +460,7 @@ void SettingsWindow::ShowHistory() {
     // Owned by this window but not modal; it reads the accepted alerts, so those that
     // arrive while it is open show at its next refresh.
     if (RaiseIfOpen(m_history)) return;
-    auto* history = new CHistoryDlg(m_s.language, m_engine.History(), this);
+    auto* history = new HistoryDialog(m_s.language, m_engine.History(), this);
     history->setAttribute(Qt::WA_DeleteOnClose);
     m_history = history;
     history->show();

@@ -26,7 +26,7 @@ namespace torvane {
 class AboutBox;
 class AdvancedBox;
 class ArchiveWindow;
-class CHistoryDlg;
+class HistoryDialog;
 class DialogUnits;
 
 // What the settings window works with, all owned elsewhere. Built with designated initialisers.
@@ -144,7 +144,7 @@ private:
     bool m_hidePending = false;
     // The open boxes, one of each at a time; none holds the event loop.
     QPointer<AboutBox> m_about;
-    QPointer<CHistoryDlg> m_history;
+    QPointer<HistoryDialog> m_history;
     QPointer<AdvancedBox> m_advanced;
     ArchiveWindow* m_archiveWindow = nullptr;  // made at the first History, owned as a child
 };

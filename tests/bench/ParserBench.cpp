@@ -29,8 +29,8 @@ struct Fixture {
     explicit Fixture(const std::string& tail) {
         datagram.message = sim::SignedHead(router, clock.ToLocal(clock.NowUnix())) + tail;
         datagram.sourceAddress = "192.168.1.1";
-        state.m_strIpCode = "C0A8010A";
-        state.m_strMacCode = "001A2B3C4D5E";
+        state.m_ipCode = "C0A8010A";
+        state.m_macCode = "001A2B3C4D5E";
     }
 };
 
@@ -50,7 +50,7 @@ void BM_ParseAlertLine_AlertClockChecked(benchmark::State& s) {
     Fixture f(
         "[c=ATK][v1=W->L][v2=Nimda.A][v3=Block][v4=H] SID=1001, AttackType=Worm, S:R=TCP, "
         "203.0.113.5:4444->192.168.1.10:445]");
-    f.timeCheck.m_bTimeCheck = true;
+    f.timeCheck.m_enabled = true;
     for (auto _ : s) {
         f.parser.ParseAlertLine(f.slot, f.datagram);
         f.notices.calls.clear();

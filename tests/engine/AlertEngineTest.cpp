@@ -80,7 +80,7 @@ struct EngineRig {
     std::vector<std::string> HistoryNames() const {
         std::vector<std::string> names;
         const HistoryLog& history = engine.History();
-        for (int i = 0; i < history.m_nHistoryCount; ++i)
+        for (int i = 0; i < history.m_historyCount; ++i)
             names.push_back(SplitHistoryLine(history.m_history[static_cast<std::size_t>(i)]).at(4));
         return names;
     }
@@ -254,7 +254,7 @@ TEST_F(EngineTest, StuckHistoryWriteHoldsNeitherNoticesNorAnswers) {
     }
     EXPECT_EQ(notifier.shown.size(), 4u);
     EXPECT_EQ(socket.sent.size(), 3u) << "every query answered";
-    EXPECT_EQ(stuck.History().m_nHistoryCount, kHistoryLines);
+    EXPECT_EQ(stuck.History().m_historyCount, kHistoryLines);
     EXPECT_EQ(SplitHistoryLine(stuck.History().m_history[kHistoryLines - 1]).at(4), "while stuck 2");
     EXPECT_EQ(gated.Writes(), 0);
 
@@ -262,7 +262,7 @@ TEST_F(EngineTest, StuckHistoryWriteHoldsNeitherNoticesNorAnswers) {
     stuck.FlushHistory();
     HistoryLog reread(dir.Path() + kHistory, nullptr, nullptr, files);
     reread.LoadHistory();
-    ASSERT_EQ(reread.m_nHistoryCount, kHistoryLines);
+    ASSERT_EQ(reread.m_historyCount, kHistoryLines);
     EXPECT_EQ(SplitHistoryLine(reread.m_history[kHistoryLines - 4]).at(4), "first");
     EXPECT_EQ(SplitHistoryLine(reread.m_history[kHistoryLines - 1]).at(4), "while stuck 2");
     EXPECT_EQ(HistoryWarnings(), 0u);
@@ -281,7 +281,7 @@ TEST_F(EngineTest, StartReadsTheStoredValuesLoadsTheHistoryAndOpensThePort) {
     EXPECT_EQ(engine.Panel().interval, 30);
     EXPECT_EQ(socket.openedPort, 6000);
     EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"Slammer"}));
-    EXPECT_EQ(engine.Receiver().m_strCpuCode, "FFFBEBBF01");
+    EXPECT_EQ(engine.Receiver().m_cpuCode, "FFFBEBBF01");
 }
 
 // The subnets of the adapters found at start bound where a relay prefix may aim an answer
@@ -329,7 +329,7 @@ TEST_F(EngineTest, RouterValuesFollowTheFileAtStartAndReload) {
     FakeCpu cpu;
     ASSERT_EQ(engine.Start(stored, interfaces, cpu), SocketError::None);
     EXPECT_EQ(engine.Router(), own);
-    EXPECT_EQ(engine.Receiver().m_strCpuCode, "FFFBEBBF07");
+    EXPECT_EQ(engine.Receiver().m_cpuCode, "FFFBEBBF07");
     EXPECT_EQ(Status()["router_key"], "set");
     socket.Arrive(Alert("signed with the built-in key"));
     loop.RunUntilIdle();
@@ -340,7 +340,7 @@ TEST_F(EngineTest, RouterValuesFollowTheFileAtStartAndReload) {
     RouterValues expected;
     expected.cpuTail = "09";
     EXPECT_EQ(engine.Router(), expected);
-    EXPECT_EQ(engine.Receiver().m_strCpuCode, "FFFBEBBF09");
+    EXPECT_EQ(engine.Receiver().m_cpuCode, "FFFBEBBF09");
     EXPECT_EQ(Status()["router_key"], "built-in");
     EXPECT_EQ(warnings.Starting("The settings file holds router values"),
               std::vector<std::string>{"The settings file holds router values that are not of their form: TokenKey. "
@@ -393,7 +393,7 @@ TEST_F(EngineTest, ABlockKeepsWhatArrivesDuringItInTheArchiveOnly) {
     Start();
     socket.Arrive(Alert("Scan", "BLK"));
     loop.RunUntilIdle();
-    ASSERT_TRUE(engine.Receiver().m_bBlocked);
+    ASSERT_TRUE(engine.Receiver().m_blocked);
     const std::size_t shownBefore = notifier.shown.size();
     socket.Arrive(Alert("Scan", "BLK"));
     socket.Arrive(Alert("Nimda"));
@@ -403,10 +403,10 @@ TEST_F(EngineTest, ABlockKeepsWhatArrivesDuringItInTheArchiveOnly) {
     socket.Arrive(Syslog(sim::AlertLine(Head(0, true), {})));  // forged: not kept
     loop.RunUntilIdle();
     EXPECT_EQ(notifier.shown.size(), shownBefore);
-    EXPECT_EQ(engine.Receiver().m_nThreatCount, 0);
+    EXPECT_EQ(engine.Receiver().m_threatCount, 0);
     EXPECT_TRUE(socket.sent.empty()) << "no answer during a block";
     loop.AdvanceMs(301000);
-    EXPECT_FALSE(engine.Receiver().m_bBlocked) << "the repeated block line did not lengthen the block";
+    EXPECT_FALSE(engine.Receiver().m_blocked) << "the repeated block line did not lengthen the block";
     socket.Arrive(Alert("After"));
     loop.RunUntilIdle();
 
@@ -612,8 +612,8 @@ TEST_F(EngineTest, AnAlertThatFailsTheClockCheckIsFiledAndChangesNothingElse) {
         socket.Arrive(Syslog(sim::AlertLine(Head(-86400), attack)));
     socket.Arrive(Alert("oldscan", "BLK", -86400));
     loop.RunUntilIdle();
-    EXPECT_FALSE(engine.Receiver().m_bBlocked);
-    EXPECT_EQ(engine.Receiver().m_nThreatCount, 0);
+    EXPECT_FALSE(engine.Receiver().m_blocked);
+    EXPECT_EQ(engine.Receiver().m_threatCount, 0);
     EXPECT_TRUE(notifier.shown.empty());
     EXPECT_EQ(Status()["last_alert"], "none");
     EXPECT_EQ(Status()["rejected_clock"], "4");
@@ -791,7 +791,7 @@ TEST_F(EngineTest, BurstBeyondTheQueueIsReadAsRoomAppearsAndNothingIsLostUncount
     engine.FlushHistory();
     HistoryLog reread(dir.Path() + kHistory, nullptr, nullptr, files);
     reread.LoadHistory();
-    EXPECT_EQ(reread.m_nHistoryCount, 100);
+    EXPECT_EQ(reread.m_historyCount, 100);
     EXPECT_EQ(SplitHistoryLine(reread.m_history[99]).at(4), expected.back());
 }
 

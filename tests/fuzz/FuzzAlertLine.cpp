@@ -19,12 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string head = sim::SignedHead(router, clock.ToLocal(clock.NowUnix()));
 
     ReceiverState state;
-    state.m_strIpCode = "C0A8010A";
-    state.m_strMacCode = "001A2B3C4D5E";
-    state.m_bBlocked = (data[0] >> 1) & 1;
-    state.m_bAlertNotice = (data[0] >> 2) & 1;
+    state.m_ipCode = "C0A8010A";
+    state.m_macCode = "001A2B3C4D5E";
+    state.m_blocked = (data[0] >> 1) & 1;
+    state.m_alertNotice = (data[0] >> 2) & 1;
     TimeCheckSettings timeCheck;
-    timeCheck.m_bTimeCheck = (data[0] >> 3) & 1;
+    timeCheck.m_enabled = (data[0] >> 3) & 1;
     test::RecordingSender sender;
     test::RecordingNotices notices;
     AlertLineParser parser(state, timeCheck, router, clock, sender, notices);

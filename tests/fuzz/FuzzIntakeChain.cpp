@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LineCheck history;
     int interval = 10;
     ReceiverState state;
-    state.m_bBlockNotice = (data[0] & 2) ? 0 : 1;
+    state.m_blockNotice = (data[0] & 2) ? 0 : 1;
     NoticeComposer composer({.language = language,
                              .receiver = state,
                              .interval = interval,

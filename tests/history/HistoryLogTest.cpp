@@ -48,7 +48,7 @@ protected:
     }
 
     std::vector<std::string> Lines(const HistoryLog& h) const {
-        return {h.m_history.begin(), h.m_history.begin() + h.m_nHistoryCount};
+        return {h.m_history.begin(), h.m_history.begin() + h.m_historyCount};
     }
 
     TempDir dir;
@@ -69,9 +69,9 @@ TEST_F(HistoryTest, LineHoldsNineFieldsJoinedByBracketPairs) {
 
 TEST_F(HistoryTest, FirstAppendCreatesTheFileInItsDirectory) {
     log.LoadHistory();
-    EXPECT_EQ(log.m_nHistoryCount, 0);
+    EXPECT_EQ(log.m_historyCount, 0);
     log.AppendHistory(Numbered(1));
-    EXPECT_EQ(log.m_nHistoryCount, 1);
+    EXPECT_EQ(log.m_historyCount, 1);
     EXPECT_EQ(File(), FileOf(1, 1));
 }
 
@@ -80,7 +80,7 @@ TEST_F(HistoryTest, HundredthAppendsAndHundredFirstRewritesWithTheLast100) {
         log.AppendHistory(Numbered(i));
     EXPECT_EQ(File(), FileOf(1, 100));
     log.AppendHistory(Numbered(101));
-    EXPECT_EQ(log.m_nHistoryCount, 100);
+    EXPECT_EQ(log.m_historyCount, 100);
     EXPECT_EQ(File(), FileOf(2, 101));
     EXPECT_EQ(log.m_history[0], HistoryLine(Numbered(2)));
     EXPECT_EQ(log.m_history[99], HistoryLine(Numbered(101)));
@@ -92,7 +92,7 @@ TEST_F(HistoryTest, HundredthAppendsAndHundredFirstRewritesWithTheLast100) {
 TEST_F(HistoryTest, LoadKeepsTheFirst100LinesOfALongerFile) {
     ASSERT_TRUE(WriteFileAtomically(log.Path(), FileOf(1, 150)));
     log.LoadHistory();
-    EXPECT_EQ(log.m_nHistoryCount, 100);
+    EXPECT_EQ(log.m_historyCount, 100);
     EXPECT_EQ(log.m_history[99], HistoryLine(Numbered(100)));
     log.AppendHistory(Numbered(151));
     EXPECT_EQ(File(), FileOf(2, 100) + FileOf(151, 151));
@@ -114,7 +114,7 @@ TEST_F(HistoryTest, LoadTakesHandMadeFilesSensibly) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(WriteFileAtomically(log.Path(), c.text));
         log.LoadHistory();
-        ASSERT_EQ(log.m_nHistoryCount, static_cast<int>(c.lines.size()));
+        ASSERT_EQ(log.m_historyCount, static_cast<int>(c.lines.size()));
         for (std::size_t i = 0; i < c.lines.size(); ++i)
             EXPECT_EQ(log.m_history[i], c.lines[i]);
     }
@@ -186,7 +186,7 @@ TEST_F(HistoryTest, HistoryFileKinds) {
         files.failReadsFrom = -1;
         log.AppendHistory(Numbered(9));
         log.Flush();
-        EXPECT_EQ(log.m_history[static_cast<std::size_t>(log.m_nHistoryCount - 1)], added);
+        EXPECT_EQ(log.m_history[static_cast<std::size_t>(log.m_historyCount - 1)], added);
         if (c.fileAfterAppend != nullptr) {
             EXPECT_EQ(File(), c.text + c.fileAfterAppend + added + "\r\n");
             HistoryLog again(log.Path(), nullptr, nullptr, files);
@@ -224,10 +224,9 @@ TEST_F(HistoryTest, FailedAppendIsTakenBackSoTheNextLineStaysWhole) {
         log.Flush();
         HistoryLog restarted(log.Path(), nullptr, nullptr, files);
         restarted.LoadHistory();
-        ASSERT_GE(restarted.m_nHistoryCount, 2);
+        ASSERT_GE(restarted.m_historyCount, 2);
         EXPECT_EQ(restarted.m_history[0], HistoryLine(Numbered(1)));
-        EXPECT_EQ(restarted.m_history[static_cast<std::size_t>(restarted.m_nHistoryCount - 1)],
-                  HistoryLine(Numbered(3)))
+        EXPECT_EQ(restarted.m_history[static_cast<std::size_t>(restarted.m_historyCount - 1)], HistoryLine(Numbered(3)))
             << "the next alert is a line of its own";
     }
     EXPECT_EQ(warnings, 1) << "warned once per run";
@@ -246,7 +245,7 @@ TEST_F(HistoryTest, LoadRemovesTemporaryFilesOfInterruptedRewrites) {
     EXPECT_TRUE(FileExists(notOurs));
     EXPECT_TRUE(FileExists(other));
     EXPECT_TRUE(FileExists(linked)) << "a link is never followed or removed";
-    EXPECT_EQ(log.m_nHistoryCount, 2);
+    EXPECT_EQ(log.m_historyCount, 2);
 
     // The rewrite's own temporary file has that name and is gone once the rewrite is done.
     for (int i = 3; i <= 101; ++i)
@@ -300,7 +299,7 @@ TEST_F(HistoryTest, FailedAppendKeepsTheListAndWarnsOncePerRun) {
     blocked.AppendHistory(Numbered(1));
     blocked.AppendHistory(Numbered(2));
     blocked.Flush();
-    EXPECT_EQ(blocked.m_nHistoryCount, 2);
+    EXPECT_EQ(blocked.m_historyCount, 2);
     EXPECT_EQ(warnings, 1);
 }
 
@@ -312,7 +311,7 @@ TEST_F(HistoryTest, CrashBetweenWritingAndRenamingLeavesTheOldFile) {
     log.Flush();
     HistoryLog restarted(log.Path(), nullptr, nullptr, files);
     restarted.LoadHistory();
-    EXPECT_EQ(restarted.m_nHistoryCount, 100);
+    EXPECT_EQ(restarted.m_historyCount, 100);
     EXPECT_EQ(restarted.m_history[0], HistoryLine(Numbered(1)));
     // And the rewrite itself never truncates the file in place: a reader holding the old file
     // keeps its full content.

@@ -150,11 +150,11 @@ TEST_F(ParserTest, DropsLinesThatFailAGateSilently) {
         {"no [Alert]", [] {}, "[Alrt]" + Head().substr(7) + alert},
         {"token one digit off", [] {}, Head(0, true) + alert},
         {"token in lower case", [] {}, lowerToken + alert},
-        {"forged alert while blocked", [&] { state.m_bBlocked = true; }, Head(0, true) + alert},
-        {"query while blocked", [&] { state.m_bBlocked = true; }, Head() + "[c=CMD][s=ID]"},
-        {"unblock with a wrong token while blocked", [&] { state.m_bBlocked = true; }, Head(0, true) + "[c=UBLK]"},
-        {"attack notices switched off", [&] { state.m_bAlertNotice = false; }, Head() + alert},
-        {"block notices switched off", [&] { state.m_bBlockNotice = false; },
+        {"forged alert while blocked", [&] { state.m_blocked = true; }, Head(0, true) + alert},
+        {"query while blocked", [&] { state.m_blocked = true; }, Head() + "[c=CMD][s=ID]"},
+        {"unblock with a wrong token while blocked", [&] { state.m_blocked = true; }, Head(0, true) + "[c=UBLK]"},
+        {"attack notices switched off", [&] { state.m_alertNotice = false; }, Head() + alert},
+        {"block notices switched off", [&] { state.m_blockNotice = false; },
          Head() + "[c=BLK][v1=W->L][v2=n][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]"},
         {"query with a wrong token", [] {}, Head(0, true) + "[c=CMD][s=ID]"},
     };
@@ -166,7 +166,7 @@ TEST_F(ParserTest, DropsLinesThatFailAGateSilently) {
         Parse(c.message);
         EXPECT_TRUE(notices.calls.empty());
         EXPECT_TRUE(sender.sent.empty());
-        EXPECT_EQ(state.m_bBlocked, before.m_bBlocked);
+        EXPECT_EQ(state.m_blocked, before.m_blocked);
     }
 }
 
@@ -174,8 +174,8 @@ TEST_F(ParserTest, DropsLinesThatFailAGateSilently) {
 // sender it came from.
 TEST_F(ParserTest, EveryLineHasOneOutcome) {
     const std::string alert = "[c=ATK][v1=W->L][v2=Nimda][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]";
-    const auto blocked = [&] { state.m_bBlocked = true; };
-    const auto clockChecked = [&] { timeCheck.m_bTimeCheck = true; };
+    const auto blocked = [&] { state.m_blocked = true; };
+    const auto clockChecked = [&] { timeCheck.m_enabled = true; };
     struct Case {
         const char* name;
         std::function<void()> setup;
@@ -190,7 +190,7 @@ TEST_F(ParserTest, EveryLineHasOneOutcome) {
         {"alert", [] {}, Head() + alert, LineFate::Shown, Rejection::None},
         {"stale alert", clockChecked, Head(-3600) + alert, LineFate::Withheld, Rejection::None},
         {"stale message", clockChecked, Head(-3600) + "[c=MSG][m=hi]", LineFate::Rejected, Rejection::Clock},
-        {"alert switched off", [&] { state.m_bAlertNotice = false; }, Head() + alert, LineFate::SwitchedOff,
+        {"alert switched off", [&] { state.m_alertNotice = false; }, Head() + alert, LineFate::SwitchedOff,
          Rejection::None},
         {"alert during a block", blocked, Head() + alert, LineFate::DuringBlock, Rejection::None},
         {"message during a block", blocked, Head() + "[c=MSG][m=hi]", LineFate::DuringBlock, Rejection::None},
@@ -223,11 +223,11 @@ TEST_F(ParserTest, EveryLineHasOneOutcome) {
 }
 
 TEST_F(ParserTest, UnblockEndsTheBlock) {
-    state.m_bBlocked = true;
+    state.m_blocked = true;
     Parse(Head() + "[c=UBLK]");
     ASSERT_EQ(notices.calls.size(), 1u);
     EXPECT_EQ(notices.calls[0].call, "EndBlock");
-    EXPECT_FALSE(state.m_bBlocked);
+    EXPECT_FALSE(state.m_blocked);
 }
 
 TEST_F(ParserTest, AdministratorMessageShowsTextBetweenLastEqualsAndLastBracket) {
@@ -266,7 +266,7 @@ TEST_F(ParserTest, ClockCheckLowersTheShowFlagOnlyForARouterBehind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         notices.calls.clear();
-        timeCheck.m_bTimeCheck = c.timeCheck;
+        timeCheck.m_enabled = c.timeCheck;
         Parse(c.head + alert);
         EXPECT_EQ(OnlyComposed().name, "n") << "a failed clock check still composes the notice";
         if (!notices.calls.empty()) {
@@ -302,13 +302,13 @@ TEST_F(ParserTest, ClockCheckRefusesEveryStaleKindButFilesAStaleAlert) {
         {"stale query", -660, "[c=CMD][s=ID]", false, "", 0, 0, false, 0, 1},
         {"stale date, any kind", 86400, "[c=MSG][m=tomorrow]", false, "", 0, 0, false, 0, 1},
     };
-    timeCheck.m_bTimeCheck = true;
+    timeCheck.m_enabled = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         notices.calls.clear();
         sender.sent.clear();
         state = ReceiverState{};
-        state.m_bBlocked = c.blockedBefore;
+        state.m_blocked = c.blockedBefore;
         clock.AdvanceMs(120000);  // each line its own time code: none is a replay
         Parse(Head(c.offset) + c.tail);
         ASSERT_EQ(notices.calls.size(), std::string(c.call).empty() ? 0u : 1u);
@@ -317,7 +317,7 @@ TEST_F(ParserTest, ClockCheckRefusesEveryStaleKindButFilesAStaleAlert) {
             EXPECT_EQ(notices.calls[0].flag, c.flag);
         }
         EXPECT_EQ(sender.sent.size(), c.answers);
-        EXPECT_EQ(state.m_bBlocked, c.blockedAfter);
+        EXPECT_EQ(state.m_blocked, c.blockedAfter);
         EXPECT_EQ(state.m_counters.accepted, c.accepted);
         EXPECT_EQ(state.m_counters.rejectedClock, c.stale);
     }
@@ -352,7 +352,7 @@ TEST_F(ParserTest, ATimeCodeSeenOverAMinuteBeforeIsRefusedAsAReplay) {
         SCOPED_TRACE(c.name);
         notices.calls.clear();
         sender.sent.clear();
-        timeCheck.m_bTimeCheck = c.check;
+        timeCheck.m_enabled = c.check;
         clock.AdvanceMs(c.advanceMs);
         Parse(c.line);
         ASSERT_EQ(notices.calls.size(), std::string(c.call).empty() ? 0u : 1u);
@@ -391,8 +391,8 @@ TEST_F(ParserTest, DuringABlockSignedAlertsAndMessagesAreFiledNotShown) {
         notices.calls.clear();
         outcomes.taken.clear();
         state = ReceiverState{};
-        state.m_bBlocked = true;
-        timeCheck.m_bTimeCheck = c.check;
+        state.m_blocked = true;
+        timeCheck.m_enabled = c.check;
         Parse(c.line);
         EXPECT_TRUE(notices.calls.empty());
         ASSERT_EQ(outcomes.taken.size(), 1u);
@@ -403,7 +403,7 @@ TEST_F(ParserTest, DuringABlockSignedAlertsAndMessagesAreFiledNotShown) {
             EXPECT_EQ(outcome.line.message, "call me");
         }
         EXPECT_TRUE(sender.sent.empty());
-        EXPECT_TRUE(state.m_bBlocked);
+        EXPECT_TRUE(state.m_blocked);
         EXPECT_EQ(state.m_counters.rejectedBlocked, c.blocked);
         EXPECT_EQ(state.m_counters.rejectedToken, c.token);
         EXPECT_EQ(state.m_counters.rejectedClock, c.stale);
@@ -412,9 +412,9 @@ TEST_F(ParserTest, DuringABlockSignedAlertsAndMessagesAreFiledNotShown) {
 }
 
 TEST_F(ParserTest, IdentityQueryIsAnsweredWithTheWholeFramedText) {
-    state.m_strIpCode = "C0A8010A";
-    state.m_strMacCode = "001A2B3C4D5E";
-    state.m_strCpuCode = "FFFBEBBF01";
+    state.m_ipCode = "C0A8010A";
+    state.m_macCode = "001A2B3C4D5E";
+    state.m_cpuCode = "FFFBEBBF01";
     const std::string query = Head() + "[c=CMD][s=ID]";
     Parse(query, "192.168.1.1");
 
@@ -450,8 +450,8 @@ TEST_F(ParserTest, PortQueryEncryptsHexPortAndFillerBehindTheIdentity) {
     EXPECT_EQ(check.payload, "1F900906");
 
     sender.sent.clear();
-    state.m_strIpCode = "C0A8010A";
-    state.m_strMacCode = "001A2B3C4D5E";
+    state.m_ipCode = "C0A8010A";
+    state.m_macCode = "001A2B3C4D5E";
     Parse(query);
     ASSERT_EQ(sender.sent.size(), 1u);
     EXPECT_EQ(sim::CheckAnswer(router, query, sender.sent[0].bytes.substr(4)).payload, "C0A8010A001A2B3C");

@@ -54,13 +54,13 @@ TEST_F(ReceiverTest, OneDrainTakesQueuedDatagramsInOrderAndLaterMessagesDoNothin
     socket.Arrive(AlertDatagram("second"));
     socket.Arrive(AlertDatagram("third"));
     EXPECT_EQ(loop.postedCalls, 1u) << "one arrival call when the queue turned non-empty";
-    EXPECT_TRUE(receiver.m_socket.m_bPending);
+    EXPECT_TRUE(receiver.m_socket.m_hasPending);
 
     receiver.DrainAll();
     loop.RunUntilIdle();
     EXPECT_EQ(handled, 1);
     EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"first", "second", "third"}));
-    EXPECT_FALSE(receiver.m_socket.m_bPending);
+    EXPECT_FALSE(receiver.m_socket.m_hasPending);
     EXPECT_TRUE(receiver.m_socket.m_pending.empty());
 }
 

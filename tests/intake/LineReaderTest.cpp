@@ -53,7 +53,7 @@ TEST(RouterLineTest, EachDatagramReadsAsOneLineWithItsSenderAndVerdicts) {
         d.receiveTime = "2009-05-14 07:41:48";
         d.routerTime = "May 14 07:41:48";
         TimeCheckSettings timeCheck;
-        timeCheck.m_bTimeCheck = c.timeCheck;
+        timeCheck.m_enabled = c.timeCheck;
         TokenCipher cipher;
         const RouterLine line = ReadRouterLine(d, router, timeCheck, clock, cipher);
         EXPECT_EQ(line.signature, c.signature);

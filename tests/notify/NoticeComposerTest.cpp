@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(ComposerTest, ComposesTheExactEnglishLayouts) {
-    receiver.m_nThreatCount = 2;
+    receiver.m_threatCount = 2;
     composer.ComposeNotice(TestAlert("ATK", "W2L"), 1);
     EXPECT_EQ(notifier.shown.back().title, "AI/AV Alert Notice");
     EXPECT_EQ(notifier.text,
@@ -55,7 +55,7 @@ TEST_F(ComposerTest, ComposesTheExactEnglishLayouts) {
               "has [passed] the attack.\r\n"
               "AI Attack Severity: Low\r\n"
               "Please contact your system administrator for further help.");
-    EXPECT_EQ(receiver.m_nThreatCount, 3) << "L2W leaves the count alone";
+    EXPECT_EQ(receiver.m_threatCount, 3) << "L2W leaves the count alone";
 
     composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
     EXPECT_EQ(notifier.shown.back().title, "Network Access Blocked");
@@ -64,7 +64,7 @@ TEST_F(ComposerTest, ComposesTheExactEnglishLayouts) {
               "temporarily.\r\n"
               "Please contact your system administrator for further help.\r\n"
               "Locked Time: 1/300 (Sec)");
-    EXPECT_TRUE(receiver.m_bBlocked);
+    EXPECT_TRUE(receiver.m_blocked);
     EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Block);
     EXPECT_EQ(notifier.shown.back().notice.blockSeconds, 1);
     EXPECT_EQ(tray.icon, kIconBlock);
@@ -106,13 +106,13 @@ TEST_F(ComposerTest, RepeatFilterSwallowsOnlyIdenticalTextsWithinTheInterval) {
         clock.AdvanceMs(c.secondsBetween * 1000LL);
         if (c.first.category == "BLK") {
             composer2.EndBlockNotice();
-            fresh.m_bBlocked = false;
+            fresh.m_blocked = false;
         }
         composer2.ComposeNotice(c.second, 1);
         EXPECT_EQ(n.shown.size(), c.shown);
         EXPECT_EQ(h.appended.size(), c.shown);
         if (c.first.category == "BLK") {
-            EXPECT_TRUE(fresh.m_bBlocked) << "a swallowed block notice still blocks";
+            EXPECT_TRUE(fresh.m_blocked) << "a swallowed block notice still blocks";
             EXPECT_EQ(l.RunningTimers(), 1);
             l.AdvanceMs(1000);
             EXPECT_TRUE(n.text.ends_with("Locked Time: 2/300 (Sec)")) << "the countdown starts over";
@@ -126,8 +126,8 @@ TEST_F(ComposerTest, ShowFlagZeroWritesHistoryButShowsNothing) {
     EXPECT_EQ(history.appended.size(), 2u);
     composer.RecallNotice();
     EXPECT_TRUE(notifier.shown.empty()) << "the notice of a line the clock check failed is not the current one";
-    EXPECT_EQ(receiver.m_nThreatCount, 0);
-    EXPECT_FALSE(receiver.m_bBlocked);
+    EXPECT_EQ(receiver.m_threatCount, 0);
+    EXPECT_FALSE(receiver.m_blocked);
     EXPECT_TRUE(notifier.shown.empty());
     EXPECT_TRUE(tray.calls.empty()) << "tray icon unchanged";
     EXPECT_TRUE(sound.played.empty());
@@ -139,7 +139,7 @@ TEST_F(ComposerTest, NoticeKindsChooseStayIconAndSound) {
     EXPECT_EQ(tray.icon, kIconAlert);
     EXPECT_EQ(sound.played, std::vector<std::string>{"ding.wav"});
 
-    receiver.m_bSoundOn = false;
+    receiver.m_soundOn = false;
     composer.ComposeNotice(TestAlert("ATK", "W2L", "other"), 1);
     EXPECT_EQ(sound.played.size(), 1u) << "sound switched off";
 
@@ -188,11 +188,11 @@ TEST_F(ComposerTest, BlockCountdownRefreshesTenSecondsThenRunsUnseenTo300) {
     EXPECT_EQ(notifier.shown.size(), 10u);
     Seconds(288);
     EXPECT_EQ(Ticks(notifier.text), 299);
-    EXPECT_TRUE(receiver.m_bBlocked);
+    EXPECT_TRUE(receiver.m_blocked);
     Seconds(1);
     EXPECT_EQ(Ticks(notifier.text), 300);
     EXPECT_EQ(notifier.current.blockSeconds, 300);
-    EXPECT_FALSE(receiver.m_bBlocked);
+    EXPECT_FALSE(receiver.m_blocked);
     EXPECT_EQ(tray.icon, kIconMain);
     EXPECT_EQ(loop.RunningTimers(), 0);
     composer.RecallOnTrayClick();

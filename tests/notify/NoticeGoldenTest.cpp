@@ -23,7 +23,7 @@
 #include "notify/ComposedNotice.h"
 #include "notify/NoticeComposer.h"
 #include "notify/dbus/DBusNotifier.h"
-#include "notify/ui/CTaskbarNotifier.h"
+#include "notify/ui/PopupWindow.h"
 #include "res/Resources.h"
 
 using namespace torvane;
@@ -116,7 +116,7 @@ class NoticeGoldenTest : public QObject {
               plain(plainBus, Options(resourceId), staying),
               markup(markupBus, Options(resourceId), staying) {
             clock.SetLocal({2009, 5, 14, 7, 41, 48});
-            receiver.m_strRouter = "192.168.1.1";
+            receiver.m_router = "192.168.1.1";
             popup.SetUpSkin();
             popup.resize(240, 160);
         }
@@ -161,7 +161,7 @@ class NoticeGoldenTest : public QObject {
         FakeEventLoop loop{clock};
         FakeEventLoop popupLoop{clock};  // the pop-up's slides, which never run here
         RecordingNotifier staying;
-        CTaskbarNotifier popup;
+        PopupWindow popup;
         std::ostringstream textOut, jsonOut;
         LineNotifier text, json;
         DBusNotifier plain, markup;

@@ -74,9 +74,9 @@ TEST(HostIdentity, RealAdaptersGiveWellFormedTexts) {
         EXPECT_NE(adapter.name, "lo");
     ComputeHostIdentity(adapters, cpu.FeatureWordEdx(), "01", state);
     if (adapters->empty()) GTEST_SKIP() << "no network adapter besides loopback";
-    EXPECT_EQ(state.m_strMacCode.size(), 12u);
-    EXPECT_TRUE(state.m_strIpCode.empty() || state.m_strIpCode.size() == 8u);
-    EXPECT_EQ(state.m_strCpuCode.size(), 10u);
+    EXPECT_EQ(state.m_macCode.size(), 12u);
+    EXPECT_TRUE(state.m_ipCode.empty() || state.m_ipCode.size() == 8u);
+    EXPECT_EQ(state.m_cpuCode.size(), 10u);
 
     // Each address carries its prefix length, as iproute2 shows it ("inet 192.0.2.2/24").
     ChildProcess ip({"ip", "-o", "-4", "addr", "show"});

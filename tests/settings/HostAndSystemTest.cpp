@@ -38,9 +38,9 @@ TEST(HostIdentity, TakesLastAddressAndLastAdapter) {
         SCOPED_TRACE(c.name);
         ReceiverState state;
         ComputeHostIdentity(c.adapters, edx, "01", state);
-        EXPECT_EQ(state.m_strIpCode, c.ip);
-        EXPECT_EQ(state.m_strMacCode, c.mac);
-        EXPECT_EQ(state.m_strCpuCode, c.cpu);
+        EXPECT_EQ(state.m_ipCode, c.ip);
+        EXPECT_EQ(state.m_macCode, c.mac);
+        EXPECT_EQ(state.m_cpuCode, c.cpu);
     }
 }
 

@@ -20,7 +20,7 @@
 #include "settings/ui/AdvancedBox.h"
 #include "settings/ui/SettingsWindow.h"
 #include "platform/qt/QtCallPoster.h"
-#include "history/CHistoryDlg.h"
+#include "history/ui/HistoryDialog.h"
 #include "gui/QtMessageBox.h"
 #include "tools/RouterLines.h"
 #include "fakes/FakeClock.h"
@@ -589,7 +589,7 @@ private slots:
         const auto check = sim::CheckAnswer(rig.router, query, text);
         QVERIFY(check.tokenOk);
         QCOMPARE(check.payload, std::string("C0A8010A001A2B3C"));
-        QCOMPARE(rig.engine->Receiver().m_strCpuCode, std::string("FFFBEBBF01"));
+        QCOMPARE(rig.engine->Receiver().m_cpuCode, std::string("FFFBEBBF01"));
     }
 
     void alertsBecomeNoticesHistoryLinesAndRecalls() {
@@ -605,7 +605,7 @@ private slots:
         QVERIFY(rig.notifier.shown[0].text.find("[\"Slammer\".]") != std::string::npos);
         QCOMPARE(rig.tray.icon, kIconAlert);
         QCOMPARE(rig.sound.played.back(), std::string("ding.wav"));
-        QCOMPARE(rig.engine->History().m_nHistoryCount, 1);
+        QCOMPARE(rig.engine->History().m_historyCount, 1);
         rig.engine->FlushHistory();
         const std::string file =
             ReadSmallFile(rig.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt").value_or("");
@@ -618,7 +618,7 @@ private slots:
         Rig again(211, "Port=6000\nInterval=10\n");
         WriteFileAtomically(again.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt", file);
         again.Start();
-        QCOMPARE(again.engine->History().m_nHistoryCount, 1);
+        QCOMPARE(again.engine->History().m_historyCount, 1);
     }
 
     void unreadableSettingsKeepTheIntakeClosedUntilRead() {
@@ -668,7 +668,7 @@ private slots:
             rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), fields)));
             QCoreApplication::processEvents();
         }
-        QCOMPARE(rig.engine->History().m_nHistoryCount, 2);
+        QCOMPARE(rig.engine->History().m_historyCount, 2);
         // The writer thread's warning reaches the window through its event queue.
         rig.engine->FlushHistory();
         QCoreApplication::processEvents();
@@ -721,7 +721,7 @@ private slots:
         QCoreApplication::processEvents();
 
         rig.dlg->ShowHistory();
-        auto* history = rig.dlg->findChild<CHistoryDlg*>();
+        auto* history = rig.dlg->findChild<HistoryDialog*>();
         QVERIFY(history != nullptr);
         QVERIFY(history->isVisible());
         QVERIFY2(QApplication::activeModalWidget() == nullptr, "the History window holds no event loop");
@@ -730,7 +730,7 @@ private slots:
         QCOMPARE(history->List()->item(0, 4)->text(), QString("Blaster"));
         QCOMPARE(history->List()->item(1, 4)->text(), QString("Slammer"));
         rig.dlg->ShowHistory();
-        QCOMPARE(rig.dlg->findChildren<CHistoryDlg*>().size(), 1);  // one at a time
+        QCOMPARE(rig.dlg->findChildren<HistoryDialog*>().size(), 1);  // one at a time
 
         // Alerts go on while it is open, and its refresh lists them.
         fields.name = "Nimda";
@@ -740,7 +740,7 @@ private slots:
         history->Refresh();
         QCOMPARE(history->List()->item(0, 4)->text(), QString("Nimda"));
         history->close();
-        QTRY_VERIFY(rig.dlg->findChild<CHistoryDlg*>() == nullptr);
+        QTRY_VERIFY(rig.dlg->findChild<HistoryDialog*>() == nullptr);
     }
 
     // The layout's rectangles hold every text of the panel, and the window keeps its
@@ -852,7 +852,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(rig.notifier.shown.size(), size_t(2));
         QCOMPARE(rig.notifier.maxDepth, 1);
-        QCOMPARE(rig.engine->History().m_nHistoryCount, 2);
+        QCOMPARE(rig.engine->History().m_historyCount, 2);
         QCOMPARE(SplitHistoryLine(rig.engine->History().m_history[0]).at(4), std::string("first"));
         QCOMPARE(SplitHistoryLine(rig.engine->History().m_history[1]).at(4), std::string("second"));
     }

@@ -5,7 +5,7 @@
 #include "gui/TableText.h"
 #include "res/Resources.h"
 #include "lib/ShownToolTip.h"
-#include "tray/CSystemTray.h"
+#include "tray/SystemTray.h"
 
 using namespace torvane;
 
@@ -22,7 +22,7 @@ private slots:
     void menusCarryTheirItemsWithTheDefaultInBold() {
         QFETCH(int, menuId);
         const LanguageTable language(menuId == kMenuChinese ? kChineseResource : kEnglishResource);
-        CSystemTray tray(language, {});
+        SystemTray tray(language, {});
         tray.CreateTrayIcon("ZeravPro Alert Notice Setting", kIconMain, menuId);
         tray.SetDefaultMenuItem(2);
         // The menu handed to the icon, as hosts read it.
@@ -44,11 +44,11 @@ private slots:
         int recalls = 0;
         const LanguageTable language(kEnglishResource);
         const auto record = [&commands](const char* name) { return [&commands, name] { commands.push_back(name); }; };
-        CSystemTray tray(language, {.about = record("about"),
-                                    .showWindow = record("show"),
-                                    .history = record("history"),
-                                    .exit = record("exit"),
-                                    .recall = [&] { ++recalls; }});
+        SystemTray tray(language, {.about = record("about"),
+                                   .showWindow = record("show"),
+                                   .history = record("history"),
+                                   .exit = record("exit"),
+                                   .recall = [&] { ++recalls; }});
         tray.CreateTrayIcon("tip", kIconMain, kMenuEnglish);
         tray.SetDefaultMenuItem(2);
         // No icon until a tray host is there; what changed meanwhile is carried over.
@@ -80,7 +80,7 @@ private slots:
 
     void embeddedTooltipShowsMarkupAsText() {
         const LanguageTable language(kEnglishResource);
-        CSystemTray tray(language, {});
+        SystemTray tray(language, {});
         tray.CreateTrayIcon("tip", kIconMain, kMenuEnglish);
         tray.OnHost(TrayHost::Kind::XEmbed);
         QVERIFY(tray.Icon() != nullptr);

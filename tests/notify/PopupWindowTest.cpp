@@ -9,7 +9,7 @@
 #include "gui/TableText.h"
 #include "notify/ComposedNotice.h"
 #include "notify/NoticeComposer.h"
-#include "notify/ui/CTaskbarNotifier.h"
+#include "notify/ui/PopupWindow.h"
 #include "res/Resources.h"
 
 using namespace torvane;
@@ -31,7 +31,7 @@ bool HasColourIn(const QImage& image, const QRect& box, QRgb colour, int toleran
 // The notice of an attack, as the composer makes it.
 Notice Attack() {
     ComposedNotice composed;
-    composed.receiver.m_nThreatCount = 2;
+    composed.receiver.m_threatCount = 2;
     return composed.Attack("W2L", "Slammer");
 }
 
@@ -66,13 +66,13 @@ int Ink(const QFont& font, const QString& text) {
 
 }  // namespace
 
-class TaskbarNotifierWidgetTest : public QObject {
+class PopupWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { InitTorvaneResources(); }
 
     void skinGivesSizeAndTheTextIsDrawnInItsColour() {
-        CTaskbarNotifier popup(211, [] { return std::nullopt; });
+        PopupWindow popup(211, [] { return std::nullopt; });
         popup.SetUpSkin();
         QCOMPARE(popup.Core().m_skinWidth, 240);
         QCOMPARE(popup.Core().m_skinHeight, 160);
@@ -94,7 +94,7 @@ private slots:
     }
 
     void chineseTextIsDrawnAsGlyphs() {
-        CTaskbarNotifier popup(212, [] { return std::nullopt; });
+        PopupWindow popup(212, [] { return std::nullopt; });
         popup.SetUpSkin();
         // 网络访问封禁 in GBK: six glyphs in the title box.
         Notice titleOnly;
@@ -105,7 +105,7 @@ private slots:
     }
 
     void windowIsCutToTheSkinAndNeverTakesFocus() {
-        CTaskbarNotifier popup(211, [] { return std::nullopt; });
+        PopupWindow popup(211, [] { return std::nullopt; });
         popup.SetUpSkin();
         QVERIFY(popup.windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(popup.windowFlags() & Qt::WindowDoesNotAcceptFocus);
@@ -145,7 +145,7 @@ private slots:
         if (kind == "empty severity") n = c.Attack("W2L", "Slammer", "");
         if (kind == "100-character name") n = c.Attack("W2L", std::string(99, 'W') + "Z", "H");
 
-        CTaskbarNotifier popup(resourceId, [] { return std::nullopt; });
+        PopupWindow popup(resourceId, [] { return std::nullopt; });
         popup.SetUpSkin();
         const std::vector<TextPiece> pieces = BuildPopupPieces(n);
         const std::vector<DrawnRow> rows = popup.Layout(n);
@@ -207,7 +207,7 @@ private slots:
         for (const auto& c : cases) {
             FakeClock clock;
             FakeEventLoop loop(clock);
-            CTaskbarNotifier popup(
+            PopupWindow popup(
                 211, [] { return std::nullopt; }, &loop);
             popup.SetUpSkin();
             popup.Show(Attack());
@@ -245,5 +245,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TaskbarNotifierWidgetTest)
-#include "TaskbarNotifierWidgetTest.moc"
+QTEST_MAIN(PopupWindowTest)
+#include "PopupWindowTest.moc"

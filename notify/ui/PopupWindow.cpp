@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "notify/ui/CTaskbarNotifier.h"
+#include "notify/ui/PopupWindow.h"
 
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -73,7 +73,7 @@ int PopupTextMeasure::TextSize(PopupFont font, int cell) const {
     return QFontInfo(Font(font, cell)).pixelSize();
 }
 
-CTaskbarNotifier::CTaskbarNotifier(int resourceId, std::function<std::optional<QRect>()> trayIcon, ITimers* timers)
+PopupWindow::PopupWindow(int resourceId, std::function<std::optional<QRect>()> trayIcon, ITimers* timers)
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       m_resourceId(resourceId),
       m_measure(resourceId),
@@ -84,7 +84,7 @@ CTaskbarNotifier::CTaskbarNotifier(int resourceId, std::function<std::optional<Q
               const QScreen* screen = QGuiApplication::primaryScreen();
               return screen != nullptr ? screen->geometry().width() : 0;
           }) {
-    setObjectName("CTaskbarNotifier");
+    setObjectName("PopupWindow");
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -102,7 +102,7 @@ CTaskbarNotifier::CTaskbarNotifier(int resourceId, std::function<std::optional<Q
     }
 }
 
-void CTaskbarNotifier::SetUpSkin() {
+void PopupWindow::SetUpSkin() {
     m_skin = QImage(QStringLiteral(":/skin/skin249.bmp"));
     if (!m_skin.isNull()) {
         const QImage rgb = m_skin.convertToFormat(QImage::Format_RGB32);
@@ -117,7 +117,7 @@ void CTaskbarNotifier::SetUpSkin() {
     m_core.SetUpSkin(m_skin.width(), m_skin.height());
 }
 
-PopupRect CTaskbarNotifier::TaskbarNow() {
+PopupRect PopupWindow::TaskbarNow() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return {};
     // Found again at each show: panels come and go, and the work area settles after start.
@@ -130,16 +130,16 @@ PopupRect CTaskbarNotifier::TaskbarNow() {
     return FindTaskbarRect(FromQRect(geometry), FromQRect(available), tray);
 }
 
-void CTaskbarNotifier::ShowNoActivate() {
+void PopupWindow::ShowNoActivate() {
     m_shown = true;
 }
 
-void CTaskbarNotifier::Hide() {
+void PopupWindow::Hide() {
     m_shown = false;
     hide();
 }
 
-void CTaskbarNotifier::Place(int x, int y, int width, int height) {
+void PopupWindow::Place(int x, int y, int width, int height) {
     // X windows cannot be 0 px wide or high: such a pop-up is simply not mapped yet.
     if (width <= 0 || height <= 0) {
         if (isVisible()) hide();
@@ -152,7 +152,7 @@ void CTaskbarNotifier::Place(int x, int y, int width, int height) {
     }
 }
 
-void CTaskbarNotifier::Paint(QPainter& painter, const Notice& notice, QSize size) {
+void PopupWindow::Paint(QPainter& painter, const Notice& notice, QSize size) {
     if (!m_skin.isNull()) {
         painter.drawImage(QPoint(0, 0), m_skin, QRect(QPoint(0, 0), size));
     } else {
@@ -167,16 +167,16 @@ void CTaskbarNotifier::Paint(QPainter& painter, const Notice& notice, QSize size
     }
 }
 
-std::vector<DrawnRow> CTaskbarNotifier::Layout(const Notice& notice) const {
+std::vector<DrawnRow> PopupWindow::Layout(const Notice& notice) const {
     return LayOutPopup(BuildPopupPieces(notice), m_measure, m_resourceId == kChineseResource, m_blankWidth);
 }
 
-void CTaskbarNotifier::paintEvent(QPaintEvent*) {
+void PopupWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     Paint(painter, m_core.Shown(), size());
 }
 
-QImage CTaskbarNotifier::Render(const Notice& notice) {
+QImage PopupWindow::Render(const Notice& notice) {
     const QSize full(m_core.m_skinWidth, m_core.m_skinHeight);
     QImage image(full, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -185,21 +185,21 @@ QImage CTaskbarNotifier::Render(const Notice& notice) {
     return image;
 }
 
-void CTaskbarNotifier::enterEvent(QEnterEvent*) {
+void PopupWindow::enterEvent(QEnterEvent*) {
     m_core.OnMouseHover();
 }
 
 // Each move re-arms hover: a pointer that arrived during the slide in, or that rests on the
 // pop-up when a new notice restarts its stay, holds it from its next move on.
-void CTaskbarNotifier::mouseMoveEvent(QMouseEvent*) {
+void PopupWindow::mouseMoveEvent(QMouseEvent*) {
     m_core.OnMouseHover();
 }
 
-void CTaskbarNotifier::leaveEvent(QEvent*) {
+void PopupWindow::leaveEvent(QEvent*) {
     m_core.OnMouseLeave();
 }
 
-void CTaskbarNotifier::mouseReleaseEvent(QMouseEvent* event) {
+void PopupWindow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
         m_core.OnClick(event->position().toPoint().x(), event->position().toPoint().y());
 }

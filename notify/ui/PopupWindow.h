@@ -34,11 +34,11 @@ private:
 
 // The skinned pop-up window. It never takes the focus and stays above other windows; all
 // geometry and timing live in TaskbarNotifier, this class only shows, moves and paints.
-class CTaskbarNotifier : public QWidget, public INotifier, private IPopupWindow {
+class PopupWindow : public QWidget, public INotifier, private IPopupWindow {
 public:
     // trayIcon: the tray icon's screen rectangle, when there is one. timers: the slide and
     // stay timers (not owned; Qt's timers when none is given).
-    CTaskbarNotifier(int resourceId, std::function<std::optional<QRect>()> trayIcon, ITimers* timers = nullptr);
+    PopupWindow(int resourceId, std::function<std::optional<QRect>()> trayIcon, ITimers* timers = nullptr);
 
     // Loads the skin (bitmap 249) and cuts the window to it.
     void SetUpSkin();

@@ -12,9 +12,9 @@ namespace torvane {
 
 // The History window: the in-memory history as nine columns, newest on top, refreshed
 // every 30 seconds and by its Refresh button (Enter). It never changes the history.
-class CHistoryDlg : public QDialog {
+class HistoryDialog : public QDialog {
 public:
-    CHistoryDlg(const LanguageTable& language, const HistoryLog& history, QWidget* parent);
+    HistoryDialog(const LanguageTable& language, const HistoryLog& history, QWidget* parent);
 
     void FillList();
     void Refresh();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/CAlertApp.h"
+#include "app/AlertApp.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -217,11 +217,11 @@ std::string SoundDirectory() {
     return exeDir + "/sounds";
 }
 
-CAlertApp::CAlertApp()
+AlertApp::AlertApp()
     : m_language(ResourceForLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"))) {
 }
 
-int CAlertApp::Run(int argc, char** argv) {
+int AlertApp::Run(int argc, char** argv) {
     ClearPluginVariablesIfSecure();
     const CommandLine line = ParseCommandLine(argc, argv);
     switch (line.action) {
@@ -266,7 +266,7 @@ int CAlertApp::Run(int argc, char** argv) {
     return RunApplication({argc, argv, line.headless}, instance, early, settingsAt);
 }
 
-std::optional<int> CAlertApp::StartIntake(EarlyStart& early, const SettingsLocation& settingsAt, bool headless) {
+std::optional<int> AlertApp::StartIntake(EarlyStart& early, const SettingsLocation& settingsAt, bool headless) {
     PosixFileStore files;
     const SettingsFile file(files, settingsAt.path, settingsAt.readOnly);
     StartEarly(early, file, m_portOverride);
@@ -283,8 +283,8 @@ std::optional<int> CAlertApp::StartIntake(EarlyStart& early, const SettingsLocat
     return std::nullopt;
 }
 
-int CAlertApp::RunApplication(const Arguments& arguments, SingleInstance& instance, EarlyStart& early,
-                              const SettingsLocation& settingsAt) {
+int AlertApp::RunApplication(const Arguments& arguments, SingleInstance& instance, EarlyStart& early,
+                             const SettingsLocation& settingsAt) {
     auto [argc, argv, headless] = arguments;
     const int id = m_language.GetResourceId();
     std::unique_ptr<QCoreApplication> app;
@@ -308,7 +308,7 @@ int CAlertApp::RunApplication(const Arguments& arguments, SingleInstance& instan
     return headless ? RunHeadless(instance, platform) : RunWindow(instance, platform);
 }
 
-int CAlertApp::RunWindow(SingleInstance& instance, AppPlatform& platform) {
+int AlertApp::RunWindow(SingleInstance& instance, AppPlatform& platform) {
     DesktopRun run(m_language, platform, m_hideAtStart);
     run.Start(instance, m_portOverride);
     // SIGTERM (a session ending) and SIGINT end the run as Exit does: the window goes before
@@ -318,7 +318,7 @@ int CAlertApp::RunWindow(SingleInstance& instance, AppPlatform& platform) {
     return QCoreApplication::exec();
 }
 
-int CAlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
+int AlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
     // No window to show; a second start with "show" still gets its answer.
     const AlertEngine* built = nullptr;
     instance.SetStatusProvider(
@@ -382,7 +382,7 @@ int CAlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
     return code;
 }
 
-int CAlertApp::RunHistory(const CommandLine& line) {
+int AlertApp::RunHistory(const CommandLine& line) {
     SystemClock clock;
     ArchiveFilter filter;
     const auto time = [&clock](const std::optional<std::string>& text, const char* option,
@@ -427,7 +427,7 @@ int CAlertApp::RunHistory(const CommandLine& line) {
     return std::cout ? 0 : 1;
 }
 
-int CAlertApp::RunStatus(int argc, char** argv) {
+int AlertApp::RunStatus(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     SingleInstance instance(RuntimeDir(), kLockName, kMeetingName, PrivateRuntimeDir);
     switch (instance.TryLock()) {

@@ -16,9 +16,9 @@ class AppPlatform;
 inline constexpr char kAppId[] = "net.torvane.Alert";
 
 // The application: the language table, the single-instance rule and the run with or without windows.
-class CAlertApp {
+class AlertApp {
 public:
-    CAlertApp();
+    AlertApp();
     // Runs the program, with windows or (--headless) without; returns the process exit
     // code: 0, 1 when it cannot run (no display without --headless), 2 for a command line
     // it refuses.

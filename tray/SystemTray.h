@@ -19,7 +19,7 @@ namespace torvane {
 // click; a left click recalls the notice; a double click sends the default item's command.
 // The icon is made only once a tray host is there (see TrayHost), and registers again when
 // a StatusNotifierWatcher is replaced (a panel restarted).
-class CSystemTray : public QObject, public ITrayIcon {
+class SystemTray : public QObject, public ITrayIcon {
 public:
     // What the menu's items and the clicks do; an empty one does nothing.
     struct Actions {
@@ -31,8 +31,8 @@ public:
     };
 
     // language: the table of the menu texts; it outlives the tray.
-    CSystemTray(const LanguageTable& language, Actions actions);
-    ~CSystemTray() override;
+    SystemTray(const LanguageTable& language, Actions actions);
+    ~SystemTray() override;
 
     bool CreateTrayIcon(const std::string& tooltip, int iconId, int menuId) override;
     void SetDefaultMenuItem(int position) override;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tray/CSystemTray.h"
+#include "tray/SystemTray.h"
 
 #include <QIcon>
 #include <QMenu>
@@ -12,10 +12,10 @@ namespace {
 
 struct MenuItem {
     const char* key;  // its text in the language table; nullptr: a separator
-    std::function<void()> CSystemTray::Actions::*action;
+    std::function<void()> SystemTray::Actions::*action;
 };
 
-using A = CSystemTray::Actions;
+using A = SystemTray::Actions;
 const MenuItem kMenu[] = {
     {"MENU_About", &A::about},     {nullptr, nullptr}, {"MENU_Alert", &A::showWindow},
     {"MENU_History", &A::history}, {nullptr, nullptr}, {"MENU_Exit", &A::exit},
@@ -30,15 +30,15 @@ QIcon ResourceIcon(int iconId) {
     return icon;
 }
 
-CSystemTray::CSystemTray(const LanguageTable& language, Actions actions)
+SystemTray::SystemTray(const LanguageTable& language, Actions actions)
     : m_language(language), m_resourceId(language.GetResourceId()), m_actions(std::move(actions)) {
 }
 
-CSystemTray::~CSystemTray() {
+SystemTray::~SystemTray() {
     if (m_icon) m_icon->hide();
 }
 
-bool CSystemTray::CreateTrayIcon(const std::string& tooltip, int iconId, int menuId) {
+bool SystemTray::CreateTrayIcon(const std::string& tooltip, int iconId, int menuId) {
     m_menuId = menuId;
     m_iconId = iconId;
     m_tooltip = FromTableText(tooltip, m_resourceId);
@@ -50,18 +50,18 @@ bool CSystemTray::CreateTrayIcon(const std::string& tooltip, int iconId, int men
     return true;
 }
 
-void CSystemTray::Run(int position) const {
+void SystemTray::Run(int position) const {
     if (position < 0 || position >= static_cast<int>(std::size(kMenu))) return;
     const auto action = kMenu[position].action;
     if (action != nullptr && m_actions.*action) (m_actions.*action)();
 }
 
-bool CSystemTray::ShownBy(TrayHost::Kind host) const {
+bool SystemTray::ShownBy(TrayHost::Kind host) const {
     if (m_madeFor == TrayHost::Kind::StatusNotifier) return host == TrayHost::Kind::StatusNotifier;
     return host != TrayHost::Kind::None;
 }
 
-void CSystemTray::OnHost(TrayHost::Kind host) {
+void SystemTray::OnHost(TrayHost::Kind host) {
     if (host == TrayHost::Kind::None || !m_wanted || m_icon) return;
     // Qt decides here, once for the run, whether its icon speaks StatusNotifierItem.
     m_madeFor = host;
@@ -73,13 +73,13 @@ void CSystemTray::OnHost(TrayHost::Kind host) {
     m_icon->show();
 }
 
-void CSystemTray::Reregister() {
+void SystemTray::Reregister() {
     if (!m_icon) return;
     m_icon->hide();
     m_icon->show();
 }
 
-void CSystemTray::SetDefaultMenuItem(int position) {
+void SystemTray::SetDefaultMenuItem(int position) {
     m_defaultItem = position;
     if (!m_menu) return;
     const auto actions = m_menu->actions();
@@ -91,27 +91,27 @@ void CSystemTray::SetDefaultMenuItem(int position) {
     }
 }
 
-bool CSystemTray::ChangeIcon(int iconId) {
+bool SystemTray::ChangeIcon(int iconId) {
     if (!m_iconAdded) return false;
     m_iconId = iconId;
     if (m_icon) m_icon->setIcon(ResourceIcon(iconId));
     return true;
 }
 
-bool CSystemTray::ChangeTooltip(const std::string& tooltip) {
+bool SystemTray::ChangeTooltip(const std::string& tooltip) {
     if (!m_iconAdded) return false;
     m_tooltip = FromTableText(tooltip, m_resourceId);
     if (m_icon) m_icon->setToolTip(ShownTooltip());
     return true;
 }
 
-QString CSystemTray::ShownTooltip() const {
+QString SystemTray::ShownTooltip() const {
     // An embedded icon shows its tooltip through QToolTip, which guesses rich text; a
     // StatusNotifierItem host gets the plain title its protocol asks for.
     return m_madeFor == TrayHost::Kind::StatusNotifier ? m_tooltip : PlainToolTip(m_tooltip);
 }
 
-std::unique_ptr<QMenu> CSystemTray::BuildMenu() const {
+std::unique_ptr<QMenu> SystemTray::BuildMenu() const {
     auto menu = std::make_unique<QMenu>();
     menu->setObjectName(QStringLiteral("trayMenu%1").arg(m_menuId));
     int position = 0;
@@ -132,7 +132,7 @@ std::unique_ptr<QMenu> CSystemTray::BuildMenu() const {
     return menu;
 }
 
-void CSystemTray::OnActivated(QSystemTrayIcon::ActivationReason reason) {
+void SystemTray::OnActivated(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
         case QSystemTrayIcon::Context:
             // The host (or Qt, on an XEmbed tray) shows the menu handed to the icon.

@@ -4,7 +4,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include "history/CHistoryDlg.h"
+#include "history/ui/HistoryDialog.h"
 #include "lib/ShownToolTip.h"
 #include "platform/posix/PosixFileStore.h"
 #include "settings/TempDir.h"
@@ -34,7 +34,7 @@ QString Cell(const QTableWidget* list, int row, int column) {
 
 }  // namespace
 
-class HistoryDlgTest : public QObject {
+class HistoryDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void listsNewestFirstInNineColumns() {
@@ -45,7 +45,7 @@ private slots:
         log.AppendHistory(Named("second", ""));
         log.AppendHistory(Named("Evil][Name"));
         const LanguageTable language(211);
-        CHistoryDlg dlg(language, log, nullptr);
+        HistoryDialog dlg(language, log, nullptr);
         const QTableWidget* list = dlg.List();
         QCOMPARE(dlg.windowTitle(), QString("History"));
         QCOMPARE(list->columnCount(), 9);
@@ -75,7 +75,7 @@ private slots:
                       "e"));
             log.AppendHistory(Named("\xC4\xBE\xC2\xED.Agent"));
             const LanguageTable language(resource);
-            CHistoryDlg dlg(language, log, nullptr);
+            HistoryDialog dlg(language, log, nullptr);
             QCOMPARE(Cell(dlg.List(), 0, 4), QString::fromUtf8("木马.Agent"));
             QCOMPARE(Cell(dlg.List(), 1, 4), QString::fromUtf8("Wurm.Größe"));
         }
@@ -90,7 +90,7 @@ private slots:
         for (const char* name : names)
             log.AppendHistory(Named(name));
         const LanguageTable language(211);
-        CHistoryDlg dlg(language, log, nullptr);
+        HistoryDialog dlg(language, log, nullptr);
         const QTableWidget* list = dlg.List();
         QCOMPARE(list->rowCount(), static_cast<int>(std::size(names)));
         for (int row = 0; row < list->rowCount(); ++row) {
@@ -107,7 +107,7 @@ private slots:
         for (int i = 1; i <= 100; ++i)
             log.AppendHistory(Named("n" + std::to_string(i)));
         const LanguageTable language(211);
-        CHistoryDlg dlg(language, log, nullptr);
+        HistoryDialog dlg(language, log, nullptr);
         dlg.show();
         QCOMPARE(dlg.List()->rowCount(), 100);
         QCOMPARE(Cell(dlg.List(), 0, 4), QString("n100"));
@@ -138,12 +138,12 @@ private slots:
         PosixFileStore files;
         HistoryLog log(dir.Path() + "/h.txt", nullptr, nullptr, files);
         const LanguageTable language(212);
-        CHistoryDlg dlg(language, log, nullptr);
+        HistoryDialog dlg(language, log, nullptr);
         QCOMPARE(dlg.List()->rowCount(), 0);
         QCOMPARE(dlg.findChild<QLabel*>("countLabel")->text(), QString::fromUtf8("历史记录: 0"));
         QCOMPARE(dlg.findChild<QPushButton*>("refreshButton")->text(), QString::fromUtf8("刷新"));
     }
 };
 
-QTEST_MAIN(HistoryDlgTest)
-#include "HistoryDlgTest.moc"
+QTEST_MAIN(HistoryDialogTest)
+#include "HistoryDialogTest.moc"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "history/CHistoryDlg.h"
+#include "history/ui/HistoryDialog.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -24,11 +24,11 @@ std::vector<int> HistoryColumnWidths(int clientWidth) {
     return {u + 30, u + 10, u - 45, u - 10, u + 30, u - 25, u + 10, u + 10, u - 30};
 }
 
-CHistoryDlg::CHistoryDlg(const LanguageTable& language, const HistoryLog& history, QWidget* parent)
+HistoryDialog::HistoryDialog(const LanguageTable& language, const HistoryLog& history, QWidget* parent)
     : QDialog(parent), m_language(language), m_history(history) {
     const int id = language.GetResourceId();
     auto text = [&](const char* key) { return FromTableText(language.GetText(key), id); };
-    setObjectName("CHistoryDlg");
+    setObjectName("HistoryDialog");
     setWindowTitle(text("HIS_Title"));
     setFont(DialogFont());
     const DialogUnits du(font(), language.GetResourceId() == kChineseResource);
@@ -64,7 +64,7 @@ CHistoryDlg::CHistoryDlg(const LanguageTable& language, const HistoryLog& histor
     FillList();
 
     // The count as it was when the window opened; refreshes leave it.
-    auto* count = new QLabel(text("HIS_Count") + ": " + QString::number(m_history.m_nHistoryCount), this);
+    auto* count = new QLabel(text("HIS_Count") + ": " + QString::number(m_history.m_historyCount), this);
     count->setObjectName("countLabel");
     count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     count->setGeometry(du.Rect(275, 7, 233, 8));
@@ -73,7 +73,7 @@ CHistoryDlg::CHistoryDlg(const LanguageTable& language, const HistoryLog& histor
     m_refreshTimer.start(kRefreshMs);
 }
 
-void CHistoryDlg::FillList() {
+void HistoryDialog::FillList() {
     const int id = m_language.GetResourceId();
     for (const std::string& line : m_history.m_history) {
         if (line.empty()) break;
@@ -90,7 +90,7 @@ void CHistoryDlg::FillList() {
     }
 }
 
-void CHistoryDlg::Refresh() {
+void HistoryDialog::Refresh() {
     m_list->setRowCount(0);
     FillList();
 }
