@@ -98,9 +98,13 @@ InstanceLock LockOrWaitForStatus(SingleInstance& instance) {
     return lock;
 }
 
+// One line on standard error, with the journal's priority prefix when it goes there.
+void Say(LogPriority priority, const std::string& text) {
+    std::cerr << PriorityPrefix(priority, StderrIsJournal()) << "torvane-alert: " << text << std::endl;
+}
+
 void SayCapabilitiesKept(const std::string& reason) {
-    std::cerr << PriorityPrefix(LogPriority::Error, StderrIsJournal())
-              << "torvane-alert: cannot give up its capabilities (" << reason << "); not starting" << std::endl;
+    Say(LogPriority::Error, "cannot give up its capabilities (" + reason + "); not starting");
 }
 
 // A start that does not listen gives up its capabilities before Qt runs any code.
@@ -277,7 +281,7 @@ std::optional<int> AlertApp::StartIntake(EarlyStart& early, const SettingsLocati
     // Run on the built-in key and no router pin, the service would take forged alerts.
     if (headless && early.settings == SettingsFile::State::Unreadable) {
         const std::string text = SettingsWarningText(m_language, "Settings_Closed_Headless_Msg", settingsAt.path);
-        std::cerr << PriorityPrefix(LogPriority::Error, StderrIsJournal()) << "torvane-alert: " << text << std::endl;
+        Say(LogPriority::Error, text);
         return 1;
     }
     return std::nullopt;
@@ -333,10 +337,6 @@ int AlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
     AlertEngine& engine = *owned;
     built = &engine;
 
-    const bool journal = StderrIsJournal();
-    const auto say = [&](LogPriority priority, const std::string& text) {
-        std::cerr << PriorityPrefix(priority, journal) << "torvane-alert: " << text << std::endl;
-    };
     const auto bindFailure = [&](SocketError error) {
         const char* key = BindFailureKey(error, WarningPlace::Headless);
         return "UDP " + std::to_string(engine.Listening().port) + ": " + m_language.GetText(key);
@@ -344,12 +344,12 @@ int AlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
     const SocketError error = p.StartEngine(engine, m_portOverride);
     if (error != SocketError::None) {
         // A service that cannot receive must not look as if it runs.
-        say(LogPriority::Error, bindFailure(error));
+        Say(LogPriority::Error, bindFailure(error));
         return 1;
     }
-    say(LogPriority::Info, "listening on UDP " + std::to_string(engine.Panel().port));
+    Say(LogPriority::Info, "listening on UDP " + std::to_string(engine.Panel().port));
     const auto keyNotice = m_language.GetText("Key_BuiltIn_Headless_Msg");
-    if (UsesBuiltInKey(engine.Router())) say(LogPriority::Warning, keyNotice);
+    if (UsesBuiltInKey(engine.Router())) Say(LogPriority::Warning, keyNotice);
     // The firewall is asked at start and at each reload, never polled.
     FirewallCheck firewall(QDBusConnection::systemBus(), p.interfaces, p.files);
     firewall.SetRouters([&engine] { return engine.RouterAddresses(); });
@@ -361,17 +361,17 @@ int AlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
 
     const auto signalWatch = WatchSignals([&] {
         if (p.settings.Unreadable())  // none of its values can be had now
-            return say(LogPriority::Warning,
+            return Say(LogPriority::Warning,
                        "the settings file " + p.settings.Path() + " cannot be read; the settings read before stay");
         NotifyServiceManager("RELOADING=1");
         const bool keyWasSet = !UsesBuiltInKey(engine.Router());
         const SocketError moved = engine.Reload(p.settings, m_portOverride);
-        if (keyWasSet && UsesBuiltInKey(engine.Router())) say(LogPriority::Warning, keyNotice);
+        if (keyWasSet && UsesBuiltInKey(engine.Router())) Say(LogPriority::Warning, keyNotice);
         firewall.Check(engine.Listening().port);
         if (moved != SocketError::None)
-            say(LogPriority::Warning,
+            Say(LogPriority::Warning,
                 bindFailure(moved) + " (still listening on UDP " + std::to_string(engine.Panel().port) + ")");
-        say(LogPriority::Info, "settings read again; listening on UDP " + std::to_string(engine.Panel().port));
+        Say(LogPriority::Info, "settings read again; listening on UDP " + std::to_string(engine.Panel().port));
         NotifyServiceManager("READY=1\nSTATUS=" + engine.ServiceStatusLine());
     });
     const int code = QCoreApplication::exec();
