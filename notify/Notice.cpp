@@ -21,33 +21,27 @@ std::string Notice::Text(std::string_view separator) const {
     return text;
 }
 
-int TrayIconOf(NoticeKind kind) {
-    switch (kind) {
-        case NoticeKind::Alert:
-            return kIconAlert;
-        case NoticeKind::Block:
-            return kIconBlock;
-        case NoticeKind::Plain:
-            break;
-    }
-    return kIconMain;
-}
+namespace {
 
-int StayMsOf(NoticeKind kind) {
-    // A message (and a recalled alert) is read at leisure; an alert comes back with the next.
-    return kind == NoticeKind::Plain ? 10000 : 5000;
-}
+// A message (and a recalled alert) is read at leisure; an alert comes back with the next.
+constexpr NoticeKindInfo kNoticeKindTable[] = {
+    {NoticeKind::Plain, "message", kIconMain, 10000, false},
+    {NoticeKind::Alert, "alert", kIconAlert, 5000, true},
+    {NoticeKind::Block, "block", kIconBlock, 5000, false},
+};
 
-const char* NoticeKindName(NoticeKind kind) {
-    switch (kind) {
-        case NoticeKind::Alert:
-            return "alert";
-        case NoticeKind::Block:
-            return "block";
-        case NoticeKind::Plain:
-            break;
-    }
-    return "message";
+constexpr bool RowsInKindOrder() {
+    int i = 0;
+    for (const NoticeKindInfo& row : kNoticeKindTable)
+        if (static_cast<int>(row.kind) != i++) return false;
+    return i == static_cast<int>(NoticeKind::Block) + 1;
+}
+static_assert(RowsInKindOrder(), "one row per notice kind, in the enum's order");
+
+}  // namespace
+
+const NoticeKindInfo& NoticeKindInfoOf(NoticeKind kind) {
+    return kNoticeKindTable[static_cast<int>(kind)];
 }
 
 }  // namespace torvane

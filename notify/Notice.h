@@ -49,15 +49,27 @@ struct Notice {
 // The words and marks of one sentence.
 std::string SentenceText(const NoticeSentence& sentence);
 
-// The tray icon (resource id) of a notice kind.
-int TrayIconOf(NoticeKind kind);
+// How each notice kind is shown. A vocabulary of its own beside the archive's alert kinds: attacks
+// and viruses both show as alerts, unblocks and recalls as plain notices.
+struct NoticeKindInfo {
+    NoticeKind kind;
+    const char* name;  // the headless line's and its JSON's kind
+    int trayIcon;      // resource id of the tray icon while the notice is the newest
+    int stayMs;        // how long it stays on screen (the pop-up's stay, a notification's expiry)
+    bool urgent;       // a desktop notification's urgency is critical rather than normal
+};
 
-// How long a notice of this kind stays on screen before it goes (the pop-up's stay, a
-// notification's expiry): the one place to change it.
-int StayMsOf(NoticeKind kind);
+const NoticeKindInfo& NoticeKindInfoOf(NoticeKind kind);
 
-// "message", "alert" or "block".
-const char* NoticeKindName(NoticeKind kind);
+inline int TrayIconOf(NoticeKind kind) {
+    return NoticeKindInfoOf(kind).trayIcon;
+}
+inline int StayMsOf(NoticeKind kind) {
+    return NoticeKindInfoOf(kind).stayMs;
+}
+inline const char* NoticeKindName(NoticeKind kind) {
+    return NoticeKindInfoOf(kind).name;
+}
 
 // The seconds a block lasts.
 inline constexpr int kBlockSeconds = 300;

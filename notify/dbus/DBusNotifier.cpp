@@ -88,7 +88,7 @@ QDBusMessage DBusNotifier::NotifyCall() const {
 
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"),
-                 QVariant::fromValue(static_cast<uchar>(m_notice.kind == NoticeKind::Alert ? 2 : 1)));
+                 QVariant::fromValue(static_cast<uchar>(NoticeKindInfoOf(m_notice.kind).urgent ? 2 : 1)));
     if (!m_o.appId.isEmpty()) hints.insert(QStringLiteral("desktop-entry"), m_o.appId);
     hints.insert(QStringLiteral("category"), QStringLiteral("network"));
     if (m_o.icon) {
