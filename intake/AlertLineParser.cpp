@@ -17,27 +17,32 @@ AlertLineParser::AlertLineParser(ReceiverState& state, const TimeCheckSettings& 
       m_responder(state, router, clock, sender) {
 }
 
-bool AlertLineParser::PassesGate(const SyslogDatagram& datagram) {
-    IntakeCounters& counters = m_state.m_counters;
-    // Checked before anything else, so that a forged line is never answered nor shown.
-    const std::string& peer = datagram.peerAddress.empty() ? datagram.sourceAddress : datagram.peerAddress;
-    if (!SenderAllowed(m_state.m_routerPin, peer, datagram.sourceAddress)) {
-        ++counters.rejectedSender;
-        if (!m_state.m_foreignSenderWarned) {
-            m_state.m_foreignSenderWarned = true;
-            // Name the address that is not pinned: the relay-named one when the peer is.
-            const std::string& foreign = SenderAllowed(m_state.m_routerPin, peer, peer) ? datagram.sourceAddress : peer;
-            if (m_warnForeign) m_warnForeign(foreign);
-        }
-        return false;
+bool AlertLineParser::PassesGate(const RouterLine& line) {
+    if (SenderAllowed(m_state.m_routerPin, line.peer, line.sender)) return true;
+    ++m_state.m_counters.rejectedSender;
+    if (!m_state.m_foreignSenderWarned) {
+        m_state.m_foreignSenderWarned = true;
+        // Name the address that is not pinned: the relay-named one when the peer is.
+        const std::string& foreign = SenderAllowed(m_state.m_routerPin, line.peer, line.peer) ? line.sender : line.peer;
+        if (m_warnForeign) m_warnForeign(foreign);
     }
-    return true;
+    return false;
 }
 
 void AlertLineParser::ParseAlertLine(SourceEntry& source, const SyslogDatagram& datagram) {
     source.key = datagram.sourceAddress;
-    LineOutcome outcome{ReadRouterLine(datagram, m_router, m_timeCheck, m_clock, m_cipher)};
-    outcome.why = Refusal(datagram, outcome.line);
+    LineOutcome outcome{ReadLineHead(datagram)};
+    // The sender is weighed before the token is computed: a flood from outside the pin costs
+    // no cipher work.
+    if (!Contains(datagram.message, "[Alert]")) {
+        ++m_state.m_counters.rejectedNoAlert;
+        outcome.why = Rejection::NotRouterLine;
+    } else if (!PassesGate(outcome.line)) {
+        outcome.why = Rejection::Sender;
+    } else {
+        outcome.line = ReadRouterLine(datagram, m_router, m_timeCheck, m_clock, m_cipher);
+        outcome.why = Refusal(outcome.line);
+    }
     if (outcome.why == Rejection::None) {
         // Past the replay check: a line captured and played back from elsewhere does not
         // count, nor does it name the router of the notice.
@@ -48,15 +53,9 @@ void AlertLineParser::ParseAlertLine(SourceEntry& source, const SyslogDatagram& 
     if (m_outcomes) m_outcomes->Take(outcome);
 }
 
-Rejection AlertLineParser::Refusal(const SyslogDatagram& datagram, const RouterLine& line) {
+Rejection AlertLineParser::Refusal(const RouterLine& line) {
     IntakeCounters& counters = m_state.m_counters;
-    if (line.signature == LineSignature::NoAlertTag) {
-        ++counters.rejectedNoAlert;
-        return Rejection::NotRouterLine;
-    }
-    // Checked before anything else, so that a forged line is never answered nor shown.
-    if (!PassesGate(datagram)) return Rejection::Sender;
-    // The token comes next: only a signed line is worth keeping, even during a block.
+    // Only a signed line is worth keeping, even during a block.
     if (line.signature == LineSignature::NoCipher) return Rejection::NoCipher;
     if (line.signature == LineSignature::BadToken) {
         ++counters.rejectedToken;

@@ -41,9 +41,9 @@ public:
 
 private:
     // The router pin; false (counted, warned once) for a sender outside it.
-    bool PassesGate(const SyslogDatagram& datagram);
+    bool PassesGate(const RouterLine& line);
     // Why a line goes no further than its signature and replay checks; None when it acts.
-    Rejection Refusal(const SyslogDatagram& datagram, const RouterLine& line);
+    Rejection Refusal(const RouterLine& line);
     // Acts on a signed line that passed the replay check, by its kind; why says a refusal.
     LineFate Act(SourceEntry& source, const RouterLine& line, Rejection& why);
     LineFate FileAlert(SourceEntry& source, const AlertRecord& alert, int showFlag, bool blocked);

@@ -126,14 +126,19 @@ std::string LastEqualsValue(const std::string& line) {
     return Mid(line, e + 1, f - e - 1);
 }
 
-RouterLine ReadRouterLine(const SyslogDatagram& datagram, const RouterValues& router,
-                          const TimeCheckSettings& timeCheck, const IClock& clock, TokenCipher& cipher) {
+RouterLine ReadLineHead(const SyslogDatagram& datagram) {
     RouterLine line;
     line.sender = datagram.sourceAddress;
     line.peer = datagram.peerAddress.empty() ? datagram.sourceAddress : datagram.peerAddress;
     line.relayed = datagram.relayed != 0;
     line.received = datagram.receiveTime;
     line.routerTime = datagram.routerTime;
+    return line;
+}
+
+RouterLine ReadRouterLine(const SyslogDatagram& datagram, const RouterValues& router,
+                          const TimeCheckSettings& timeCheck, const IClock& clock, TokenCipher& cipher) {
+    RouterLine line = ReadLineHead(datagram);
     const std::string& message = datagram.message;
     const int alertAt = Find(message, "[Alert]");
     if (alertAt < 0) return line;

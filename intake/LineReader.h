@@ -12,6 +12,9 @@
 
 namespace torvane {
 
+// A datagram's senders and times, nothing read of its line yet (signature NoAlertTag).
+RouterLine ReadLineHead(const SyslogDatagram& datagram);
+
 // Reads a datagram's line: its kind, its signature, its clock verdict and its fields. Changes
 // nothing but the cipher's chain, which restarts for every line.
 RouterLine ReadRouterLine(const SyslogDatagram& datagram, const RouterValues& router,
