@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,17 @@ enum class NoticeTopic {
     Infection,  // this host may be infected (an alert from the inside out): with advice
     Block,      // the router has cut this host off: with the seconds so far
 };
+// Each view's table of layouts holds one row per topic, in this order.
+inline constexpr int kNoticeTopicCount = static_cast<int>(NoticeTopic::Block) + 1;
+
+// Whether a table of layouts has one row per topic, in the enum's order.
+template <typename Row, std::size_t N>
+constexpr bool OneRowPerTopic(const Row (&rows)[N]) {
+    int i = 0;
+    for (const Row& row : rows)
+        if (static_cast<int>(row.topic) != i++) return false;
+    return i == kNoticeTopicCount;
+}
 
 // One notice as values, made once by the composer and rendered by each view in its own way:
 // the pop-up, the desktop notification, the headless line. Texts are UTF-8, as the router

@@ -27,7 +27,7 @@ std::string Sender(const NoticeWords&) {
 constexpr Run kEnd{RunKind::LineEnd};
 
 // Each topic's sentences, subject first: the sender's name starts the sentence of what it did.
-const Run kAttackRuns[] = {
+constexpr Run kAttackRuns[] = {
     {RunKind::Plain, [](const NoticeWords& w) { return w.lead; }},
     {RunKind::Heavy, [](const NoticeWords& w) { return w.name; }},
     kEnd,
@@ -40,14 +40,14 @@ const Run kAttackRuns[] = {
     {RunKind::Heavy, [](const NoticeWords& w) { return w.severity; }},
     kEnd,
 };
-const Run kCountRuns[] = {
+constexpr Run kCountRuns[] = {
     {RunKind::Plain, [](const NoticeWords& w) { return w.countLabel; }},
     {RunKind::Heavy, [](const NoticeWords& w) { return w.count; }},
 };
-const Run kAdviceRuns[] = {
+constexpr Run kAdviceRuns[] = {
     {RunKind::Plain, [](const NoticeWords& w) { return w.advice; }},
 };
-const Run kBlockRuns[] = {
+constexpr Run kBlockRuns[] = {
     {RunKind::Heavy, Sender},
     {RunKind::Plain, [](const NoticeWords& w) { return w.blockLine; }},
     kEnd,
@@ -57,7 +57,7 @@ const Run kBlockRuns[] = {
     {RunKind::Heavy, [](const NoticeWords& w) { return w.seconds; }},
     {RunKind::Plain, [](const NoticeWords& w) { return w.ofTotal; }},
 };
-const Run kMessageRuns[] = {
+constexpr Run kMessageRuns[] = {
     {RunKind::Plain, [](const NoticeWords& w) { return w.message; }},
 };
 
@@ -65,12 +65,13 @@ struct BodyLayoutRow {
     NoticeTopic topic;
     std::span<const Run> parts[2];
 };
-const BodyLayoutRow kBodyLayouts[] = {
+constexpr BodyLayoutRow kBodyLayouts[] = {
     {NoticeTopic::Message, {kMessageRuns}},
     {NoticeTopic::Attack, {kAttackRuns, kCountRuns}},
     {NoticeTopic::Infection, {kAttackRuns, kAdviceRuns}},
     {NoticeTopic::Block, {kBlockRuns}},
 };
+static_assert(OneRowPerTopic(kBodyLayouts), "sentences for each topic, in the enum's order");
 
 // "1" and "/300" are one number: no blank before a closing mark.
 bool JoinsWithoutBlank(const std::string& next) {
@@ -87,12 +88,9 @@ void Append(BodyLine& line, const std::string& words, bool emphasis) {
 }  // namespace
 
 std::vector<BodyLine> NoticeBodyLines(const Notice& notice, const LanguageTable& language) {
-    const auto layout = std::find_if(std::begin(kBodyLayouts), std::end(kBodyLayouts),
-                                     [&](const BodyLayoutRow& row) { return row.topic == notice.topic; });
-    if (layout == std::end(kBodyLayouts)) return {};
     const NoticeWords words = WordsOf(notice, language);
     std::vector<BodyLine> lines(1);
-    for (const std::span<const Run> part : layout->parts)
+    for (const std::span<const Run> part : kBodyLayouts[static_cast<int>(notice.topic)].parts)
         for (const Run& run : part) {
             if (run.kind == RunKind::LineEnd)
                 lines.emplace_back();

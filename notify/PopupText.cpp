@@ -72,7 +72,7 @@ std::string Title(const NoticeWords& w) {
 
 // What an attack and an infection share: the name line, the sender, the action line and the
 // severity line.
-const PieceRow kAlertRows[] = {
+constexpr PieceRow kAlertRows[] = {
     {PopupFont::F16, R30, Lead},
     {PopupFont::F14, R30,
      [](const NoticeWords& w) { return Blanks(Columns(Lead(w)) + kNameIndentBlanks) + WithoutBrackets(w.name); }},
@@ -88,15 +88,15 @@ const PieceRow kAlertRows[] = {
     {PopupFont::F14, R95, [](const NoticeWords& w) { return Blanks(Columns(w.severityLabel) + 8) + " " + w.severity; }},
 };
 // An attack ends with the threat count, an infection with advice.
-const PieceRow kCountRows[] = {
+constexpr PieceRow kCountRows[] = {
     {PopupFont::F12, R130, [](const NoticeWords& w) { return w.countLabel; }},
     {PopupFont::F14, R130, [](const NoticeWords& w) { return Blanks(Columns(w.countLabel) + 4) + " " + w.count; }},
 };
-const PieceRow kAdviceRows[] = {
+constexpr PieceRow kAdviceRows[] = {
     {PopupFont::F12, R130, [](const NoticeWords& w) { return w.advice; }},
 };
 // The sender and what it did, the advice and the lock line with its count.
-const PieceRow kBlockRows[] = {
+constexpr PieceRow kBlockRows[] = {
     {PopupFont::F14, R30, [](const NoticeWords&) { return std::string(kSenderText); }},
     {PopupFont::F16, R45, [](const NoticeWords& w) { return w.blockLine; }},
     {PopupFont::F16, R95, [](const NoticeWords& w) { return w.advice; }},
@@ -105,10 +105,10 @@ const PieceRow kBlockRows[] = {
     {PopupFont::F16, R130, [](const NoticeWords& w) { return Blanks(2 * Columns(Seconds(w)), 10) + w.ofTotal; }},
 };
 // The message alone: no title, no sender.
-const PieceRow kMessageRows[] = {
+constexpr PieceRow kMessageRows[] = {
     {PopupFont::F16, R30, [](const NoticeWords& w) { return w.message; }},
 };
-const PieceRow kTitleRows[] = {
+constexpr PieceRow kTitleRows[] = {
     {PopupFont::F15, kTitleBox, Title},
 };
 
@@ -117,22 +117,20 @@ struct PopupLayoutRow {
     NoticeTopic topic;
     std::span<const PieceRow> parts[3];
 };
-const PopupLayoutRow kPopupLayouts[] = {
+constexpr PopupLayoutRow kPopupLayouts[] = {
     {NoticeTopic::Message, {kMessageRows}},
     {NoticeTopic::Attack, {kAlertRows, kCountRows, kTitleRows}},
     {NoticeTopic::Infection, {kAlertRows, kAdviceRows, kTitleRows}},
     {NoticeTopic::Block, {kBlockRows, kTitleRows}},
 };
+static_assert(OneRowPerTopic(kPopupLayouts), "a pop-up layout for each topic, in the enum's order");
 
 }  // namespace
 
 std::vector<TextPiece> BuildPopupPieces(const Notice& notice, const LanguageTable& language) {
     const NoticeWords words = WordsOf(notice, language);
-    const auto layout = std::find_if(std::begin(kPopupLayouts), std::end(kPopupLayouts),
-                                     [&](const PopupLayoutRow& row) { return row.topic == notice.topic; });
     std::vector<TextPiece> pieces;
-    if (layout == std::end(kPopupLayouts)) return pieces;
-    for (const std::span<const PieceRow> part : layout->parts)
+    for (const std::span<const PieceRow> part : kPopupLayouts[static_cast<int>(notice.topic)].parts)
         for (const PieceRow& row : part)
             pieces.push_back({row.text(words), row.font, row.rect});
     return pieces;
