@@ -103,6 +103,9 @@ TEST_F(ComposerTest, RepeatFilterSwallowsOnlyIdenticalTextsWithinTheInterval) {
         {"L2W twice 10 s apart", TestAlert("ATK", "L2W"), TestAlert("ATK", "L2W"), 10, 10, 2},
         {"L2W, clock set back", TestAlert("ATK", "L2W"), TestAlert("ATK", "L2W"), 10, -3600, 1},
         {"different names", TestAlert("ATK", "L2W", "a"), TestAlert("ATK", "L2W", "b"), 10, 1, 2},
+        {"different actions", TestAlert("ATK", "L2W", "a", "Block"), TestAlert("ATK", "L2W", "a", "Pass"), 10, 1, 2},
+        {"different severities", TestAlert("ATK", "L2W", "a", "Block", "L"), TestAlert("ATK", "L2W", "a", "Block", "H"),
+         10, 1, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
