@@ -332,7 +332,7 @@ int AlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
 
     NoTray tray;
     NoSound sound;
-    LineNotifier notifier(std::cout, m_jsonNotices, p.clock);
+    LineNotifier notifier(std::cout, m_jsonNotices, p.clock, m_language);
     const std::unique_ptr<AlertEngine> owned = p.BuildEngine(notifier, tray, sound);
     AlertEngine& engine = *owned;
     built = &engine;

@@ -20,7 +20,7 @@ DesktopRun::DesktopRun(const LanguageTable& language, AppPlatform& platform, boo
                  m_tray.OnHost(m_host.Current());
                  if (m_window) m_window->OnTrayHostChanged();
              }),
-      m_popup(language.GetResourceId(),
+      m_popup(language,
               [this]() -> std::optional<QRect> {
                   if (m_tray.Icon() == nullptr) return std::nullopt;
                   return m_tray.Icon()->geometry();

@@ -13,12 +13,12 @@ std::string PriorityPrefix(LogPriority priority, bool journal) {
     return "<" + std::to_string(static_cast<int>(priority)) + ">";
 }
 
-LineNotifier::LineNotifier(std::ostream& out, bool json, const IClock& clock)
-    : m_out(out), m_json(json), m_clock(clock) {
+LineNotifier::LineNotifier(std::ostream& out, bool json, const IClock& clock, const LanguageTable& language)
+    : m_out(out), m_json(json), m_clock(clock), m_language(language) {
 }
 
-void LineNotifier::Show(const Notice& notice) {
-    NoticeLineFields fields = LineFieldsOf(notice);
+void LineNotifier::Present(const Notice& notice) {
+    NoticeLineFields fields = LineFieldsOf(notice, m_language);
     fields.time = LocalTimeText(m_clock, m_clock.NowUnix(), TimeTextStyle::Iso8601);
     m_out << (m_json ? NoticeJsonLine(fields) : NoticeTextLine(fields)) << std::endl;
 }

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "lang/LanguageTable.h"
 #include "notify/NoticeLine.h"
 #include "notify/Notifier.h"
 #include "tray/TrayIcon.h"
@@ -14,21 +15,21 @@
 namespace torvane {
 
 // Prints each notice that would pop up as one UTF-8 line (NoticeTextLine or NoticeJsonLine),
-// stamped with the clock's local time. Nothing stays on screen, so nothing is "staying".
+// stamped with the clock's local time. A printed line is final: one line per notice, so a
+// block's count-down updates and its withdrawal add nothing to the log.
 class LineNotifier : public INotifier {
 public:
-    LineNotifier(std::ostream& out, bool json, const IClock& clock);
+    LineNotifier(std::ostream& out, bool json, const IClock& clock, const LanguageTable& language);
 
-    void Show(const Notice& notice) override;
-    void Replace(const Notice&) override {}
-    bool IsStaying() const override { return false; }
-    void MarkLeaving() override {}
+    void Present(const Notice& notice) override;
+    void Update(const Notice&) override {}
     void Withdraw() override {}
 
 private:
     std::ostream& m_out;
     bool m_json;
     const IClock& m_clock;
+    const LanguageTable& m_language;
 };
 
 // The syslog priority prefix journald reads at the start of a line: "<3>" for errors,

@@ -7,33 +7,23 @@ NewestNoticeNotifier::NewestNoticeNotifier(INotifier& target, ITimers& timers)
     : m_target(target), m_nextTurn(timers.MakeTimer([this] { Flush(); })) {
 }
 
-void NewestNoticeNotifier::Show(const Notice& notice) {
+void NewestNoticeNotifier::Present(const Notice& notice) {
     m_notice = notice;
     if (m_waiting) return;
     m_waiting = true;
     m_nextTurn->Start(0);
 }
 
-void NewestNoticeNotifier::Flush() const {
+void NewestNoticeNotifier::Flush() {
     if (!m_waiting) return;
     m_waiting = false;
     m_nextTurn->Stop();
-    m_target.Show(m_notice);
+    m_target.Present(m_notice);
 }
 
-void NewestNoticeNotifier::Replace(const Notice& notice) {
+void NewestNoticeNotifier::Update(const Notice& notice) {
     Flush();
-    m_target.Replace(notice);
-}
-
-bool NewestNoticeNotifier::IsStaying() const {
-    Flush();
-    return m_target.IsStaying();
-}
-
-void NewestNoticeNotifier::MarkLeaving() {
-    Flush();
-    m_target.MarkLeaving();
+    m_target.Update(notice);
 }
 
 void NewestNoticeNotifier::Withdraw() {

@@ -5,20 +5,11 @@
 
 namespace torvane {
 
-std::string SentenceText(const NoticeSentence& sentence) {
-    std::string text;
-    for (const NoticePiece& piece : sentence)
-        text += piece.text;
-    return text;
-}
-
-std::string Notice::Text(std::string_view separator) const {
-    std::string text;
-    for (std::size_t i = 0; i < sentences.size(); ++i) {
-        if (i > 0) text += separator;
-        text += SentenceText(sentences[i]);
-    }
-    return text;
+bool ReadsTheSame(const Notice& a, const Notice& b) {
+    const bool counted = a.topic == NoticeTopic::Attack;
+    return a.topic == b.topic && a.category == b.category && a.name == b.name && a.action == b.action &&
+           a.severity == b.severity && a.message == b.message && a.blockSeconds == b.blockSeconds &&
+           (!counted || a.threatCount == b.threatCount);
 }
 
 namespace {

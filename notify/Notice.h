@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "decoding/AlertRecord.h"
 
@@ -12,42 +11,47 @@ namespace torvane {
 // How a notice is shown: its tray icon, stay time and sound. A recalled alert shows as plain.
 enum class NoticeKind { Plain, Alert, Block };
 
-// What a notice tells, and so how the pop-up lays it out.
-enum class NoticeLayout { Message, Attack, Block };
-
-enum class PieceRole {
-    Words,  // the language table's words
-    Value,  // what this notice is about (name, action, severity, count): drawn heavier
-    Mark,   // brackets and the message mark of the notice's text form; never drawn
+// What a notice tells, and so which layout each view draws for it.
+enum class NoticeTopic {
+    Message,    // an administrator's message
+    Attack,     // an attack on this host from outside: with the threat count
+    Infection,  // this host may be infected (an alert from the inside out): with advice
+    Block,      // the router has cut this host off: with the seconds so far
 };
+// Each view's table of layouts holds one row per topic, in this order.
+inline constexpr int kNoticeTopicCount = static_cast<int>(NoticeTopic::Block) + 1;
 
-struct NoticePiece {
-    std::string text;  // UTF-8, the language table's words and the router's names and messages
-    PieceRole role = PieceRole::Words;
-    bool operator==(const NoticePiece&) const = default;
-};
-using NoticeSentence = std::vector<NoticePiece>;
+// Whether a table of layouts has one row per topic, in the enum's order.
+template <typename Row, std::size_t N>
+constexpr bool OneRowPerTopic(const Row (&rows)[N]) {
+    int i = 0;
+    for (const Row& row : rows)
+        if (static_cast<int>(row.topic) != i++) return false;
+    return i == kNoticeTopicCount;
+}
 
-// One notice, made once by the composer and read by every consumer: the pop-up, the desktop
-// notification, the headless line and the tray icon.
+// One notice as values, made once by the composer and rendered by each view in its own way:
+// the pop-up, the desktop notification, the headless line. Texts are UTF-8, as the router
+// sent them; the words around them come from the language table when a view renders them.
 struct Notice {
     NoticeKind kind = NoticeKind::Plain;
-    NoticeLayout layout = NoticeLayout::Message;
-    std::string title;                      // empty for administrator messages
-    std::vector<NoticeSentence> sentences;  // attack: 4, block: 3, message: 1
-    int blockSeconds = 0;                   // block notices: the seconds of the block so far
-    int threatCount = 0;                    // attacks on this host so far, when shown
-    std::string router;                     // the sender of the line it came from, when shown
+    NoticeTopic topic = NoticeTopic::Message;
+    std::string category;  // the alert's category ("ATK", "BLK", ...), which names the title
+    std::string name;      // the threat's name
+    std::string action;    // what the router did ("Block", "Pass", "Reset", "Destroy", ...)
+    std::string severity;  // "L", "M", "H", or whatever the router sent
+    int threatCount = 0;   // attacks on this host so far, when shown
+    int blockSeconds = 0;  // block notices: the seconds of the block so far
+    std::string message;   // an administrator's message
+    std::string router;    // the sender of the line it came from, when shown
     // The alert that has just arrived with this notice; none for messages, recalls and the
     // block count-down's refreshes.
     std::optional<AlertRecord> alert;
-
-    // The sentences as text, words and marks, joined by separator.
-    std::string Text(std::string_view separator) const;
 };
 
-// The words and marks of one sentence.
-std::string SentenceText(const NoticeSentence& sentence);
+// Whether two notices read the same, whoever sent them: the repeat filter's test. The
+// threat count is read only where a view shows it.
+bool ReadsTheSame(const Notice& a, const Notice& b);
 
 // How each notice kind is shown. A vocabulary of its own beside the archive's alert kinds: attacks
 // and viruses both show as alerts, unblocks and recalls as plain notices.

@@ -1,18 +1,77 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "notify/NoticeBody.h"
 
+#include <algorithm>
+#include <span>
 #include <string_view>
 
 #include "decoding/TextCut.h"
-#include "notify/PopupText.h"
+#include "notify/NoticeWords.h"
 
 namespace torvane {
 
 namespace {
 
-std::string Trimmed(const std::string& s) {
-    return std::string(Trim(s, " "));
+// One run of words of a sentence: plain, drawn heavier (where the pop-up draws it so), or
+// the end of a line.
+enum class RunKind { Plain, Heavy, LineEnd };
+struct Run {
+    RunKind kind;
+    std::string (*text)(const NoticeWords&) = nullptr;
+};
+
+std::string Sender(const NoticeWords&) {
+    return kSenderText;
 }
+
+constexpr Run kEnd{RunKind::LineEnd};
+
+// Each topic's sentences, subject first: the sender's name starts the sentence of what it did.
+constexpr Run kAttackRuns[] = {
+    {RunKind::Plain, [](const NoticeWords& w) { return w.lead; }},
+    {RunKind::Heavy, [](const NoticeWords& w) { return w.name; }},
+    kEnd,
+    {RunKind::Heavy, Sender},
+    {RunKind::Plain, [](const NoticeWords& w) { return w.has; }},
+    {RunKind::Heavy, [](const NoticeWords& w) { return w.action; }},
+    {RunKind::Plain, [](const NoticeWords& w) { return w.attack; }},
+    kEnd,
+    {RunKind::Plain, [](const NoticeWords& w) { return w.severityLabel; }},
+    {RunKind::Heavy, [](const NoticeWords& w) { return w.severity; }},
+    kEnd,
+};
+constexpr Run kCountRuns[] = {
+    {RunKind::Plain, [](const NoticeWords& w) { return w.countLabel; }},
+    {RunKind::Heavy, [](const NoticeWords& w) { return w.count; }},
+};
+constexpr Run kAdviceRuns[] = {
+    {RunKind::Plain, [](const NoticeWords& w) { return w.advice; }},
+};
+constexpr Run kBlockRuns[] = {
+    {RunKind::Heavy, Sender},
+    {RunKind::Plain, [](const NoticeWords& w) { return w.blockLine; }},
+    kEnd,
+    {RunKind::Plain, [](const NoticeWords& w) { return w.advice; }},
+    kEnd,
+    {RunKind::Plain, [](const NoticeWords& w) { return w.lockLabel; }},
+    {RunKind::Heavy, [](const NoticeWords& w) { return w.seconds; }},
+    {RunKind::Plain, [](const NoticeWords& w) { return w.ofTotal; }},
+};
+constexpr Run kMessageRuns[] = {
+    {RunKind::Plain, [](const NoticeWords& w) { return w.message; }},
+};
+
+struct BodyLayoutRow {
+    NoticeTopic topic;
+    std::span<const Run> parts[2];
+};
+constexpr BodyLayoutRow kBodyLayouts[] = {
+    {NoticeTopic::Message, {kMessageRuns}},
+    {NoticeTopic::Attack, {kAttackRuns, kCountRuns}},
+    {NoticeTopic::Infection, {kAttackRuns, kAdviceRuns}},
+    {NoticeTopic::Block, {kBlockRuns}},
+};
+static_assert(OneRowPerTopic(kBodyLayouts), "sentences for each topic, in the enum's order");
 
 // "1" and "/300" are one number: no blank before a closing mark.
 bool JoinsWithoutBlank(const std::string& next) {
@@ -20,51 +79,39 @@ bool JoinsWithoutBlank(const std::string& next) {
 }
 
 void Append(BodyLine& line, const std::string& words, bool emphasis) {
-    std::string trimmed = Trimmed(words);
+    std::string trimmed(Trim(words, " "));
     if (trimmed.empty()) return;
     if (!line.empty() && !JoinsWithoutBlank(trimmed)) line.push_back({" ", false});
     line.push_back({std::move(trimmed), emphasis});
 }
 
-// The words of a sentence: runs of the table's words, and the values between them.
-BodyLine Sentence(const NoticeSentence& sentence, bool fromSender) {
-    BodyLine line;
-    if (fromSender) Append(line, kSenderText, true);
-    std::string words;
-    for (const NoticePiece& piece : sentence) {
-        if (piece.role == PieceRole::Words) {
-            words += piece.text;
-            continue;
-        }
-        Append(line, words, false);
-        words.clear();
-        if (piece.role == PieceRole::Value) Append(line, piece.text, true);
-    }
-    Append(line, words, false);
-    return line;
-}
-
 }  // namespace
 
-std::vector<BodyLine> NoticeBodyLines(const Notice& notice) {
-    // The pop-up draws the sender above the action of an attack and before a block's sentence.
-    const std::size_t senderAt = notice.layout == NoticeLayout::Attack  ? 1
-                                 : notice.layout == NoticeLayout::Block ? 0
-                                                                        : notice.sentences.size();
-    std::vector<BodyLine> lines;
-    for (std::size_t i = 0; i < notice.sentences.size(); ++i)
-        lines.push_back(Sentence(notice.sentences[i], i == senderAt));
+std::vector<BodyLine> NoticeBodyLines(const Notice& notice, const LanguageTable& language) {
+    const NoticeWords words = WordsOf(notice, language);
+    std::vector<BodyLine> lines(1);
+    for (const std::span<const Run> part : kBodyLayouts[static_cast<int>(notice.topic)].parts)
+        for (const Run& run : part) {
+            if (run.kind == RunKind::LineEnd)
+                lines.emplace_back();
+            else
+                Append(lines.back(), run.text(words), run.kind == RunKind::Heavy);
+        }
     return lines;
 }
 
-std::string NoticeBodyText(const Notice& notice) {
+std::string NoticeBodyText(const Notice& notice, const LanguageTable& language) {
     std::string text;
-    for (const BodyLine& line : NoticeBodyLines(notice)) {
+    for (const BodyLine& line : NoticeBodyLines(notice, language)) {
         if (!text.empty()) text += '\n';
         for (const BodyPiece& piece : line)
             text += piece.text;
     }
     return text;
+}
+
+std::string NoticeTitle(const Notice& notice, const LanguageTable& language) {
+    return WordsOf(notice, language).title;
 }
 
 }  // namespace torvane

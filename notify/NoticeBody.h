@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "lang/LanguageTable.h"
 #include "notify/Notice.h"
 
 namespace torvane {
@@ -15,13 +16,16 @@ struct BodyPiece {
 };
 using BodyLine = std::vector<BodyPiece>;
 
-// The sentences the pop-up shows for a notice, line by line, for a desktop notification:
-// the sender's name starts the sentence it belongs to, as the pop-up draws it above that
-// sentence; no layout blanks, no brackets or marks. The title is not part of it.
-std::vector<BodyLine> NoticeBodyLines(const Notice& notice);
+// A notice as sentences, line by line, from its topic's layout: what a desktop notification,
+// a headless line and its JSON read. The subject starts each sentence (the sender's name
+// starts the sentence of what it did); no layout blanks, no brackets or marks. The title is
+// not part of it.
+std::vector<BodyLine> NoticeBodyLines(const Notice& notice, const LanguageTable& language);
 
-// The same sentences as plain text, one per line, separated by '\n': what a headless line
-// and a log collector read.
-std::string NoticeBodyText(const Notice& notice);
+// The same sentences as plain text, one per line, separated by '\n'.
+std::string NoticeBodyText(const Notice& notice, const LanguageTable& language);
+
+// The notice's title; empty for a message.
+std::string NoticeTitle(const Notice& notice, const LanguageTable& language);
 
 }  // namespace torvane

@@ -8,16 +8,6 @@ namespace {
 // Ticks after a block notice is shown or recalled during which it is kept on screen.
 constexpr int kBlockRefreshTicks = 10;
 
-NoticePiece Words(std::string text) {
-    return {std::move(text), PieceRole::Words};
-}
-NoticePiece Value(std::string text) {
-    return {std::move(text), PieceRole::Value};
-}
-NoticePiece Mark(std::string text) {
-    return {std::move(text), PieceRole::Mark};
-}
-
 }  // namespace
 
 NoticeComposer::NoticeComposer(Services services)
@@ -25,37 +15,25 @@ NoticeComposer::NoticeComposer(Services services)
 }
 
 Notice NoticeComposer::AttackNotice(const AlertRecord& record) {
-    const bool outward = record.direction == "L2W";  // this host may be infected
     Notice notice;
     notice.kind = NoticeKind::Alert;
-    notice.layout = NoticeLayout::Attack;
-    notice.title = L("Title_" + record.category);
-    notice.sentences = {
-        {Words(L(outward ? "L1_L2W" : "L1_W2L") + " "), Mark("["), Value("\"" + record.name + "\"."), Mark("]")},
-        {Words(L("L2_Has") + " "), Mark("["), Value(L(record.actionKey)), Mark("]"), Words(" " + L("L2_Attack"))},
-        {Words(L("L3_Severity")), Words(" "), Value(L("L3_Severity" + record.severity))},
-    };
-    if (outward) {
-        notice.sentences.push_back({Words(L("L3_L2W"))});
-    } else {
-        ++m_s.receiver.m_threatCount;
-        notice.sentences.push_back({Words(L("L3_W2L")), Words(" "), Value(std::to_string(m_s.receiver.m_threatCount))});
-    }
+    // An alert from the inside out: this host may be infected.
+    notice.topic = record.direction == "L2W" ? NoticeTopic::Infection : NoticeTopic::Attack;
+    notice.category = record.category;
+    notice.name = record.name;
+    notice.action = record.action;
+    notice.severity = record.severity;
+    if (notice.topic == NoticeTopic::Attack) ++m_s.receiver.m_threatCount;
+    notice.threatCount = m_s.receiver.m_threatCount;
     return notice;
 }
 
 Notice NoticeComposer::BlockNotice() const {
     Notice notice;
     notice.kind = NoticeKind::Block;
-    notice.layout = NoticeLayout::Block;
-    notice.title = L("Title_BLK");
+    notice.topic = NoticeTopic::Block;
+    notice.category = "BLK";
     notice.blockSeconds = 1;
-    notice.sentences = {
-        {Words(L("L1_BLK"))},
-        {Words(L("L3_L2W"))},
-        {Words(L("L3_BLK")), Words(" "), Value("1"),
-         Words("/" + std::to_string(kBlockSeconds) + " (" + L("L3_Sec") + ")")},
-    };
     return notice;
 }
 
@@ -65,7 +43,7 @@ LineFate NoticeComposer::ComposeNotice(AlertRecord record, int show) {
         return LineFate::Withheld;
     }
     Notice notice = record.category == "BLK" ? BlockNotice() : AttackNotice(record);
-    if (notice.layout == NoticeLayout::Block) {
+    if (notice.topic == NoticeTopic::Block) {
         m_blockTicks = 1;
         m_s.receiver.m_blocked = true;
         m_blockCountdown->Start(1000);
@@ -78,11 +56,12 @@ LineFate NoticeComposer::ComposeNotice(AlertRecord record, int show) {
 
     const std::int64_t now = m_s.clock.NowUnix();
     IntakeCounters& counters = m_s.receiver.m_counters;
-    if (notice.sentences == m_lastSentences && m_s.interval != 0 && now - m_lastNoticeUnix < m_s.interval) {
+    if (m_lastNotice && ReadsTheSame(notice, *m_lastNotice) && m_s.interval != 0 &&
+        now - m_lastNoticeUnix < m_s.interval) {
         ++counters.repeats;
         return LineFate::Repeat;
     }
-    m_lastSentences = notice.sentences;
+    m_lastNotice = notice;
     m_lastNoticeUnix = now;
     counters.lastAlertUnix = now;
     m_s.history.AppendHistory(record);
@@ -107,7 +86,7 @@ void NoticeComposer::FileStale(const AlertRecord& record) {
 
 void NoticeComposer::ShowMessage(const std::string& message) {
     Notice notice;
-    notice.sentences = {{Mark(kMessageMark), Words(message)}};
+    notice.message = message;
     // Messages are shown, never stored: a recall brings back the last composed notice.
     ShowNotice(std::move(notice));
 }
@@ -124,7 +103,7 @@ void NoticeComposer::Display(Notice notice) {
     // In a storm the alert sound plays to its end instead of restarting with every notice.
     if (notice.kind == NoticeKind::Alert && m_s.receiver.m_soundOn && !m_s.sound.IsPlaying("ding.wav"))
         m_s.sound.Play("ding.wav");
-    m_s.notifier.Show(notice);
+    m_s.notifier.Present(notice);
     if (notice.kind != NoticeKind::Plain) m_noRecall = false;
 }
 
@@ -144,22 +123,19 @@ void NoticeComposer::OnBlockCountdownTick() {
         m_noRecall = true;
         SetKind(NoticeKind::Plain);
     }
-    for (NoticePiece& piece : m_notice.sentences.back())
-        if (piece.role == PieceRole::Value) piece.text = std::to_string(seconds);
+    // The notice is kept on view for ten ticks after it was shown or recalled; its count then
+    // runs on unseen.
+    if (m_blockTicks == kBlockRefreshTicks + 1 || seconds > kBlockSeconds) m_s.notifier.Withdraw();
     Notice current = m_notice;
     current.kind = m_kind;
-    m_s.notifier.Replace(current);
-
-    if (m_blockTicks <= kBlockRefreshTicks && m_s.notifier.IsStaying() && seconds <= kBlockSeconds)
-        Display(std::move(current));
-    else if (m_blockTicks == kBlockRefreshTicks + 1 || seconds > kBlockSeconds)
-        m_s.notifier.Withdraw();
+    current.threatCount = m_s.receiver.m_threatCount;
+    m_s.notifier.Update(current);
     if (seconds >= kBlockSeconds) m_blockCountdown->Stop();
 }
 
 void NoticeComposer::EndBlockNotice() {
+    // The notice on view runs out its stay.
     SetKind(NoticeKind::Plain);
-    m_s.notifier.MarkLeaving();
     m_noRecall = true;
     m_blockCountdown->Stop();
 }
@@ -169,9 +145,9 @@ void NoticeComposer::RecallOnTrayClick() {
 }
 
 void NoticeComposer::RecallNotice() {
-    if (m_notice.title.empty() || m_notice.sentences.empty()) return;
+    if (m_notice.topic == NoticeTopic::Message) return;  // nothing composed yet
     if (!m_noRecall && m_kind == NoticeKind::Alert) m_noRecall = true;
-    if (m_notice.layout == NoticeLayout::Block)
+    if (m_notice.topic == NoticeTopic::Block)
         m_blockTicks = 1;
     else
         m_kind = NoticeKind::Plain;

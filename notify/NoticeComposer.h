@@ -20,9 +20,9 @@
 
 namespace torvane {
 
-// Turns accepted alerts into notices: texts from the language table, the repeat filter,
-// the history line, the tray icon, the sound and the pop-up; owns the block count-down and
-// the recall of the current notice.
+// Turns accepted alerts into notices of values, for the presenter to render: the repeat
+// filter, the history line, the tray icon, the sound and the presenter's calls; owns the
+// block count-down and the recall of the current notice.
 class NoticeComposer : public INoticeSink {
 public:
     struct Services {
@@ -62,9 +62,9 @@ private:
 
     Services m_s;
     std::unique_ptr<ITimer> m_blockCountdown;
-    Notice m_notice;                        // the last composed notice; its title is empty before the first
+    Notice m_notice;                        // the last composed notice; a message before the first
     NoticeKind m_kind = NoticeKind::Plain;  // what shows now: the tray icon's notice kind
-    std::optional<std::vector<NoticeSentence>> m_lastSentences;  // of the last accepted notice
+    std::optional<Notice> m_lastNotice;     // the last accepted notice
     std::int64_t m_lastNoticeUnix = 0;
     int m_blockTicks = 0;  // count-down ticks since the block notice was shown or recalled
     bool m_noRecall = false;

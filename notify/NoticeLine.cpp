@@ -16,11 +16,11 @@ void TextField(std::string& out, const std::string& field) {
 
 }  // namespace
 
-NoticeLineFields LineFieldsOf(const Notice& notice) {
+NoticeLineFields LineFieldsOf(const Notice& notice, const LanguageTable& language) {
     NoticeLineFields fields;
     fields.kind = notice.kind;
-    fields.title = notice.title;
-    fields.text = NoticeBodyText(notice);
+    fields.title = NoticeTitle(notice, language);
+    fields.text = NoticeBodyText(notice, language);
     fields.router = notice.router;
     fields.count = notice.threatCount;
     if (const auto& alert = notice.alert) {

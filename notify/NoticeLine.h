@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "lang/LanguageTable.h"
 #include "notify/Notice.h"
 
 namespace torvane {
@@ -21,8 +22,9 @@ struct NoticeLineFields {
     int count = 0;  // the threat count after this notice
 };
 
-// The fields of a notice shown now; all but the time. The alert's fields are taken as they came.
-NoticeLineFields LineFieldsOf(const Notice& notice);
+// The fields of a notice shown now, its title and text in the language's words; all but the
+// time. The alert's fields are taken as they came.
+NoticeLineFields LineFieldsOf(const Notice& notice, const LanguageTable& language);
 
 // One line without its line end: TIME | KIND | ROUTER | SOURCE | DESTINATION | TITLE | TEXT.
 // Backslash, '|' and control characters in a field are escaped (\\, \|, \n, \r, \t, \xHH), so

@@ -11,7 +11,7 @@ namespace torvane {
 // its own window at the panel edge; never when no service answers.
 bool UseDesktopNotifications(bool desktopChosen, bool trayHost, bool wayland, bool serviceAvailable);
 
-// Forwards every call to the notifier that showed the last notice. The choice is made anew
+// Forwards every call to the notifier that presented the last notice. The choice is made anew
 // for each notice, so a tray host that appears after start (autostart before the panel)
 // or a changed setting takes effect with the next notice.
 class SwitchingNotifier : public INotifier {
@@ -20,14 +20,12 @@ public:
     void SetChooser(std::function<INotifier*()> choose) { m_choose = std::move(choose); }
     const INotifier& Current() const { return *m_current; }
 
-    void Show(const Notice& notice) override {
+    void Present(const Notice& notice) override {
         if (m_choose)
             if (INotifier* chosen = m_choose()) m_current = chosen;
-        m_current->Show(notice);
+        m_current->Present(notice);
     }
-    void Replace(const Notice& notice) override { m_current->Replace(notice); }
-    bool IsStaying() const override { return m_current->IsStaying(); }
-    void MarkLeaving() override { m_current->MarkLeaving(); }
+    void Update(const Notice& notice) override { m_current->Update(notice); }
     void Withdraw() override { m_current->Withdraw(); }
 
 private:

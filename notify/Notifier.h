@@ -4,8 +4,9 @@
 
 namespace torvane {
 
-// Where the notice composer shows its notices: the pop-up, the desktop's notification
-// service or the headless line.
+// Where the notice composer presents its notices: the pop-up, the desktop's notification
+// service or the headless line. How a notice comes and goes (slides, stay time, expiry) is
+// the presenter's own.
 class INotifier {
 public:
     INotifier() = default;
@@ -13,14 +14,13 @@ public:
     INotifier& operator=(const INotifier&) = delete;
     virtual ~INotifier() = default;
 
-    // Shows (or re-shows) the notice; restarts the stay time, StayMsOf(notice.kind).
-    virtual void Show(const Notice& notice) = 0;
-    // Replaces the notice shown without repainting.
-    virtual void Replace(const Notice& notice) = 0;
-    virtual bool IsStaying() const = 0;
-    // A staying notice becomes leaving; its timers run on.
-    virtual void MarkLeaving() = 0;
-    // Takes the notice away now, at the presenter's own pace.
+    // Presents the notice (again): it stays its kind's stay time, StayMsOf(notice.kind).
+    virtual void Present(const Notice& notice) = 0;
+    // The notice presented has new values (the block's seconds). Where it is still on view,
+    // it is shown anew and its stay starts over; a notice the user sent away or that was
+    // withdrawn stays away, and only the values are kept.
+    virtual void Update(const Notice& notice) = 0;
+    // The notice is over: it goes now, at the presenter's own pace.
     virtual void Withdraw() = 0;
 };
 

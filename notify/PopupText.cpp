@@ -2,8 +2,7 @@
 #include "notify/PopupText.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <functional>
+#include <span>
 
 #include "decoding/TextCut.h"
 
@@ -11,13 +10,13 @@ namespace torvane {
 
 namespace {
 
-const PopupRect kTitleBox{25, 7, 200, 25};
-const PopupRect R30{7, 30, 230, 155};
-const PopupRect R45{7, 45, 230, 155};
-const PopupRect R60{7, 60, 230, 155};
-const PopupRect R75{7, 75, 230, 155};
-const PopupRect R95{7, 95, 230, 155};
-const PopupRect R130{7, 130, 230, 155};
+constexpr PopupRect kTitleBox{25, 7, 200, 25};
+constexpr PopupRect R30{7, 30, 230, 155};
+constexpr PopupRect R45{7, 45, 230, 155};
+constexpr PopupRect R60{7, 60, 230, 155};
+constexpr PopupRect R75{7, 75, 230, 155};
+constexpr PopupRect R95{7, 95, 230, 155};
+constexpr PopupRect R130{7, 130, 230, 155};
 
 std::string Blanks(std::size_t k) {
     return std::string(k, ' ');
@@ -45,99 +44,95 @@ std::string WithoutBrackets(std::string s) {
     return s;
 }
 
-// The text of pieces [from, to), marks too unless left out.
-std::string Span(const NoticeSentence& sentence, std::size_t from, std::size_t to, bool marks = true) {
-    std::string text;
-    for (std::size_t i = from; i < std::min(to, sentence.size()); ++i)
-        if (marks || sentence[i].role != PieceRole::Mark) text += sentence[i].text;
-    return text;
+// The lead with the blank the name is pushed right of, and the verb the action follows.
+std::string Lead(const NoticeWords& w) {
+    return w.lead + " ";
+}
+std::string Verb(const NoticeWords& w) {
+    return w.has + " ";
+}
+// The block's seconds, pushed right of its label.
+std::string Seconds(const NoticeWords& w) {
+    return Blanks(2 * Columns(w.lockLabel), 2) + w.seconds;
 }
 
-// The index of the sentence's value, or its size when it has none.
-std::size_t ValueAt(const NoticeSentence& sentence) {
-    const auto value = std::find_if(sentence.begin(), sentence.end(),
-                                    [](const NoticePiece& piece) { return piece.role == PieceRole::Value; });
-    return static_cast<std::size_t>(value - sentence.begin());
+// One piece the pop-up draws: its font (F14 and F15 are the heavier ones), its rectangle and
+// its text, led by the blanks that push it right of the pieces before it on its line. The
+// blanks count columns of the words as the skin's layouts were drawn for them, a bracket
+// before the action included.
+struct PieceRow {
+    PopupFont font;
+    PopupRect rect;
+    std::string (*text)(const NoticeWords&);
+};
+
+std::string Title(const NoticeWords& w) {
+    return w.title;
 }
 
-const NoticeSentence& SentenceAt(const Notice& notice, std::size_t index) {
-    static const NoticeSentence none;
-    return index < notice.sentences.size() ? notice.sentences[index] : none;
-}
-
-const std::string& FirstText(const NoticeSentence& sentence) {
-    static const std::string none;
-    return sentence.empty() ? none : sentence.front().text;
-}
-
-using Add = std::function<void(std::string, PopupFont, PopupRect)>;
-
-// The name line, the sender, the action line, the severity line and the count or advice line.
-void AttackPieces(const Notice& notice, const Add& add) {
-    const NoticeSentence& name = SentenceAt(notice, 0);
-    const std::size_t n = ValueAt(name);
-    const std::string lead = Span(name, 0, n, false);
-    add(lead, PopupFont::F16, R30);
-    add(Blanks(Columns(lead) + kNameIndentBlanks) + WithoutBrackets(Span(name, n, n + 1)), PopupFont::F14, R30);
-    add(kSenderText, PopupFont::F14, R60);
-
-    const NoticeSentence& action = SentenceAt(notice, 1);
-    const std::size_t a = ValueAt(action);
-    const std::string verb = Span(action, 0, a, false);
-    const std::size_t open = Columns(verb), close = Columns(Span(action, 0, a + 1));
-    add(verb, PopupFont::F16, R75);
-    add(Blanks(open + 2) + Span(action, a, a + 1), PopupFont::F14, R75);
-    add(Blanks(open + 2) + Blanks(close + 8) + Span(action, a + 1, action.size(), false), PopupFont::F16, R75);
-
-    const NoticeSentence& severity = SentenceAt(notice, 2);
-    const std::string& label = FirstText(severity);
-    add(label, PopupFont::F16, R95);
-    add(Blanks(Columns(label) + 8) + Span(severity, 1, severity.size()), PopupFont::F14, R95);
-
-    const NoticeSentence& last = SentenceAt(notice, 3);
-    if (ValueAt(last) < last.size()) {
-        const std::string& countLabel = FirstText(last);
-        add(countLabel, PopupFont::F12, R130);
-        add(Blanks(Columns(countLabel) + 4) + Span(last, 1, last.size()), PopupFont::F14, R130);
-    } else {
-        add(Span(last, 0, last.size()), PopupFont::F12, R130);
-    }
-}
-
+// What an attack and an infection share: the name line, the sender, the action line and the
+// severity line.
+constexpr PieceRow kAlertRows[] = {
+    {PopupFont::F16, R30, Lead},
+    {PopupFont::F14, R30,
+     [](const NoticeWords& w) { return Blanks(Columns(Lead(w)) + kNameIndentBlanks) + WithoutBrackets(w.name); }},
+    {PopupFont::F14, R60, [](const NoticeWords&) { return std::string(kSenderText); }},
+    {PopupFont::F16, R75, Verb},
+    {PopupFont::F14, R75, [](const NoticeWords& w) { return Blanks(Columns(Verb(w)) + 2) + w.action; }},
+    {PopupFont::F16, R75,
+     [](const NoticeWords& w) {
+         const std::size_t open = Columns(Verb(w)), close = open + 1 + Columns(w.action);
+         return Blanks(open + 2) + Blanks(close + 8) + " " + w.attack;
+     }},
+    {PopupFont::F16, R95, [](const NoticeWords& w) { return w.severityLabel; }},
+    {PopupFont::F14, R95, [](const NoticeWords& w) { return Blanks(Columns(w.severityLabel) + 8) + " " + w.severity; }},
+};
+// An attack ends with the threat count, an infection with advice.
+constexpr PieceRow kCountRows[] = {
+    {PopupFont::F12, R130, [](const NoticeWords& w) { return w.countLabel; }},
+    {PopupFont::F14, R130, [](const NoticeWords& w) { return Blanks(Columns(w.countLabel) + 4) + " " + w.count; }},
+};
+constexpr PieceRow kAdviceRows[] = {
+    {PopupFont::F12, R130, [](const NoticeWords& w) { return w.advice; }},
+};
 // The sender and what it did, the advice and the lock line with its count.
-void BlockPieces(const Notice& notice, const Add& add) {
-    add(kSenderText, PopupFont::F14, R30);
-    add(Span(SentenceAt(notice, 0), 0, SIZE_MAX), PopupFont::F16, R45);
-    add(Span(SentenceAt(notice, 1), 0, SIZE_MAX), PopupFont::F16, R95);
-    const NoticeSentence& lock = SentenceAt(notice, 2);
-    const std::size_t c = ValueAt(lock);
-    const std::string& label = FirstText(lock);
-    add(label, PopupFont::F16, R130);
-    const std::string count = Blanks(2 * Columns(label), 2) + Span(lock, c, c + 1);
-    add(count, PopupFont::F14, R130);
-    add(Blanks(2 * Columns(count), 10) + Span(lock, c + 1, lock.size()), PopupFont::F16, R130);
-}
+constexpr PieceRow kBlockRows[] = {
+    {PopupFont::F14, R30, [](const NoticeWords&) { return std::string(kSenderText); }},
+    {PopupFont::F16, R45, [](const NoticeWords& w) { return w.blockLine; }},
+    {PopupFont::F16, R95, [](const NoticeWords& w) { return w.advice; }},
+    {PopupFont::F16, R130, [](const NoticeWords& w) { return w.lockLabel; }},
+    {PopupFont::F14, R130, Seconds},
+    {PopupFont::F16, R130, [](const NoticeWords& w) { return Blanks(2 * Columns(Seconds(w)), 10) + w.ofTotal; }},
+};
+// The message alone: no title, no sender.
+constexpr PieceRow kMessageRows[] = {
+    {PopupFont::F16, R30, [](const NoticeWords& w) { return w.message; }},
+};
+constexpr PieceRow kTitleRows[] = {
+    {PopupFont::F15, kTitleBox, Title},
+};
+
+// The pieces of each topic, in drawing order.
+struct PopupLayoutRow {
+    NoticeTopic topic;
+    std::span<const PieceRow> parts[3];
+};
+constexpr PopupLayoutRow kPopupLayouts[] = {
+    {NoticeTopic::Message, {kMessageRows}},
+    {NoticeTopic::Attack, {kAlertRows, kCountRows, kTitleRows}},
+    {NoticeTopic::Infection, {kAlertRows, kAdviceRows, kTitleRows}},
+    {NoticeTopic::Block, {kBlockRows, kTitleRows}},
+};
+static_assert(OneRowPerTopic(kPopupLayouts), "a pop-up layout for each topic, in the enum's order");
 
 }  // namespace
 
-std::vector<TextPiece> BuildPopupPieces(const Notice& notice) {
+std::vector<TextPiece> BuildPopupPieces(const Notice& notice, const LanguageTable& language) {
+    const NoticeWords words = WordsOf(notice, language);
     std::vector<TextPiece> pieces;
-    const Add add = [&pieces](std::string piece, PopupFont font, PopupRect rect) {
-        pieces.push_back({std::move(piece), font, rect});
-    };
-    switch (notice.layout) {
-        case NoticeLayout::Message:
-            // The message alone: no title, no sender.
-            add(Span(SentenceAt(notice, 0), 0, SIZE_MAX, false), PopupFont::F16, R30);
-            return pieces;
-        case NoticeLayout::Attack:
-            AttackPieces(notice, add);
-            break;
-        case NoticeLayout::Block:
-            BlockPieces(notice, add);
-            break;
-    }
-    add(notice.title, PopupFont::F15, kTitleBox);
+    for (const std::span<const PieceRow> part : kPopupLayouts[static_cast<int>(notice.topic)].parts)
+        for (const PieceRow& row : part)
+            pieces.push_back({row.text(words), row.font, row.rect});
     return pieces;
 }
 

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "lang/LanguageTable.h"
 #include "notify/Notice.h"
+#include "notify/NoticeWords.h"
 #include "notify/PopupRect.h"
 
 namespace torvane {
@@ -22,14 +24,13 @@ struct TextPiece {
     bool operator==(const TextPiece&) const = default;
 };
 
-inline constexpr char kSenderText[] = "Torvane ZeravPro Router ";
 // Blanks beyond the lead sentence's length that push an attack's name right of the lead.
 inline constexpr int kNameIndentBlanks = 14;
 
-// The pieces the pop-up draws for a notice, in drawing order. Pieces after the first of a
-// line are pushed right by blanks counted in columns of the words before them (one for an
-// ASCII character, two for any other). A name is drawn
+// The pieces the pop-up draws for a notice, in drawing order, from its topic's layout.
+// Pieces after the first of a line are pushed right by blanks counted in columns of the
+// words before them (one for an ASCII character, two for any other). A name is drawn
 // without square brackets.
-std::vector<TextPiece> BuildPopupPieces(const Notice& notice);
+std::vector<TextPiece> BuildPopupPieces(const Notice& notice, const LanguageTable& language);
 
 }  // namespace torvane

@@ -97,9 +97,8 @@ void TaskbarNotifier::Slide(int delta) {
     if (slide.movesOrigin) (slide.vertical ? m_y : m_x) -= delta;
 }
 
-void TaskbarNotifier::Show(const Notice& notice) {
+void TaskbarNotifier::Present(const Notice& notice) {
     m_notice = notice;
-    m_stayMs = StayMsOf(notice.kind);
 
     const PopupRect t = m_taskbar();
     const int screen = m_screenWidth();
@@ -128,11 +127,11 @@ void TaskbarNotifier::Show(const Notice& notice) {
             return;
         case PopupState::Staying:
             m_window.Repaint();
-            m_stayTimer->Start(m_stayMs);
+            m_stayTimer->Start(StayMs());
             return;
         case PopupState::Leaving:
             m_leaveTimer->Stop();
-            m_stayTimer->Start(m_stayMs);
+            m_stayTimer->Start(StayMs());
             SlideSize() = FullSize();
             (slide.vertical ? m_y : m_x) = slide.movesOrigin ? panelSide - FullSize() : panelSide;
             Apply();
@@ -141,8 +140,12 @@ void TaskbarNotifier::Show(const Notice& notice) {
     }
 }
 
-void TaskbarNotifier::MarkLeaving() {
-    if (m_state == PopupState::Staying) m_state = PopupState::Leaving;
+void TaskbarNotifier::Update(const Notice& notice) {
+    m_notice = notice;
+    if (m_state == PopupState::Hidden) return;
+    m_window.Repaint();
+    // A changed notice is read anew: a staying pop-up stays its time again.
+    if (m_state == PopupState::Staying) m_stayTimer->Start(StayMs());
 }
 
 void TaskbarNotifier::Withdraw() {
@@ -183,7 +186,7 @@ void TaskbarNotifier::OnAppearTick() {
         Slide(m_appearStep);
     } else {
         m_appearTimer->Stop();
-        m_stayTimer->Start(m_stayMs);
+        m_stayTimer->Start(StayMs());
         m_state = PopupState::Staying;
     }
     Apply();
@@ -217,7 +220,7 @@ void TaskbarNotifier::OnMouseLeave() {
     if (!m_pointerInside) return;
     m_pointerInside = false;
     m_window.Repaint();
-    if (m_state == PopupState::Staying) m_stayTimer->Start(m_stayMs);
+    if (m_state == PopupState::Staying) m_stayTimer->Start(StayMs());
 }
 
 void TaskbarNotifier::OnClick(int x, int y) {

@@ -45,10 +45,8 @@ public:
     // Hides, sets the times and the close box, and takes the skin's size (0: no skin).
     void SetUpSkin(int skinWidth, int skinHeight);
 
-    void Show(const Notice& notice) override;
-    void Replace(const Notice& notice) override { m_notice = notice; }
-    bool IsStaying() const override { return m_state == PopupState::Staying; }
-    void MarkLeaving() override;
+    void Present(const Notice& notice) override;
+    void Update(const Notice& notice) override;
     void Withdraw() override;
     void HidePopup();
     // The notice to draw.
@@ -60,7 +58,6 @@ public:
     void OnClick(int x, int y);
 
     // Times in ms, sizes and places in screen-local pixels.
-    int m_stayMs = 5000;
     PopupState m_state = PopupState::Hidden;
     int m_skinWidth = 200;
     int m_skinHeight = 100;
@@ -88,6 +85,7 @@ private:
     // Stops the timer that belongs to the current state.
     void StopStateTimer();
     void Apply() { m_window.Place(m_x, m_y, m_width, m_height); }
+    int StayMs() const { return StayMsOf(m_notice.kind); }
 
     IPopupWindow& m_window;
     std::function<PopupRect()> m_taskbar;

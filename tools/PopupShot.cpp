@@ -22,10 +22,8 @@ namespace {
 // Keeps the last notice instead of showing it.
 class CapturedNotice : public INotifier {
 public:
-    void Show(const Notice& shown) override { notice = shown; }
-    void Replace(const Notice& shown) override { notice = shown; }
-    bool IsStaying() const override { return false; }
-    void MarkLeaving() override {}
+    void Present(const Notice& shown) override { notice = shown; }
+    void Update(const Notice& shown) override { notice = shown; }
     void Withdraw() override {}
 
     Notice notice;
@@ -88,11 +86,11 @@ int main(int argc, char** argv) {
     AlertRecord record;
     if (kind == "attack") {
         state.m_threatCount = 2;
-        record.category = "ATK", record.direction = "W2L", record.actionKey = "L2_Block";
+        record.category = "ATK", record.direction = "W2L", record.action = "Block";
         record.name = "Slammer.Worm", record.severity = "H";
         composer.ComposeNotice(record, 1);
     } else if (kind == "infection") {
-        record.category = "ATK", record.direction = "L2W", record.actionKey = "L2_Pass";
+        record.category = "ATK", record.direction = "L2W", record.action = "Pass";
         record.name = "Trojan.X", record.severity = "L";
         composer.ComposeNotice(record, 1);
     } else if (kind == "block") {
@@ -105,7 +103,7 @@ int main(int argc, char** argv) {
         composer.ShowMessage("Please call the help desk on 4242 before noon.");
     }
 
-    PopupWindow popup(table.GetResourceId(), [] { return std::nullopt; });
+    PopupWindow popup(table, [] { return std::nullopt; });
     popup.SetUpSkin();
     if (!popup.Render(notice.notice).save(argv[1])) return 1;
     return 0;

@@ -48,7 +48,7 @@ Q_DECLARE_METATYPE(NotificationImage)
 namespace torvane {
 
 DBusNotifier::DBusNotifier(QDBusConnection bus, Options options, INotifier& fallback)
-    : m_bus(std::move(bus)), m_o(std::move(options)), m_fallback(fallback) {
+    : m_bus(std::move(bus)), m_o(std::move(options)), m_language(m_o.resourceId), m_fallback(fallback) {
     qDBusRegisterMetaType<NotificationImage>();
     m_bus.connect(kService, kPath, kInterface, "NotificationClosed", this, SLOT(OnClosed(uint, uint)));
     m_bus.connect(kService, kPath, kInterface, "ActionInvoked", this, SLOT(OnAction(uint, QString)));
@@ -67,11 +67,11 @@ bool DBusNotifier::Usable() const {
 }
 
 QDBusMessage DBusNotifier::NotifyCall() const {
-    QString summary = FromTableText(m_notice.title, m_o.resourceId);
+    QString summary = FromTableText(NoticeTitle(m_notice, m_language), m_o.resourceId);
     if (summary.isEmpty()) summary = QStringLiteral("Torvane Alert");
     const bool markup = m_capabilities.contains(QStringLiteral("body-markup"));
     QStringList lines;
-    for (const BodyLine& line : NoticeBodyLines(m_notice)) {
+    for (const BodyLine& line : NoticeBodyLines(m_notice, m_language)) {
         QString words;
         for (const BodyPiece& piece : line) {
             const QString text = FromTableText(piece.text, m_o.resourceId);
@@ -111,7 +111,7 @@ QDBusMessage DBusNotifier::NotifyCall() const {
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
     call << QStringLiteral("torvane-alert") << static_cast<uint>(m_id) << m_o.iconName << summary
-         << lines.join(QLatin1Char('\n')) << actions << hints << static_cast<int>(m_stayMs);
+         << lines.join(QLatin1Char('\n')) << actions << hints << StayMsOf(m_notice.kind);
     return call;
 }
 
@@ -157,41 +157,40 @@ void DBusNotifier::Failed() {
     if (m_onFallback || m_leaving) return;
     m_onFallback = true;
     // The notice still has its stay time: the pop-up shows it now.
-    m_fallback.Show(m_notice);
+    m_fallback.Present(m_notice);
 }
 
-void DBusNotifier::Show(const Notice& notice) {
+void DBusNotifier::Present(const Notice& notice) {
     m_notice = notice;
-    m_stayMs = StayMsOf(notice.kind);
     m_leaving = false;
     m_shownAtMs = Now();
     if (!Usable()) {
         m_onFallback = true;
-        m_fallback.Show(notice);
+        m_fallback.Present(notice);
         return;
     }
     m_onFallback = false;
     Send();
 }
 
-void DBusNotifier::Replace(const Notice& notice) {
-    m_notice = notice;
-    if (m_onFallback) m_fallback.Replace(notice);
-}
-
-bool DBusNotifier::IsStaying() const {
-    if (m_onFallback) return m_fallback.IsStaying();
+bool DBusNotifier::OnScreen() const {
+    // Closed by the user, withdrawn, or expired by the service.
     if ((m_id == 0 && !m_callPending) || m_leaving) return false;
-    return !m_o.monotonicMs || Now() - m_shownAtMs < m_stayMs;
+    return !m_o.monotonicMs || Now() - m_shownAtMs < StayMsOf(m_notice.kind);
 }
 
-void DBusNotifier::MarkLeaving() {
+void DBusNotifier::Update(const Notice& notice) {
     if (m_onFallback) {
-        m_fallback.MarkLeaving();
+        m_notice = notice;
+        m_fallback.Update(notice);
         return;
     }
-    // The service ends the notification when its time is up.
-    m_leaving = true;
+    const bool onScreen = OnScreen();
+    m_notice = notice;
+    if (!onScreen) return;
+    // Sent again in place: the service shows the new values and its expiry starts over.
+    m_shownAtMs = Now();
+    Send();
 }
 
 void DBusNotifier::Withdraw() {

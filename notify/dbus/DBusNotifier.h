@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "lang/LanguageTable.h"
 #include "notify/Notifier.h"
 
 namespace torvane {
@@ -20,7 +21,7 @@ class DBusNotifier : public QObject, public INotifier {
     Q_OBJECT
 public:
     struct Options {
-        int resourceId;                          // the language of the texts
+        int resourceId;                          // the language the notices are worded in
         std::function<QImage(int iconId)> icon;  // the picture of a tray icon
         std::function<void()> onClick;           // the default action: recall, as a tray click
         std::function<qint64()> monotonicMs;     // for the stay time
@@ -37,10 +38,8 @@ public:
     bool Usable() const;
     const QStringList& Capabilities() const { return m_capabilities; }
 
-    void Show(const Notice& notice) override;
-    void Replace(const Notice& notice) override;
-    bool IsStaying() const override;
-    void MarkLeaving() override;
+    void Present(const Notice& notice) override;
+    void Update(const Notice& notice) override;
     void Withdraw() override;
 
 private slots:
@@ -55,9 +54,12 @@ private:
     // The service did not answer: the current notice goes to the fallback.
     void Failed();
     qint64 Now() const { return m_o.monotonicMs ? m_o.monotonicMs() : 0; }
+    // Whether the notification of the notice presented is still up, as far as is known.
+    bool OnScreen() const;
 
     QDBusConnection m_bus;
     Options m_o;
+    LanguageTable m_language;
     INotifier& m_fallback;
     bool m_onFallback = false;
     bool m_capabilitiesKnown = false;
@@ -67,7 +69,6 @@ private:
     qint64 m_failedAtMs = 0;
     QStringList m_capabilities;
     uint m_id = 0;  // the notification on screen, 0 for none
-    int m_stayMs = 5000;
     qint64 m_shownAtMs = 0;
     bool m_leaving = false;
     Notice m_notice;

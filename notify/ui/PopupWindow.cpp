@@ -73,10 +73,11 @@ int PopupTextMeasure::TextSize(PopupFont font, int cell) const {
     return QFontInfo(Font(font, cell)).pixelSize();
 }
 
-PopupWindow::PopupWindow(int resourceId, std::function<std::optional<QRect>()> trayIcon, ITimers* timers)
+PopupWindow::PopupWindow(const LanguageTable& language, std::function<std::optional<QRect>()> trayIcon, ITimers* timers)
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
-      m_resourceId(resourceId),
-      m_measure(resourceId),
+      m_language(language),
+      m_resourceId(language.GetResourceId()),
+      m_measure(m_resourceId),
       m_trayIcon(std::move(trayIcon)),
       m_core(
           *this, timers != nullptr ? *timers : m_timers, [this] { return TaskbarNow(); },
@@ -93,7 +94,7 @@ PopupWindow::PopupWindow(int resourceId, std::function<std::optional<QRect>()> t
     // what lines the attack's name up behind the lead sentence drawn before it.
     const QFont& f16 = m_measure.Font(PopupFont::F16, NominalCell(PopupFont::F16));
     const QFontMetricsF metrics(f16);
-    if (resourceId == kChineseResource) {
+    if (m_resourceId == kChineseResource) {
         m_blankWidth = metrics.horizontalAdvance(QStringLiteral("\u4E2D")) / 2.0;
     } else {
         const std::string lead = LanguageTable(kEnglishResource).GetText("L1_W2L") + " ";
@@ -168,7 +169,7 @@ void PopupWindow::Paint(QPainter& painter, const Notice& notice, QSize size) {
 }
 
 std::vector<DrawnRow> PopupWindow::Layout(const Notice& notice) const {
-    return LayOutPopup(BuildPopupPieces(notice), m_measure, m_resourceId == kChineseResource, m_blankWidth);
+    return LayOutPopup(BuildPopupPieces(notice, m_language), m_measure, m_resourceId == kChineseResource, m_blankWidth);
 }
 
 void PopupWindow::paintEvent(QPaintEvent*) {

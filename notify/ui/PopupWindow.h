@@ -38,15 +38,15 @@ class PopupWindow : public QWidget, public INotifier, private IPopupWindow {
 public:
     // trayIcon: the tray icon's screen rectangle, when there is one. timers: the slide and
     // stay timers (not owned; Qt's timers when none is given).
-    PopupWindow(int resourceId, std::function<std::optional<QRect>()> trayIcon, ITimers* timers = nullptr);
+    // language: the words the notices are drawn in (kept by reference).
+    PopupWindow(const LanguageTable& language, std::function<std::optional<QRect>()> trayIcon,
+                ITimers* timers = nullptr);
 
     // Loads the skin (bitmap 249) and cuts the window to it.
     void SetUpSkin();
 
-    void Show(const Notice& notice) override { m_core.Show(notice); }
-    void Replace(const Notice& notice) override { m_core.Replace(notice); }
-    bool IsStaying() const override { return m_core.IsStaying(); }
-    void MarkLeaving() override { m_core.MarkLeaving(); }
+    void Present(const Notice& notice) override { m_core.Present(notice); }
+    void Update(const Notice& notice) override { m_core.Update(notice); }
     void Withdraw() override { m_core.Withdraw(); }
 
     const TaskbarNotifier& Core() const { return m_core; }
@@ -73,6 +73,7 @@ private:
     void Paint(QPainter& painter, const Notice& notice, QSize size);
     PopupRect TaskbarNow();
 
+    const LanguageTable& m_language;
     int m_resourceId;
     PopupTextMeasure m_measure;
     std::function<std::optional<QRect>()> m_trayIcon;

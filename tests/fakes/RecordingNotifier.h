@@ -1,58 +1,56 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <algorithm>
-#include <functional>
-
 #include "history/HistorySink.h"
+#include "lang/LanguageTable.h"
+#include "notify/NoticeBody.h"
 #include "notify/Notifier.h"
 
 namespace torvane::test {
 
-// Records what the composer asks of the pop-up; the test decides whether it is staying.
+// Records what the composer asks of its presenter, with the notices' title and text in one
+// language.
 class RecordingNotifier : public INotifier {
 public:
+    explicit RecordingNotifier(int resourceId = kEnglishResource) : language(resourceId) {}
+
     struct Shown {
-        std::string title, text;  // text: the sentences joined by CR LF
+        std::string title, text;  // text: the sentences, one per line
         int stayMs;               // what a presenter keeps this notice on screen
         Notice notice;
     };
-    std::vector<Shown> shown;
+    LanguageTable language;
+    std::vector<Shown> shown;  // every notice presented
     std::vector<std::string> calls;
-    std::string text;
-    Notice current;  // the last notice shown or replaced
-    bool staying = false;
-    // Runs inside Show, as a modal box or a menu would turn the event loop there.
+    std::string text;  // of the notice last presented or updated
+    Notice current;    // the notice last presented or updated
+    // Runs inside Present, as a modal box or a menu would turn the event loop there.
     std::function<void()> onShow;
-    int depth = 0, maxDepth = 0;  // Show calls on the stack
+    int depth = 0, maxDepth = 0;  // Present calls on the stack
 
-    void Show(const Notice& notice) override {
-        current = notice;
-        text = notice.Text("\r\n");
-        shown.push_back({notice.title, text, StayMsOf(notice.kind), notice});
-        staying = true;
-        calls.push_back("Show");
+    void Present(const Notice& notice) override {
+        Keep(notice);
+        shown.push_back({NoticeTitle(notice, language), text, StayMsOf(notice.kind), notice});
+        calls.push_back("Present");
         ++depth;
         maxDepth = std::max(maxDepth, depth);
         if (onShow) onShow();
         --depth;
     }
-    void Replace(const Notice& notice) override {
+    void Update(const Notice& notice) override {
+        Keep(notice);
+        calls.push_back("Update");
+    }
+    void Withdraw() override { calls.push_back("Withdraw"); }
+
+private:
+    void Keep(const Notice& notice) {
         current = notice;
-        text = notice.Text("\r\n");
-        calls.push_back("Replace");
-    }
-    bool IsStaying() const override { return staying; }
-    void MarkLeaving() override {
-        staying = false;
-        calls.push_back("MarkLeaving");
-    }
-    void Withdraw() override {
-        staying = false;
-        calls.push_back("Withdraw");
+        text = NoticeBodyText(notice, language);
     }
 };
 

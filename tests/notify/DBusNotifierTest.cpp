@@ -23,7 +23,7 @@ AlertRecord Record(const char* category, const char* direction, const char* name
     r.category = category;
     r.direction = direction;
     r.name = name;
-    r.actionKey = "L2_Block";
+    r.action = "Block";
     r.severity = "H";
     return r;
 }
@@ -175,14 +175,14 @@ private slots:
         QCOMPARE(Field(line, "actions"), actions);
         QCOMPARE(Field(line, "urgency"), QString("2"));  // critical for an attack
         QCOMPARE(Field(line, "image"), QString("48x48x4"));
-        QCOMPARE(Field(line, "expire"), QString("5000"));
+        QCOMPARE(Field(line, "expire"), QString::number(StayMsOf(NoticeKind::Alert)));
         QVERIFY(rig.popup.shown.empty());
 
         rig.composer.ShowMessage("Call the help desk");
         QVERIFY(WaitForLine(QStringLiteral("Notify"), &line));
         QCOMPARE(Field(line, "body"), QString("Call the help desk"));
         QCOMPARE(Field(line, "urgency"), QString("1"));  // normal otherwise
-        QCOMPARE(Field(line, "expire"), QString("10000"));
+        QCOMPARE(Field(line, "expire"), QString::number(StayMsOf(NoticeKind::Plain)));
     }
 
     void blockCountDownUpdatesOneNotification() {
@@ -241,17 +241,39 @@ private slots:
         rig.popup.shown.clear();
         rig.composer.ShowMessage("Again");
         QTRY_COMPARE(rig.popup.shown.size(), std::size_t{1});
-        QCOMPARE(rig.popup.shown[0].notice.layout, NoticeLayout::Message);
-        QCOMPARE(rig.popup.shown[0].notice.sentences.back().back().text, std::string("Again"));
+        QCOMPARE(rig.popup.shown[0].notice.topic, NoticeTopic::Message);
+        QCOMPARE(rig.popup.shown[0].notice.message, std::string("Again"));
     }
 
-    void noServiceFallsBackToThePopupForItsStayTime() {
+    // A notice that fell back to the pop-up is the pop-up's: its updates and its withdrawal
+    // follow it there.
+    void noServiceHandsTheWholeNoticeToThePopup() {
         Rig rig(Connect());
-        rig.composer.ComposeNotice(Record("ATK", "W2L", "Slammer"), 1);
+        rig.composer.ComposeNotice(Record("BLK", "W2L", "Scan"), 1);
         QTRY_COMPARE(rig.popup.shown.size(), std::size_t{1});
-        QCOMPARE(rig.popup.shown[0].stayMs, 5000);
-        QVERIFY(rig.popup.IsStaying());
-        QVERIFY(rig.notifier.IsStaying());  // forwarded to the pop-up
+        QCOMPARE(rig.popup.shown[0].notice.kind, NoticeKind::Block);
+        rig.loop.AdvanceMs(10000);
+        const std::vector<std::string> calls = rig.popup.calls;
+        QCOMPARE(std::count(calls.begin(), calls.end(), "Update"), 10);
+        QCOMPARE(calls[10], std::string("Withdraw"));
+        QVERIFY(rig.popup.text.ends_with("Locked Time: 11/300 (Sec)"));
+    }
+
+    // A notification the user closed stays closed: the count-down's updates are not sent.
+    void closedNotificationIsNotSentAgain() {
+        QVERIFY(StartService("body,actions"));
+        Rig rig(Connect());
+        rig.composer.ComposeNotice(Record("BLK", "W2L", "Scan"), 1);
+        QString first;
+        QVERIFY(WaitForLine(QStringLiteral("Notify"), &first));
+        m_service->write(("close " + Field(first, "id") + "\n").toUtf8());
+        QTest::qWait(300);
+        rig.loop.AdvanceMs(3000);
+        QTest::qWait(300);
+        while (m_service->canReadLine())
+            m_lines << QString::fromUtf8(m_service->readLine()).trimmed();
+        QVERIFY2(m_lines.filter(QRegularExpression("^Notify")).isEmpty(), qPrintable(m_lines.join('\n')));
+        QVERIFY(rig.popup.shown.empty());
     }
 
     void choosesTheServiceWithoutTrayHostOrOnWayland_data() {
@@ -278,9 +300,10 @@ private slots:
         RecordingNotifier popup, other;
         SwitchingNotifier switching(popup);
         switching.SetChooser([&]() -> INotifier* { return desktop ? &other : &popup; });
-        switching.Show(Notice{});
+        switching.Present(Notice{});
         QCOMPARE((desktop ? other : popup).shown.size(), std::size_t{1});
-        QCOMPARE((desktop ? other : popup).shown[0].stayMs, 10000);
+        switching.Update(Notice{});
+        QCOMPARE((desktop ? other : popup).calls.back(), std::string("Update"));
     }
 };
 

@@ -27,29 +27,30 @@ TEST(NoticeBody, SaysWhatThePopupShowsAsSentences) {
     struct Case {
         const char* name;
         Notice notice;
+        const LanguageTable& language;
         std::string body;
     } cases[] = {
-        {"attack from outside", english.Attack("W2L", "Nimda.A"),
+        {"attack from outside", english.Attack("W2L", "Nimda.A"), english.language,
          "The host has been attacked by *\"Nimda.A\".*\n*Torvane ZeravPro Router* has *blocked* the attack.\n"
          "AI Attack Severity: *High*\nTotal number of threats detected: *1*"},
         {"possible infection, a name with brackets and blanks", english.Attack("L2W", " W32 [tcp/80] ", "L", "Pass"),
+         english.language,
          "The host may be infected by *\" W32 [tcp/80] \".*\n*Torvane ZeravPro Router* has *passed* the attack.\n"
          "AI Attack Severity: *Low*\nPlease contact your system administrator for further help."},
-        {"block count-down", english.Block(7),
+        {"block count-down", english.Block(7), english.language,
          "*Torvane ZeravPro Router* detects your host may be under attack by threat(s) and has terminated the "
          "network connection temporarily.\nPlease contact your system administrator for further help.\n"
          "Locked Time: *7*/300 (Sec)"},
-        {"administrator's message", english.Message("  Call the help desk: [room 4/2] "),
+        {"administrator's message", english.Message("  Call the help desk: [room 4/2] "), english.language,
          "Call the help desk: [room 4/2]"},
-        // GBK bytes pass through untouched.
-        {"Chinese attack", chinese.Attack("W2L", "\xC4\xBE\xC2\xED"),
-         chinese.language.GetText("L1_W2L") + " *\"\xC4\xBE\xC2\xED\".*\n*Torvane ZeravPro Router* " +
+        {"Chinese attack", chinese.Attack("W2L", "木马"), chinese.language,
+         chinese.language.GetText("L1_W2L") + " *\"木马\".*\n*Torvane ZeravPro Router* " +
              chinese.language.GetText("L2_Has") + " *" + chinese.language.GetText("L2_Block") + "* " +
              chinese.language.GetText("L2_Attack") + "\n" + chinese.language.GetText("L3_Severity") + " *" +
              chinese.language.GetText("L3_SeverityH") + "*\n" + chinese.language.GetText("L3_W2L") + " *1*"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Rendered(NoticeBodyLines(c.notice)), c.body);
+        EXPECT_EQ(Rendered(NoticeBodyLines(c.notice, c.language)), c.body);
     }
 }

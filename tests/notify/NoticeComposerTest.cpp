@@ -26,55 +26,65 @@ protected:
         const auto colon = text.find(':');
         return std::stoi(text.substr(colon + 2, slash - colon - 2));
     }
+    // Presenter calls written as runs: {"Update", 9} stands for nine updates.
+    static std::vector<std::string> Runs(std::initializer_list<std::pair<const char*, int>> runs) {
+        std::vector<std::string> calls;
+        for (const auto& [call, times] : runs)
+            calls.insert(calls.end(), static_cast<std::size_t>(times), call);
+        return calls;
+    }
 };
 
-TEST_F(ComposerTest, ComposesTheExactEnglishLayouts) {
+// The composer fills values only; the words are the views' (see NoticeBodyTest).
+TEST_F(ComposerTest, ComposesNoticesOfValues) {
     receiver.m_threatCount = 2;
     composer.ComposeNotice(TestAlert("ATK", "W2L"), 1);
-    EXPECT_EQ(notifier.shown.back().title, "AI/AV Alert Notice");
-    EXPECT_EQ(notifier.text,
-              "The host has been attacked by [\"Nimda.A\".]\r\n"
-              "has [blocked] the attack.\r\n"
-              "AI Attack Severity: High\r\n"
-              "Total number of threats detected: 3");
-    const Notice& attack = notifier.shown.back().notice;
-    EXPECT_EQ(attack.kind, NoticeKind::Alert);
-    EXPECT_EQ(attack.layout, NoticeLayout::Attack);
-    std::vector<std::string> values;
-    for (const NoticeSentence& sentence : attack.sentences)
-        for (const NoticePiece& piece : sentence)
-            if (piece.role == PieceRole::Value) values.push_back(piece.text);
-    EXPECT_EQ(values, (std::vector<std::string>{"\"Nimda.A\".", "blocked", "High", "3"})) << "what is drawn heavier";
-    EXPECT_EQ(attack.threatCount, 3);
-    ASSERT_TRUE(attack.alert.has_value());
-    EXPECT_EQ(attack.alert->name, "Nimda.A");
-
     composer.ComposeNotice(TestAlert("ATK", "L2W", "Trojan.X", "Pass", "L"), 1);
-    EXPECT_EQ(notifier.text,
-              "The host may be infected by [\"Trojan.X\".]\r\n"
-              "has [passed] the attack.\r\n"
-              "AI Attack Severity: Low\r\n"
-              "Please contact your system administrator for further help.");
-    EXPECT_EQ(receiver.m_threatCount, 3) << "L2W leaves the count alone";
-
     composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
-    EXPECT_EQ(notifier.shown.back().title, "Network Access Blocked");
-    EXPECT_EQ(notifier.text,
-              " detects your host may be under attack by threat(s) and has terminated the network connection "
-              "temporarily.\r\n"
-              "Please contact your system administrator for further help.\r\n"
-              "Locked Time: 1/300 (Sec)");
-    EXPECT_TRUE(receiver.m_blocked);
-    EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Block);
-    EXPECT_EQ(notifier.shown.back().notice.blockSeconds, 1);
-    EXPECT_EQ(tray.icon, kIconBlock);
+    composer.EndBlockNotice();
+    receiver.m_blocked = false;
+    composer.ShowMessage("Call the help desk");
+    struct Case {
+        NoticeKind kind;
+        NoticeTopic topic;
+        const char *category, *name, *action, *severity, *message;
+        int threatCount, blockSeconds;
+        const char* title;
+    } cases[] = {
+        {NoticeKind::Alert, NoticeTopic::Attack, "ATK", "Nimda.A", "Block", "H", "", 3, 0, "AI/AV Alert Notice"},
+        {NoticeKind::Alert, NoticeTopic::Infection, "ATK", "Trojan.X", "Pass", "L", "", 3, 0, "AI/AV Alert Notice"},
+        {NoticeKind::Block, NoticeTopic::Block, "BLK", "", "", "", "", 3, 1, "Network Access Blocked"},
+        {NoticeKind::Plain, NoticeTopic::Message, "", "", "", "", "Call the help desk", 3, 0, ""},
+    };
+    ASSERT_EQ(notifier.shown.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const Notice& n = notifier.shown[i].notice;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(n.kind, c.kind);
+        EXPECT_EQ(n.topic, c.topic);
+        EXPECT_EQ(n.category, c.category);
+        EXPECT_EQ(n.name, c.name);
+        EXPECT_EQ(n.action, c.action);
+        EXPECT_EQ(n.severity, c.severity);
+        EXPECT_EQ(n.message, c.message);
+        EXPECT_EQ(n.threatCount, c.threatCount) << "the count so far: L2W leaves it alone";
+        EXPECT_EQ(n.blockSeconds, c.blockSeconds);
+        EXPECT_EQ(notifier.shown[i].title, c.title);
+        EXPECT_EQ(n.alert.has_value(), c.topic != NoticeTopic::Message) << "the alert that came with it";
+    }
+    EXPECT_EQ(notifier.shown[0].text,
+              "The host has been attacked by \"Nimda.A\".\n"
+              "Torvane ZeravPro Router has blocked the attack.\n"
+              "AI Attack Severity: High\n"
+              "Total number of threats detected: 3");
 }
 
 TEST_F(ComposerTest, MissingKeysShowTheMissingText) {
     composer.ComposeNotice(TestAlert("XYZ", "W2L", "n", "Explode", ""), 1);
     EXPECT_EQ(notifier.shown.back().title, "####");
-    EXPECT_NE(notifier.text.find("has [####] the attack."), std::string::npos);
-    EXPECT_NE(notifier.text.find("AI Attack Severity: AI Attack Severity:\r\n"), std::string::npos);
+    EXPECT_NE(notifier.text.find("has #### the attack."), std::string::npos);
+    EXPECT_NE(notifier.text.find("AI Attack Severity: AI Attack Severity:\n"), std::string::npos);
     EXPECT_TRUE(notifier.text.ends_with("detected: 1")) << "first W2L reads 1";
 }
 
@@ -93,6 +103,9 @@ TEST_F(ComposerTest, RepeatFilterSwallowsOnlyIdenticalTextsWithinTheInterval) {
         {"L2W twice 10 s apart", TestAlert("ATK", "L2W"), TestAlert("ATK", "L2W"), 10, 10, 2},
         {"L2W, clock set back", TestAlert("ATK", "L2W"), TestAlert("ATK", "L2W"), 10, -3600, 1},
         {"different names", TestAlert("ATK", "L2W", "a"), TestAlert("ATK", "L2W", "b"), 10, 1, 2},
+        {"different actions", TestAlert("ATK", "L2W", "a", "Block"), TestAlert("ATK", "L2W", "a", "Pass"), 10, 1, 2},
+        {"different severities", TestAlert("ATK", "L2W", "a", "Block", "L"), TestAlert("ATK", "L2W", "a", "Block", "H"),
+         10, 1, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,9 +146,9 @@ TEST_F(ComposerTest, ShowFlagZeroWritesHistoryButShowsNothing) {
     EXPECT_TRUE(sound.played.empty());
 }
 
-TEST_F(ComposerTest, NoticeKindsChooseStayIconAndSound) {
+TEST_F(ComposerTest, NoticeKindsChooseIconAndSound) {
     composer.ComposeNotice(TestAlert("ATK", "W2L"), 1);
-    EXPECT_EQ(notifier.shown.back().stayMs, 5000);
+    EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Alert);
     EXPECT_EQ(tray.icon, kIconAlert);
     EXPECT_EQ(sound.played, std::vector<std::string>{"ding.wav"});
 
@@ -144,13 +157,13 @@ TEST_F(ComposerTest, NoticeKindsChooseStayIconAndSound) {
     EXPECT_EQ(sound.played.size(), 1u) << "sound switched off";
 
     composer.ShowMessage("hello");
-    EXPECT_EQ(notifier.shown.back().stayMs, 10000);
+    EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Plain);
     EXPECT_EQ(notifier.shown.back().title, "");
-    EXPECT_EQ(notifier.shown.back().notice.layout, NoticeLayout::Message);
+    EXPECT_EQ(notifier.shown.back().notice.topic, NoticeTopic::Message);
     EXPECT_EQ(tray.icon, kIconMain);
 
     composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
-    EXPECT_EQ(notifier.shown.back().stayMs, 5000);
+    EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Block);
     EXPECT_EQ(sound.played.size(), 1u) << "block notices are silent";
 }
 
@@ -176,52 +189,53 @@ TEST_F(ComposerTest, StormSetsTheIconOnceAndLetsTheSoundPlayOut) {
     EXPECT_EQ(tray.calls.size(), 3u);
 }
 
-TEST_F(ComposerTest, BlockCountdownRefreshesTenSecondsThenRunsUnseenTo300) {
+TEST_F(ComposerTest, BlockCountdownUpdatesTenSecondsThenRunsUnseenTo300) {
     composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
     ASSERT_EQ(notifier.shown.size(), 1u);
-    Seconds(9);  // ticks 2 to 10 re-show the staying pop-up
-    ASSERT_EQ(notifier.shown.size(), 10u);
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(Ticks(notifier.shown[static_cast<std::size_t>(i)].text), i + 1);
-    Seconds(1);  // tick 11 sends it away
-    EXPECT_EQ(notifier.calls.back(), "Withdraw");
-    EXPECT_EQ(notifier.shown.size(), 10u);
+    EXPECT_EQ(Ticks(notifier.text), 1);
+    Seconds(9);  // ticks 2 to 10 update the notice on view
+    EXPECT_EQ(notifier.calls, Runs({{"Present", 1}, {"Update", 9}}));
+    EXPECT_EQ(Ticks(notifier.text), 10);
+    notifier.calls.clear();
+    Seconds(1);  // tick 11 sends it away; the count runs on
+    EXPECT_EQ(notifier.calls, (std::vector<std::string>{"Withdraw", "Update"}));
+    EXPECT_EQ(notifier.shown.size(), 1u);
     Seconds(288);
     EXPECT_EQ(Ticks(notifier.text), 299);
     EXPECT_TRUE(receiver.m_blocked);
+    EXPECT_EQ(std::count(notifier.calls.begin(), notifier.calls.end(), "Withdraw"), 1);
     Seconds(1);
     EXPECT_EQ(Ticks(notifier.text), 300);
     EXPECT_EQ(notifier.current.blockSeconds, 300);
+    EXPECT_EQ(notifier.current.kind, NoticeKind::Plain) << "the block is over";
     EXPECT_FALSE(receiver.m_blocked);
     EXPECT_EQ(tray.icon, kIconMain);
     EXPECT_EQ(loop.RunningTimers(), 0);
     composer.RecallOnTrayClick();
-    EXPECT_EQ(notifier.shown.size(), 10u) << "no recall after the block's end";
+    EXPECT_EQ(notifier.shown.size(), 1u) << "no recall after the block's end";
     Seconds(5);
     EXPECT_EQ(Ticks(notifier.text), 300);
 }
 
-TEST_F(ComposerTest, ClosedBlockPopupStaysAwayUntilRecalled) {
+TEST_F(ComposerTest, RecalledBlockIsUpdatedTenSecondsMore) {
     composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
-    Seconds(3);
-    notifier.staying = false;  // the user closed it at 4/300
-    Seconds(3);
-    EXPECT_EQ(notifier.shown.size(), 4u);
-    EXPECT_EQ(Ticks(notifier.text), 7) << "the text still counts";
+    Seconds(20);
+    notifier.calls.clear();
     composer.RecallNotice();
-    EXPECT_EQ(Ticks(notifier.shown.back().text), 7);
+    EXPECT_EQ(Ticks(notifier.shown.back().text), 21);
     EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Block);
-    Seconds(9);
-    EXPECT_EQ(notifier.shown.size(), 5u + 9u) << "ten more seconds of refreshes";
+    Seconds(10);
+    EXPECT_EQ(notifier.calls, Runs({{"Present", 1}, {"Update", 9}, {"Withdraw", 1}, {"Update", 1}}));
 }
 
 TEST_F(ComposerTest, UnblockStopsTheCountdownAndKeepsTheCount) {
     composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
     Seconds(41);
+    notifier.calls.clear();
     composer.EndBlockNotice();
     EXPECT_EQ(tray.icon, kIconMain);
     EXPECT_EQ(loop.RunningTimers(), 0);
-    EXPECT_EQ(notifier.calls.back(), "MarkLeaving");
+    EXPECT_TRUE(notifier.calls.empty()) << "the notice on view runs out its stay";
     const std::size_t shown = notifier.shown.size();
     composer.RecallOnTrayClick();
     EXPECT_EQ(notifier.shown.size(), shown) << "a recall is refused";
@@ -237,7 +251,7 @@ TEST_F(ComposerTest, AnAlertNoticeIsRecalledOnceAsAPlainNotice) {
     ASSERT_EQ(notifier.shown.size(), 2u);
     EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Plain);
     EXPECT_FALSE(notifier.shown.back().notice.alert.has_value()) << "a recall brings no new alert";
-    EXPECT_EQ(notifier.shown.back().stayMs, 10000);
+    EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Plain);
     EXPECT_EQ(tray.icon, kIconMain);
     EXPECT_EQ(sound.played.size(), 1u);
     composer.RecallOnTrayClick();
@@ -251,23 +265,22 @@ TEST_F(ComposerTest, AnAlertNoticeIsRecalledOnceAsAPlainNotice) {
 
 namespace {
 
-// The pop-up in a storm: one show per event-loop turn with the newest notice and its stay
-// time; any other call hands on a waiting show first, so the order the pop-up sees is kept.
+// The pop-up in a storm: one present per event-loop turn with the newest notice; any other
+// call hands on a waiting present first, so the order the pop-up sees is kept.
 Notice Plain(const std::string& text) {
     Notice notice;
-    notice.title = "title";
-    notice.sentences = {{{text, PieceRole::Words}}};
+    notice.message = text;
     return notice;
 }
 
-TEST(NewestNotice, ShowsOfOneTurnFoldIntoTheNewestAndOtherCallsKeepTheirOrder) {
+TEST(NewestNotice, PresentsOfOneTurnFoldIntoTheNewestAndOtherCallsKeepTheirOrder) {
     FakeClock clock;
     FakeEventLoop loop{clock};
     RecordingNotifier popup;
     NewestNoticeNotifier newest(popup, loop);
 
     for (int i = 1; i <= 50; ++i)
-        newest.Show(Plain("notice " + std::to_string(i)));
+        newest.Present(Plain("notice " + std::to_string(i)));
     EXPECT_TRUE(popup.shown.empty()) << "nothing before the event loop turns";
     loop.RunUntilIdle();
     loop.AdvanceMs(0);
@@ -280,22 +293,19 @@ TEST(NewestNotice, ShowsOfOneTurnFoldIntoTheNewestAndOtherCallsKeepTheirOrder) {
         const char* call;
         std::function<void()> run;
     } cases[] = {
-        {"Replace", [&] { newest.Replace(Plain("changed")); }},
-        {"IsStaying", [&] { (void)newest.IsStaying(); }},
-        {"MarkLeaving", [&] { newest.MarkLeaving(); }},
+        {"Update", [&] { newest.Update(Plain("changed")); }},
         {"Withdraw", [&] { newest.Withdraw(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call);
         popup.calls.clear();
-        newest.Show(Plain("waiting"));
+        newest.Present(Plain("waiting"));
         c.run();
-        ASSERT_FALSE(popup.calls.empty());
-        EXPECT_EQ(popup.calls[0], "Show") << "the waiting show comes first";
+        EXPECT_EQ(popup.calls, (std::vector<std::string>{"Present", c.call})) << "the waiting present comes first";
         EXPECT_EQ(popup.shown.back().text, "waiting");
         const std::size_t before = popup.shown.size();
         loop.AdvanceMs(10);
-        EXPECT_EQ(popup.shown.size(), before) << "and is not shown twice";
+        EXPECT_EQ(popup.shown.size(), before) << "and is not presented twice";
     }
 }
 

@@ -105,16 +105,19 @@ AlertRecord Block() {
 class NoticeGoldenTest : public QObject {
     Q_OBJECT
 
-    // Everything the composer drives, fed from one notice stream.
+    // Everything the composer drives, fed from one notice stream. A show is a present, or an
+    // update while the notice is on view (from its present to its withdrawal). The line
+    // printers print a notice once; here each show is printed, so the record holds how every
+    // state of a block's count reads in the headless text and its JSON.
     struct Rig : INotifier {
         Rig(int resourceId, QDBusConnection plainBus, QDBusConnection markupBus)
             : language(resourceId),
               popup(
-                  resourceId, [] { return std::nullopt; }, &popupLoop),
-              text(textOut, false, clock),
-              json(jsonOut, true, clock),
-              plain(plainBus, Options(resourceId), staying),
-              markup(markupBus, Options(resourceId), staying) {
+                  language, [] { return std::nullopt; }, &popupLoop),
+              text(textOut, false, clock, language),
+              json(jsonOut, true, clock, language),
+              plain(plainBus, Options(resourceId), fallback),
+              markup(markupBus, Options(resourceId), fallback) {
             clock.SetLocal({2009, 5, 14, 7, 41, 48});
             receiver.m_router = "192.168.1.1";
             popup.SetUpSkin();
@@ -134,25 +137,27 @@ class NoticeGoldenTest : public QObject {
                     .iconName = {},
                     .actionLabel = {}};
         }
-        void Show(const Notice& notice) override {
+        void Present(const Notice& notice) override {
             ++shows;
+            onView = true;
             for (INotifier* n : Targets())
-                n->Show(notice);
+                n->Present(notice);
         }
-        void Replace(const Notice& notice) override {
+        void Update(const Notice& notice) override {
+            if (onView) {
+                ++shows;
+                text.Present(notice);
+                json.Present(notice);
+            }
             for (INotifier* n : Targets())
-                n->Replace(notice);
-        }
-        bool IsStaying() const override { return staying.IsStaying(); }
-        void MarkLeaving() override {
-            for (INotifier* n : Targets())
-                n->MarkLeaving();
+                n->Update(notice);
         }
         void Withdraw() override {
+            onView = false;
             for (INotifier* n : Targets())
                 n->Withdraw();
         }
-        std::vector<INotifier*> Targets() { return {&staying, &popup, &text, &json, &plain, &markup}; }
+        std::vector<INotifier*> Targets() { return {&popup, &text, &json, &plain, &markup}; }
 
         LanguageTable language;
         ReceiverState receiver;
@@ -160,7 +165,7 @@ class NoticeGoldenTest : public QObject {
         FakeClock clock;
         FakeEventLoop loop{clock};
         FakeEventLoop popupLoop{clock};  // the pop-up's slides, which never run here
-        RecordingNotifier staying;
+        RecordingNotifier fallback;      // of the notification services, which always answer here
         PopupWindow popup;
         std::ostringstream textOut, jsonOut;
         LineNotifier text, json;
@@ -170,6 +175,7 @@ class NoticeGoldenTest : public QObject {
         RecordingHistory history;
         std::vector<int> iconTypes;
         int shows = 0;
+        bool onView = false;
         NoticeComposer composer{{language, receiver, interval, clock, loop, *this, tray, sound, history}};
     };
 
@@ -252,7 +258,7 @@ class NoticeGoldenTest : public QObject {
                              second == 2 || second == 10});
         steps.push_back({"block second 42, closed", [](Rig& r) {
                              r.loop.AdvanceMs(31000);
-                             r.staying.staying = false;
+                             r.popup.Core().OnClick(220, 10);  // the close box
                          }});
         steps.push_back({"recall of the block", [](Rig& r) { r.composer.RecallOnTrayClick(); }});
         steps.push_back({"unblock", [](Rig& r) { r.composer.EndBlockNotice(); }});

@@ -33,13 +33,14 @@ public:
     void Repaint() override { ++repaints; }
 };
 
-// An alert's notice: it stays five seconds.
+// An alert's notice, which stays kAlertStay.
 Notice Saying(const std::string& text, NoticeKind kind = NoticeKind::Alert) {
     Notice notice;
     notice.kind = kind;
-    notice.sentences = {{{text, PieceRole::Words}}};
+    notice.message = text;
     return notice;
 }
+const int kAlertStay = StayMsOf(NoticeKind::Alert);
 
 class PopupTest : public ::testing::Test {
 protected:
@@ -55,7 +56,7 @@ protected:
 };
 
 TEST_F(PopupTest, BottomPanelSlidesUpStaysAndSlidesDownTickByTick) {
-    popup.Show(Saying("x"));
+    popup.Present(Saying("x"));
     EXPECT_TRUE(window.shown);
     EXPECT_EQ(popup.m_state, PopupState::Hidden) << "Appearing only from the first tick";
     EXPECT_EQ(popup.m_appearInterval, 20);
@@ -69,7 +70,7 @@ TEST_F(PopupTest, BottomPanelSlidesUpStaysAndSlidesDownTickByTick) {
     Tick(20);
     EXPECT_EQ(popup.m_state, PopupState::Staying);
     EXPECT_EQ(window.box, (Box{784, 578, 240, 160}));
-    Tick(5000);
+    Tick(kAlertStay);
     EXPECT_EQ(popup.m_state, PopupState::Staying) << "reads Staying until the first leave tick";
     for (int tick = 1; tick <= 10; ++tick) {
         Tick(20);
@@ -103,7 +104,7 @@ TEST_F(PopupTest, EachPanelEdgeHasItsStartAndFullRectangles) {
         SCOPED_TRACE(c.name);
         popup.HidePopup();
         taskbar = c.taskbar;
-        popup.Show(Saying("x"));
+        popup.Present(Saying("x"));
         EXPECT_EQ(popup.m_edge, c.edge);
         EXPECT_EQ((Box{popup.m_x, popup.m_y, popup.m_width, popup.m_height}), c.start);
         Tick(1000);
@@ -112,20 +113,16 @@ TEST_F(PopupTest, EachPanelEdgeHasItsStartAndFullRectangles) {
     }
 }
 
-// The pop-up's own stay timer runs as long as the notice's kind says, and a new show of
+// The pop-up's own stay timer runs as long as the notice's kind says, and a new present of
 // another kind while staying takes that kind's time.
 TEST_F(PopupTest, StaysAsLongAsTheNoticeKindSays) {
-    struct Case {
-        NoticeKind kind;
-        int stayMs;
-    } cases[] = {{NoticeKind::Alert, 5000}, {NoticeKind::Block, 5000}, {NoticeKind::Plain, 10000}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(NoticeKindName(c.kind));
+    for (const NoticeKind kind : {NoticeKind::Alert, NoticeKind::Block, NoticeKind::Plain}) {
+        SCOPED_TRACE(NoticeKindName(kind));
         popup.HidePopup();
-        popup.Show(Saying("x", c.kind));
+        popup.Present(Saying("x", kind));
         Tick(17 * 20);
         ASSERT_EQ(popup.m_state, PopupState::Staying);
-        Tick(c.stayMs + 10);
+        Tick(StayMsOf(kind) + 10);
         EXPECT_EQ(popup.m_state, PopupState::Staying);
         EXPECT_EQ(window.box.h, 160) << "still whole at the end of its stay";
         Tick(20);
@@ -133,16 +130,16 @@ TEST_F(PopupTest, StaysAsLongAsTheNoticeKindSays) {
         EXPECT_LT(window.box.h, 160);
     }
     popup.HidePopup();
-    popup.Show(Saying("x", NoticeKind::Plain));
+    popup.Present(Saying("x", NoticeKind::Plain));
     Tick(17 * 20);
-    popup.Show(Saying("y", NoticeKind::Alert));
-    Tick(5000 + 30);
-    EXPECT_EQ(popup.m_state, PopupState::Leaving) << "the alert shown over a message stays five seconds";
+    popup.Present(Saying("y", NoticeKind::Alert));
+    Tick(kAlertStay + 30);
+    EXPECT_EQ(popup.m_state, PopupState::Leaving) << "the alert shown over a message stays an alert's time";
 }
 
 // Withdrawn, a staying pop-up leaves at once, one slide step each 20 ms, and is hidden.
 TEST_F(PopupTest, WithdrawSlidesOutAtOnce) {
-    popup.Show(Saying("x"));
+    popup.Present(Saying("x"));
     Tick(17 * 20);
     ASSERT_EQ(popup.m_state, PopupState::Staying);
     popup.Withdraw();
@@ -157,41 +154,41 @@ TEST_F(PopupTest, WithdrawSlidesOutAtOnce) {
 }
 
 TEST_F(PopupTest, HoverHoldsTheStayAndLeavingRestartsIt) {
-    popup.Show(Saying("x"));
+    popup.Present(Saying("x"));
     Tick(400);
     ASSERT_EQ(popup.m_state, PopupState::Staying);
     popup.OnMouseHover();
     Tick(60000);
     EXPECT_EQ(popup.m_state, PopupState::Staying);
     popup.OnMouseLeave();
-    Tick(4990);
+    Tick(kAlertStay - 10);
     EXPECT_EQ(window.box.h, 160);
     Tick(40);
     EXPECT_LT(window.box.h, 160) << "the full stay time runs again after the pointer leaves";
 }
 
 TEST_F(PopupTest, ShowWhileLeavingJumpsBackAndHoverDoesNotHold) {
-    popup.Show(Saying("first"));
-    Tick(400 + 5000 + 60);
+    popup.Present(Saying("first"));
+    Tick(400 + kAlertStay + 60);
     ASSERT_EQ(popup.m_state, PopupState::Leaving);
-    popup.Show(Saying("second"));
+    popup.Present(Saying("second"));
     EXPECT_EQ(window.box, (Box{784, 578, 240, 160}));
-    EXPECT_EQ(popup.Shown().Text(""), "second");
+    EXPECT_EQ(popup.Shown().message, "second");
     popup.OnMouseHover();
-    Tick(5000);
+    Tick(kAlertStay);
     Tick(220);
     EXPECT_FALSE(window.shown) << "state read Leaving, so hovering did not hold it";
 }
 
 TEST_F(PopupTest, ShowWhileAppearingContinuesTheSlide) {
-    popup.Show(Saying("first"));
+    popup.Present(Saying("first"));
     Tick(100);
     const Box during = window.box;
-    popup.Show(Saying("second"));
+    popup.Present(Saying("second"));
     EXPECT_EQ(window.box, during);
     Tick(20);
     EXPECT_EQ(window.box.h, during.h + 10);
-    EXPECT_EQ(popup.Shown().Text(""), "second");
+    EXPECT_EQ(popup.Shown().message, "second");
 }
 
 TEST_F(PopupTest, CloseBoxTakesItsLeftAndTopEdgesOnly) {
@@ -202,22 +199,35 @@ TEST_F(PopupTest, CloseBoxTakesItsLeftAndTopEdgesOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
         popup.HidePopup();
-        popup.Show(Saying("x"));
+        popup.Present(Saying("x"));
         Tick(400);
         popup.OnClick(c.x, c.y);
         EXPECT_EQ(popup.m_state, c.closes ? PopupState::Leaving : PopupState::Staying);
     }
 }
 
-TEST_F(PopupTest, MarkLeavingLetsTheStayRunOut) {
-    popup.Show(Saying("x"));
+// An update redraws a staying pop-up and starts its stay over; one the user closed, or a
+// hidden one, only keeps the new values.
+TEST_F(PopupTest, UpdateKeepsAStayingPopupAndBringsNoClosedOneBack) {
+    popup.Present(Saying("1"));
     Tick(400);
-    popup.MarkLeaving();
-    EXPECT_FALSE(popup.IsStaying());
-    Tick(4000);
-    EXPECT_EQ(window.box.h, 160);
-    Tick(1300);
+    Tick(kAlertStay - 100);
+    const int repaints = window.repaints;
+    popup.Update(Saying("2"));
+    EXPECT_EQ(window.repaints, repaints + 1);
+    Tick(kAlertStay - 100);
+    EXPECT_EQ(popup.m_state, PopupState::Staying) << "the stay started over";
+    EXPECT_EQ(popup.Shown().message, "2");
+
+    popup.OnClick(220, 10);  // the close box
+    popup.Update(Saying("3"));
+    EXPECT_EQ(popup.m_state, PopupState::Leaving);
+    Tick(1000);
     EXPECT_FALSE(window.shown);
+    popup.Update(Saying("4"));
+    EXPECT_FALSE(window.shown) << "an update brings no pop-up back";
+    EXPECT_EQ(popup.m_state, PopupState::Hidden);
+    EXPECT_EQ(popup.Shown().message, "4");
 }
 
 TEST(TaskbarRect, FromWorkAreaTrayIconOrNothing) {
@@ -282,7 +292,7 @@ std::string B(int n) {
 TEST(PopupText, AttackLayoutMatchesTheWorkedPieces) {
     ComposedNotice composed;
     composed.receiver.m_threatCount = 2;
-    const auto pieces = BuildPopupPieces(composed.Attack("W2L", "Nimda.A"));
+    const auto pieces = BuildPopupPieces(composed.Attack("W2L", "Nimda.A"), composed.language);
     EXPECT_EQ(Texts(pieces), (std::vector<std::string>{
                                  "The host has been attacked by ", B(44) + "\"Nimda.A\".", kSenderText, "has ",
                                  B(6) + "blocked", B(26) + " the attack.", "AI Attack Severity:", B(27) + " High",
@@ -301,7 +311,7 @@ TEST(PopupText, AttackLayoutMatchesTheWorkedPieces) {
 
 TEST(PopupText, InfectionAdviceLineIsDrawnWhole) {
     ComposedNotice composed;
-    const auto pieces = BuildPopupPieces(composed.Attack("L2W", "Evil[1]", "L", "Pass"));
+    const auto pieces = BuildPopupPieces(composed.Attack("L2W", "Evil[1]", "L", "Pass"), composed.language);
     EXPECT_EQ(pieces[1].text, B(42) + "\"Evil1\".") << "brackets of the name are dropped";
     ASSERT_EQ(pieces.size(), 10u);
     EXPECT_EQ(pieces[8].text, "Please contact your system administrator for further help.");
@@ -311,11 +321,11 @@ TEST(PopupText, InfectionAdviceLineIsDrawnWhole) {
 TEST(PopupText, BlockLayoutPushesTheCountAndTheRest) {
     ComposedNotice composed;
     const Notice first = composed.Block(1);
-    EXPECT_EQ(Texts(BuildPopupPieces(first)),
+    EXPECT_EQ(Texts(BuildPopupPieces(first, composed.language)),
               (std::vector<std::string>{kSenderText, composed.language.GetText("L1_BLK"),
                                         "Please contact your system administrator for further help.",
                                         "Locked Time:", B(22) + "1", B(36) + "/300 (Sec)", "Network Access Blocked"}));
-    const auto big = BuildPopupPieces(composed.Block(123));
+    const auto big = BuildPopupPieces(composed.Block(123), composed.language);
     EXPECT_EQ(big[4].text.size(), 25u);
     EXPECT_EQ(big[5].text, B(40) + "/300 (Sec)");
     EXPECT_EQ(big[1].rect.top, 45);
@@ -323,17 +333,17 @@ TEST(PopupText, BlockLayoutPushesTheCountAndTheRest) {
 
 TEST(PopupText, MessageNothingAndChineseTexts) {
     ComposedNotice composed, chinese(kChineseResource);
-    const auto message = BuildPopupPieces(composed.Message("Call IT: [room 4/2]"));
+    const auto message = BuildPopupPieces(composed.Message("Call IT: [room 4/2]"), composed.language);
     ASSERT_EQ(message.size(), 1u);
     EXPECT_EQ(message[0].text, "Call IT: [room 4/2]");
     EXPECT_EQ(message[0].font, PopupFont::F16);
 
-    const auto nothing = BuildPopupPieces(Notice{});
+    const auto nothing = BuildPopupPieces(Notice{}, composed.language);
     ASSERT_EQ(nothing.size(), 1u) << "before the first notice the skin shows alone";
     EXPECT_EQ(nothing[0].text, "");
 
     // Chinese characters count two columns: "封锁时间:" is 9, so 2 x (9 - 1) = 16 blanks.
-    const auto block = BuildPopupPieces(chinese.Block(7));
+    const auto block = BuildPopupPieces(chinese.Block(7), chinese.language);
     EXPECT_EQ(block[3].text, "封锁时间:");
     EXPECT_EQ(block[4].text, B(16) + "7");
     EXPECT_EQ(block[5].text, B(2 * (17 - 5)) + "/300 (秒)");

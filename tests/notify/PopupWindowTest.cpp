@@ -49,6 +49,58 @@ QString Describe(const DrawnRow& row, int resourceId) {
         .arg(row.box.bottom);
 }
 
+// A notice of each kind the layouts are checked with, by name ("block N" at its N-th second).
+Notice NoticeFor(ComposedNotice& c, const QString& kind) {
+    const std::string longMessage =
+        std::string(40, 'x') + " " + std::string(12, ' ') +
+        "The router will restart tonight at 22:00 for a firmware update; save your work, close every program and "
+        "log off before then. Questions: [help desk] a/b, ext. 4711: ask for the network team. This notice repeats "
+        "until the restart has been done by the staff.";
+    if (kind.startsWith("block ")) return c.Block(kind.mid(6).toInt());
+    const struct {
+        const char* kind;
+        std::function<Notice()> make;
+    } makers[] = {
+        {"attack W2L", [&] { return c.Attack("W2L", "Slammer.Worm", "H"); }},
+        {"attack L2W", [&] { return c.Attack("L2W", "Trojan.Downloader", "M"); }},
+        {"message short", [&] { return c.Message("Please call IT on 42"); }},
+        {"message long", [&] { return c.Message(longMessage); }},
+        {"long name",
+         [&] {
+             return c.Attack("W2L", "Trojan.Win32.Agent.VeryLongNameThatGoesOnAndOnWithoutAnyBlankInIt.variant", "L");
+         }},
+        {"spaced name", [&] { return c.Attack("W2L", "W32 Nimda Mass Mailing Worm (variant A) on port 80", "M"); }},
+        {"empty severity", [&] { return c.Attack("W2L", "Slammer", ""); }},
+        {"100-character name", [&] { return c.Attack("W2L", std::string(99, 'W') + "Z", "H"); }},
+        {"Chinese name", [&] { return c.Attack("L2W", "蠕虫病毒.木马", "L"); }},
+    };
+    for (const auto& maker : makers)
+        if (kind == maker.kind) return maker.make();
+    return Notice{};
+}
+
+// What is wrong with a drawn row, or nothing: it lies in its piece's rectangle and off the
+// skin's shaded band, and is as wide and high as the real font draws it.
+QString RowFault(const DrawnRow& row, const PopupRect& rect, const QImage& skin, const PopupTextMeasure& measure,
+                 int resourceId) {
+    const QString what = Describe(row, resourceId);
+    if (row.box.left < rect.left || row.box.right > rect.right || row.box.top < rect.top ||
+        row.box.bottom > rect.bottom)
+        return "outside its rectangle: " + what;
+    const QFont& font = measure.Font(row.font, row.cell);
+    const QFontMetricsF metrics(font);
+    if (metrics.horizontalAdvance(FromTableText(row.text, resourceId)) > row.box.right - row.box.left)
+        return "narrower: " + what;
+    if (metrics.height() > row.box.bottom - row.box.top + 0.01) return "lower: " + what;
+    // The face drawn, not the one asked for: no text below the layout's 10 px.
+    if (QFontInfo(font).pixelSize() < 10) return "smaller than 10 px: " + what;
+    for (int y = row.box.top; y < row.box.bottom; ++y)
+        for (int x = row.box.left; x < row.box.right; ++x)
+            if ((skin.pixel(x, y) & 0xFFFFFF) == (qRgb(240, 226, 80) & 0xFFFFFF))
+                return "over the shaded band: " + what;
+    return {};
+}
+
 int Ink(const QFont& font, const QString& text) {
     QImage image(64, 32, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -72,7 +124,8 @@ private slots:
     void initTestCase() { InitTorvaneResources(); }
 
     void skinGivesSizeAndTheTextIsDrawnInItsColour() {
-        PopupWindow popup(211, [] { return std::nullopt; });
+        const LanguageTable english(kEnglishResource);
+        PopupWindow popup(english, [] { return std::nullopt; });
         popup.SetUpSkin();
         QCOMPARE(popup.Core().m_skinWidth, 240);
         QCOMPARE(popup.Core().m_skinHeight, 160);
@@ -94,18 +147,20 @@ private slots:
     }
 
     void chineseTextIsDrawnAsGlyphs() {
-        PopupWindow popup(212, [] { return std::nullopt; });
+        const LanguageTable chinese(kChineseResource);
+        PopupWindow popup(chinese, [] { return std::nullopt; });
         popup.SetUpSkin();
-        // 网络访问封禁 in GBK: six glyphs in the title box.
-        Notice titleOnly;
-        titleOnly.layout = NoticeLayout::Block;
-        titleOnly.title = "\xCD\xF8\xC2\xE7\xB7\xC3\xCE\xCA\xB7\xE2\xBD\xFB";
-        const QImage image = popup.Render(titleOnly);
+        // 网络访问封禁: six glyphs in the title box.
+        Notice block;
+        block.topic = NoticeTopic::Block;
+        block.category = "BLK";
+        const QImage image = popup.Render(block);
         QVERIFY(HasColourIn(image, QRect(25, 7, 100, 18), qRgb(208, 64, 64), 30));
     }
 
     void windowIsCutToTheSkinAndNeverTakesFocus() {
-        PopupWindow popup(211, [] { return std::nullopt; });
+        const LanguageTable english(kEnglishResource);
+        PopupWindow popup(english, [] { return std::nullopt; });
         popup.SetUpSkin();
         QVERIFY(popup.windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(popup.windowFlags() & Qt::WindowDoesNotAcceptFocus);
@@ -122,32 +177,17 @@ private slots:
         for (int id : {211, 212})
             for (const char* kind :
                  {"attack W2L", "attack L2W", "block 1", "block 10", "block 100", "block 300", "message short",
-                  "message long", "long name", "spaced name", "empty severity", "100-character name"})
+                  "message long", "long name", "spaced name", "empty severity", "100-character name", "Chinese name"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(id).arg(kind))) << id << QString(kind);
     }
     void everyLayoutFitsWithoutOverlaps() {
         QFETCH(int, resourceId);
         QFETCH(QString, kind);
         ComposedNotice c(resourceId);
-        Notice n;
-        if (kind == "attack W2L") n = c.Attack("W2L", "Slammer.Worm", "H");
-        if (kind == "attack L2W") n = c.Attack("L2W", "Trojan.Downloader", "M");
-        if (kind.startsWith("block ")) n = c.Block(kind.mid(6).toInt());
-        if (kind == "message short") n = c.Message("Please call IT on 42");
-        if (kind == "message long")
-            n = c.Message(std::string(40, 'x') + " " + std::string(12, ' ') +
-                          "The router will restart tonight at 22:00 for a firmware update; save your work, close "
-                          "every program and log off before then. Questions: [help desk] a/b, ext. 4711: ask for "
-                          "the network team. This notice repeats until the restart has been done by the staff.");
-        if (kind == "long name")
-            n = c.Attack("W2L", "Trojan.Win32.Agent.VeryLongNameThatGoesOnAndOnWithoutAnyBlankInIt.variant", "L");
-        if (kind == "spaced name") n = c.Attack("W2L", "W32 Nimda Mass Mailing Worm (variant A) on port 80", "M");
-        if (kind == "empty severity") n = c.Attack("W2L", "Slammer", "");
-        if (kind == "100-character name") n = c.Attack("W2L", std::string(99, 'W') + "Z", "H");
-
-        PopupWindow popup(resourceId, [] { return std::nullopt; });
+        const Notice n = NoticeFor(c, kind);
+        PopupWindow popup(c.language, [] { return std::nullopt; });
         popup.SetUpSkin();
-        const std::vector<TextPiece> pieces = BuildPopupPieces(n);
+        const std::vector<TextPiece> pieces = BuildPopupPieces(n, c.language);
         const std::vector<DrawnRow> rows = popup.Layout(n);
         const QImage skin = popup.Render(Notice{});
         const PopupTextMeasure measure(resourceId);
@@ -158,26 +198,11 @@ private slots:
                      qPrintable("piece not drawn: " + FromTableText(pieces[i].text, resourceId)));
         }
         for (std::size_t a = 0; a < rows.size(); ++a) {
-            const DrawnRow& row = rows[a];
-            const PopupRect& rect = pieces[row.piece].rect;
-            const QString what = Describe(row, resourceId);
-            QVERIFY2(row.box.left >= rect.left && row.box.right <= rect.right && row.box.top >= rect.top &&
-                         row.box.bottom <= rect.bottom,
-                     qPrintable("outside its rectangle: " + what));
-            const QFont& font = measure.Font(row.font, row.cell);
-            const QFontMetricsF metrics(font);
-            const QString text = FromTableText(row.text, resourceId);
-            QVERIFY2(metrics.horizontalAdvance(text) <= row.box.right - row.box.left, qPrintable("narrower: " + what));
-            QVERIFY2(metrics.height() <= row.box.bottom - row.box.top + 0.01, qPrintable("lower: " + what));
-            // The face drawn, not the one asked for: no text below the layout's 10 px.
-            QVERIFY2(QFontInfo(font).pixelSize() >= 10, qPrintable("smaller than 10 px: " + what));
-            for (int y = row.box.top; y < row.box.bottom; ++y)
-                for (int x = row.box.left; x < row.box.right; ++x)
-                    QVERIFY2((skin.pixel(x, y) & 0xFFFFFF) != (qRgb(240, 226, 80) & 0xFFFFFF),
-                             qPrintable("over the shaded band: " + what));
+            const QString fault = RowFault(rows[a], pieces[rows[a].piece].rect, skin, measure, resourceId);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
             for (std::size_t b = a + 1; b < rows.size(); ++b)
-                QVERIFY2(!Intersect(row.box, rows[b].box),
-                         qPrintable("overlap: " + what + " and " + Describe(rows[b], resourceId)));
+                QVERIFY2(!Intersect(rows[a].box, rows[b].box), qPrintable("overlap: " + Describe(rows[a], resourceId) +
+                                                                          " and " + Describe(rows[b], resourceId)));
         }
         if (kind == "100-character name") {
             const auto name = std::find_if(rows.begin(), rows.end(), [](const DrawnRow& r) { return r.piece == 1; });
@@ -207,10 +232,11 @@ private slots:
         for (const auto& c : cases) {
             FakeClock clock;
             FakeEventLoop loop(clock);
+            const LanguageTable english(kEnglishResource);
             PopupWindow popup(
-                211, [] { return std::nullopt; }, &loop);
+                english, [] { return std::nullopt; }, &loop);
             popup.SetUpSkin();
-            popup.Show(Attack());
+            popup.Present(Attack());
             auto move = [&] {
                 QMouseEvent event(QEvent::MouseMove, QPointF(100, 80), QPointF(100, 80), Qt::NoButton, Qt::NoButton,
                                   Qt::NoModifier);
@@ -225,20 +251,20 @@ private slots:
                 QCOMPARE(popup.Core().m_state, PopupState::Appearing);
                 enter();
                 loop.AdvanceMs(400);
-                QVERIFY2(popup.Core().IsStaying(), c.name);
+                QVERIFY2(popup.Core().m_state == PopupState::Staying, c.name);
             } else {
                 loop.AdvanceMs(500);
                 enter();
-                popup.Show(Attack());
+                popup.Present(Attack());
             }
             move();
             loop.AdvanceMs(60000);
-            QVERIFY2(popup.Core().IsStaying(), c.name);
+            QVERIFY2(popup.Core().m_state == PopupState::Staying, c.name);
 
             QEvent leave(QEvent::Leave);
             QCoreApplication::sendEvent(&popup, &leave);
-            loop.AdvanceMs(4900);
-            QVERIFY2(popup.Core().IsStaying(), c.name);
+            loop.AdvanceMs(StayMsOf(NoticeKind::Alert) - 100);
+            QVERIFY2(popup.Core().m_state == PopupState::Staying, c.name);
             loop.AdvanceMs(1000);
             QVERIFY2(popup.Core().m_state == PopupState::Hidden, c.name);
         }

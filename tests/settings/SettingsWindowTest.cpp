@@ -602,7 +602,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(rig.notifier.shown.size(), size_t(1));
         QCOMPARE(rig.notifier.shown[0].title, std::string("AI/AV Alert Notice"));
-        QVERIFY(rig.notifier.shown[0].text.find("[\"Slammer\".]") != std::string::npos);
+        QVERIFY(rig.notifier.shown[0].text.find("\"Slammer\".") != std::string::npos);
         QCOMPARE(rig.tray.icon, kIconAlert);
         QCOMPARE(rig.sound.played.back(), std::string("ding.wav"));
         QCOMPARE(rig.engine->History().m_historyCount, 1);

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <string>
+
+#include "lang/LanguageTable.h"
+#include "notify/Notice.h"
+
+namespace torvane {
+
+// The words a notice's fields read as in one language: the language table's texts and the
+// router's values, each without the blanks and marks a layout puts between them. Every
+// view arranges these in its own layout; none looks a key up itself.
+struct NoticeWords {
+    std::string title;   // empty for messages
+    std::string lead;    // "The host has been attacked by" or "The host may be infected by"
+    std::string name;    // the threat's name in quotes, with the full stop
+    std::string has;     // "has"
+    std::string action;  // "blocked", "passed", ...
+    std::string attack;  // "the attack."
+    std::string severityLabel;
+    std::string severity;
+    std::string countLabel;  // "Total number of threats detected:"
+    std::string count;
+    std::string advice;     // "Please contact your system administrator for further help."
+    std::string blockLine;  // what the router did, read after its name
+    std::string lockLabel;  // "Locked Time:"
+    std::string seconds;    // the block's seconds so far
+    std::string ofTotal;    // "/300 (Sec)"
+    std::string message;
+};
+
+NoticeWords WordsOf(const Notice& notice, const LanguageTable& language);
+
+// The router as the notices name it: the subject of an attack's action and of a block.
+inline constexpr char kSenderText[] = "Torvane ZeravPro Router ";
+
+}  // namespace torvane
