@@ -92,7 +92,7 @@ void DesktopRun::Start(SingleInstance& instance, int portOverride) {
     if (!instance.Note().empty()) std::cerr << "torvane-alert: " << instance.Note() << std::endl;
 
     m_portOverride = portOverride;
-    m_style = m_p.settings.LoadNoticeStyle();
+    m_style = m_p.settings.Load().noticeStyle;
     const SocketError bind = m_p.StartEngine(*m_engine, portOverride);
     m_window->Open(bind);
     m_popup.SetUpSkin();

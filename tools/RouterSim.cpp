@@ -18,7 +18,7 @@
 #include "decoding/RouterProtocol.h"
 #include "platform/posix/PosixUdpSocket.h"
 #include "platform/posix/SystemClock.h"
-#include "settings/SettingValues.h"
+#include "settings/Settings.h"
 
 using namespace torvane;
 

@@ -194,8 +194,9 @@ void SettingsWindow::ShowAdvanced() {
     // Modal to this window only, and opened without a nested event loop: alerts go on.
     // The router values as the intake uses them, which are the stored ones unless the file
     // refused the last change.
+    const Settings kept = m_s.settings.Load();
     auto* dialog = new AdvancedBox(
-        m_s.language, {m_s.settings.LoadRouterAddresses(), m_s.settings.LoadNoticeStyle(), m_engine.Router()},
+        m_s.language, {kept.routerAddresses, kept.noticeStyle, m_engine.Router()},
         [this](const std::string& text) { m_s.messageBox.Show(Text("Warn_Title"), text, MessageIcon::Exclamation); },
         this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -203,7 +204,10 @@ void SettingsWindow::ShowAdvanced() {
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         const AdvancedBox::Values& values = dialog->Result();
         // Applied even when the file cannot take them: they then last until the program ends.
-        const bool stored = m_s.settings.SaveAdvanced(values.routerAddresses, values.noticeStyle);
+        Settings chosen = m_engine.Panel();
+        chosen.routerAddresses = values.routerAddresses;
+        chosen.noticeStyle = values.noticeStyle;
+        const bool stored = m_s.settings.Store(chosen, {"RouterAddresses", "NoticeStyle"});
         m_engine.SetRouterPin(values.routerAddresses);
         // Stored only when changed, so the built-in values stay out of the file; a file that
         // refused the first save has said so once.
@@ -245,7 +249,7 @@ void SettingsWindow::InitSettingsControls() {
     const int id = m_s.language.GetResourceId();
     setWindowTitle(QText("Main_Window_Title"));
     findChild<QLabel*>("portLabel")->setText(QText("STR_Port"));
-    const PanelValues panel = m_engine.Panel();
+    const Settings& panel = m_engine.Panel();
     m_portEdit->setText(QString::number(panel.port));
 
     findChild<QLabel*>("intervalLabel")->setText(QText("STR_Interval"));
@@ -261,16 +265,13 @@ void SettingsWindow::InitSettingsControls() {
     m_timeCheckList->clear();
     for (const std::string& item : TimeCheckItems())
         m_timeCheckList->addItem(QString::fromStdString(item));
-    ShowTimeCheck(panel);
+    ShowTimeCheck(panel.timeCheck);
 
     m_runBox->setText(QText("ENB_Run"));
-    m_runBox->setChecked(m_s.settings.LoadLaunchOnStartup() != 0);
     m_alertBox->setText(QText("ENB_Aa"));
     m_blockBox->setText(QText("ENB_Access"));
     m_soundBox->setText(QText("ENB_Sound"));
-    m_alertBox->setChecked(true);
-    m_blockBox->setChecked(true);
-    m_soundBox->setChecked(true);
+    ShowSwitches();
     findChild<QPushButton*>("cancelButton")->setText(QText("BTN_Cancel"));
     findChild<QPushButton*>("okButton")->setText(QText("BTN_OK"));
     findChild<QPushButton*>("advancedButton")->setText(QText("BTN_Advanced"));
@@ -292,13 +293,12 @@ void SettingsWindow::ApplySettings() {
         return;
     }
 
-    PanelValues values = m_engine.Panel();
+    Settings values = m_engine.Panel();
     values.port = static_cast<int>(port);
-    values.alertNotice = m_alertBox->isChecked();
-    values.blockNotice = m_blockBox->isChecked();
-    values.sound = m_soundBox->isChecked();
-    values.runAtStartup = m_runBox->isChecked();
-    values.timeCheck = m_timeCheckBox->isChecked();
+    values.alertNotices = m_alertBox->isChecked();
+    values.blockNotices = m_blockBox->isChecked();
+    values.launchOnStartup = m_runBox->isChecked();
+    values.timeCheck.m_enabled = m_timeCheckBox->isChecked();
     const int selected = m_intervalList->currentIndex();
     if (selected == 0) {
         values.interval = 0;
@@ -308,19 +308,20 @@ void SettingsWindow::ApplySettings() {
     }
     // The threshold list is applied too: the user sees and chooses it.
     if (m_timeCheckList->currentIndex() >= 0)
-        values.timeCheckMinutes = ParseIntervalItem(m_timeCheckList->currentText().toStdString());
+        values.timeCheck.m_minutes = ParseIntervalItem(m_timeCheckList->currentText().toStdString());
 
     // A port that failed to open is tried again even when the number stays: OK must never
     // hide the window while nothing listens.
+    m_engine.SetSoundOn(m_soundBox->isChecked());
     const AlertEngine::PanelApplied applied = m_engine.ApplyPanel(values);
     if (applied.reopened) {
         RefreshStatusLine();
         CheckFirewall();
     }
     // A file that cannot be read refuses the first save, and says so once.
-    if (m_s.settings.SavePortAndInterval(values.port, values.interval))
-        m_s.settings.SaveTimeCheck(m_engine.TimeCheck());
-    m_s.settings.SetAutostart(values.runAtStartup);
+    if (m_s.settings.Store(m_engine.Panel(), {"Port", "Interval"}))
+        m_s.settings.Store(m_engine.Panel(), {"TimeCheck", "TimeCheckMinutes"});
+    m_s.settings.SetAutostart(values.launchOnStartup);
 
     if (!IsPortFree()) return;
     // No other process holds the port, yet binding may still have failed (this process
@@ -332,24 +333,28 @@ void SettingsWindow::ApplySettings() {
     HideToTray();
 }
 
-void SettingsWindow::ShowTimeCheck(const PanelValues& panel) {
+void SettingsWindow::ShowTimeCheck(const TimeCheckSettings& check) {
     // As the engine runs with it, which is as stored.
-    m_timeCheckBox->setChecked(panel.timeCheck);
+    m_timeCheckBox->setChecked(check.m_enabled);
     // The item itself: a prefix search would take "10" for 1.
     const std::vector<std::string> minutes = TimeCheckItems();
-    const auto shown = std::find(minutes.begin(), minutes.end(), std::to_string(panel.timeCheckMinutes));
+    const auto shown = std::find(minutes.begin(), minutes.end(), std::to_string(check.m_minutes));
     m_timeCheckList->setCurrentIndex(shown == minutes.end() ? -1 : static_cast<int>(shown - minutes.begin()));
-    m_timeCheckList->setEnabled(panel.timeCheck);
+    m_timeCheckList->setEnabled(check.m_enabled);
+}
+
+void SettingsWindow::ShowSwitches() {
+    const Settings& panel = m_engine.Panel();
+    m_runBox->setChecked(panel.launchOnStartup);
+    m_alertBox->setChecked(panel.alertNotices);
+    m_blockBox->setChecked(panel.blockNotices);
+    m_soundBox->setChecked(m_engine.SoundOn());
 }
 
 void SettingsWindow::RevertSettings() {
-    const PanelValues panel = m_engine.Panel();
-    ShowTimeCheck(panel);
-    m_runBox->setChecked(panel.runAtStartup);
-    m_alertBox->setChecked(panel.alertNotice);
-    m_blockBox->setChecked(panel.blockNotice);
-    m_soundBox->setChecked(panel.sound);
-    m_portEdit->setText(QString::number(panel.port));
+    ShowTimeCheck(m_engine.TimeCheck());
+    ShowSwitches();
+    m_portEdit->setText(QString::number(m_engine.Panel().port));
     HideToTray();
 }
 
@@ -470,7 +475,7 @@ void SettingsWindow::OnTimeCheckClicked() {
     // The box acts at once, and is kept at once: a check switched on must hold after a restart.
     m_engine.SetTimeCheck(m_timeCheckBox->isChecked());
     m_timeCheckList->setEnabled(m_timeCheckBox->isChecked());
-    m_s.settings.SaveTimeCheck(m_engine.TimeCheck());
+    m_s.settings.Store(m_engine.Panel(), {"TimeCheck", "TimeCheckMinutes"});
 }
 
 void SettingsWindow::closeEvent(QCloseEvent* event) {

@@ -102,7 +102,9 @@ private:
     // The time-check box enables its list of minutes.
     void OnTimeCheckClicked();
     // The clock check's box and threshold list as the engine runs with them.
-    void ShowTimeCheck(const PanelValues& panel);
+    void ShowTimeCheck(const TimeCheckSettings& check);
+    // The run, notice and sound boxes as the engine runs with them.
+    void ShowSwitches();
     std::string Text(const char* key) const;
     QString QText(const char* key) const;
     void Warn(const char* textKey);

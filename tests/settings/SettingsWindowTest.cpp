@@ -360,7 +360,7 @@ private slots:
         QCOMPARE(rig.Child<QCheckBox>("timeCheckBox")->isChecked(), timeCheck);
         QCOMPARE(rig.Child<QComboBox>("timeCheckList")->isEnabled(), timeCheck);
         QCOMPARE(rig.Child<QComboBox>("timeCheckList")->currentText(), minutes);
-        QCOMPARE(rig.engine->Panel().timeCheck, timeCheck);
+        QCOMPARE(rig.engine->Panel().timeCheck.m_enabled, timeCheck);
         QVERIFY2(rig.Stored() == stored.toStdString(), "showing the panel stores nothing");
     }
 
@@ -380,7 +380,7 @@ private slots:
         QCOMPARE(rig.box.shown[0].text, std::string("Please enter a UDP port from 1 to 65535."));
         QCOMPARE(rig.engine->Panel().port, 6000);
         QCOMPARE(rig.socket.openedPort, 6000);
-        QCOMPARE(rig.engine->Panel().alertNotice, true);
+        QCOMPARE(rig.engine->Panel().alertNotices, true);
         QCOMPARE(rig.Stored(), std::string("Port=6000\nInterval=30\n"));
         QVERIFY(rig.dlg->isVisible());
     }
@@ -396,9 +396,9 @@ private slots:
         QCOMPARE(rig.engine->Panel().port, 5514);
         QCOMPARE(rig.socket.openedPort, 5514);
         QCOMPARE(rig.engine->Panel().interval, 0);
-        QCOMPARE(rig.engine->Panel().alertNotice, false);
-        QCOMPARE(rig.engine->Panel().blockNotice, true);
-        QCOMPARE(rig.engine->Panel().sound, false);
+        QCOMPARE(rig.engine->Panel().alertNotices, false);
+        QCOMPARE(rig.engine->Panel().blockNotices, true);
+        QCOMPARE(rig.engine->SoundOn(), false);
         QCOMPARE(rig.Stored(),
                  std::string("Port=5514\nInterval=0\nTimeCheck=0\nTimeCheckMinutes=10\nLaunch on Startup=1\n"));
         QVERIFY(rig.autostart.Exists());
@@ -444,28 +444,28 @@ private slots:
     void timeCheckBoxActsAtOnceAndSetupAppliesItsThreshold() {
         Rig rig(211, "Port=6000\nInterval=10\n");
         rig.Start(0);
-        QCOMPARE(rig.engine->Panel().timeCheck, false);
+        QCOMPARE(rig.engine->Panel().timeCheck.m_enabled, false);
         rig.Child<QCheckBox>("timeCheckBox")->click();
-        QCOMPARE(rig.engine->Panel().timeCheck, true);
+        QCOMPARE(rig.engine->Panel().timeCheck.m_enabled, true);
         QVERIFY(rig.Child<QComboBox>("timeCheckList")->isEnabled());
         QVERIFY2(rig.Stored().find("TimeCheck=1\nTimeCheckMinutes=10\n") != std::string::npos,
                  "the box is kept at once");
         rig.Child<QComboBox>("timeCheckList")->setCurrentIndex(1);
         // only SETUP applies the threshold
-        QCOMPARE(rig.engine->Panel().timeCheckMinutes, 10);
+        QCOMPARE(rig.engine->Panel().timeCheck.m_minutes, 10);
         rig.Click("okButton");
-        QCOMPARE(rig.engine->Panel().timeCheckMinutes, 5);
+        QCOMPARE(rig.engine->Panel().timeCheck.m_minutes, 5);
         QVERIFY(rig.Stored().find("TimeCheck=1\nTimeCheckMinutes=5\n") != std::string::npos);
 
         // The next start runs with it and shows it as kept.
         Rig again(211, rig.Stored());
         again.Start(0);
-        QCOMPARE(again.engine->Panel().timeCheck, true);
-        QCOMPARE(again.engine->Panel().timeCheckMinutes, 5);
+        QCOMPARE(again.engine->Panel().timeCheck.m_enabled, true);
+        QCOMPARE(again.engine->Panel().timeCheck.m_minutes, 5);
         QVERIFY(again.Child<QCheckBox>("timeCheckBox")->isChecked());
         QCOMPARE(again.Child<QComboBox>("timeCheckList")->currentText(), QString("5"));
         again.Child<QCheckBox>("timeCheckBox")->click();
-        QCOMPARE(again.engine->Panel().timeCheck, false);
+        QCOMPARE(again.engine->Panel().timeCheck.m_enabled, false);
         QVERIFY(again.Stored().find("TimeCheck=0\n") != std::string::npos);
     }
 
@@ -478,10 +478,10 @@ private slots:
         rig.Child<QComboBox>("timeCheckList")->setCurrentIndex(0);  // a threshold not applied
         rig.Click("cancelButton");
         QCOMPARE(rig.Child<QComboBox>("timeCheckList")->currentText(), QString("10"));
-        QVERIFY2(rig.Child<QCheckBox>("runAtStartupBox")->isChecked(), "run at startup is on until the first OK");
+        QVERIFY2(!rig.Child<QCheckBox>("runAtStartupBox")->isChecked(), "as stored, never switched on by Cancel");
         QVERIFY(rig.Child<QCheckBox>("alertBox")->isChecked());
         QCOMPARE(rig.Child<QLineEdit>("portEdit")->text(), QString("6000"));
-        QCOMPARE(rig.engine->Panel().alertNotice, true);
+        QCOMPARE(rig.engine->Panel().alertNotices, true);
         QCOMPARE(rig.dlg->IsHidden(), true);
     }
 
