@@ -10,7 +10,7 @@
 #include "notify/dbus/DBusNotifier.h"
 #include "notify/ui/PopupWindow.h"
 #include "platform/posix/CanberraSound.h"
-#include "settings/dbus/FirewallCheck.h"
+#include "firewall/dbus/FirewallCheck.h"
 #include "settings/ui/SettingsWindow.h"
 #include "tray/SystemTray.h"
 

@@ -16,7 +16,7 @@
 #include "platform/FileStore.h"
 #include "platform/HostInfo.h"
 #include "platform/MessageBox.h"
-#include "settings/HostFirewall.h"
+#include "firewall/HostFirewall.h"
 #include "settings/SettingsStore.h"
 
 namespace torvane {

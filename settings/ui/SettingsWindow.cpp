@@ -20,8 +20,8 @@
 #include "tray/SystemTray.h"
 #include "gui/DialogUnits.h"
 #include "decoding/RouterPin.h"
-#include "settings/ui/FirewallPanel.h"
-#include "settings/PortCheck.h"
+#include "firewall/ui/FirewallPanel.h"
+#include "firewall/PortCheck.h"
 #include "settings/PanelTextRules.h"
 #include "gui/TableText.h"
 

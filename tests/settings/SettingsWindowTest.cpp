@@ -33,7 +33,7 @@
 #include "platform/posix/Files.h"
 #include "platform/posix/PosixFileStore.h"
 #include "settings/TempDir.h"
-#include "settings/dbus/FirewallCheck.h"
+#include "firewall/dbus/FirewallCheck.h"
 
 using namespace torvane;
 using namespace torvane::test;
