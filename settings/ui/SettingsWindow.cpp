@@ -13,11 +13,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "settings/ui/AboutBox.h"
-#include "settings/ui/AdvancedBox.h"
-#include "history/ui/HistoryDialog.h"
-#include "history/ui/ArchiveWindow.h"
-#include "tray/SystemTray.h"
 #include "gui/DialogUnits.h"
 #include "decoding/RouterPin.h"
 #include "firewall/ui/FirewallPanel.h"
@@ -118,7 +113,7 @@ void SettingsWindow::BuildButtons(const DialogUnits& du) {
     connect(button("cancelButton", du.Rect(218, 132, 41, 14)), &QPushButton::clicked, this,
             &SettingsWindow::RevertSettings);
     connect(button("advancedButton", du.Rect(27, 132, 60, 14)), &QPushButton::clicked, this,
-            &SettingsWindow::ShowAdvanced);
+            &SettingsWindow::advancedRequested);
     // Only without a tray host, like the line under it.
     m_exitButton = button("exitButton", du.Rect(132, 132, 40, 14));
     m_exitButton->hide();
@@ -128,14 +123,8 @@ void SettingsWindow::BuildButtons(const DialogUnits& du) {
 void SettingsWindow::BuildFirewallPanel(const DialogUnits& du) {
     if (!m_s.firewall) return;
     // Below everything, shown only while the firewall keeps the port closed.
-    // Open port lets in the routers the engine knows: the pinned ones, else the last signed sender.
-    m_s.firewall->SetRouters([this] { return m_engine.RouterAddresses(); });
     m_firewallPanel = new FirewallPanel(*m_s.firewall, m_s.language, this);
     m_firewallPanel->setGeometry(du.Rect(27, 172, 232, 24));
-    connect(m_s.firewall, &FirewallCheck::changed, this, [this] {
-        m_engine.SetFirewall(m_s.firewall->State());
-        RefreshStatusLine();
-    });
     connect(m_firewallPanel, &FirewallPanel::updated, this, [this] { FitHeight(); });
 }
 
@@ -178,61 +167,19 @@ void SettingsWindow::RefreshStatusLine() {
         m_keyLine->setVisible(builtInKey);
         FitHeight();
     }
-    m_s.tray.ChangeTooltip(Text("Main_Window_Title") + "\n" + line + (builtInKey ? "\n" + Text("STA_BuiltInKey") : ""));
+    emit statusShown(line, builtInKey);
 }
 
 void SettingsWindow::CheckFirewall() {
     if (m_s.firewall) m_s.firewall->Check(m_engine.Listening().port);
 }
 
-void SettingsWindow::ShowAdvanced() {
-    if (m_advanced) {
-        m_advanced->raise();
-        m_advanced->activateWindow();
-        return;
-    }
-    // Modal to this window only, and opened without a nested event loop: alerts go on.
-    // The router values as the intake uses them, which are the stored ones unless the file
-    // refused the last change.
-    const Settings kept = m_s.settings.Load();
-    auto* dialog = new AdvancedBox(
-        m_s.language, {kept.routerAddresses, kept.noticeStyle, m_engine.Router()},
-        [this](const std::string& text) { m_s.messageBox.Show(Text("Warn_Title"), text, MessageIcon::Exclamation); },
-        this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_advanced = dialog;
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        const AdvancedBox::Values& values = dialog->Result();
-        // Applied even when the file cannot take them: they then last until the program ends.
-        Settings chosen = m_engine.Panel();
-        chosen.routerAddresses = values.routerAddresses;
-        chosen.noticeStyle = values.noticeStyle;
-        const bool stored = m_s.settings.Store(chosen, {"RouterAddresses", "NoticeStyle"});
-        m_engine.SetRouterPin(values.routerAddresses);
-        // Stored only when changed, so the built-in values stay out of the file; a file that
-        // refused the first save has said so once.
-        if (values.router != m_engine.Router()) {
-            if (stored) m_s.settings.SaveRouterValues(values.router);
-            m_engine.SetRouterValues(values.router);
-            RefreshStatusLine();
-        }
-        if (m_s.applyNoticeStyle) m_s.applyNoticeStyle(values.noticeStyle);
-    });
-    dialog->open();
-}
-
 void SettingsWindow::Open(SocketError bind) {
-    // There is no system menu to extend on Linux desktops.
-    setWindowIcon(ResourceIcon(kIconMain));
     InitSettingsControls();
     m_hidden = false;
-    const int menu = m_s.language.GetResourceId() == kChineseResource ? kMenuChinese : kMenuEnglish;
-    m_s.tray.CreateTrayIcon(Text("Main_Window_Title"), kIconMain, menu);
-    m_s.tray.SetDefaultMenuItem(2);
     RefreshStatusLine();
     CheckFirewall();
     WarnBindFailure(bind);
-    m_s.sound.Play("tada.wav");
     if (m_trayProbe) {
         // A tray host that starts with the session may answer a moment after us.
         m_trayWaits = 8;
@@ -395,8 +342,8 @@ void SettingsWindow::SetNoTray(bool noTray) {
     // The tray host went away while we were hidden in it: come back.
     if (noTray && m_hidden) {
         show();
-        m_s.tray.EnableMenu(false);
         m_hidden = false;
+        emit hiddenChanged(false);
     }
 }
 
@@ -413,7 +360,7 @@ void SettingsWindow::HideToTray() {
     }
     hide();
     m_hidden = true;
-    m_s.tray.EnableMenu(true);
+    emit hiddenChanged(true);
     RefreshStatusLine();
 }
 
@@ -423,10 +370,9 @@ void SettingsWindow::RestoreFromTray() {
         BringToFront();
         return;
     }
-    m_s.sound.Play("start.wav");
     BringToFront();
-    m_s.tray.EnableMenu(false);
     m_hidden = false;
+    emit hiddenChanged(false);
 }
 
 void SettingsWindow::BringToFront() {
@@ -434,41 +380,6 @@ void SettingsWindow::BringToFront() {
     show();
     raise();
     activateWindow();
-}
-
-bool SettingsWindow::RaiseIfOpen(QWidget* box) {
-    if (box == nullptr) return false;
-    box->show();
-    box->raise();
-    box->activateWindow();
-    return true;
-}
-
-void SettingsWindow::ShowAbout() {
-    if (RaiseIfOpen(m_about)) return;
-    auto* about = new AboutBox(m_s.language, this);
-    about->setAttribute(Qt::WA_DeleteOnClose);
-    connect(about, &QDialog::finished, this, [this] { m_s.sound.Play("menu-command.wav"); });
-    m_about = about;
-    about->show();
-}
-
-void SettingsWindow::ShowHistory() {
-    // The archive window when the archive is kept, a window of its own that stays while
-    // alerts come; it is read again each time it is asked for.
-    if (m_engine.ArchiveKept()) {
-        if (!m_archiveWindow) m_archiveWindow = new ArchiveWindow(m_s.language, m_s.archivePath, this);
-        m_archiveWindow->Refresh();
-        RaiseIfOpen(m_archiveWindow);
-        return;
-    }
-    // Owned by this window but not modal; it reads the accepted alerts, so those that
-    // arrive while it is open show at its next refresh.
-    if (RaiseIfOpen(m_history)) return;
-    auto* history = new HistoryDialog(m_s.language, m_engine.History(), this);
-    history->setAttribute(Qt::WA_DeleteOnClose);
-    m_history = history;
-    history->show();
 }
 
 void SettingsWindow::OnTimeCheckClicked() {

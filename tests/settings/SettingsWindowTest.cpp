@@ -19,6 +19,7 @@
 #include "settings/ui/AboutBox.h"
 #include "settings/ui/AdvancedBox.h"
 #include "settings/ui/SettingsWindow.h"
+#include "app/DesktopShell.h"
 #include "platform/qt/QtCallPoster.h"
 #include "history/ui/HistoryDialog.h"
 #include "gui/QtMessageBox.h"
@@ -71,11 +72,7 @@ struct Rig {
                                    .engine = *engine,
                                    .settings = settings,
                                    .udpTable = udpTable,
-                                   .sound = sound,
                                    .messageBox = box,
-                                   .tray = tray,
-                                   .applyNoticeStyle = [this](NoticeStyle style) { styles.push_back(style); },
-                                   .archivePath = {},
                                    .firewall = firewall,
                                    // As the program does it: the file read again, the engine reloaded on it.
                                    .reopenIntake =
@@ -88,8 +85,20 @@ struct Rig {
                                            return true;
                                        }},
             hideAtStart);
+        // The tray, sounds and boxes around the window, as the program builds them.
+        shell = std::make_unique<DesktopShell>(
+            DesktopShellServices{.language = language,
+                                 .engine = *engine,
+                                 .settings = settings,
+                                 .sound = sound,
+                                 .messageBox = box,
+                                 .tray = tray,
+                                 .applyNoticeStyle = [this](NoticeStyle style) { styles.push_back(style); },
+                                 .archivePath = {},
+                                 .firewall = firewall},
+            *dlg);
         if (trayProbe) dlg->SetTrayProbe(std::move(trayProbe));
-        dlg->Open(engine->Start(settings, interfaces, cpu, portForThisRun));
+        shell->Open(engine->Start(settings, interfaces, cpu, portForThisRun));
         QCoreApplication::processEvents();
     }
     std::string Stored() const { return ReadSmallFile(file.Path()).value_or("<none>"); }
@@ -131,6 +140,7 @@ struct Rig {
     QtCallPoster poster;
     std::unique_ptr<AlertEngine> engine;
     std::unique_ptr<SettingsWindow> dlg;
+    std::unique_ptr<DesktopShell> shell;  // gone before the window
 };
 
 // The Advanced box, opened from the window's button.
@@ -495,7 +505,7 @@ private slots:
         QTest::keyClick(rig.dlg.get(), Qt::Key_Escape);
         QCOMPARE(rig.dlg->IsHidden(), true);
         QVERIFY(!rig.dlg->isVisible());
-        rig.dlg->RestoreFromTray();
+        rig.shell->RestoreWindow();
         rig.dlg->close();
         QCOMPARE(rig.dlg->IsHidden(), true);
         QCOMPARE(ended.count(), 0);
@@ -506,11 +516,11 @@ private slots:
         rig.Start(0);
         // Minimised by the window manager: Alert... brings it back, without the restore sound.
         rig.dlg->showMinimized();
-        rig.dlg->RestoreFromTray();
+        rig.shell->RestoreWindow();
         QVERIFY(!(rig.dlg->windowState() & Qt::WindowMinimized));
         QCOMPARE(rig.sound.played.size(), size_t(1));
         rig.dlg->HideToTray();
-        rig.dlg->RestoreFromTray();
+        rig.shell->RestoreWindow();
         QCOMPARE(rig.sound.played.back(), std::string("start.wav"));
         QVERIFY(rig.dlg->isVisible());
         QCOMPARE(rig.tray.menuEnabled, 0);
@@ -702,7 +712,7 @@ private slots:
         QVERIFY2(!late.bind(QHostAddress::AnyIPv4, port), "the program listens on the freed port now");
 
         // Open: the same port again leaves the socket alone.
-        rig.dlg->RestoreFromTray();
+        rig.shell->RestoreWindow();
         rig.Click("okButton");
         QCOMPARE(rig.box.shown.size(), size_t(2));
         QCOMPARE(rig.dlg->IsHidden(), true);
@@ -720,7 +730,7 @@ private slots:
         rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), fields)));
         QCoreApplication::processEvents();
 
-        rig.dlg->ShowHistory();
+        rig.shell->ShowHistory();
         auto* history = rig.dlg->findChild<HistoryDialog*>();
         QVERIFY(history != nullptr);
         QVERIFY(history->isVisible());
@@ -729,7 +739,7 @@ private slots:
         QCOMPARE(history->List()->rowCount(), 2);
         QCOMPARE(history->List()->item(0, 4)->text(), QString("Blaster"));
         QCOMPARE(history->List()->item(1, 4)->text(), QString("Slammer"));
-        rig.dlg->ShowHistory();
+        rig.shell->ShowHistory();
         QCOMPARE(rig.dlg->findChildren<HistoryDialog*>().size(), 1);  // one at a time
 
         // Alerts go on while it is open, and its refresh lists them.
@@ -749,7 +759,7 @@ private slots:
         for (int id : {211, 212}) {
             Rig rig(id);
             rig.Start(0);
-            rig.dlg->ShowAdvanced();  // its texts are children of the window while it is open
+            rig.shell->ShowAdvanced();  // its texts are children of the window while it is open
             const QString language = QString::number(id);
             QVERIFY2(rig.dlg->width() >= 380 && rig.dlg->width() <= 430,
                      qPrintable(language + " width " + QString::number(rig.dlg->width())));
@@ -806,7 +816,7 @@ private slots:
     void aboutShowsItsTextsAndSoundsAfterClosing() {
         Rig rig;
         rig.Start(0);
-        rig.dlg->ShowAbout();
+        rig.shell->ShowAbout();
         auto* about = rig.dlg->findChild<AboutBox*>();
         QVERIFY(about != nullptr);
         QVERIFY2(QApplication::activeModalWidget() == nullptr, "the About box holds no event loop");
@@ -814,7 +824,7 @@ private slots:
         QString version;
         if (const auto* label = about->findChild<QLabel*>("nameLabel")) version = label->text();
         const std::string soundWhileOpen = rig.sound.played.back();
-        rig.dlg->ShowAbout();
+        rig.shell->ShowAbout();
         QCOMPARE(rig.dlg->findChildren<AboutBox*>().size(), 1);  // one at a time
         auto* ok = about->findChild<QPushButton*>("okButton");
         const bool okFound = ok != nullptr;
