@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -9,7 +8,6 @@
 #include "lang/LanguageTable.h"
 #include "platform/HostInfo.h"
 #include "platform/MessageBox.h"
-#include "platform/System.h"
 #include "settings/SettingsStore.h"
 
 class QCheckBox;
