@@ -395,6 +395,22 @@ private slots:
         QVERIFY(rig.dlg->isVisible());
     }
 
+    // Switches written by hand show as the engine runs with them, and OK keeps them so.
+    void panelShowsTheStoredSwitches() {
+        Rig rig(211, "Port=6000\nInterval=10\nAlertNotices=0\nBlockNotices=0\nLaunch on Startup=0\n");
+        rig.Start(0);
+        QVERIFY(!rig.Child<QCheckBox>("alertBox")->isChecked());
+        QVERIFY(!rig.Child<QCheckBox>("blockBox")->isChecked());
+        QVERIFY(!rig.Child<QCheckBox>("runAtStartupBox")->isChecked());
+        QVERIFY(rig.Child<QCheckBox>("soundBox")->isChecked());
+        rig.Click("okButton");
+        QCOMPARE(rig.engine->Panel().alertNotices, false);
+        QCOMPARE(rig.engine->Panel().blockNotices, false);
+        QCOMPARE(rig.engine->Panel().launchOnStartup, false);
+        QVERIFY(rig.Stored().find("AlertNotices=0\nBlockNotices=0\n") != std::string::npos);
+        QVERIFY(!rig.autostart.Exists());
+    }
+
     void setupAppliesAndStoresEverythingThenHides() {
         Rig rig;
         rig.Start(0);
