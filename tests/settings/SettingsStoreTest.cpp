@@ -26,6 +26,22 @@ Settings PortAndInterval(int port, int interval) {
     return settings;
 }
 
+// Every member away from its default.
+Settings EveryMemberChanged() {
+    Settings changed;
+    changed.port = 5514;
+    changed.interval = 30;
+    changed.launchOnStartup = false;
+    changed.routerAddresses = "10.0.0.1, 10.0.0.2";
+    changed.noticeStyle = NoticeStyle::Desktop;
+    changed.alertNotices = false;
+    changed.blockNotices = false;
+    changed.archiveDays = 0;
+    changed.archiveMaxMB = 7;
+    changed.timeCheck = {.m_enabled = true, .m_minutes = 30};
+    return changed;
+}
+
 class SettingsTest : public ::testing::Test {
 protected:
     std::string SettingsText() const { return ReadSmallFile(file.Path()).value_or("<missing>"); }
@@ -55,17 +71,7 @@ TEST_F(SettingsTest, FirstStartStoresPortAndIntervalSoTheSecondStartKeepsTheFilt
 
 // Each key reads back what it writes, so no row writes one setting and reads another.
 TEST(SettingsTable, EveryKeyReadsBackWhatItWrites) {
-    Settings changed;
-    changed.port = 5514;
-    changed.interval = 30;
-    changed.launchOnStartup = false;
-    changed.routerAddresses = "10.0.0.1, 10.0.0.2";
-    changed.noticeStyle = NoticeStyle::Desktop;
-    changed.alertNotices = false;
-    changed.blockNotices = false;
-    changed.archiveDays = 0;
-    changed.archiveMaxMB = 7;
-    changed.timeCheck = {.m_enabled = true, .m_minutes = 30};
+    const Settings changed = EveryMemberChanged();
     ASSERT_NE(changed, Settings{}) << "every member differs from its default";
     for (std::size_t i = 0; i < std::size(kSettingRules); ++i) {
         const char* key = kSettingRules[i].key;
@@ -101,25 +107,15 @@ TEST(SettingsTable, EveryUnusableValueReadsAsTheDefault) {
 // A whole Settings value goes through the real file and comes back, beside a line of the user's.
 TEST_F(SettingsTest, EverySettingSurvivesTheFile) {
     ASSERT_TRUE(WriteFileAtomically(file.Path(), "; mine\n"));
-    Settings changed;
-    changed.port = 5514;
-    changed.interval = 150;
-    changed.launchOnStartup = false;
-    changed.routerAddresses = "10.0.0.1;10.0.0.2";
-    changed.noticeStyle = NoticeStyle::Desktop;
-    changed.alertNotices = false;
-    changed.blockNotices = false;
-    changed.archiveDays = 7;
-    changed.archiveMaxMB = 0;
-    changed.timeCheck = {.m_enabled = true, .m_minutes = 1};
+    const Settings changed = EveryMemberChanged();
     ASSERT_TRUE(settings.Store(
         changed, {"Port", "Interval", "Launch on Startup", "RouterAddresses", "NoticeStyle", "AlertNotices",
                   "BlockNotices", "ArchiveDays", "ArchiveMaxMB", "TimeCheck", "TimeCheckMinutes"}));
     EXPECT_EQ(settings.Load(), changed);
     EXPECT_EQ(SettingsText(),
-              "; mine\nPort=5514\nInterval=150\nLaunch on Startup=0\nRouterAddresses=10.0.0.1;10.0.0.2\n"
-              "NoticeStyle=desktop\nAlertNotices=0\nBlockNotices=0\nArchiveDays=7\nArchiveMaxMB=0\nTimeCheck=1\n"
-              "TimeCheckMinutes=1\n");
+              "; mine\nPort=5514\nInterval=30\nLaunch on Startup=0\nRouterAddresses=10.0.0.1, 10.0.0.2\n"
+              "NoticeStyle=desktop\nAlertNotices=0\nBlockNotices=0\nArchiveDays=0\nArchiveMaxMB=7\nTimeCheck=1\n"
+              "TimeCheckMinutes=30\n");
 }
 
 TEST_F(SettingsTest, SavedValuesSurviveARestartAndKeepOtherValues) {
