@@ -56,15 +56,14 @@ public:
 
     // The start-up steps of both modes: reads the stored settings (a port given for this run
     // only, when not 0, wins over the stored one) and the router values, pins the router
-    // addresses, computes the host identity, loads the history and opens the socket. Returns the bind result. A
-    // settings file that exists but cannot be read keeps the intake closed (IntakeClosed): it may hold the router's key
-    // and addresses.
+    // addresses, computes the host identity, loads the history and opens the socket. Returns
+    // the bind result. A settings file that exists but cannot be read keeps the intake closed
+    // (IntakeClosed): it may hold the router's key and addresses.
     SocketError Start(const SettingsStore& stored, INetworkInterfaces& interfaces, ICpuId& cpu, int portOverride = 0);
-    // Follows the stored settings and router values again while running, and the port
-    // (unless one was given for this run), moving the socket only
-    // when the port changed. Returns the result of that move; a failed one keeps listening
-    // on the old port. A closed intake opens; a settings file that cannot be read changes
-    // nothing (see SettingsStore::Unreadable).
+    // Follows the stored settings and router values again while running, and the port (unless
+    // one was given for this run), moving the socket only when the port changed. Returns the
+    // result of that move; a failed one keeps listening on the old port. A closed intake
+    // opens; a settings file that cannot be read changes nothing (see SettingsStore::Unreadable).
     SocketError Reload(const SettingsStore& stored, int portOverride = 0);
     // One slice of the drain, its accepted alerts handed to the history writer; while
     // datagrams wait, the next slice is posted behind whatever else the event loop has to
