@@ -35,7 +35,7 @@
 #include "platform/qt/QtTranslations.h"
 #include "platform/qt/QtUdpSocket.h"
 #include "res/Resources.h"
-#include "settings/dbus/FirewallCheck.h"
+#include "firewall/dbus/FirewallCheck.h"
 #include "settings/PanelTextRules.h"
 
 namespace torvane {

@@ -9,8 +9,10 @@ namespace torvane {
 namespace {
 
 ArchiveRetention StoredRetention(const SettingsStore& settings) {
+    const Settings stored = settings.Load();
     ArchiveRetention retention;
-    settings.LoadArchiveLimits(retention.days, retention.maxMegabytes);
+    retention.days = stored.archiveDays;
+    retention.maxMegabytes = stored.archiveMaxMB;
     return retention;
 }
 

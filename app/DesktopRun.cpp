@@ -37,30 +37,38 @@ DesktopRun::DesktopRun(const LanguageTable& language, AppPlatform& platform, boo
                                .engine = *m_engine,
                                .settings = platform.settings,
                                .udpTable = m_udpTable,
-                               .sound = m_sound,
                                .messageBox = platform.messageBox,
-                               .tray = m_tray,
-                               .applyNoticeStyle = [this](NoticeStyle chosen) { m_style = chosen; },
-                               .archivePath = ArchivePath(),
                                .firewall = &m_firewall,
                                .reopenIntake = [this] { return m_p.ReopenIntake(*m_engine, m_portOverride); }},
         hideAtStart);
+    m_shell = std::make_unique<DesktopShell>(
+        DesktopShellServices{.language = language,
+                             .engine = *m_engine,
+                             .settings = platform.settings,
+                             .sound = m_sound,
+                             .messageBox = platform.messageBox,
+                             .tray = m_tray,
+                             .applyNoticeStyle = [this](NoticeStyle chosen) { m_style = chosen; },
+                             .archivePath = ArchivePath(),
+                             .firewall = &m_firewall},
+        *m_window);
     m_window->SetTrayProbe([this] { return m_tray.ShownBy(m_host.Current()); });
     QObject::connect(m_window.get(), &SettingsWindow::exitRequested, QCoreApplication::instance(),
                      [] { QCoreApplication::exit(0); });
 }
 
 DesktopRun::~DesktopRun() {
-    // The window first, then the engine, whose history writer writes every alert still
-    // queued; the notifiers, tray and sound it used go after it.
+    // The shell and the window first, then the engine, whose history writer writes every
+    // alert still queued; the notifiers, tray and sound it used go after it.
+    m_shell.reset();
     m_window.reset();
     m_engine.reset();
 }
 
 SystemTray::Actions DesktopRun::TrayActions() {
-    return {.about = [this] { m_window->ShowAbout(); },
-            .showWindow = [this] { m_window->RestoreFromTray(); },
-            .history = [this] { m_window->ShowHistory(); },
+    return {.about = [this] { m_shell->ShowAbout(); },
+            .showWindow = [this] { m_shell->RestoreWindow(); },
+            .history = [this] { m_shell->ShowHistory(); },
             .exit = [] { QCoreApplication::exit(0); },
             .recall = [this] { m_engine->RecallFromTray(); }};
 }
@@ -92,9 +100,9 @@ void DesktopRun::Start(SingleInstance& instance, int portOverride) {
     if (!instance.Note().empty()) std::cerr << "torvane-alert: " << instance.Note() << std::endl;
 
     m_portOverride = portOverride;
-    m_style = m_p.settings.LoadNoticeStyle();
+    m_style = m_p.settings.Load().noticeStyle;
     const SocketError bind = m_p.StartEngine(*m_engine, portOverride);
-    m_window->Open(bind);
+    m_shell->Open(bind);
     m_popup.SetUpSkin();
     m_tray.OnHost(m_host.Current());
 }

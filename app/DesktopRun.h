@@ -4,20 +4,22 @@
 #include <memory>
 
 #include "app/AppPlatform.h"
+#include "app/DesktopShell.h"
 #include "app/SingleInstance.h"
 #include "notify/NewestNoticeNotifier.h"
 #include "notify/NoticeStyleChoice.h"
 #include "notify/dbus/DBusNotifier.h"
 #include "notify/ui/PopupWindow.h"
 #include "platform/posix/CanberraSound.h"
-#include "settings/dbus/FirewallCheck.h"
+#include "firewall/dbus/FirewallCheck.h"
 #include "settings/ui/SettingsWindow.h"
 #include "tray/SystemTray.h"
 
 namespace torvane {
 
 // The run with windows: the tray icon and its menu, the notices on the desktop (pop-up or
-// notification service) and the settings window, around the run's one engine.
+// notification service), the settings window and the shell of tray, sounds and boxes
+// around it, around the run's one engine.
 class DesktopRun {
 public:
     DesktopRun(const LanguageTable& language, AppPlatform& platform, bool hideAtStart);
@@ -38,6 +40,7 @@ private:
     // Made after the parts they use, and gone before them (see the destructor).
     std::unique_ptr<AlertEngine> m_engine;
     std::unique_ptr<SettingsWindow> m_window;
+    std::unique_ptr<DesktopShell> m_shell;
     ProcUdpTable m_udpTable;
     CanberraSound m_sound;
     SystemTray m_tray;

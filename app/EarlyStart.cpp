@@ -25,7 +25,7 @@ void StartEarly(EarlyStart& start, const SettingsFile& file, int portOverride) {
     struct stat st {};
     start.secretExposed = start.settings == SettingsFile::State::Read && ::stat(file.Path().c_str(), &st) == 0 &&
                           SecretReadableByOthers(values, st.st_mode);
-    start.port = static_cast<std::uint16_t>(portOverride != 0 ? portOverride : StoredPort(values));
+    start.port = static_cast<std::uint16_t>(portOverride != 0 ? portOverride : ReadSettings(values).port);
     if (start.settings != SettingsFile::State::Unreadable) start.bind = start.socket.Open(start.port, nullptr);
     const bool couldBindLow = MayBindLowPorts();
     if (DropCapabilities(start.dropFailure)) start.lowPortsGivenUp = couldBindLow;

@@ -36,7 +36,7 @@ AlertEngine::AlertEngine(EngineServices s)
           s.files, &s.poster),
       m_composer({.language = s.language,
                   .receiver = m_state,
-                  .interval = m_settings.m_interval,
+                  .interval = m_settings.interval,
                   .clock = s.clock,
                   .timers = s.timers,
                   .notifier = s.notifier,
@@ -44,7 +44,7 @@ AlertEngine::AlertEngine(EngineServices s)
                   .sound = s.sound,
                   .history = m_historyLog}),
       m_archiveFeed(s.clock),
-      m_receiver({.socket = s.socket, .poster = s.poster, .clock = s.clock}, m_state, m_settings.m_timeCheck, m_router,
+      m_receiver({.socket = s.socket, .poster = s.poster, .clock = s.clock}, m_state, m_settings.timeCheck, m_router,
                  m_composer, &m_outcomes),
       m_archivePath(std::move(s.archivePath)),
       m_archiveRetention(s.archiveRetention) {
@@ -70,7 +70,7 @@ SocketError AlertEngine::Start(const SettingsStore& stored, INetworkInterfaces& 
     m_adapters = interfaces.ListAdapters();
     m_cpuEdx = cpu.FeatureWordEdx();
     if (stored.Unreadable()) m_closedFor = stored.Path();
-    LoadSettings(stored, portOverride);
+    TakeSettings(stored.LoadAtStart(), stored, portOverride);
     if (m_adapters) m_receiver.SetOwnSubnets(OwnIpv4Subnets(*m_adapters));
     m_historyLog.LoadHistory();
     if (!m_archivePath.empty()) {
@@ -93,59 +93,45 @@ SocketError AlertEngine::Start(const SettingsStore& stored, INetworkInterfaces& 
         }
         FlushArchive();
     }
-    return ListenOn(m_settings.m_port);
+    return ListenOn(m_settings.port);
 }
 
-void AlertEngine::LoadSettings(const SettingsStore& stored, int portOverride) {
-    m_settings.m_port = stored.LoadPortAndInterval(m_settings.m_interval);
-    if (portOverride != 0) m_settings.m_port = portOverride;
-    m_settings.m_timeCheck = stored.LoadTimeCheck();
-    SetRouterPin(stored.LoadRouterAddresses());
+void AlertEngine::TakeSettings(Settings settings, const SettingsStore& stored, int portOverride) {
+    if (portOverride != 0) settings.port = portOverride;
+    m_settings = std::move(settings);
+    SetRouterPin(m_settings.routerAddresses);
     // Read afresh: a value taken out of the file goes back to the built-in one.
     RouterValues router;
     std::vector<std::string> malformed;
     stored.LoadRouterValues(router, &malformed);
     if (!malformed.empty()) WarnText(MalformedRouterValuesText(m_language, malformed));
     SetRouterValues(router);
-    const NoticeSwitches switches = stored.LoadNoticeSwitches();
-    m_state.m_alertNotice = switches.alert;
-    m_state.m_blockNotice = switches.block;
+    m_state.m_alertNotice = m_settings.alertNotices;
+    m_state.m_blockNotice = m_settings.blockNotices;
 }
 
-PanelValues AlertEngine::Panel() const {
-    return {.port = m_settings.m_port,
-            .interval = m_settings.m_interval,
-            .timeCheck = m_settings.m_timeCheck.m_enabled,
-            .timeCheckMinutes = m_settings.m_timeCheck.m_minutes,
-            .alertNotice = m_state.m_alertNotice,
-            .blockNotice = m_state.m_blockNotice,
-            .sound = m_state.m_soundOn,
-            .runAtStartup = m_state.m_runAtStartup};
-}
-
-AlertEngine::PanelApplied AlertEngine::ApplyPanel(const PanelValues& values) {
-    m_state.m_alertNotice = values.alertNotice;
-    m_state.m_blockNotice = values.blockNotice;
-    m_state.m_soundOn = values.sound;
-    m_state.m_runAtStartup = values.runAtStartup;
+AlertEngine::PanelApplied AlertEngine::ApplyPanel(const Settings& settings) {
     PanelApplied applied;
     // A port that failed to open is tried again even when the number stays.
-    if (values.port != m_settings.m_port || !m_receiver.m_socket.IsOpen()) {
+    if (settings.port != m_settings.port || !m_receiver.m_socket.IsOpen()) {
         applied.reopened = true;
-        applied.bind = ListenOn(values.port);
+        applied.bind = ListenOn(settings.port);
     }
-    m_settings.m_interval = values.interval;
-    m_settings.m_timeCheck.m_minutes = CheckedTimeCheckMinutes(values.timeCheckMinutes);
-    SetTimeCheck(values.timeCheck);
+    const int port = m_settings.port;
+    m_settings = settings;
+    m_settings.port = port;
+    m_settings.timeCheck.m_minutes = CheckedTimeCheckMinutes(settings.timeCheck.m_minutes);
+    m_state.m_alertNotice = m_settings.alertNotices;
+    m_state.m_blockNotice = m_settings.blockNotices;
     return applied;
 }
 
 void AlertEngine::SetTimeCheck(bool on) {
-    m_settings.m_timeCheck.m_enabled = on;
+    m_settings.timeCheck.m_enabled = on;
 }
 
 SocketError AlertEngine::ListenOn(int port) {
-    m_settings.m_port = port;
+    m_settings.port = port;
     if (IntakeClosed()) {
         m_receiver.m_socket.KeepClosed(static_cast<std::uint16_t>(port));
         return SocketError::None;
@@ -177,10 +163,10 @@ void AlertEngine::SyncArchive() {
 SocketError AlertEngine::Reload(const SettingsStore& stored, int portOverride) {
     if (stored.Unreadable()) return SocketError::None;
     m_closedFor.clear();
-    const int before = m_settings.m_port;
-    LoadSettings(stored, portOverride);
-    const SocketError error = m_receiver.m_socket.Rebind(static_cast<std::uint16_t>(m_settings.m_port));
-    if (error != SocketError::None && m_receiver.m_socket.IsOpen()) m_settings.m_port = before;
+    const int before = m_settings.port;
+    TakeSettings(stored.Load(), stored, portOverride);
+    const SocketError error = m_receiver.m_socket.Rebind(static_cast<std::uint16_t>(m_settings.port));
+    if (error != SocketError::None && m_receiver.m_socket.IsOpen()) m_settings.port = before;
     return error;
 }
 
@@ -230,6 +216,7 @@ std::string RouterPinErrorText(const LanguageTable& language, const RouterPin& p
 }
 
 void AlertEngine::SetRouterPin(const std::string& stored) {
+    m_settings.routerAddresses = stored;
     std::vector<std::string> invalid;
     m_state.m_routerPin = ParseRouterAddresses(stored, &invalid);
     m_state.m_counters.routerPinErrors = invalid.size();
@@ -289,7 +276,7 @@ std::string AlertEngine::ServiceStatusLine() const {
 
 std::string AlertEngine::StatusLine() const {
     if (IntakeClosed())
-        return m_language.GetText("STA_NotListening") + " " + std::to_string(m_settings.m_port) + ": " +
+        return m_language.GetText("STA_NotListening") + " " + std::to_string(m_settings.port) + ": " +
                SettingsWarningText(m_language, "STA_SettingsUnreadable", m_closedFor);
     std::string line = torvane::StatusLine(m_language, m_receiver.m_socket.Listen(),
                                            LastAlertText(m_clock, m_state.m_counters.lastAlertUnix));

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "decoding/ReceiverState.h"
-#include "decoding/TimeCheckSettings.h"
 #include "history/HistoryLog.h"
 #include "history/archive/ArchiveFeed.h"
 #include "history/archive/ArchiveWriter.h"
@@ -17,9 +16,8 @@
 #include "platform/FileStore.h"
 #include "platform/HostInfo.h"
 #include "platform/MessageBox.h"
-#include "settings/HostFirewall.h"
+#include "firewall/HostFirewall.h"
 #include "settings/SettingsStore.h"
-#include "settings/SettingValues.h"
 
 namespace torvane {
 
@@ -29,25 +27,6 @@ enum class WarningPlace { Window, Headless };
 
 // The language key of the warning for a failed bind, or nullptr for no failure.
 const char* BindFailureKey(SocketError error, WarningPlace place);
-
-// The values of the settings panel that the core reads.
-struct AlertSettings {
-    int m_port = kDefaultPort;
-    int m_interval = kDefaultInterval;  // repeat threshold in seconds, 0 = none
-    TimeCheckSettings m_timeCheck;
-};
-
-// What the settings panel shows and sets.
-struct PanelValues {
-    int port = kDefaultPort;
-    int interval = kDefaultInterval;  // repeat threshold in seconds, 0 = none
-    bool timeCheck = false;
-    int timeCheckMinutes = kDefaultTimeCheckMinutes;
-    bool alertNotice = true;
-    bool blockNotice = true;
-    bool sound = true;
-    bool runAtStartup = true;
-};
 
 // What the engine works with, all owned elsewhere.
 struct EngineServices {
@@ -75,18 +54,16 @@ class AlertEngine {
 public:
     explicit AlertEngine(EngineServices services);
 
-    // The start-up steps of both modes: reads the stored port, interval and clock check (a port given
-    // for this run only, when not 0, wins over the stored one) and the router addresses to
-    // pin and the router values, computes the host identity, loads the history and opens the
-    // socket. Returns the bind result. A settings file that exists but cannot be read keeps the
-    // intake closed (IntakeClosed): it may hold the router's key and addresses.
+    // The start-up steps of both modes: reads the stored settings (a port given for this run
+    // only, when not 0, wins over the stored one) and the router values, pins the router
+    // addresses, computes the host identity, loads the history and opens the socket. Returns
+    // the bind result. A settings file that exists but cannot be read keeps the intake closed
+    // (IntakeClosed): it may hold the router's key and addresses.
     SocketError Start(const SettingsStore& stored, INetworkInterfaces& interfaces, ICpuId& cpu, int portOverride = 0);
-    // Follows the stored settings again while running: interval, clock check, router addresses
-    // and values,
-    // notice switches, and the port (unless one was given for this run), moving the socket only
-    // when the port changed. Returns the result of that move; a failed one keeps listening
-    // on the old port. A closed intake opens; a settings file that cannot be read changes
-    // nothing (see SettingsStore::Unreadable).
+    // Follows the stored settings and router values again while running, and the port (unless
+    // one was given for this run), moving the socket only when the port changed. Returns the
+    // result of that move; a failed one keeps listening on the old port. A closed intake
+    // opens; a settings file that cannot be read changes nothing (see SettingsStore::Unreadable).
     SocketError Reload(const SettingsStore& stored, int portOverride = 0);
     // One slice of the drain, its accepted alerts handed to the history writer; while
     // datagrams wait, the next slice is posted behind whatever else the event loop has to
@@ -100,18 +77,22 @@ public:
     // follower outlives the engine.
     void FollowOutcomes(ILineOutcomes& follower) { m_outcomes.followers.push_back(&follower); }
 
-    // The settings panel's values as the engine runs with them.
-    PanelValues Panel() const;
-    // Takes the panel's values. The socket moves when the port changed, and is tried again
+    // The settings as the engine runs with them, which the panel shows: the stored ones
+    // unless the panel or a port for this run changed them.
+    const Settings& Panel() const { return m_settings; }
+    // Takes the panel's settings. The socket moves when the port changed, and is tried again
     // when it is not open; reopened says so, bind is that attempt's result.
     struct PanelApplied {
         bool reopened = false;
         SocketError bind = SocketError::None;
     };
-    PanelApplied ApplyPanel(const PanelValues& values);
+    PanelApplied ApplyPanel(const Settings& settings);
     // The time-check box acts at once, before the panel is applied.
     void SetTimeCheck(bool on);
-    const TimeCheckSettings& TimeCheck() const { return m_settings.m_timeCheck; }
+    const TimeCheckSettings& TimeCheck() const { return m_settings.timeCheck; }
+    // The panel's sound switch; it is not stored and lasts until the program ends.
+    bool SoundOn() const { return m_state.m_soundOn; }
+    void SetSoundOn(bool on) { m_state.m_soundOn = on; }
     // Opens the socket on port, as set; the result of the bind. While the intake is closed
     // the port is only noted.
     SocketError ListenOn(int port);
@@ -119,9 +100,9 @@ public:
     // that file.
     bool IntakeClosed() const { return !m_closedFor.empty(); }
     const std::string& ClosedFor() const { return m_closedFor; }
-    // Pins to the routers of a RouterAddresses value as stored, at start and whenever the
-    // setting is read again: the valid entries pin, the others are counted and named once
-    // in a warning.
+    // Pins to the routers of a RouterAddresses value as stored, at start, whenever the
+    // setting is read again and when the Advanced box sets it: the valid entries pin, the
+    // others are counted and named once in a warning.
     void SetRouterPin(const std::string& stored);
     const RouterPin& Pin() const { return m_state.m_routerPin; }
     // The key, vector and suffixes the intake signs and checks with; the engine owns them.
@@ -170,7 +151,8 @@ public:
     const FirewallState& Firewall() const { return m_firewall; }
 
 private:
-    void LoadSettings(const SettingsStore& stored, int portOverride);
+    // Runs with settings (port: portOverride when not 0) and the stored router values.
+    void TakeSettings(Settings settings, const SettingsStore& stored, int portOverride);
     void Warn(const char* key);
     void WarnText(const std::string& text);
 
@@ -184,7 +166,7 @@ private:
     IMessageBox& m_warnings;
     std::vector<std::pair<int, std::function<void()>>> m_drainFollowers;
     int m_lastFollower = 0;
-    AlertSettings m_settings;
+    Settings m_settings;
     ReceiverState m_state;
     HistoryLog m_historyLog;
     NoticeComposer m_composer;

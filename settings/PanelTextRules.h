@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/SettingValues.h"
+#include "settings/Settings.h"
 
 // The settings panel's text rules, kept apart from the widgets.
 namespace torvane {

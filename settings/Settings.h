@@ -6,31 +6,57 @@
 #include <string_view>
 
 #include "decoding/TimeCheckSettings.h"
-#include "settings/SettingValues.h"
 #include "settings/SettingsFile.h"
 
+// The one home of the stored settings: their typed value with its defaults (Settings), and
+// how each is stored and checked (kSettingRules). A new setting is a member and a row here.
 namespace torvane {
 
 // How notices reach the user: the skinned pop-up, or the desktop's notification service.
 enum class NoticeStyle { Popup, Desktop };
 
 // Every setting of settings.ini but the router values (see kRouterValueRules), typed; the
-// member initialisers are the defaults. kSettingRules says how each is stored and checked.
+// member initialisers are the defaults, and a stored text that fails its check reads as them.
 struct Settings {
-    int port = kDefaultPort;
-    int interval = kDefaultInterval;  // seconds of the repeat filter, 0 = none
+    int port = 514;
+    int interval = 10;  // seconds of the repeat filter, 0 = none
     bool launchOnStartup = true;
     std::string routerAddresses;  // empty: signed lines from any sender
     NoticeStyle noticeStyle = NoticeStyle::Popup;
     bool alertNotices = true;  // "ATK" lines
     bool blockNotices = true;  // "BLK" lines
-    int archiveDays = kDefaultArchiveDays;
-    int archiveMaxMB = kDefaultArchiveMaxMB;
-    bool timeCheck = false;
-    int timeCheckMinutes = kDefaultTimeCheckMinutes;
+    // How long the alert archive keeps alerts and how large it may grow; 0 switches a limit off.
+    int archiveDays = 365;
+    int archiveMaxMB = 1024;
+    // TimeCheck and TimeCheckMinutes, as the intake's clock check takes them.
+    TimeCheckSettings timeCheck;
 
     bool operator==(const Settings&) const = default;
 };
+
+// The one rule for which ports a socket can bind.
+inline constexpr int kPortMin = 1;
+inline constexpr int kPortMax = 65535;
+constexpr bool IsValidPort(long port) {
+    return port >= kPortMin && port <= kPortMax;
+}
+
+// A stored interval above this (or below 0) was not written by the program.
+inline constexpr long kIntervalMax = 86400;
+inline constexpr long kArchiveDaysMax = 36500;
+inline constexpr long kArchiveMaxMBMax = 1048576;
+
+// value when it lies in 0..max, else fallback.
+constexpr int CheckedLimit(long value, long max, int fallback) {
+    return value >= 0 && value <= max ? static_cast<int>(value) : fallback;
+}
+
+// A threshold that is not one of the panel's choices reads as the default.
+constexpr int CheckedTimeCheckMinutes(long minutes) {
+    for (const int choice : kTimeCheckMinuteChoices)
+        if (choice == minutes) return choice;
+    return TimeCheckSettings{}.m_minutes;
+}
 
 // One setting: its key, how its stored text is checked into Settings (a text that fails the
 // check gives the default, never an error), and how its value is written.
@@ -54,15 +80,14 @@ inline long SettingNumberOr(std::string_view text, long fallback) {
 inline constexpr SettingRule kSettingRules[] = {
     {"Port",
      [](Settings& s, std::string_view t) {
-         const long port = SettingNumberOr(t, kDefaultPort);
-         s.port = IsValidPort(port) ? static_cast<int>(port) : kDefaultPort;
+         const long port = SettingNumberOr(t, -1);
+         s.port = IsValidPort(port) ? static_cast<int>(port) : Settings{}.port;
      },
      [](const Settings& s) { return std::to_string(s.port); }},
     // A file without the key was written before the filter could be set: no filter.
     {"Interval",
      [](Settings& s, std::string_view t) {
-         const long interval = SettingNumberOr(t, -1);
-         s.interval = interval >= 0 && interval <= kIntervalMax ? static_cast<int>(interval) : kDefaultInterval;
+         s.interval = CheckedLimit(SettingNumberOr(t, -1), kIntervalMax, Settings{}.interval);
      },
      [](const Settings& s) { return std::to_string(s.interval); }, "0"},
     // A value that is no number counts as on, as a new key does.
@@ -82,22 +107,20 @@ inline constexpr SettingRule kSettingRules[] = {
      [](const Settings& s) { return SettingFlag(s.blockNotices); }},
     {"ArchiveDays",
      [](Settings& s, std::string_view t) {
-         s.archiveDays = CheckedArchiveLimit(SettingNumberOr(t, -1), kArchiveDaysMax, kDefaultArchiveDays);
+         s.archiveDays = CheckedLimit(SettingNumberOr(t, -1), kArchiveDaysMax, Settings{}.archiveDays);
      },
      [](const Settings& s) { return std::to_string(s.archiveDays); }},
     {"ArchiveMaxMB",
      [](Settings& s, std::string_view t) {
-         s.archiveMaxMB = CheckedArchiveLimit(SettingNumberOr(t, -1), kArchiveMaxMBMax, kDefaultArchiveMaxMB);
+         s.archiveMaxMB = CheckedLimit(SettingNumberOr(t, -1), kArchiveMaxMBMax, Settings{}.archiveMaxMB);
      },
      [](const Settings& s) { return std::to_string(s.archiveMaxMB); }},
     // Only "1" turns the clock check on: it refuses lines, so a damaged value leaves it off.
-    {"TimeCheck", [](Settings& s, std::string_view t) { s.timeCheck = t == "1"; },
-     [](const Settings& s) { return SettingFlag(s.timeCheck); }},
+    {"TimeCheck", [](Settings& s, std::string_view t) { s.timeCheck.m_enabled = t == "1"; },
+     [](const Settings& s) { return SettingFlag(s.timeCheck.m_enabled); }},
     {"TimeCheckMinutes",
-     [](Settings& s, std::string_view t) {
-         s.timeCheckMinutes = CheckedTimeCheckMinutes(SettingNumberOr(t, kDefaultTimeCheckMinutes));
-     },
-     [](const Settings& s) { return std::to_string(CheckedTimeCheckMinutes(s.timeCheckMinutes)); }},
+     [](Settings& s, std::string_view t) { s.timeCheck.m_minutes = CheckedTimeCheckMinutes(SettingNumberOr(t, -1)); },
+     [](const Settings& s) { return std::to_string(CheckedTimeCheckMinutes(s.timeCheck.m_minutes)); }},
 };
 
 // The settings that values hold, the defaults for the rest.

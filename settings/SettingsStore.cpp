@@ -14,47 +14,26 @@ void SettingsStore::WarnUnreadableOnce() const {
     if (m_warn) m_warn("Settings_Read_Msg");
 }
 
-int SettingsStore::LoadPortAndInterval(int& interval) const {
+Settings SettingsStore::LoadAtStart() const {
     m_file.RemoveStaleTemporaries();
     SettingValues values;
     switch (m_file.Read(values)) {
         case SettingsFile::State::Missing:
-            // Store the interval with the port, or the next start would read it as 0 (no filter).
             m_file.Set(WriteSettings(Settings{}, {"Port", "Interval"}));
-            return kDefaultPort;
+            return Settings{};
         case SettingsFile::State::Unreadable:
             // The user's values are still in there: run on the built-in ones, write nothing.
             WarnUnreadableOnce();
-            return kDefaultPort;
+            return Settings{};
         case SettingsFile::State::Read:
             break;
     }
-    interval = ReadSettings(values).interval;
-    return StoredPort(values);
-}
-
-int StoredPort(const SettingValues& values) {
-    return ReadSettings(values).port;
+    return ReadSettings(values);
 }
 
 bool SettingsStore::Unreadable() const {
     SettingValues values;
     return m_file.Read(values) == SettingsFile::State::Unreadable;
-}
-
-int SettingsStore::LoadLaunchOnStartup() const {
-    SettingValues values;
-    switch (m_file.Read(values)) {
-        case SettingsFile::State::Missing:
-            m_file.Set(WriteSettings(Settings{}, {"Launch on Startup"}));
-            return 1;
-        case SettingsFile::State::Unreadable:
-            WarnUnreadableOnce();
-            return 1;
-        case SettingsFile::State::Read:
-            break;
-    }
-    return ReadSettings(values).launchOnStartup ? 1 : 0;
 }
 
 Settings SettingsStore::Load() const {
@@ -69,13 +48,6 @@ bool SettingsStore::Store(const Settings& settings, std::initializer_list<std::s
         return false;
     }
     return m_file.Set(WriteSettings(settings, keys));
-}
-
-bool SettingsStore::SavePortAndInterval(int port, int interval) const {
-    Settings settings;
-    settings.port = port;
-    settings.interval = interval;
-    return Store(settings, {"Port", "Interval"});
 }
 
 void SettingsStore::SetAutostart(bool on) const {
@@ -117,44 +89,6 @@ bool SettingsStore::SaveRouterValues(const RouterValues& router) const {
     for (const RouterValueRule& rule : kRouterValueRules)
         if (rule.labelKey != nullptr) changes.emplace_back(rule.name, router.*rule.member);
     return m_file.Set(changes);
-}
-
-std::string SettingsStore::LoadRouterAddresses() const {
-    return Load().routerAddresses;
-}
-
-NoticeStyle SettingsStore::LoadNoticeStyle() const {
-    return Load().noticeStyle;
-}
-
-NoticeSwitches SettingsStore::LoadNoticeSwitches() const {
-    const Settings settings = Load();
-    return {settings.alertNotices, settings.blockNotices};
-}
-
-void SettingsStore::LoadArchiveLimits(int& days, int& maxMegabytes) const {
-    const Settings settings = Load();
-    days = settings.archiveDays;
-    maxMegabytes = settings.archiveMaxMB;
-}
-
-bool SettingsStore::SaveAdvanced(const std::string& routerAddresses, NoticeStyle style) const {
-    Settings settings;
-    settings.routerAddresses = routerAddresses;
-    settings.noticeStyle = style;
-    return Store(settings, {"RouterAddresses", "NoticeStyle"});
-}
-
-TimeCheckSettings SettingsStore::LoadTimeCheck() const {
-    const Settings settings = Load();
-    return {settings.timeCheck, settings.timeCheckMinutes};
-}
-
-bool SettingsStore::SaveTimeCheck(const TimeCheckSettings& check) const {
-    Settings settings;
-    settings.timeCheck = check.m_enabled;
-    settings.timeCheckMinutes = check.m_minutes;
-    return Store(settings, {"TimeCheck", "TimeCheckMinutes"});
 }
 
 }  // namespace torvane

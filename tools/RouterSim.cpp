@@ -18,7 +18,7 @@
 #include "decoding/RouterProtocol.h"
 #include "platform/posix/PosixUdpSocket.h"
 #include "platform/posix/SystemClock.h"
-#include "settings/SettingValues.h"
+#include "settings/Settings.h"
 
 using namespace torvane;
 
@@ -69,7 +69,7 @@ const char kUsage[] =
 struct Options {
     std::string kind, value;
     std::string to = "127.0.0.1", from = "127.0.0.1";
-    int port = 514;
+    int port = Settings{}.port;  // where the program listens unless told otherwise
     sim::AlertFields fields;
     std::string relayAddress;
     int relayPort = 0;

@@ -16,10 +16,11 @@ namespace torvane {
 inline constexpr int kArchiveSchemaVersion = std::max(2, NewestColumnVersion());
 inline constexpr char kArchiveFileName[] = "alerts.sqlite3";
 
-// How much the archive keeps. 0 switches a limit off.
+// How much the archive keeps. 0 switches a limit off; the program's limits are the settings'
+// ArchiveDays and ArchiveMaxMB (settings/Settings.h), whose defaults are not repeated here.
 struct ArchiveRetention {
-    int days = 365;
-    int maxMegabytes = 1024;
+    int days = 0;
+    int maxMegabytes = 0;
 };
 
 // The archive's writing connection: WAL, synchronous=NORMAL, one transaction per batch.

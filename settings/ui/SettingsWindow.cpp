@@ -13,15 +13,10 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "settings/ui/AboutBox.h"
-#include "settings/ui/AdvancedBox.h"
-#include "history/ui/HistoryDialog.h"
-#include "history/ui/ArchiveWindow.h"
-#include "tray/SystemTray.h"
 #include "gui/DialogUnits.h"
 #include "decoding/RouterPin.h"
-#include "settings/ui/FirewallPanel.h"
-#include "settings/PortCheck.h"
+#include "firewall/ui/FirewallPanel.h"
+#include "firewall/PortCheck.h"
 #include "settings/PanelTextRules.h"
 #include "gui/TableText.h"
 
@@ -118,7 +113,7 @@ void SettingsWindow::BuildButtons(const DialogUnits& du) {
     connect(button("cancelButton", du.Rect(218, 132, 41, 14)), &QPushButton::clicked, this,
             &SettingsWindow::RevertSettings);
     connect(button("advancedButton", du.Rect(27, 132, 60, 14)), &QPushButton::clicked, this,
-            &SettingsWindow::ShowAdvanced);
+            &SettingsWindow::advancedRequested);
     // Only without a tray host, like the line under it.
     m_exitButton = button("exitButton", du.Rect(132, 132, 40, 14));
     m_exitButton->hide();
@@ -128,14 +123,8 @@ void SettingsWindow::BuildButtons(const DialogUnits& du) {
 void SettingsWindow::BuildFirewallPanel(const DialogUnits& du) {
     if (!m_s.firewall) return;
     // Below everything, shown only while the firewall keeps the port closed.
-    // Open port lets in the routers the engine knows: the pinned ones, else the last signed sender.
-    m_s.firewall->SetRouters([this] { return m_engine.RouterAddresses(); });
     m_firewallPanel = new FirewallPanel(*m_s.firewall, m_s.language, this);
     m_firewallPanel->setGeometry(du.Rect(27, 172, 232, 24));
-    connect(m_s.firewall, &FirewallCheck::changed, this, [this] {
-        m_engine.SetFirewall(m_s.firewall->State());
-        RefreshStatusLine();
-    });
     connect(m_firewallPanel, &FirewallPanel::updated, this, [this] { FitHeight(); });
 }
 
@@ -178,57 +167,19 @@ void SettingsWindow::RefreshStatusLine() {
         m_keyLine->setVisible(builtInKey);
         FitHeight();
     }
-    m_s.tray.ChangeTooltip(Text("Main_Window_Title") + "\n" + line + (builtInKey ? "\n" + Text("STA_BuiltInKey") : ""));
+    emit statusShown(line, builtInKey);
 }
 
 void SettingsWindow::CheckFirewall() {
     if (m_s.firewall) m_s.firewall->Check(m_engine.Listening().port);
 }
 
-void SettingsWindow::ShowAdvanced() {
-    if (m_advanced) {
-        m_advanced->raise();
-        m_advanced->activateWindow();
-        return;
-    }
-    // Modal to this window only, and opened without a nested event loop: alerts go on.
-    // The router values as the intake uses them, which are the stored ones unless the file
-    // refused the last change.
-    auto* dialog = new AdvancedBox(
-        m_s.language, {m_s.settings.LoadRouterAddresses(), m_s.settings.LoadNoticeStyle(), m_engine.Router()},
-        [this](const std::string& text) { m_s.messageBox.Show(Text("Warn_Title"), text, MessageIcon::Exclamation); },
-        this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_advanced = dialog;
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        const AdvancedBox::Values& values = dialog->Result();
-        // Applied even when the file cannot take them: they then last until the program ends.
-        const bool stored = m_s.settings.SaveAdvanced(values.routerAddresses, values.noticeStyle);
-        m_engine.SetRouterPin(values.routerAddresses);
-        // Stored only when changed, so the built-in values stay out of the file; a file that
-        // refused the first save has said so once.
-        if (values.router != m_engine.Router()) {
-            if (stored) m_s.settings.SaveRouterValues(values.router);
-            m_engine.SetRouterValues(values.router);
-            RefreshStatusLine();
-        }
-        if (m_s.applyNoticeStyle) m_s.applyNoticeStyle(values.noticeStyle);
-    });
-    dialog->open();
-}
-
 void SettingsWindow::Open(SocketError bind) {
-    // There is no system menu to extend on Linux desktops.
-    setWindowIcon(ResourceIcon(kIconMain));
     InitSettingsControls();
     m_hidden = false;
-    const int menu = m_s.language.GetResourceId() == kChineseResource ? kMenuChinese : kMenuEnglish;
-    m_s.tray.CreateTrayIcon(Text("Main_Window_Title"), kIconMain, menu);
-    m_s.tray.SetDefaultMenuItem(2);
     RefreshStatusLine();
     CheckFirewall();
     WarnBindFailure(bind);
-    m_s.sound.Play("tada.wav");
     if (m_trayProbe) {
         // A tray host that starts with the session may answer a moment after us.
         m_trayWaits = 8;
@@ -245,7 +196,7 @@ void SettingsWindow::InitSettingsControls() {
     const int id = m_s.language.GetResourceId();
     setWindowTitle(QText("Main_Window_Title"));
     findChild<QLabel*>("portLabel")->setText(QText("STR_Port"));
-    const PanelValues panel = m_engine.Panel();
+    const Settings& panel = m_engine.Panel();
     m_portEdit->setText(QString::number(panel.port));
 
     findChild<QLabel*>("intervalLabel")->setText(QText("STR_Interval"));
@@ -261,16 +212,13 @@ void SettingsWindow::InitSettingsControls() {
     m_timeCheckList->clear();
     for (const std::string& item : TimeCheckItems())
         m_timeCheckList->addItem(QString::fromStdString(item));
-    ShowTimeCheck(panel);
+    ShowTimeCheck(panel.timeCheck);
 
     m_runBox->setText(QText("ENB_Run"));
-    m_runBox->setChecked(m_s.settings.LoadLaunchOnStartup() != 0);
     m_alertBox->setText(QText("ENB_Aa"));
     m_blockBox->setText(QText("ENB_Access"));
     m_soundBox->setText(QText("ENB_Sound"));
-    m_alertBox->setChecked(true);
-    m_blockBox->setChecked(true);
-    m_soundBox->setChecked(true);
+    ShowSwitches();
     findChild<QPushButton*>("cancelButton")->setText(QText("BTN_Cancel"));
     findChild<QPushButton*>("okButton")->setText(QText("BTN_OK"));
     findChild<QPushButton*>("advancedButton")->setText(QText("BTN_Advanced"));
@@ -292,13 +240,12 @@ void SettingsWindow::ApplySettings() {
         return;
     }
 
-    PanelValues values = m_engine.Panel();
+    Settings values = m_engine.Panel();
     values.port = static_cast<int>(port);
-    values.alertNotice = m_alertBox->isChecked();
-    values.blockNotice = m_blockBox->isChecked();
-    values.sound = m_soundBox->isChecked();
-    values.runAtStartup = m_runBox->isChecked();
-    values.timeCheck = m_timeCheckBox->isChecked();
+    values.alertNotices = m_alertBox->isChecked();
+    values.blockNotices = m_blockBox->isChecked();
+    values.launchOnStartup = m_runBox->isChecked();
+    values.timeCheck.m_enabled = m_timeCheckBox->isChecked();
     const int selected = m_intervalList->currentIndex();
     if (selected == 0) {
         values.interval = 0;
@@ -308,19 +255,20 @@ void SettingsWindow::ApplySettings() {
     }
     // The threshold list is applied too: the user sees and chooses it.
     if (m_timeCheckList->currentIndex() >= 0)
-        values.timeCheckMinutes = ParseIntervalItem(m_timeCheckList->currentText().toStdString());
+        values.timeCheck.m_minutes = ParseIntervalItem(m_timeCheckList->currentText().toStdString());
 
     // A port that failed to open is tried again even when the number stays: OK must never
     // hide the window while nothing listens.
+    m_engine.SetSoundOn(m_soundBox->isChecked());
     const AlertEngine::PanelApplied applied = m_engine.ApplyPanel(values);
     if (applied.reopened) {
         RefreshStatusLine();
         CheckFirewall();
     }
     // A file that cannot be read refuses the first save, and says so once.
-    if (m_s.settings.SavePortAndInterval(values.port, values.interval))
-        m_s.settings.SaveTimeCheck(m_engine.TimeCheck());
-    m_s.settings.SetAutostart(values.runAtStartup);
+    if (m_s.settings.Store(m_engine.Panel(), {"Port", "Interval"}))
+        m_s.settings.Store(m_engine.Panel(), {"TimeCheck", "TimeCheckMinutes"});
+    m_s.settings.SetAutostart(values.launchOnStartup);
 
     if (!IsPortFree()) return;
     // No other process holds the port, yet binding may still have failed (this process
@@ -332,24 +280,28 @@ void SettingsWindow::ApplySettings() {
     HideToTray();
 }
 
-void SettingsWindow::ShowTimeCheck(const PanelValues& panel) {
+void SettingsWindow::ShowTimeCheck(const TimeCheckSettings& check) {
     // As the engine runs with it, which is as stored.
-    m_timeCheckBox->setChecked(panel.timeCheck);
+    m_timeCheckBox->setChecked(check.m_enabled);
     // The item itself: a prefix search would take "10" for 1.
     const std::vector<std::string> minutes = TimeCheckItems();
-    const auto shown = std::find(minutes.begin(), minutes.end(), std::to_string(panel.timeCheckMinutes));
+    const auto shown = std::find(minutes.begin(), minutes.end(), std::to_string(check.m_minutes));
     m_timeCheckList->setCurrentIndex(shown == minutes.end() ? -1 : static_cast<int>(shown - minutes.begin()));
-    m_timeCheckList->setEnabled(panel.timeCheck);
+    m_timeCheckList->setEnabled(check.m_enabled);
+}
+
+void SettingsWindow::ShowSwitches() {
+    const Settings& panel = m_engine.Panel();
+    m_runBox->setChecked(panel.launchOnStartup);
+    m_alertBox->setChecked(panel.alertNotices);
+    m_blockBox->setChecked(panel.blockNotices);
+    m_soundBox->setChecked(m_engine.SoundOn());
 }
 
 void SettingsWindow::RevertSettings() {
-    const PanelValues panel = m_engine.Panel();
-    ShowTimeCheck(panel);
-    m_runBox->setChecked(panel.runAtStartup);
-    m_alertBox->setChecked(panel.alertNotice);
-    m_blockBox->setChecked(panel.blockNotice);
-    m_soundBox->setChecked(panel.sound);
-    m_portEdit->setText(QString::number(panel.port));
+    ShowTimeCheck(m_engine.TimeCheck());
+    ShowSwitches();
+    m_portEdit->setText(QString::number(m_engine.Panel().port));
     HideToTray();
 }
 
@@ -390,8 +342,8 @@ void SettingsWindow::SetNoTray(bool noTray) {
     // The tray host went away while we were hidden in it: come back.
     if (noTray && m_hidden) {
         show();
-        m_s.tray.EnableMenu(false);
         m_hidden = false;
+        emit hiddenChanged(false);
     }
 }
 
@@ -408,7 +360,7 @@ void SettingsWindow::HideToTray() {
     }
     hide();
     m_hidden = true;
-    m_s.tray.EnableMenu(true);
+    emit hiddenChanged(true);
     RefreshStatusLine();
 }
 
@@ -418,10 +370,9 @@ void SettingsWindow::RestoreFromTray() {
         BringToFront();
         return;
     }
-    m_s.sound.Play("start.wav");
     BringToFront();
-    m_s.tray.EnableMenu(false);
     m_hidden = false;
+    emit hiddenChanged(false);
 }
 
 void SettingsWindow::BringToFront() {
@@ -431,46 +382,11 @@ void SettingsWindow::BringToFront() {
     activateWindow();
 }
 
-bool SettingsWindow::RaiseIfOpen(QWidget* box) {
-    if (box == nullptr) return false;
-    box->show();
-    box->raise();
-    box->activateWindow();
-    return true;
-}
-
-void SettingsWindow::ShowAbout() {
-    if (RaiseIfOpen(m_about)) return;
-    auto* about = new AboutBox(m_s.language, this);
-    about->setAttribute(Qt::WA_DeleteOnClose);
-    connect(about, &QDialog::finished, this, [this] { m_s.sound.Play("menu-command.wav"); });
-    m_about = about;
-    about->show();
-}
-
-void SettingsWindow::ShowHistory() {
-    // The archive window when the archive is kept, a window of its own that stays while
-    // alerts come; it is read again each time it is asked for.
-    if (m_engine.ArchiveKept()) {
-        if (!m_archiveWindow) m_archiveWindow = new ArchiveWindow(m_s.language, m_s.archivePath, this);
-        m_archiveWindow->Refresh();
-        RaiseIfOpen(m_archiveWindow);
-        return;
-    }
-    // Owned by this window but not modal; it reads the accepted alerts, so those that
-    // arrive while it is open show at its next refresh.
-    if (RaiseIfOpen(m_history)) return;
-    auto* history = new HistoryDialog(m_s.language, m_engine.History(), this);
-    history->setAttribute(Qt::WA_DeleteOnClose);
-    m_history = history;
-    history->show();
-}
-
 void SettingsWindow::OnTimeCheckClicked() {
     // The box acts at once, and is kept at once: a check switched on must hold after a restart.
     m_engine.SetTimeCheck(m_timeCheckBox->isChecked());
     m_timeCheckList->setEnabled(m_timeCheckBox->isChecked());
-    m_s.settings.SaveTimeCheck(m_engine.TimeCheck());
+    m_s.settings.Store(m_engine.Panel(), {"TimeCheck", "TimeCheckMinutes"});
 }
 
 void SettingsWindow::closeEvent(QCloseEvent* event) {

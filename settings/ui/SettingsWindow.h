@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -9,13 +8,10 @@
 #include "lang/LanguageTable.h"
 #include "platform/HostInfo.h"
 #include "platform/MessageBox.h"
-#include "platform/System.h"
 #include "settings/SettingsStore.h"
-#include "tray/TrayIcon.h"
 
 class QCheckBox;
 class QComboBox;
-class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -23,10 +19,6 @@ class QTimer;
 
 namespace torvane {
 
-class AboutBox;
-class AdvancedBox;
-class ArchiveWindow;
-class HistoryDialog;
 class DialogUnits;
 
 // What the settings window works with, all owned elsewhere. Built with designated initialisers.
@@ -35,13 +27,7 @@ struct SettingsWindowServices {
     AlertEngine& engine;
     const SettingsStore& settings;
     IUdpTable& udpTable;
-    ISound& sound;
     IMessageBox& messageBox;
-    ITrayIcon& tray;
-    // Applies the notice style (pop-up or the desktop's notification service).
-    std::function<void(NoticeStyle)> applyNoticeStyle;
-    // The alert archive the History window reads when the engine keeps one.
-    std::string archivePath;
     // Asks the host firewall about the port and opens it; none: the window says nothing of it.
     class FirewallCheck* firewall = nullptr;
     // While the intake is closed for settings that cannot be read, OK calls this to read them
@@ -50,26 +36,24 @@ struct SettingsWindowServices {
     std::function<bool()> reopenIntake;
 };
 
-// The settings window: the panel of the engine's settings, and the boxes the tray opens.
-// Closing it hides it into the tray; only the tray menu's Exit ends the program.
+// The settings window: the panel of the engine's settings. Closing it hides it into the
+// tray; only the tray menu's Exit ends the program. The tray icon, the sounds and the boxes
+// are the program's (app/DesktopShell), which follows the window's signals.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
     SettingsWindow(SettingsWindowServices services, bool hideAtStart);
     ~SettingsWindow() override;
 
-    // After the engine's start, whose bind result is given: fills the panel, makes the tray
-    // icon, says a failed bind, and shows the window or hides it into the tray.
+    // After the engine's start, whose bind result is given: fills the panel, says a failed
+    // bind, and shows the window or hides it into the tray.
     void Open(SocketError bind);
     void HideToTray();
     // The tray's "Alert..." item: out of the tray, or to the front when shown.
     void RestoreFromTray();
     // A second start asked to see the window: shown and raised; the tray menu stays as it is.
     void BringToFront();
-    void ShowAbout();
-    void ShowHistory();
-    void ShowAdvanced();
-    // Puts the status line into the settings window and under the tray icon's tooltip.
+    // Puts the status line into the settings window and hands it on (statusShown).
     void RefreshStatusLine();
     // Asks the host's firewall about the listening port; the answer comes later.
     void CheckFirewall();
@@ -84,6 +68,12 @@ public:
 signals:
     // The user asked to end the program (the Exit button, shown without a tray host).
     void exitRequested();
+    // The Advanced button.
+    void advancedRequested();
+    // The window went into the tray (true) or came out of it (false).
+    void hiddenChanged(bool hidden);
+    // The status line as the window now shows it, and whether the built-in router key is in use.
+    void statusShown(const std::string& line, bool builtInKey);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -102,15 +92,15 @@ private:
     // The time-check box enables its list of minutes.
     void OnTimeCheckClicked();
     // The clock check's box and threshold list as the engine runs with them.
-    void ShowTimeCheck(const PanelValues& panel);
+    void ShowTimeCheck(const TimeCheckSettings& check);
+    // The run, notice and sound boxes as the engine runs with them.
+    void ShowSwitches();
     std::string Text(const char* key) const;
     QString QText(const char* key) const;
     void Warn(const char* textKey);
     void WarnBindFailure(SocketError error);
     bool TrayAvailable() const { return !m_trayProbe || m_trayProbe(); }
     void CheckTray();
-    // About and History: asked again while open (from the tray), the open one is raised.
-    static bool RaiseIfOpen(QWidget* box);
     void SetNoTray(bool noTray);
 
     SettingsWindowServices m_s;
@@ -142,11 +132,6 @@ private:
     int m_trayWaits = 0;
     // A hide into the tray waits for the tray host's answer.
     bool m_hidePending = false;
-    // The open boxes, one of each at a time; none holds the event loop.
-    QPointer<AboutBox> m_about;
-    QPointer<HistoryDialog> m_history;
-    QPointer<AdvancedBox> m_advanced;
-    ArchiveWindow* m_archiveWindow = nullptr;  // made at the first History, owned as a child
 };
 
 }  // namespace torvane

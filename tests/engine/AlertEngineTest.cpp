@@ -133,8 +133,8 @@ struct EngineRig {
         EXPECT_EQ(started.Start(stored, interfaces, cpu), SocketError::None);
     }
     // The panel as it is, with change applied.
-    void Panel(const std::function<void(PanelValues&)>& change) {
-        PanelValues values = engine.Panel();
+    void Panel(const std::function<void(Settings&)>& change) {
+        Settings values = engine.Panel();
         change(values);
         engine.ApplyPanel(values);
     }
@@ -557,7 +557,7 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
          {{"received", "1"}, {"rejected_sender", "1"}}},
         {"switched off",
          [](EngineRig& t) {
-             t.Panel([](PanelValues& v) { v.alertNotice = false; });
+             t.Panel([](Settings& v) { v.alertNotices = false; });
              t.socket.Arrive(t.Alert("A"));
          },
          {{"received", "1"}, {"rejected_switched_off", "1"}}},
@@ -601,8 +601,8 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
 }
 
 TEST_F(EngineTest, AnAlertThatFailsTheClockCheckIsFiledAndChangesNothingElse) {
-    Panel([](PanelValues& v) {
-        v.timeCheck = true;
+    Panel([](Settings& v) {
+        v.timeCheck.m_enabled = true;
         v.interval = 60;
     });
     sim::AlertFields attack;

@@ -20,7 +20,7 @@
 #include "fakes/FakeSystem.h"
 #include "settings/TempDir.h"
 #include "settings/HostIdentity.h"
-#include "settings/PortCheck.h"
+#include "firewall/PortCheck.h"
 
 extern char** environ;
 

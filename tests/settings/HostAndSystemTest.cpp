@@ -4,7 +4,7 @@
 #include <deque>
 
 #include "settings/HostIdentity.h"
-#include "settings/PortCheck.h"
+#include "firewall/PortCheck.h"
 #include "settings/PanelTextRules.h"
 #include "fakes/FakeSystem.h"
 

@@ -57,11 +57,12 @@ TEST_F(SettingsPlace, WritesOnlyFilesTheOwnerAloneCanRead) {
     const mode_t umask = ::umask(0);
     SettingsFile file(files, path);
     SettingsStore store(file, autostart, "/bin/x");
-    int interval = 0;
-    store.LoadPortAndInterval(interval);
+    store.LoadAtStart();
     EXPECT_EQ(ModeOf(path), 0600u) << "created under umask 0";
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-    EXPECT_TRUE(store.SavePortAndInterval(6000, 30));
+    Settings chosen;
+    chosen.port = 6000;
+    EXPECT_TRUE(store.Store(chosen, {"Port", "Interval"}));
     EXPECT_EQ(ModeOf(path), 0600u) << "a replaced 0644 file";
     ::umask(umask);
 }
@@ -69,8 +70,7 @@ TEST_F(SettingsPlace, WritesOnlyFilesTheOwnerAloneCanRead) {
 TEST_F(SettingsPlace, ACredentialIsReadAndNeverWritten) {
     SettingsFile missing(files, path, true);
     SettingsStore fromNothing(missing, autostart, "/bin/x");
-    int interval = 0;
-    EXPECT_EQ(fromNothing.LoadPortAndInterval(interval), 514);
+    EXPECT_EQ(fromNothing.LoadAtStart(), Settings{});
     EXPECT_FALSE(FileExists(path)) << "a missing credential is not created";
 
     const std::string text = "Port=6000\nInterval=30\n";
@@ -79,10 +79,13 @@ TEST_F(SettingsPlace, ACredentialIsReadAndNeverWritten) {
     ASSERT_TRUE(WriteFileAtomically(leftover, "x"));
     SettingsFile credential(files, path, true);
     SettingsStore store(credential, autostart, "/bin/x");
-    EXPECT_EQ(store.LoadPortAndInterval(interval), 6000);
-    EXPECT_EQ(interval, 30);
-    EXPECT_FALSE(store.SavePortAndInterval(7000, 10));
-    EXPECT_FALSE(store.SaveAdvanced("192.168.1.1", NoticeStyle::Desktop));
+    Settings read = store.LoadAtStart();
+    EXPECT_EQ(read.port, 6000);
+    EXPECT_EQ(read.interval, 30);
+    read.port = 7000;
+    read.routerAddresses = "192.168.1.1";
+    EXPECT_FALSE(store.Store(read, {"Port", "Interval"}));
+    EXPECT_FALSE(store.Store(read, {"RouterAddresses", "NoticeStyle"}));
     store.SetAutostart(false);
     EXPECT_EQ(ReadSmallFile(path).value_or(""), text);
     EXPECT_TRUE(FileExists(leftover)) << "nothing is cleaned up beside a credential";

@@ -18,6 +18,30 @@ using torvane::test::TempDir;
 
 namespace {
 
+// The port and interval the settings panel stores, the rest at their defaults.
+Settings PortAndInterval(int port, int interval) {
+    Settings settings;
+    settings.port = port;
+    settings.interval = interval;
+    return settings;
+}
+
+// Every member away from its default.
+Settings EveryMemberChanged() {
+    Settings changed;
+    changed.port = 5514;
+    changed.interval = 30;
+    changed.launchOnStartup = false;
+    changed.routerAddresses = "10.0.0.1, 10.0.0.2";
+    changed.noticeStyle = NoticeStyle::Desktop;
+    changed.alertNotices = false;
+    changed.blockNotices = false;
+    changed.archiveDays = 0;
+    changed.archiveMaxMB = 7;
+    changed.timeCheck = {.m_enabled = true, .m_minutes = 30};
+    return changed;
+}
+
 class SettingsTest : public ::testing::Test {
 protected:
     std::string SettingsText() const { return ReadSmallFile(file.Path()).value_or("<missing>"); }
@@ -33,34 +57,21 @@ protected:
 };
 
 TEST_F(SettingsTest, FirstStartStoresPortAndIntervalSoTheSecondStartKeepsTheFilter) {
-    int interval = 10;
-    EXPECT_EQ(settings.LoadPortAndInterval(interval), 514);
-    EXPECT_EQ(interval, 10);
+    EXPECT_EQ(settings.LoadAtStart(), Settings{});
     EXPECT_EQ(SettingsText(), "Port=514\nInterval=10\n");
     struct stat st {};
     ASSERT_EQ(::stat(file.Path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    int second = -1;
-    EXPECT_EQ(settings.LoadPortAndInterval(second), 514);
-    EXPECT_EQ(second, 10) << "the repeat filter must not switch itself off";
-    EXPECT_EQ(settings.LoadLaunchOnStartup(), 1) << "a key without the value counts as on";
+    const Settings second = settings.LoadAtStart();
+    EXPECT_EQ(second.port, 514);
+    EXPECT_EQ(second.interval, 10) << "the repeat filter must not switch itself off";
+    EXPECT_TRUE(second.launchOnStartup) << "a key without the value counts as on";
 }
 
 // Each key reads back what it writes, so no row writes one setting and reads another.
 TEST(SettingsTable, EveryKeyReadsBackWhatItWrites) {
-    Settings changed;
-    changed.port = 5514;
-    changed.interval = 30;
-    changed.launchOnStartup = false;
-    changed.routerAddresses = "10.0.0.1, 10.0.0.2";
-    changed.noticeStyle = NoticeStyle::Desktop;
-    changed.alertNotices = false;
-    changed.blockNotices = false;
-    changed.archiveDays = 0;
-    changed.archiveMaxMB = 7;
-    changed.timeCheck = true;
-    changed.timeCheckMinutes = 30;
+    const Settings changed = EveryMemberChanged();
     ASSERT_NE(changed, Settings{}) << "every member differs from its default";
     for (std::size_t i = 0; i < std::size(kSettingRules); ++i) {
         const char* key = kSettingRules[i].key;
@@ -81,14 +92,39 @@ TEST(SettingsTable, EveryKeyReadsBackWhatItWrites) {
     EXPECT_TRUE(WriteSettings(changed, {"port", "No such key"}).empty());
 }
 
+// The defaults live in Settings alone: a check that falls back to anything else shows here.
+TEST(SettingsTable, EveryUnusableValueReadsAsTheDefault) {
+    for (const char* text : {"", "x", "-1", "4294967296", "0x10"}) {
+        SCOPED_TRACE(text);
+        SettingValues values;
+        for (const SettingRule& rule : kSettingRules)
+            // The router list is free text, checked where it pins.
+            values.emplace_back(rule.key, std::string_view(rule.key) == "RouterAddresses" ? "" : text);
+        EXPECT_EQ(ReadSettings(values), Settings{});
+    }
+}
+
+// A whole Settings value goes through the real file and comes back, beside a line of the user's.
+TEST_F(SettingsTest, EverySettingSurvivesTheFile) {
+    ASSERT_TRUE(WriteFileAtomically(file.Path(), "; mine\n"));
+    const Settings changed = EveryMemberChanged();
+    ASSERT_TRUE(settings.Store(
+        changed, {"Port", "Interval", "Launch on Startup", "RouterAddresses", "NoticeStyle", "AlertNotices",
+                  "BlockNotices", "ArchiveDays", "ArchiveMaxMB", "TimeCheck", "TimeCheckMinutes"}));
+    EXPECT_EQ(settings.Load(), changed);
+    EXPECT_EQ(SettingsText(),
+              "; mine\nPort=5514\nInterval=30\nLaunch on Startup=0\nRouterAddresses=10.0.0.1, 10.0.0.2\n"
+              "NoticeStyle=desktop\nAlertNotices=0\nBlockNotices=0\nArchiveDays=0\nArchiveMaxMB=7\nTimeCheck=1\n"
+              "TimeCheckMinutes=30\n");
+}
+
 TEST_F(SettingsTest, SavedValuesSurviveARestartAndKeepOtherValues) {
-    int interval = 10;
-    settings.LoadPortAndInterval(interval);
+    settings.LoadAtStart();
     ASSERT_TRUE(file.Set({{"TokenSuffix", "1234"}}));
-    settings.SavePortAndInterval(5514, 0);
-    int read = -1;
-    EXPECT_EQ(settings.LoadPortAndInterval(read), 5514);
-    EXPECT_EQ(read, 0);
+    settings.Store(PortAndInterval(5514, 0), {"Port", "Interval"});
+    const Settings read = settings.LoadAtStart();
+    EXPECT_EQ(read.port, 5514);
+    EXPECT_EQ(read.interval, 0);
     EXPECT_NE(SettingsText().find("TokenSuffix=1234\n"), std::string::npos);
 }
 
@@ -106,9 +142,9 @@ TEST_F(SettingsTest, MissingOrUnusableStoredValues) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         ASSERT_TRUE(WriteFileAtomically(file.Path(), c.text));
-        int interval = -1;
-        EXPECT_EQ(settings.LoadPortAndInterval(interval), c.port);
-        EXPECT_EQ(interval, c.interval);
+        const Settings read = settings.LoadAtStart();
+        EXPECT_EQ(read.port, c.port);
+        EXPECT_EQ(read.interval, c.interval);
     }
 }
 
@@ -169,25 +205,26 @@ TEST_F(SettingsTest, SettingsFileKinds) {
         ::lstat(file.Path().c_str(), &before);
         warnings.clear();
         SettingsStore s(file, autostart, "/bin/x", [this](const char* key) { warnings.emplace_back(key); });
-        int interval = kDefaultInterval;
-        EXPECT_EQ(s.LoadPortAndInterval(interval), c.port);
-        EXPECT_EQ(interval, c.interval);
-        EXPECT_EQ(s.LoadLaunchOnStartup(), 1);
+        const Settings read = s.LoadAtStart();
+        EXPECT_EQ(read.port, c.port);
+        EXPECT_EQ(read.interval, c.interval);
+        EXPECT_TRUE(s.Load().launchOnStartup);
         if (c.readable) {
             EXPECT_TRUE(warnings.empty());
-            EXPECT_TRUE(s.SavePortAndInterval(6000, 30));
-            int again = -1;
-            EXPECT_EQ(s.LoadPortAndInterval(again), 6000);
-            EXPECT_EQ(again, 30);
+            EXPECT_TRUE(s.Store(PortAndInterval(6000, 30), {"Port", "Interval"}));
+            EXPECT_EQ(s.LoadAtStart(), PortAndInterval(6000, 30));
             continue;
         }
+        EXPECT_EQ(s.LoadAtStart(), Settings{});
         EXPECT_EQ(warnings, std::vector<std::string>{"Settings_Read_Msg"}) << "said once";
-        EXPECT_FALSE(s.SavePortAndInterval(6000, 30));
+        EXPECT_FALSE(s.Store(PortAndInterval(6000, 30), {"Port", "Interval"}));
         s.SetAutostart(true);
         EXPECT_EQ(warnings, (std::vector<std::string>{"Settings_Read_Msg", "Settings_Keep_Msg"}));
-        EXPECT_EQ(s.LoadRouterAddresses(), "");
-        EXPECT_EQ(s.LoadNoticeStyle(), NoticeStyle::Popup);
-        EXPECT_FALSE(s.SaveAdvanced("192.168.1.1", NoticeStyle::Desktop));
+        EXPECT_EQ(s.Load(), Settings{});
+        Settings advanced;
+        advanced.routerAddresses = "192.168.1.1";
+        advanced.noticeStyle = NoticeStyle::Desktop;
+        EXPECT_FALSE(s.Store(advanced, {"RouterAddresses", "NoticeStyle"}));
         EXPECT_EQ(warnings.back(), "Settings_Keep_Msg");
         warnings.clear();
         RouterValues router;
@@ -216,10 +253,10 @@ TEST_F(SettingsTest, RewriteKeepsEveryLineItDoesNotChange) {
         "not a setting\n"
         "TokenKey=0123456789abcdef0123456789ABCDEF";
     ASSERT_TRUE(WriteFileAtomically(file.Path(), handMade));
-    int interval = -1;
-    EXPECT_EQ(settings.LoadPortAndInterval(interval), 15534);
-    EXPECT_EQ(interval, 0);
-    EXPECT_TRUE(settings.SavePortAndInterval(5514, 30));
+    const Settings read = settings.LoadAtStart();
+    EXPECT_EQ(read.port, 15534);
+    EXPECT_EQ(read.interval, 0);
+    EXPECT_TRUE(settings.Store(PortAndInterval(5514, 30), {"Port", "Interval"}));
     settings.SetAutostart(false);
     EXPECT_EQ(SettingsText(),
               "# my router sends here\n"
@@ -238,8 +275,7 @@ TEST_F(SettingsTest, RewriteKeepsEveryLineItDoesNotChange) {
 }
 
 TEST_F(SettingsTest, AutostartEntryFollowsTheSwitch) {
-    int interval = 0;
-    settings.LoadPortAndInterval(interval);
+    settings.LoadAtStart();
     settings.SetAutostart(true);
     ASSERT_TRUE(autostart.Exists());
     const std::string entry = ReadSmallFile(autostart.Path()).value_or("");
@@ -248,7 +284,7 @@ TEST_F(SettingsTest, AutostartEntryFollowsTheSwitch) {
     // The icon theme name that the installation puts under share/icons/hicolor.
     EXPECT_NE(entry.find("\nIcon=torvane-alert\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("\nTryExec=/opt/torvane alert/bin/torvane-alert\n"), std::string::npos) << entry;
-    EXPECT_EQ(settings.LoadLaunchOnStartup(), 1);
+    EXPECT_TRUE(settings.Load().launchOnStartup);
 
     SettingsStore moved{file, autostart, "/usr/local/bin/torvane-alert"};
     moved.SetAutostart(true);
@@ -257,9 +293,9 @@ TEST_F(SettingsTest, AutostartEntryFollowsTheSwitch) {
 
     settings.SetAutostart(false);
     EXPECT_FALSE(autostart.Exists());
-    EXPECT_EQ(settings.LoadLaunchOnStartup(), 0);
+    EXPECT_FALSE(settings.Load().launchOnStartup);
     settings.SetAutostart(false);  // deleting a missing entry is no error
-    EXPECT_EQ(settings.LoadLaunchOnStartup(), 0);
+    EXPECT_FALSE(settings.Load().launchOnStartup);
 }
 
 TEST_F(SettingsTest, AnEarlierEntryCountsAsOnAndIsReplaced) {
@@ -274,8 +310,7 @@ TEST_F(SettingsTest, AnEarlierEntryCountsAsOnAndIsReplaced) {
 
     // Switched off while only the earlier entry exists: it goes too.
     ASSERT_TRUE(WriteFileAtomically(legacy, "[Desktop Entry]\n"));
-    int interval = 0;
-    settings.LoadPortAndInterval(interval);
+    settings.LoadAtStart();
     settings.SetAutostart(false);
     EXPECT_FALSE(autostart.Exists());
 }
@@ -283,7 +318,7 @@ TEST_F(SettingsTest, AnEarlierEntryCountsAsOnAndIsReplaced) {
 TEST_F(SettingsTest, SetAutostartWithoutAKeyOnlyCreatesItSwitchedOff) {
     settings.SetAutostart(true);
     EXPECT_FALSE(autostart.Exists());
-    EXPECT_EQ(settings.LoadLaunchOnStartup(), 0);
+    EXPECT_FALSE(settings.Load().launchOnStartup);
 }
 
 TEST_F(SettingsTest, UnwritablePlaceFailsSilentlyAndRunsOnBuiltInValues) {
@@ -291,13 +326,10 @@ TEST_F(SettingsTest, UnwritablePlaceFailsSilentlyAndRunsOnBuiltInValues) {
     SettingsFile blocked(files, dir.Path() + "/blocker/torvane-alert/settings.ini");
     AutostartEntry blockedAutostart(files, dir.Path() + "/blocker/autostart/Kivo.desktop");
     SettingsStore s(blocked, blockedAutostart, "/bin/x");
-    int interval = 10;
-    EXPECT_EQ(s.LoadPortAndInterval(interval), 514);
-    EXPECT_EQ(interval, 10);
-    EXPECT_EQ(s.LoadLaunchOnStartup(), 1);
-    s.SavePortAndInterval(6000, 30);
+    EXPECT_EQ(s.LoadAtStart(), Settings{});
+    s.Store(PortAndInterval(6000, 30), {"Port", "Interval"});
     s.SetAutostart(true);
-    EXPECT_EQ(s.LoadPortAndInterval(interval), 514);
+    EXPECT_EQ(s.LoadAtStart(), Settings{});
 }
 
 // What the Advanced box stores comes back at the next start, beside the other lines, in a
@@ -380,20 +412,21 @@ TEST_F(SettingsTest, RouterAddressesAndNoticeStyleDefaultToTodaysBehaviour) {
         if (c.file != nullptr) {
             ASSERT_TRUE(WriteFileAtomically(file.Path(), c.file));
         }
-        EXPECT_EQ(settings.LoadRouterAddresses(), c.routers);
-        EXPECT_EQ(settings.LoadNoticeStyle(), c.style);
+        EXPECT_EQ(settings.Load().routerAddresses, c.routers);
+        EXPECT_EQ(settings.Load().noticeStyle, c.style);
     }
 
     ASSERT_TRUE(WriteFileAtomically(file.Path(), "; mine\nPort=6000\nInterval=30\n"));
-    EXPECT_TRUE(settings.SaveAdvanced("192.168.1.1", NoticeStyle::Desktop));
-    int interval = 0;
-    EXPECT_EQ(settings.LoadPortAndInterval(interval), 6000);
-    EXPECT_EQ(interval, 30);
-    EXPECT_EQ(settings.LoadRouterAddresses(), "192.168.1.1");
-    EXPECT_EQ(settings.LoadNoticeStyle(), NoticeStyle::Desktop);
-    EXPECT_TRUE(settings.SaveAdvanced("", NoticeStyle::Popup));
-    EXPECT_EQ(settings.LoadNoticeStyle(), NoticeStyle::Popup);
-    EXPECT_EQ(settings.LoadRouterAddresses(), "");
+    Settings advanced;
+    advanced.routerAddresses = "192.168.1.1";
+    advanced.noticeStyle = NoticeStyle::Desktop;
+    EXPECT_TRUE(settings.Store(advanced, {"RouterAddresses", "NoticeStyle"}));
+    Settings expected = PortAndInterval(6000, 30);
+    expected.routerAddresses = "192.168.1.1";
+    expected.noticeStyle = NoticeStyle::Desktop;
+    EXPECT_EQ(settings.LoadAtStart(), expected);
+    EXPECT_TRUE(settings.Store(Settings{}, {"RouterAddresses", "NoticeStyle"}));
+    EXPECT_EQ(settings.Load(), PortAndInterval(6000, 30));
     EXPECT_NE(SettingsText().find("; mine\n"), std::string::npos) << "comments stay";
 }
 

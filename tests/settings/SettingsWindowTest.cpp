@@ -19,6 +19,7 @@
 #include "settings/ui/AboutBox.h"
 #include "settings/ui/AdvancedBox.h"
 #include "settings/ui/SettingsWindow.h"
+#include "app/DesktopShell.h"
 #include "platform/qt/QtCallPoster.h"
 #include "history/ui/HistoryDialog.h"
 #include "gui/QtMessageBox.h"
@@ -33,7 +34,7 @@
 #include "platform/posix/Files.h"
 #include "platform/posix/PosixFileStore.h"
 #include "settings/TempDir.h"
-#include "settings/dbus/FirewallCheck.h"
+#include "firewall/dbus/FirewallCheck.h"
 
 using namespace torvane;
 using namespace torvane::test;
@@ -71,11 +72,7 @@ struct Rig {
                                    .engine = *engine,
                                    .settings = settings,
                                    .udpTable = udpTable,
-                                   .sound = sound,
                                    .messageBox = box,
-                                   .tray = tray,
-                                   .applyNoticeStyle = [this](NoticeStyle style) { styles.push_back(style); },
-                                   .archivePath = {},
                                    .firewall = firewall,
                                    // As the program does it: the file read again, the engine reloaded on it.
                                    .reopenIntake =
@@ -88,8 +85,20 @@ struct Rig {
                                            return true;
                                        }},
             hideAtStart);
+        // The tray, sounds and boxes around the window, as the program builds them.
+        shell = std::make_unique<DesktopShell>(
+            DesktopShellServices{.language = language,
+                                 .engine = *engine,
+                                 .settings = settings,
+                                 .sound = sound,
+                                 .messageBox = box,
+                                 .tray = tray,
+                                 .applyNoticeStyle = [this](NoticeStyle style) { styles.push_back(style); },
+                                 .archivePath = {},
+                                 .firewall = firewall},
+            *dlg);
         if (trayProbe) dlg->SetTrayProbe(std::move(trayProbe));
-        dlg->Open(engine->Start(settings, interfaces, cpu, portForThisRun));
+        shell->Open(engine->Start(settings, interfaces, cpu, portForThisRun));
         QCoreApplication::processEvents();
     }
     std::string Stored() const { return ReadSmallFile(file.Path()).value_or("<none>"); }
@@ -131,6 +140,7 @@ struct Rig {
     QtCallPoster poster;
     std::unique_ptr<AlertEngine> engine;
     std::unique_ptr<SettingsWindow> dlg;
+    std::unique_ptr<DesktopShell> shell;  // gone before the window
 };
 
 // The Advanced box, opened from the window's button.
@@ -360,7 +370,7 @@ private slots:
         QCOMPARE(rig.Child<QCheckBox>("timeCheckBox")->isChecked(), timeCheck);
         QCOMPARE(rig.Child<QComboBox>("timeCheckList")->isEnabled(), timeCheck);
         QCOMPARE(rig.Child<QComboBox>("timeCheckList")->currentText(), minutes);
-        QCOMPARE(rig.engine->Panel().timeCheck, timeCheck);
+        QCOMPARE(rig.engine->Panel().timeCheck.m_enabled, timeCheck);
         QVERIFY2(rig.Stored() == stored.toStdString(), "showing the panel stores nothing");
     }
 
@@ -380,9 +390,25 @@ private slots:
         QCOMPARE(rig.box.shown[0].text, std::string("Please enter a UDP port from 1 to 65535."));
         QCOMPARE(rig.engine->Panel().port, 6000);
         QCOMPARE(rig.socket.openedPort, 6000);
-        QCOMPARE(rig.engine->Panel().alertNotice, true);
+        QCOMPARE(rig.engine->Panel().alertNotices, true);
         QCOMPARE(rig.Stored(), std::string("Port=6000\nInterval=30\n"));
         QVERIFY(rig.dlg->isVisible());
+    }
+
+    // Switches written by hand show as the engine runs with them, and OK keeps them so.
+    void panelShowsTheStoredSwitches() {
+        Rig rig(211, "Port=6000\nInterval=10\nAlertNotices=0\nBlockNotices=0\nLaunch on Startup=0\n");
+        rig.Start(0);
+        QVERIFY(!rig.Child<QCheckBox>("alertBox")->isChecked());
+        QVERIFY(!rig.Child<QCheckBox>("blockBox")->isChecked());
+        QVERIFY(!rig.Child<QCheckBox>("runAtStartupBox")->isChecked());
+        QVERIFY(rig.Child<QCheckBox>("soundBox")->isChecked());
+        rig.Click("okButton");
+        QCOMPARE(rig.engine->Panel().alertNotices, false);
+        QCOMPARE(rig.engine->Panel().blockNotices, false);
+        QCOMPARE(rig.engine->Panel().launchOnStartup, false);
+        QVERIFY(rig.Stored().find("AlertNotices=0\nBlockNotices=0\n") != std::string::npos);
+        QVERIFY(!rig.autostart.Exists());
     }
 
     void setupAppliesAndStoresEverythingThenHides() {
@@ -396,9 +422,9 @@ private slots:
         QCOMPARE(rig.engine->Panel().port, 5514);
         QCOMPARE(rig.socket.openedPort, 5514);
         QCOMPARE(rig.engine->Panel().interval, 0);
-        QCOMPARE(rig.engine->Panel().alertNotice, false);
-        QCOMPARE(rig.engine->Panel().blockNotice, true);
-        QCOMPARE(rig.engine->Panel().sound, false);
+        QCOMPARE(rig.engine->Panel().alertNotices, false);
+        QCOMPARE(rig.engine->Panel().blockNotices, true);
+        QCOMPARE(rig.engine->SoundOn(), false);
         QCOMPARE(rig.Stored(),
                  std::string("Port=5514\nInterval=0\nTimeCheck=0\nTimeCheckMinutes=10\nLaunch on Startup=1\n"));
         QVERIFY(rig.autostart.Exists());
@@ -444,28 +470,28 @@ private slots:
     void timeCheckBoxActsAtOnceAndSetupAppliesItsThreshold() {
         Rig rig(211, "Port=6000\nInterval=10\n");
         rig.Start(0);
-        QCOMPARE(rig.engine->Panel().timeCheck, false);
+        QCOMPARE(rig.engine->Panel().timeCheck.m_enabled, false);
         rig.Child<QCheckBox>("timeCheckBox")->click();
-        QCOMPARE(rig.engine->Panel().timeCheck, true);
+        QCOMPARE(rig.engine->Panel().timeCheck.m_enabled, true);
         QVERIFY(rig.Child<QComboBox>("timeCheckList")->isEnabled());
         QVERIFY2(rig.Stored().find("TimeCheck=1\nTimeCheckMinutes=10\n") != std::string::npos,
                  "the box is kept at once");
         rig.Child<QComboBox>("timeCheckList")->setCurrentIndex(1);
         // only SETUP applies the threshold
-        QCOMPARE(rig.engine->Panel().timeCheckMinutes, 10);
+        QCOMPARE(rig.engine->Panel().timeCheck.m_minutes, 10);
         rig.Click("okButton");
-        QCOMPARE(rig.engine->Panel().timeCheckMinutes, 5);
+        QCOMPARE(rig.engine->Panel().timeCheck.m_minutes, 5);
         QVERIFY(rig.Stored().find("TimeCheck=1\nTimeCheckMinutes=5\n") != std::string::npos);
 
         // The next start runs with it and shows it as kept.
         Rig again(211, rig.Stored());
         again.Start(0);
-        QCOMPARE(again.engine->Panel().timeCheck, true);
-        QCOMPARE(again.engine->Panel().timeCheckMinutes, 5);
+        QCOMPARE(again.engine->Panel().timeCheck.m_enabled, true);
+        QCOMPARE(again.engine->Panel().timeCheck.m_minutes, 5);
         QVERIFY(again.Child<QCheckBox>("timeCheckBox")->isChecked());
         QCOMPARE(again.Child<QComboBox>("timeCheckList")->currentText(), QString("5"));
         again.Child<QCheckBox>("timeCheckBox")->click();
-        QCOMPARE(again.engine->Panel().timeCheck, false);
+        QCOMPARE(again.engine->Panel().timeCheck.m_enabled, false);
         QVERIFY(again.Stored().find("TimeCheck=0\n") != std::string::npos);
     }
 
@@ -478,10 +504,10 @@ private slots:
         rig.Child<QComboBox>("timeCheckList")->setCurrentIndex(0);  // a threshold not applied
         rig.Click("cancelButton");
         QCOMPARE(rig.Child<QComboBox>("timeCheckList")->currentText(), QString("10"));
-        QVERIFY2(rig.Child<QCheckBox>("runAtStartupBox")->isChecked(), "run at startup is on until the first OK");
+        QVERIFY2(!rig.Child<QCheckBox>("runAtStartupBox")->isChecked(), "as stored, never switched on by Cancel");
         QVERIFY(rig.Child<QCheckBox>("alertBox")->isChecked());
         QCOMPARE(rig.Child<QLineEdit>("portEdit")->text(), QString("6000"));
-        QCOMPARE(rig.engine->Panel().alertNotice, true);
+        QCOMPARE(rig.engine->Panel().alertNotices, true);
         QCOMPARE(rig.dlg->IsHidden(), true);
     }
 
@@ -495,7 +521,7 @@ private slots:
         QTest::keyClick(rig.dlg.get(), Qt::Key_Escape);
         QCOMPARE(rig.dlg->IsHidden(), true);
         QVERIFY(!rig.dlg->isVisible());
-        rig.dlg->RestoreFromTray();
+        rig.shell->RestoreWindow();
         rig.dlg->close();
         QCOMPARE(rig.dlg->IsHidden(), true);
         QCOMPARE(ended.count(), 0);
@@ -506,11 +532,11 @@ private slots:
         rig.Start(0);
         // Minimised by the window manager: Alert... brings it back, without the restore sound.
         rig.dlg->showMinimized();
-        rig.dlg->RestoreFromTray();
+        rig.shell->RestoreWindow();
         QVERIFY(!(rig.dlg->windowState() & Qt::WindowMinimized));
         QCOMPARE(rig.sound.played.size(), size_t(1));
         rig.dlg->HideToTray();
-        rig.dlg->RestoreFromTray();
+        rig.shell->RestoreWindow();
         QCOMPARE(rig.sound.played.back(), std::string("start.wav"));
         QVERIFY(rig.dlg->isVisible());
         QCOMPARE(rig.tray.menuEnabled, 0);
@@ -702,7 +728,7 @@ private slots:
         QVERIFY2(!late.bind(QHostAddress::AnyIPv4, port), "the program listens on the freed port now");
 
         // Open: the same port again leaves the socket alone.
-        rig.dlg->RestoreFromTray();
+        rig.shell->RestoreWindow();
         rig.Click("okButton");
         QCOMPARE(rig.box.shown.size(), size_t(2));
         QCOMPARE(rig.dlg->IsHidden(), true);
@@ -720,7 +746,7 @@ private slots:
         rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), fields)));
         QCoreApplication::processEvents();
 
-        rig.dlg->ShowHistory();
+        rig.shell->ShowHistory();
         auto* history = rig.dlg->findChild<HistoryDialog*>();
         QVERIFY(history != nullptr);
         QVERIFY(history->isVisible());
@@ -729,7 +755,7 @@ private slots:
         QCOMPARE(history->List()->rowCount(), 2);
         QCOMPARE(history->List()->item(0, 4)->text(), QString("Blaster"));
         QCOMPARE(history->List()->item(1, 4)->text(), QString("Slammer"));
-        rig.dlg->ShowHistory();
+        rig.shell->ShowHistory();
         QCOMPARE(rig.dlg->findChildren<HistoryDialog*>().size(), 1);  // one at a time
 
         // Alerts go on while it is open, and its refresh lists them.
@@ -749,7 +775,7 @@ private slots:
         for (int id : {211, 212}) {
             Rig rig(id);
             rig.Start(0);
-            rig.dlg->ShowAdvanced();  // its texts are children of the window while it is open
+            rig.shell->ShowAdvanced();  // its texts are children of the window while it is open
             const QString language = QString::number(id);
             QVERIFY2(rig.dlg->width() >= 380 && rig.dlg->width() <= 430,
                      qPrintable(language + " width " + QString::number(rig.dlg->width())));
@@ -806,7 +832,7 @@ private slots:
     void aboutShowsItsTextsAndSoundsAfterClosing() {
         Rig rig;
         rig.Start(0);
-        rig.dlg->ShowAbout();
+        rig.shell->ShowAbout();
         auto* about = rig.dlg->findChild<AboutBox*>();
         QVERIFY(about != nullptr);
         QVERIFY2(QApplication::activeModalWidget() == nullptr, "the About box holds no event loop");
@@ -814,7 +840,7 @@ private slots:
         QString version;
         if (const auto* label = about->findChild<QLabel*>("nameLabel")) version = label->text();
         const std::string soundWhileOpen = rig.sound.played.back();
-        rig.dlg->ShowAbout();
+        rig.shell->ShowAbout();
         QCOMPARE(rig.dlg->findChildren<AboutBox*>().size(), 1);  // one at a time
         auto* ok = about->findChild<QPushButton*>("okButton");
         const bool okFound = ok != nullptr;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/dbus/FirewalldClient.h"
+#include "firewall/dbus/FirewalldClient.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "lang/LanguageTable.h"
-#include "settings/dbus/FirewallCheck.h"
+#include "firewall/dbus/FirewallCheck.h"
 
 class QLabel;
 class QPushButton;

@@ -7,8 +7,8 @@
 
 #include "platform/FileStore.h"
 #include "platform/HostInfo.h"
-#include "settings/HostFirewall.h"
-#include "settings/dbus/FirewalldClient.h"
+#include "firewall/HostFirewall.h"
+#include "firewall/dbus/FirewalldClient.h"
 
 namespace torvane {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/HostFirewall.h"
+#include "firewall/HostFirewall.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "settings/HostFirewall.h"
+#include "firewall/HostFirewall.h"
 
 namespace torvane {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/dbus/FirewallCheck.h"
+#include "firewall/dbus/FirewallCheck.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/PortCheck.h"
+#include "firewall/PortCheck.h"
 
 namespace torvane {
 

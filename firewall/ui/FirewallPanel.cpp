@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/ui/FirewallPanel.h"
+#include "firewall/ui/FirewallPanel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
