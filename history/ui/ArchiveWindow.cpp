@@ -74,7 +74,8 @@ void ArchiveWindow::MakeFilters() {
     m_cancelExport->setObjectName("archiveExportCancel");
     m_cancelExport->hide();
     m_chart = new AlertChart(m_language, this);
-    m_chart->setFixedHeight(120);
+    // Its heading, its legend and some six lines of bars, in the window's font.
+    m_chart->setFixedHeight(fontMetrics().height() * 8);
 }
 
 void ArchiveWindow::MakeTable() {

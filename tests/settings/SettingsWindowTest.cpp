@@ -20,6 +20,7 @@
 #include "settings/ui/AdvancedBox.h"
 #include "settings/ui/SettingsWindow.h"
 #include "platform/qt/QtCallPoster.h"
+#include "history/ui/ArchiveWindow.h"
 #include "history/ui/HistoryDialog.h"
 #include "gui/QtMessageBox.h"
 #include "tools/RouterLines.h"
@@ -214,6 +215,49 @@ void SignedLineFrom(Rig& rig, const std::string& sender) {
     const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
     rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), {})), sender);
     QTRY_COMPARE(rig.engine->RouterAddresses(), std::vector<std::string>{sender});
+}
+
+// ufw enabled with no rule for the port: the firewall panel shows its note at once.
+void UfwBlocks(Rig& rig) {
+    for (const char* dir : {"/etc", "/etc/ufw"})
+        QVERIFY(QDir().mkpath(QString::fromStdString(rig.dir.Path() + dir)));
+    WriteFileAtomically(rig.dir.Path() + "/etc/ufw/ufw.conf", "ENABLED=yes\n");
+    WriteFileAtomically(rig.dir.Path() + "/etc/ufw/user.rules", "");
+}
+
+// The text a widget shows, for the texts checked to be whole.
+QString ShownText(const QWidget* widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+    if (const auto* list = qobject_cast<const QComboBox*>(widget)) return list->currentText();
+    return {};
+}
+
+// Each shown label, check box, radio, button and list of `window` (not of a box opened over
+// it) is drawn in the application's font size, is at least as large as its size hint (a
+// wrapped label: as high as its width needs) and lies inside the window.
+void CheckTextsShownWhole(QWidget* window, const QString& where) {
+    const QRect inside = window->rect();
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        const QString text = ShownText(widget);
+        if (text.isEmpty() || widget->window() != window || !widget->isVisibleTo(window)) continue;
+        const QString what = where + ": " + widget->objectName() + " \"" + text + "\"";
+        QVERIFY2(widget->font().pointSizeF() >= QApplication::font().pointSizeF(), qPrintable(what + " font"));
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        if (label != nullptr && label->wordWrap()) {
+            QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(what + " wrapped"));
+        } else {
+            const QSize hint = widget->sizeHint().expandedTo(widget->minimumSizeHint());
+            QVERIFY2(widget->width() >= hint.width() && widget->height() >= hint.height(),
+                     qPrintable(what + QString(" %1x%2 < %3x%4")
+                                           .arg(widget->width())
+                                           .arg(widget->height())
+                                           .arg(hint.width())
+                                           .arg(hint.height())));
+        }
+        const QRect at(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        QVERIFY2(inside.contains(at), qPrintable(what + " outside its window"));
+    }
 }
 
 // The question on the panel's line, its buttons instead of Open port, nothing changed while
@@ -743,27 +787,44 @@ private slots:
         QTRY_VERIFY(rig.dlg->findChild<HistoryDialog*>() == nullptr);
     }
 
-    // The layout's rectangles hold every text of the panel, and the window keeps its
-    // width in both languages.
-    void settingsTextsFitTheirRectangles() {
+    // Every window and box, in both languages at the application's font of 14 points (and
+    // under QT_SCALE_FACTOR=1.5 in its second run), shows each text whole: every label, box
+    // and button is drawn in that font, is as large as its text asks and lies inside its
+    // window. The optional lines (no tray host, the built-in key, the firewall) are shown too.
+    void everyTextIsShownWhole() {
+        const QFont before = QApplication::font();
+        QFont large = before;
+        large.setPointSizeF(14.0);
+        QApplication::setFont(large);
         for (int id : {211, 212}) {
-            Rig rig(id);
-            rig.Start(0);
-            rig.dlg->ShowAdvanced();  // its texts are children of the window while it is open
+            Rig rig(id, "Port=6000\nInterval=10\n");
+            UfwBlocks(rig);
+            FirewallCheck check(QDBusConnection(QStringLiteral("no-bus")), rig.interfaces, rig.files, rig.dir.Path());
+            rig.firewall = &check;
+            rig.Start(false);
+            rig.dlg->SetTrayProbe([] { return false; });
+            rig.dlg->OnTrayHostChanged();
+            QVERIFY(rig.Child<QPushButton>("exitButton")->isVisibleTo(rig.dlg.get()));
+            QVERIFY(rig.Child<QLabel>("routerKeyLine")->isVisibleTo(rig.dlg.get()));
+            QVERIFY(rig.Child<QWidget>("firewallPanel")->isVisibleTo(rig.dlg.get()));
+            rig.dlg->ShowAdvanced();
+            rig.dlg->ShowAbout();
+            rig.dlg->ShowHistory();
+            ArchiveWindow archive(rig.language, rig.dir.Path() + "/archive.db");
+            archive.show();
             const QString language = QString::number(id);
-            QVERIFY2(rig.dlg->width() >= 380 && rig.dlg->width() <= 430,
-                     qPrintable(language + " width " + QString::number(rig.dlg->width())));
-            for (const QLabel* label : rig.dlg->findChildren<QLabel*>())
-                QVERIFY2(label->wordWrap() ? label->heightForWidth(label->width()) <= label->height() + 1
-                                           : label->fontMetrics().horizontalAdvance(label->text()) <= label->width() &&
-                                                 label->fontMetrics().height() <= label->height() + 1,
-                         qPrintable(language + " cut: " + label->text()));
-            for (const QCheckBox* box : rig.dlg->findChildren<QCheckBox*>())
-                QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(language + " cut: " + box->text()));
-            for (const QPushButton* button : rig.dlg->findChildren<QPushButton*>())
-                QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) + 8 <= button->width(),
-                         qPrintable(language + " cut: " + button->text()));
+            // By name: the boxes are told apart by no meta-object of their own.
+            for (QWidget* window : {static_cast<QWidget*>(rig.dlg.get()), rig.Child<QWidget>("advancedBox"),
+                                    rig.Child<QWidget>("aboutBox"), rig.Child<QWidget>("HistoryDialog"),
+                                    static_cast<QWidget*>(&archive)}) {
+                QVERIFY(window != nullptr);
+                QVERIFY(QTest::qWaitForWindowExposed(window));
+                QCoreApplication::processEvents();
+                CheckTextsShownWhole(window, language + " " + window->objectName());
+                if (QTest::currentTestFailed()) break;
+            }
         }
+        QApplication::setFont(before);
     }
 
     // A warning never holds the event loop, and one still open is not stacked a second time.
@@ -978,12 +1039,14 @@ private slots:
         auto* button = rig.Child<QPushButton>("openPortButton");
         QVERIFY(panel && note && button);
         QCOMPARE(note->textFormat(), Qt::PlainText);
-        const int heightWithout = rig.dlg->height();
+        // Less the status line, which grows with its text (a signed line names its time).
+        auto* status = rig.Child<QLabel>("statusLine");
+        const int heightWithout = rig.dlg->height() - status->height();
         QTRY_VERIFY(panel->isVisibleTo(rig.dlg.get()));
         QVERIFY(!firewalld.calls.contains("getZoneOfInterface ifb0"));
         QTRY_COMPARE(note->text(), "The host firewall (firewalld) blocks the port in zone: " + blocked);
         QCOMPARE(rig.Child<QLabel>("statusLine")->text(), listening + "; the host firewall blocks the port");
-        QVERIFY(rig.dlg->height() > heightWithout);
+        QVERIFY(rig.dlg->height() - status->height() > heightWithout);
         QVERIFY(panel->geometry().bottom() < rig.dlg->height());
         if (!sender.isEmpty()) SignedLineFrom(rig, sender.toStdString());
         button->click();
@@ -993,7 +1056,7 @@ private slots:
         if (noteAfter.isEmpty()) {
             QTRY_VERIFY(!panel->isVisibleTo(rig.dlg.get()));
             QVERIFY(!rig.Child<QLabel>("statusLine")->text().contains("firewall"));
-            QCOMPARE(rig.dlg->height(), heightWithout);
+            QCOMPARE(rig.dlg->height() - status->height(), heightWithout);
         } else {
             QTRY_COMPARE(note->text(), noteAfter);
             QTRY_VERIFY(button->isEnabled());
@@ -1016,10 +1079,7 @@ private slots:
 
     void firewallPanelGivesTheUfwCommand() {
         Rig rig(211, "Port=6000\nInterval=10\n");
-        for (const char* dir : {"/etc", "/etc/ufw"})
-            QVERIFY(QDir().mkpath(QString::fromStdString(rig.dir.Path() + dir)));
-        WriteFileAtomically(rig.dir.Path() + "/etc/ufw/ufw.conf", "ENABLED=yes\n");
-        WriteFileAtomically(rig.dir.Path() + "/etc/ufw/user.rules", "");
+        UfwBlocks(rig);
         // No system bus: ufw's files decide at once.
         FirewallCheck check(QDBusConnection(QStringLiteral("no-bus")), rig.interfaces, rig.files, rig.dir.Path());
         rig.firewall = &check;
