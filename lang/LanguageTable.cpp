@@ -71,8 +71,8 @@ void LanguageTable::Parse(std::string_view data) {
         std::string entry(line.substr(keyStart, keyEnd - keyStart + 1));
         entry.append(line.substr(open, close - open + 1));
         // Cut in the file's encoding (a GBK trail byte may be a bracket), kept as UTF-8: the
-        // only place the table's encoding is known.
-        m_entries.push_back(TableTextToUtf8(entry, m_resourceId));
+        // only place the table's encoding is known. The English file is ASCII.
+        m_entries.push_back(m_resourceId == kChineseResource ? GbkToUtf8(entry) : entry);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QMenu>
 
-#include "gui/TableText.h"
+#include "gui/PlainToolTip.h"
 
 namespace torvane {
 
@@ -41,7 +41,7 @@ SystemTray::~SystemTray() {
 bool SystemTray::CreateTrayIcon(const std::string& tooltip, int iconId, int menuId) {
     m_menuId = menuId;
     m_iconId = iconId;
-    m_tooltip = FromTableText(tooltip, m_resourceId);
+    m_tooltip = QString::fromStdString(tooltip);
     m_menu = BuildMenu();
     QObject::connect(m_menu.get(), &QMenu::triggered, this, [this](QAction* action) { Run(action->data().toInt()); });
     m_menuEnabled = false;
@@ -100,7 +100,7 @@ bool SystemTray::ChangeIcon(int iconId) {
 
 bool SystemTray::ChangeTooltip(const std::string& tooltip) {
     if (!m_iconAdded) return false;
-    m_tooltip = FromTableText(tooltip, m_resourceId);
+    m_tooltip = QString::fromStdString(tooltip);
     if (m_icon) m_icon->setToolTip(ShownTooltip());
     return true;
 }
@@ -119,7 +119,7 @@ std::unique_ptr<QMenu> SystemTray::BuildMenu() const {
         if (item.key == nullptr) {
             menu->addSeparator();
         } else {
-            QAction* action = menu->addAction(FromTableText(m_language.GetText(item.key), m_resourceId));
+            QAction* action = menu->addAction(QString::fromStdString(m_language.GetText(item.key)));
             action->setData(position);
             if (position == m_defaultItem) {
                 QFont bold = action->font();

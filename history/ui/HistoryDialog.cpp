@@ -9,7 +9,7 @@
 #include <QTableWidget>
 
 #include "decoding/RouterText.h"
-#include "gui/TableText.h"
+#include "gui/PlainToolTip.h"
 
 namespace torvane {
 

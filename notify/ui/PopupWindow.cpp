@@ -10,7 +10,6 @@
 
 #include "lang/LanguageTable.h"
 #include "notify/SkinRegion.h"
-#include "gui/TableText.h"
 
 namespace torvane {
 
@@ -60,8 +59,7 @@ const QFont& PopupTextMeasure::Font(PopupFont font, int cell) const {
 }
 
 int PopupTextMeasure::Width(const std::string& text, PopupFont font, int cell) const {
-    return static_cast<int>(
-        std::ceil(QFontMetricsF(Font(font, cell)).horizontalAdvance(FromTableText(text, m_resourceId))));
+    return static_cast<int>(std::ceil(QFontMetricsF(Font(font, cell)).horizontalAdvance(QString::fromStdString(text))));
 }
 
 int PopupTextMeasure::RowHeight(PopupFont font, int cell) const {
@@ -163,7 +161,7 @@ void PopupWindow::Paint(QPainter& painter, const Notice& notice, QSize size) {
         const QFont& font = m_measure.Font(row.font, row.cell);
         painter.setFont(font);
         painter.drawText(QPointF(row.box.left, row.box.top + QFontMetricsF(font).ascent()),
-                         FromTableText(row.text, m_resourceId));
+                         QString::fromStdString(row.text));
     }
 }
 

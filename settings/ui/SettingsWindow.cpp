@@ -25,16 +25,15 @@
 #include "settings/ui/FirewallPanel.h"
 #include "settings/PortCheck.h"
 #include "settings/PanelTextRules.h"
-#include "gui/TableText.h"
 
 namespace torvane {
 
 namespace {
 
-std::vector<std::string> ItemTexts(const QComboBox* list, int resourceId) {
+std::vector<std::string> ItemTexts(const QComboBox* list) {
     std::vector<std::string> items;
     for (int i = 0; i < list->count(); ++i)
-        items.push_back(ToTableText(list->itemText(i), resourceId));
+        items.push_back(list->itemText(i).toStdString());
     return items;
 }
 
@@ -189,7 +188,7 @@ std::string SettingsWindow::Text(const char* key) const {
 }
 
 QString SettingsWindow::QText(const char* key) const {
-    return FromTableText(Text(key), m_s.language.GetResourceId());
+    return QString::fromStdString(Text(key));
 }
 
 void SettingsWindow::Warn(const char* textKey) {
@@ -203,7 +202,7 @@ void SettingsWindow::WarnBindFailure(SocketError error) {
 void SettingsWindow::RefreshStatusLine() {
     std::string line = m_engine.StatusLine();
     if (FirewallBlocks(m_engine.Firewall())) line += "; " + Text("STA_FirewallClosed");
-    m_statusLabel->setText(FromTableText(line, m_s.language.GetResourceId()));
+    m_statusLabel->setText(QString::fromStdString(line));
     const bool builtInKey = UsesBuiltInKey(m_engine.Router());
     if (builtInKey != m_keyNoticeShown) {
         m_keyNoticeShown = builtInKey;
@@ -275,7 +274,6 @@ void SettingsWindow::Open(SocketError bind) {
 }
 
 void SettingsWindow::InitSettingsControls() {
-    const int id = m_s.language.GetResourceId();
     setWindowTitle(QText("Main_Window_Title"));
     findChild<QLabel*>("portLabel")->setText(QText("STR_Port"));
     const PanelValues panel = m_engine.Panel();
@@ -285,9 +283,9 @@ void SettingsWindow::InitSettingsControls() {
     const std::string none = Text("OPT_None");
     m_intervalList->clear();
     for (const std::string& item : IntervalItems(none))
-        m_intervalList->addItem(FromTableText(item, id));
+        m_intervalList->addItem(QString::fromStdString(item));
     m_intervalList->setCurrentIndex(
-        FindStringPrefix(ItemTexts(m_intervalList, id), IntervalDisplayText(panel.interval, none), 0));
+        FindStringPrefix(ItemTexts(m_intervalList), IntervalDisplayText(panel.interval, none), 0));
 
     m_timeCheckBox->setText(QText("ENB_Timechk"));
     findChild<QLabel*>("timeCheckLabel")->setText(QText("STR_Timechk"));
@@ -319,7 +317,7 @@ void SettingsWindow::ApplySettings() {
         return;
     }
     // A port the socket cannot take would be cut to 16 bits: refuse it and change nothing.
-    const long port = ParsePortText(ToTableText(m_portEdit->text(), m_s.language.GetResourceId()));
+    const long port = ParsePortText(m_portEdit->text().toStdString());
     if (!IsValidPort(port)) {
         Warn("Port_Range_Msg");
         return;
@@ -336,8 +334,7 @@ void SettingsWindow::ApplySettings() {
     if (selected == 0) {
         values.interval = 0;
     } else if (selected > 0) {
-        values.interval =
-            ParseIntervalItem(ToTableText(m_intervalList->itemText(selected), m_s.language.GetResourceId()));
+        values.interval = ParseIntervalItem(m_intervalList->itemText(selected).toStdString());
     }
     // The threshold list is applied too: the user sees and chooses it.
     if (m_timeCheckList->currentIndex() >= 0)

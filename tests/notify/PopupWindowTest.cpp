@@ -6,7 +6,6 @@
 #include "fakes/FakeEventLoop.h"
 #include "fakes/FakeSystem.h"
 #include "fakes/RecordingNotifier.h"
-#include "gui/TableText.h"
 #include "notify/ComposedNotice.h"
 #include "notify/NoticeComposer.h"
 #include "notify/ui/PopupWindow.h"
@@ -39,9 +38,9 @@ bool Intersect(const PopupRect& a, const PopupRect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-QString Describe(const DrawnRow& row, int resourceId) {
+QString Describe(const DrawnRow& row) {
     return QStringLiteral("\"%1\" cell %2 at (%3,%4)-(%5,%6)")
-        .arg(FromTableText(row.text, resourceId))
+        .arg(QString::fromStdString(row.text))
         .arg(row.cell)
         .arg(row.box.left)
         .arg(row.box.top)
@@ -155,18 +154,18 @@ private slots:
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (pieces[i].text.find_first_not_of(' ') == std::string::npos) continue;
             QVERIFY2(std::any_of(rows.begin(), rows.end(), [&](const DrawnRow& r) { return r.piece == i; }),
-                     qPrintable("piece not drawn: " + FromTableText(pieces[i].text, resourceId)));
+                     qPrintable("piece not drawn: " + QString::fromStdString(pieces[i].text)));
         }
         for (std::size_t a = 0; a < rows.size(); ++a) {
             const DrawnRow& row = rows[a];
             const PopupRect& rect = pieces[row.piece].rect;
-            const QString what = Describe(row, resourceId);
+            const QString what = Describe(row);
             QVERIFY2(row.box.left >= rect.left && row.box.right <= rect.right && row.box.top >= rect.top &&
                          row.box.bottom <= rect.bottom,
                      qPrintable("outside its rectangle: " + what));
             const QFont& font = measure.Font(row.font, row.cell);
             const QFontMetricsF metrics(font);
-            const QString text = FromTableText(row.text, resourceId);
+            const QString text = QString::fromStdString(row.text);
             QVERIFY2(metrics.horizontalAdvance(text) <= row.box.right - row.box.left, qPrintable("narrower: " + what));
             QVERIFY2(metrics.height() <= row.box.bottom - row.box.top + 0.01, qPrintable("lower: " + what));
             // The face drawn, not the one asked for: no text below the layout's 10 px.
@@ -177,14 +176,14 @@ private slots:
                              qPrintable("over the shaded band: " + what));
             for (std::size_t b = a + 1; b < rows.size(); ++b)
                 QVERIFY2(!Intersect(row.box, rows[b].box),
-                         qPrintable("overlap: " + what + " and " + Describe(rows[b], resourceId)));
+                         qPrintable("overlap: " + what + " and " + Describe(rows[b])));
         }
         if (kind == "100-character name") {
             const auto name = std::find_if(rows.begin(), rows.end(), [](const DrawnRow& r) { return r.piece == 1; });
             const auto last = std::find_if(rows.rbegin(), rows.rend(), [](const DrawnRow& r) { return r.piece == 1; });
             QVERIFY(name != rows.end());
             QVERIFY2(last->text.ends_with("...") && last->text.find('Z') == std::string::npos,
-                     qPrintable("the cut name: " + Describe(*last, resourceId)));
+                     qPrintable("the cut name: " + Describe(*last)));
         }
     }
 

@@ -2,7 +2,6 @@
 #include <QMenu>
 #include <QtTest>
 
-#include "gui/TableText.h"
 #include "res/Resources.h"
 #include "lib/ShownToolTip.h"
 #include "tray/SystemTray.h"
@@ -32,8 +31,7 @@ private slots:
         QVERIFY(actions[4]->isSeparator());
         const char* keys[] = {"MENU_About", nullptr, "MENU_Alert", "MENU_History", nullptr, "MENU_Exit"};
         for (int i = 0; i < 6; ++i)
-            if (keys[i] != nullptr)
-                QCOMPARE(actions[i]->text(), FromTableText(language.GetText(keys[i]), language.GetResourceId()));
+            if (keys[i] != nullptr) QCOMPARE(actions[i]->text(), QString::fromStdString(language.GetText(keys[i])));
         QCOMPARE(actions[2]->text(), QString::fromUtf8(menuId == kMenuChinese ? "设定..." : "Alert..."));
         QVERIFY(actions[2]->font().bold());
         QVERIFY(!actions[0]->font().bold());
