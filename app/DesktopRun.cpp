@@ -20,7 +20,7 @@ DesktopRun::DesktopRun(const LanguageTable& language, AppPlatform& platform, boo
                  m_tray.OnHost(m_host.Current());
                  if (m_window) m_window->OnTrayHostChanged();
              }),
-      m_popup(language.GetResourceId(),
+      m_popup(language.GetLanguage(),
               [this]() -> std::optional<QRect> {
                   if (m_tray.Icon() == nullptr) return std::nullopt;
                   return m_tray.Icon()->geometry();
@@ -66,8 +66,7 @@ SystemTray::Actions DesktopRun::TrayActions() {
 }
 
 DBusNotifier::Options DesktopRun::DesktopOptions() {
-    return {.resourceId = m_language.GetResourceId(),
-            .icon = [](int icon) { return ResourceIcon(icon).pixmap(48, 48).toImage(); },
+    return {.icon = [](int icon) { return ResourceIcon(icon).pixmap(48, 48).toImage(); },
             // A click on the notification recalls as a tray click does.
             .onClick = [this] { m_engine->RecallFromTray(); },
             .monotonicMs = [this] { return static_cast<qint64>(m_p.clock.MonotonicMs()); },

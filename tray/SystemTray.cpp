@@ -31,15 +31,14 @@ QIcon ResourceIcon(int iconId) {
 }
 
 SystemTray::SystemTray(const LanguageTable& language, Actions actions)
-    : m_language(language), m_resourceId(language.GetResourceId()), m_actions(std::move(actions)) {
+    : m_language(language), m_actions(std::move(actions)) {
 }
 
 SystemTray::~SystemTray() {
     if (m_icon) m_icon->hide();
 }
 
-bool SystemTray::CreateTrayIcon(const std::string& tooltip, int iconId, int menuId) {
-    m_menuId = menuId;
+bool SystemTray::CreateTrayIcon(const std::string& tooltip, int iconId) {
     m_iconId = iconId;
     m_tooltip = QString::fromStdString(tooltip);
     m_menu = BuildMenu();
@@ -113,7 +112,7 @@ QString SystemTray::ShownTooltip() const {
 
 std::unique_ptr<QMenu> SystemTray::BuildMenu() const {
     auto menu = std::make_unique<QMenu>();
-    menu->setObjectName(QStringLiteral("trayMenu%1").arg(m_menuId));
+    menu->setObjectName(QStringLiteral("trayMenu"));
     int position = 0;
     for (const MenuItem& item : kMenu) {
         if (item.key == nullptr) {

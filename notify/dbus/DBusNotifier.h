@@ -20,7 +20,6 @@ class DBusNotifier : public QObject, public INotifier {
     Q_OBJECT
 public:
     struct Options {
-        int resourceId;                          // the language of the texts
         std::function<QImage(int iconId)> icon;  // the picture of a tray icon
         std::function<void()> onClick;           // the default action: recall, as a tray click
         std::function<qint64()> monotonicMs;     // for the stay time

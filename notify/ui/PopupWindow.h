@@ -16,19 +16,19 @@ namespace torvane {
 
 // Qt font of a pop-up font scaled to a cell height in pixels: weight 600 (F14, F15) or 500
 // (F16, F12); F15 underlined.
-QFont PopupQFont(PopupFont font, int cell, int resourceId);
+QFont PopupQFont(PopupFont font, int cell, Language language);
 
 // Pop-up texts measured in the fonts they are drawn in.
 class PopupTextMeasure : public ITextMeasure {
 public:
-    explicit PopupTextMeasure(int resourceId);
+    explicit PopupTextMeasure(Language language);
     int Width(const std::string& text, PopupFont font, int cell) const override;
     int RowHeight(PopupFont font, int cell) const override;
     int TextSize(PopupFont font, int cell) const override;
     const QFont& Font(PopupFont font, int cell) const;
 
 private:
-    int m_resourceId;
+    Language m_language;
     mutable std::map<std::pair<int, int>, QFont> m_fonts;
 };
 
@@ -38,7 +38,7 @@ class PopupWindow : public QWidget, public INotifier, private IPopupWindow {
 public:
     // trayIcon: the tray icon's screen rectangle, when there is one. timers: the slide and
     // stay timers (not owned; Qt's timers when none is given).
-    PopupWindow(int resourceId, std::function<std::optional<QRect>()> trayIcon, ITimers* timers = nullptr);
+    PopupWindow(Language language, std::function<std::optional<QRect>()> trayIcon, ITimers* timers = nullptr);
 
     // Loads the skin (bitmap 249) and cuts the window to it.
     void SetUpSkin();
@@ -73,7 +73,7 @@ private:
     void Paint(QPainter& painter, const Notice& notice, QSize size);
     PopupRect TaskbarNow();
 
-    int m_resourceId;
+    Language m_language;
     PopupTextMeasure m_measure;
     std::function<std::optional<QRect>()> m_trayIcon;
     QtTimers m_timers;

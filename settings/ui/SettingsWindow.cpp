@@ -254,8 +254,7 @@ void SettingsWindow::Open(SocketError bind) {
     setWindowIcon(ResourceIcon(kIconMain));
     InitSettingsControls();
     m_hidden = false;
-    const int menu = m_s.language.GetResourceId() == kChineseResource ? kMenuChinese : kMenuEnglish;
-    m_s.tray.CreateTrayIcon(Text("Main_Window_Title"), kIconMain, menu);
+    m_s.tray.CreateTrayIcon(Text("Main_Window_Title"), kIconMain);
     m_s.tray.SetDefaultMenuItem(2);
     RefreshStatusLine();
     CheckFirewall();

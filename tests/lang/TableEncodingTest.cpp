@@ -26,7 +26,7 @@ TEST(TableEncoding, ConvertsGbkAndMarksBrokenInput) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(GbkToUtf8(c.gbk), c.utf8);
     }
-    EXPECT_EQ(LanguageTable(kEnglishResource, "KA [\xB2\xCB]\r\n").GetText("KA"), "\xB2\xCB")
+    EXPECT_EQ(LanguageTable(Language::English, "KA [\xB2\xCB]\r\n").GetText("KA"), "\xB2\xCB")
         << "the English table's bytes pass";
 }
 

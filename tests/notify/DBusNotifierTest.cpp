@@ -101,8 +101,7 @@ private:
     struct Rig {
         explicit Rig(QDBusConnection bus)
             : notifier(bus,
-                       {211,
-                        [](int icon) {
+                       {[](int icon) {
                             QImage image(48, 48, QImage::Format_ARGB32);
                             image.fill(icon == kIconAlert ? Qt::red : Qt::gray);
                             return image;
@@ -112,7 +111,7 @@ private:
                        popup) {
             clock.SetLocal({2009, 5, 14, 7, 41, 48});
         }
-        LanguageTable language{211};
+        LanguageTable language{Language::English};
         ReceiverState receiver;
         int interval = 10;
         FakeClock clock;

@@ -38,6 +38,26 @@ bool Intersect(const PopupRect& a, const PopupRect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// The notice of one row of the layout table, by its kind.
+Notice SampleNotice(ComposedNotice& c, const QString& kind) {
+    Notice n;
+    if (kind == "attack W2L") n = c.Attack("W2L", "Slammer.Worm", "H");
+    if (kind == "attack L2W") n = c.Attack("L2W", "Trojan.Downloader", "M");
+    if (kind.startsWith("block ")) n = c.Block(kind.mid(6).toInt());
+    if (kind == "message short") n = c.Message("Please call IT on 42");
+    if (kind == "message long")
+        n = c.Message(std::string(40, 'x') + " " + std::string(12, ' ') +
+                      "The router will restart tonight at 22:00 for a firmware update; save your work, close "
+                      "every program and log off before then. Questions: [help desk] a/b, ext. 4711: ask for "
+                      "the network team. This notice repeats until the restart has been done by the staff.");
+    if (kind == "long name")
+        n = c.Attack("W2L", "Trojan.Win32.Agent.VeryLongNameThatGoesOnAndOnWithoutAnyBlankInIt.variant", "L");
+    if (kind == "spaced name") n = c.Attack("W2L", "W32 Nimda Mass Mailing Worm (variant A) on port 80", "M");
+    if (kind == "empty severity") n = c.Attack("W2L", "Slammer", "");
+    if (kind == "100-character name") n = c.Attack("W2L", std::string(99, 'W') + "Z", "H");
+    return n;
+}
+
 QString Describe(const DrawnRow& row) {
     return QStringLiteral("\"%1\" cell %2 at (%3,%4)-(%5,%6)")
         .arg(QString::fromStdString(row.text))
@@ -71,7 +91,7 @@ private slots:
     void initTestCase() { InitTorvaneResources(); }
 
     void skinGivesSizeAndTheTextIsDrawnInItsColour() {
-        PopupWindow popup(211, [] { return std::nullopt; });
+        PopupWindow popup(Language::English, [] { return std::nullopt; });
         popup.SetUpSkin();
         QCOMPARE(popup.Core().m_skinWidth, 240);
         QCOMPARE(popup.Core().m_skinHeight, 160);
@@ -93,7 +113,7 @@ private slots:
     }
 
     void chineseTextIsDrawnAsGlyphs() {
-        PopupWindow popup(212, [] { return std::nullopt; });
+        PopupWindow popup(Language::Chinese, [] { return std::nullopt; });
         popup.SetUpSkin();
         // 网络访问封禁 in GBK: six glyphs in the title box.
         Notice titleOnly;
@@ -104,7 +124,7 @@ private slots:
     }
 
     void windowIsCutToTheSkinAndNeverTakesFocus() {
-        PopupWindow popup(211, [] { return std::nullopt; });
+        PopupWindow popup(Language::English, [] { return std::nullopt; });
         popup.SetUpSkin();
         QVERIFY(popup.windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(popup.windowFlags() & Qt::WindowDoesNotAcceptFocus);
@@ -116,40 +136,28 @@ private slots:
     // piece's rectangle and off the skin's shaded band, every piece shows, and the rows are
     // as wide as the real fonts draw them.
     void everyLayoutFitsWithoutOverlaps_data() {
-        QTest::addColumn<int>("resourceId");
+        QTest::addColumn<Language>("lang");
         QTest::addColumn<QString>("kind");
-        for (int id : {211, 212})
+        for (Language id : {Language::English, Language::Chinese})
             for (const char* kind :
                  {"attack W2L", "attack L2W", "block 1", "block 10", "block 100", "block 300", "message short",
                   "message long", "long name", "spaced name", "empty severity", "100-character name"})
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(id).arg(kind))) << id << QString(kind);
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1 %2").arg(id == Language::Chinese ? "Chinese" : "English").arg(kind)))
+                    << id << QString(kind);
     }
     void everyLayoutFitsWithoutOverlaps() {
-        QFETCH(int, resourceId);
+        QFETCH(Language, lang);
         QFETCH(QString, kind);
-        ComposedNotice c(resourceId);
-        Notice n;
-        if (kind == "attack W2L") n = c.Attack("W2L", "Slammer.Worm", "H");
-        if (kind == "attack L2W") n = c.Attack("L2W", "Trojan.Downloader", "M");
-        if (kind.startsWith("block ")) n = c.Block(kind.mid(6).toInt());
-        if (kind == "message short") n = c.Message("Please call IT on 42");
-        if (kind == "message long")
-            n = c.Message(std::string(40, 'x') + " " + std::string(12, ' ') +
-                          "The router will restart tonight at 22:00 for a firmware update; save your work, close "
-                          "every program and log off before then. Questions: [help desk] a/b, ext. 4711: ask for "
-                          "the network team. This notice repeats until the restart has been done by the staff.");
-        if (kind == "long name")
-            n = c.Attack("W2L", "Trojan.Win32.Agent.VeryLongNameThatGoesOnAndOnWithoutAnyBlankInIt.variant", "L");
-        if (kind == "spaced name") n = c.Attack("W2L", "W32 Nimda Mass Mailing Worm (variant A) on port 80", "M");
-        if (kind == "empty severity") n = c.Attack("W2L", "Slammer", "");
-        if (kind == "100-character name") n = c.Attack("W2L", std::string(99, 'W') + "Z", "H");
+        ComposedNotice c(lang);
+        const Notice n = SampleNotice(c, kind);
 
-        PopupWindow popup(resourceId, [] { return std::nullopt; });
+        PopupWindow popup(lang, [] { return std::nullopt; });
         popup.SetUpSkin();
         const std::vector<TextPiece> pieces = BuildPopupPieces(n);
         const std::vector<DrawnRow> rows = popup.Layout(n);
         const QImage skin = popup.Render(Notice{});
-        const PopupTextMeasure measure(resourceId);
+        const PopupTextMeasure measure(lang);
 
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (pieces[i].text.find_first_not_of(' ') == std::string::npos) continue;
@@ -188,11 +196,11 @@ private slots:
     }
 
     void emphasisedPiecesAreHeavierInBothLanguages() {
-        for (int id : {211, 212}) {
-            const QString sample = id == 211 ? QStringLiteral("High") : QStringLiteral("\u9AD8\u4E2D");
+        for (Language id : {Language::English, Language::Chinese}) {
+            const QString sample = id == Language::English ? QStringLiteral("High") : QStringLiteral("\u9AD8\u4E2D");
             QVERIFY2(Ink(PopupQFont(PopupFont::F14, 16, id), sample) >
                          Ink(PopupQFont(PopupFont::F16, 16, id), sample) * 1.15,
-                     qPrintable(QString::number(id)));
+                     id == Language::English ? "English" : "Chinese");
         }
     }
 
@@ -207,7 +215,7 @@ private slots:
             FakeClock clock;
             FakeEventLoop loop(clock);
             PopupWindow popup(
-                211, [] { return std::nullopt; }, &loop);
+                Language::English, [] { return std::nullopt; }, &loop);
             popup.SetUpSkin();
             popup.Show(Attack());
             auto move = [&] {

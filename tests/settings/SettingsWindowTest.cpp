@@ -48,7 +48,7 @@ const char kBuiltInKeyNotice[] =
 
 // The engine and its settings window with fakes around them; settings live in a temp dir.
 struct Rig {
-    explicit Rig(int resourceId = 211, const std::string& settingsText = "") : language(resourceId) {
+    explicit Rig(Language lang = Language::English, const std::string& settingsText = "") : language(lang) {
         if (!settingsText.empty()) WriteFileAtomically(file.Path(), settingsText);
     }
     // Started as the program starts them: the engine on the stored settings, then the window.
@@ -288,7 +288,7 @@ private slots:
         QCOMPARE(rig.socket.openedPort, 514);
         QCOMPARE(rig.dlg->IsHidden(), true);
         QVERIFY(!rig.dlg->isVisible());
-        QCOMPARE(rig.tray.menuId, kMenuEnglish);
+        QCOMPARE(std::count(rig.tray.calls.begin(), rig.tray.calls.end(), "CreateTrayIcon"), 1);
         QCOMPARE(rig.tray.menuEnabled, 1);
         // The title, under it where the program listens, and that the built-in key lets anyone forge.
         QCOMPARE(rig.tray.tooltip, std::string("ZeravPro Alert Notice Setting\nListening on UDP 514; last alert: none "
@@ -301,7 +301,7 @@ private slots:
     }
 
     void portForThisRunIsUsedButNotStored() {
-        Rig rig(211, "Port=6000\nInterval=30\n");
+        Rig rig(Language::English, "Port=6000\nInterval=30\n");
         rig.Start(1, 7000);
         QCOMPARE(rig.socket.openedPort, 7000);
         QCOMPARE(rig.Child<QLineEdit>("portEdit")->text(), QString("7000"));
@@ -352,9 +352,8 @@ private slots:
     }
 
     void chineseTableGivesChineseMenuAndTexts() {
-        Rig rig(212);
+        Rig rig(Language::Chinese);
         rig.Start();
-        QCOMPARE(rig.tray.menuId, kMenuChinese);
         QCOMPARE(rig.Child<QPushButton>("cancelButton")->text(), QString::fromUtf8("取消"));
         QCOMPARE(rig.Child<QComboBox>("intervalList")->itemText(0), QString::fromUtf8("无"));
     }
@@ -397,7 +396,7 @@ private slots:
         QFETCH(QString, interval);
         QFETCH(bool, timeCheck);
         QFETCH(QString, minutes);
-        Rig rig(211, stored.toStdString());
+        Rig rig(Language::English, stored.toStdString());
         rig.Start();
         QCOMPARE(rig.Child<QLineEdit>("portEdit")->text(), port);
         QCOMPARE(rig.Child<QComboBox>("intervalList")->currentText(), interval);
@@ -415,7 +414,7 @@ private slots:
     }
     void setupRefusesAPortOutsideTheRange() {
         QFETCH(QString, typed);
-        Rig rig(211, "Port=6000\nInterval=30\n");
+        Rig rig(Language::English, "Port=6000\nInterval=30\n");
         rig.Start(0);
         rig.Child<QLineEdit>("portEdit")->setText(typed);
         rig.Child<QCheckBox>("alertBox")->setChecked(false);
@@ -449,14 +448,14 @@ private slots:
         QCOMPARE(rig.dlg->IsHidden(), true);
         QVERIFY(rig.box.shown.empty());
 
-        Rig again(211, rig.Stored());
+        Rig again(Language::English, rig.Stored());
         again.Start();
         QCOMPARE(again.Child<QComboBox>("intervalList")->currentText(), QString("NONE"));
         QCOMPARE(again.socket.openedPort, 5514);
     }
 
     void setupWithTheSamePortLeavesAnOpenSocketAlone() {
-        Rig rig(211, "Port=6000\nInterval=10\n");
+        Rig rig(Language::English, "Port=6000\nInterval=10\n");
         rig.Start(0);
         rig.socket.openedPort = 0;
         rig.Click("okButton");
@@ -464,7 +463,7 @@ private slots:
         QCOMPARE(rig.dlg->IsHidden(), true);
 
         // One that failed to open is tried again.
-        Rig failed(211, "Port=6000\nInterval=10\n");
+        Rig failed(Language::English, "Port=6000\nInterval=10\n");
         failed.socket.openResult = SocketError::AddressInUse;
         failed.Start(0);
         failed.socket.openedPort = 0;
@@ -473,20 +472,20 @@ private slots:
     }
 
     void setupKeepsAnUnmatchedIntervalAndStoresAPrefixMatch() {
-        Rig five(211, "Port=6000\nInterval=5\n");
+        Rig five(Language::English, "Port=6000\nInterval=5\n");
         five.Start(0);
         five.Click("okButton");
         QCOMPARE(five.engine->Panel().interval, 5);
         QCOMPARE(five.Stored().find("Interval=5\n") != std::string::npos, true);
 
-        Rig fifteen(211, "Port=6000\nInterval=15\n");
+        Rig fifteen(Language::English, "Port=6000\nInterval=15\n");
         fifteen.Start(0);
         fifteen.Click("okButton");
         QCOMPARE(fifteen.engine->Panel().interval, 150);
     }
 
     void timeCheckBoxActsAtOnceAndSetupAppliesItsThreshold() {
-        Rig rig(211, "Port=6000\nInterval=10\n");
+        Rig rig(Language::English, "Port=6000\nInterval=10\n");
         rig.Start(0);
         QCOMPARE(rig.engine->Panel().timeCheck, false);
         rig.Child<QCheckBox>("timeCheckBox")->click();
@@ -502,7 +501,7 @@ private slots:
         QVERIFY(rig.Stored().find("TimeCheck=1\nTimeCheckMinutes=5\n") != std::string::npos);
 
         // The next start runs with it and shows it as kept.
-        Rig again(211, rig.Stored());
+        Rig again(Language::English, rig.Stored());
         again.Start(0);
         QCOMPARE(again.engine->Panel().timeCheck, true);
         QCOMPARE(again.engine->Panel().timeCheckMinutes, 5);
@@ -514,7 +513,7 @@ private slots:
     }
 
     void cancelRevertsBoxesAndPortAndHides() {
-        Rig rig(211, "Port=6000\nInterval=10\nLaunch on Startup=0\n");
+        Rig rig(Language::English, "Port=6000\nInterval=10\nLaunch on Startup=0\n");
         rig.Start(0);
         QVERIFY(!rig.Child<QCheckBox>("runAtStartupBox")->isChecked());
         rig.Child<QCheckBox>("alertBox")->setChecked(false);
@@ -592,8 +591,8 @@ private slots:
         QCOMPARE(rig.dlg->IsHidden(), false);
         QVERIFY(rig.dlg->isVisible());
         for (const char* denied : {"Port_Denied_Msg", "Port_Denied_Headless_Msg"})
-            for (int resource : {211, 212})
-                QVERIFY(LanguageTable(resource).GetText(denied).find("sudo dpkg-reconfigure torvane-alert") !=
+            for (Language lang : {Language::English, Language::Chinese})
+                QVERIFY(LanguageTable(lang).GetText(denied).find("sudo dpkg-reconfigure torvane-alert") !=
                         std::string::npos);
     }
 
@@ -611,7 +610,7 @@ private slots:
     }
 
     void setupOnAPortWeMayNotBindWarnsAndStaysVisible() {
-        Rig rig(211, "Port=6000\nInterval=10\n");
+        Rig rig(Language::English, "Port=6000\nInterval=10\n");
         rig.Start(0);
         rig.socket.openResult = SocketError::AccessDenied;
         rig.Child<QLineEdit>("portEdit")->setText("514");
@@ -637,7 +636,7 @@ private slots:
     }
 
     void alertsBecomeNoticesHistoryLinesAndRecalls() {
-        Rig rig(211, "Port=6000\nInterval=10\n");
+        Rig rig(Language::English, "Port=6000\nInterval=10\n");
         rig.Start();
         const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
         sim::AlertFields fields;
@@ -659,7 +658,7 @@ private slots:
         QCOMPARE(rig.notifier.shown.size(), size_t(2));
         QCOMPARE(rig.tray.icon, kIconMain);
 
-        Rig again(211, "Port=6000\nInterval=10\n");
+        Rig again(Language::English, "Port=6000\nInterval=10\n");
         WriteFileAtomically(again.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt", file);
         again.Start();
         QCOMPARE(again.engine->History().m_historyCount, 1);
@@ -725,7 +724,7 @@ private slots:
         QUdpSocket holder;
         QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0));
         const quint16 port = holder.localPort();
-        Rig rig(211, "Port=" + std::to_string(port) + "\nInterval=10\n");
+        Rig rig(Language::English, "Port=" + std::to_string(port) + "\nInterval=10\n");
         QtUdpSocket real;
         rig.realSocket = &real;
         rig.Start(0);
@@ -796,8 +795,8 @@ private slots:
         QFont large = before;
         large.setPointSizeF(14.0);
         QApplication::setFont(large);
-        for (int id : {211, 212}) {
-            Rig rig(id, "Port=6000\nInterval=10\n");
+        for (Language lang : {Language::English, Language::Chinese}) {
+            Rig rig(lang, "Port=6000\nInterval=10\n");
             UfwBlocks(rig);
             FirewallCheck check(QDBusConnection(QStringLiteral("no-bus")), rig.interfaces, rig.files, rig.dir.Path());
             rig.firewall = &check;
@@ -812,7 +811,7 @@ private slots:
             rig.dlg->ShowHistory();
             ArchiveWindow archive(rig.language, rig.dir.Path() + "/archive.db");
             archive.show();
-            const QString language = QString::number(id);
+            const QString language = lang == Language::Chinese ? "Chinese" : "English";
             // By name: the boxes are told apart by no meta-object of their own.
             for (QWidget* window : {static_cast<QWidget*>(rig.dlg.get()), rig.Child<QWidget>("advancedBox"),
                                     rig.Child<QWidget>("aboutBox"), rig.Child<QWidget>("HistoryDialog"),
@@ -836,7 +835,7 @@ private slots:
             return n;
         };
         {
-            QtMessageBox boxes(211);
+            QtMessageBox boxes;
             boxes.Show("Warning", "first", MessageIcon::Exclamation);
             QVERIFY(QApplication::activeModalWidget() == nullptr);
             boxes.Show("Warning", "first", MessageIcon::Exclamation);
@@ -856,8 +855,8 @@ private slots:
     }
 
     void qtOwnTextsFollowTheChineseTable() {
-        QCOMPARE(InstallQtTranslations(211), nullptr);
-        const auto translator = InstallQtTranslations(212);
+        QCOMPARE(InstallQtTranslations(QString()), nullptr);
+        const auto translator = InstallQtTranslations(QStringLiteral("zh_CN"));
         QVERIFY2(translator != nullptr, "qtbase_zh_CN.qm is installed (qt6-translations-l10n)");
         QMessageBox box(QMessageBox::Warning, "t", "x", QMessageBox::Ok | QMessageBox::Cancel);
         QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString::fromUtf8("取消"));
@@ -892,7 +891,7 @@ private slots:
     }
 
     void drainNeverStartsInsideItself() {
-        Rig rig(211, "Port=6000\nInterval=10\n");
+        Rig rig(Language::English, "Port=6000\nInterval=10\n");
         rig.Start();
         const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
         auto alert = [&](const char* name) {
@@ -919,7 +918,7 @@ private slots:
     }
 
     void statusLineShowsWhereItListensInWindowAndTooltip() {
-        Rig rig(211, "Port=6000\nInterval=10\n");
+        Rig rig(Language::English, "Port=6000\nInterval=10\n");
         rig.Start(0);
         QCOMPARE(rig.Child<QLabel>("statusLine")->text(), QString("Listening on UDP 6000; last alert: none yet"));
         QCOMPARE(rig.tray.tooltip, std::string("ZeravPro Alert Notice Setting\nListening on UDP 6000; last alert: none "
@@ -946,7 +945,7 @@ private slots:
     }
 
     void statusLineNotesAClosedFirewall() {
-        Rig rig(211, "Port=6000\nInterval=10\n");
+        Rig rig(Language::English, "Port=6000\nInterval=10\n");
         rig.Start(0);
         const std::string base = "Listening on UDP 6000; last alert: none yet";
         struct Case {
@@ -1026,8 +1025,8 @@ private slots:
         QFETCH(QString, noteAfter);
         StandInFirewalld firewalld;
         if (!firewalld.Start(options)) QSKIP("dbus-daemon or the stand-in firewalld did not start");
-        Rig rig(211, "Port=6000\nInterval=10\n" +
-                         (pin.isEmpty() ? std::string() : "RouterAddresses=" + pin.toStdString() + "\n"));
+        Rig rig(Language::English, "Port=6000\nInterval=10\n" +
+                                       (pin.isEmpty() ? std::string() : "RouterAddresses=" + pin.toStdString() + "\n"));
         RoutedInterfaces(rig);
         FirewallCheck check(QDBusConnection::connectToBus(firewalld.address, QTest::currentDataTag()), rig.interfaces,
                             rig.files, rig.dir.Path());
@@ -1078,7 +1077,7 @@ private slots:
     }
 
     void firewallPanelGivesTheUfwCommand() {
-        Rig rig(211, "Port=6000\nInterval=10\n");
+        Rig rig(Language::English, "Port=6000\nInterval=10\n");
         UfwBlocks(rig);
         // No system bus: ufw's files decide at once.
         FirewallCheck check(QDBusConnection(QStringLiteral("no-bus")), rig.interfaces, rig.files, rig.dir.Path());
@@ -1093,15 +1092,15 @@ private slots:
     }
 
     void advancedBoxStoresRouterAddressesAndNoticeStyle_data() {
-        QTest::addColumn<int>("resourceId");
+        QTest::addColumn<Language>("lang");
         QTest::addColumn<QString>("title");
-        QTest::newRow("English") << 211 << "Advanced";
-        QTest::newRow("Chinese") << 212 << QString::fromUtf8("高级设置");
+        QTest::newRow("English") << Language::English << "Advanced";
+        QTest::newRow("Chinese") << Language::Chinese << QString::fromUtf8("高级设置");
     }
     void advancedBoxStoresRouterAddressesAndNoticeStyle() {
-        QFETCH(int, resourceId);
+        QFETCH(Language, lang);
         QFETCH(QString, title);
-        Rig rig(resourceId, "Port=6000\nInterval=10\nNoticeStyle=desktop\n");
+        Rig rig(lang, "Port=6000\nInterval=10\nNoticeStyle=desktop\n");
         rig.Start(0);
         QVERIFY(rig.styles.empty());  // the stored style is the program's to apply at start
         QVERIFY(!rig.Child<QPushButton>("advancedButton")->text().isEmpty());
@@ -1161,7 +1160,7 @@ private slots:
     // The router's values under Advanced: masked entries holding the values in use, each
     // refused with its rule while not of its form, and the box stays open.
     void advancedBoxRefusesRouterValuesNotOfTheirForm() {
-        Rig rig(211, "Port=6000\nInterval=10\n");
+        Rig rig(Language::English, "Port=6000\nInterval=10\n");
         rig.Start(0);
         AdvancedBox* box = OpenAdvanced(rig);
         QVERIFY(box != nullptr);
@@ -1215,7 +1214,7 @@ private slots:
     // and the next answer made, with them, and the built-in key's line goes.
     void advancedBoxRouterValuesTakeEffectAtOnce() {
         // Pinned, so the answer goes to the router whatever the subnets.
-        Rig rig(211, "Port=6000\nInterval=10\nRouterAddresses=192.168.1.1\n");
+        Rig rig(Language::English, "Port=6000\nInterval=10\nRouterAddresses=192.168.1.1\n");
         rig.interfaces.adapters = std::nullopt;  // a port answer then holds the port and the filler alone
         rig.Start(0);
         QVERIFY(rig.Child<QLabel>("routerKeyLine")->isVisibleTo(rig.dlg.get()));
