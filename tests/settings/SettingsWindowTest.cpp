@@ -225,6 +225,17 @@ void UfwBlocks(Rig& rig) {
     WriteFileAtomically(rig.dir.Path() + "/etc/ufw/user.rules", "");
 }
 
+// The application's font at 14 points while it lives.
+struct LargeFont {
+    LargeFont() {
+        QFont large = before;
+        large.setPointSizeF(14.0);
+        QApplication::setFont(large);
+    }
+    ~LargeFont() { QApplication::setFont(before); }
+    const QFont before = QApplication::font();
+};
+
 // The text a widget shows, for the texts checked to be whole.
 QString ShownText(const QWidget* widget) {
     if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
@@ -791,10 +802,7 @@ private slots:
     // and button is drawn in that font, is as large as its text asks and lies inside its
     // window. The optional lines (no tray host, the built-in key, the firewall) are shown too.
     void everyTextIsShownWhole() {
-        const QFont before = QApplication::font();
-        QFont large = before;
-        large.setPointSizeF(14.0);
-        QApplication::setFont(large);
+        const LargeFont large;
         for (Language lang : {Language::English, Language::Chinese}) {
             Rig rig(lang, "Port=6000\nInterval=10\n");
             UfwBlocks(rig);
@@ -820,10 +828,36 @@ private slots:
                 QVERIFY(QTest::qWaitForWindowExposed(window));
                 QCoreApplication::processEvents();
                 CheckTextsShownWhole(window, language + " " + window->objectName());
-                if (QTest::currentTestFailed()) break;
+                if (QTest::currentTestFailed()) return;
             }
         }
-        QApplication::setFont(before);
+    }
+
+    // The firewalld panel's note with Open port, then its question with Yes and No, at 14
+    // points in both languages.
+    void firewalldPanelTextsAreShownWhole() {
+        const LargeFont large;
+        for (Language lang : {Language::English, Language::Chinese}) {
+            StandInFirewalld firewalld;
+            if (!firewalld.Start({"--bind", "wlan3/home"}))
+                QSKIP("dbus-daemon or the stand-in firewalld did not start");
+            Rig rig(lang, "Port=6000\nInterval=10\n");
+            RoutedInterfaces(rig);
+            FirewallCheck check(
+                QDBusConnection::connectToBus(firewalld.address, QStringLiteral("fit%1").arg(static_cast<int>(lang))),
+                rig.interfaces, rig.files, rig.dir.Path());
+            rig.firewall = &check;
+            rig.Start(0);
+            const QString language = lang == Language::Chinese ? "Chinese" : "English";
+            QTRY_VERIFY(rig.Child<QPushButton>("openPortButton")->isVisibleTo(rig.dlg.get()));
+            CheckTextsShownWhole(rig.dlg.get(), language + " Open port");
+            SignedLineFrom(rig, "192.0.2.1");
+            rig.Click("openPortButton");
+            QTRY_VERIFY(rig.Child<QPushButton>("openPublicYesButton")->isVisibleTo(rig.dlg.get()));
+            QCoreApplication::processEvents();
+            CheckTextsShownWhole(rig.dlg.get(), language + " question");
+            if (QTest::currentTestFailed()) return;
+        }
     }
 
     // A warning never holds the event loop, and one still open is not stacked a second time.
