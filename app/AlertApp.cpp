@@ -222,7 +222,7 @@ std::string SoundDirectory() {
 }
 
 AlertApp::AlertApp()
-    : m_language(ResourceForLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"))) {
+    : m_language(LanguageForLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"))) {
 }
 
 int AlertApp::Run(int argc, char** argv) {
@@ -290,7 +290,6 @@ std::optional<int> AlertApp::StartIntake(EarlyStart& early, const SettingsLocati
 int AlertApp::RunApplication(const Arguments& arguments, SingleInstance& instance, EarlyStart& early,
                              const SettingsLocation& settingsAt) {
     auto [argc, argv, headless] = arguments;
-    const int id = m_language.GetResourceId();
     std::unique_ptr<QCoreApplication> app;
     std::unique_ptr<QTranslator> qtTexts;
     std::unique_ptr<IMessageBox> messageBox;
@@ -303,8 +302,10 @@ int AlertApp::RunApplication(const Arguments& arguments, SingleInstance& instanc
         // Windows and notifications name the desktop entry (Wayland's app id).
         QGuiApplication::setDesktopFileName(QString::fromLatin1(kAppId));
         InitTorvaneResources();
-        qtTexts = InstallQtTranslations(id);
-        messageBox = std::make_unique<QtMessageBox>(id);
+        // The English texts are Qt's own.
+        qtTexts =
+            InstallQtTranslations(m_language.GetLanguage() == Language::Chinese ? QStringLiteral("zh_CN") : QString());
+        messageBox = std::make_unique<QtMessageBox>();
     }
 
     AppPlatform platform(ExecutablePath(), m_language, *messageBox, settingsAt);

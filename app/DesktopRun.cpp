@@ -74,7 +74,7 @@ SystemTray::Actions DesktopRun::TrayActions() {
 }
 
 DBusNotifier::Options DesktopRun::DesktopOptions() {
-    return {.resourceId = m_language.GetResourceId(),
+    return {.language = m_language.GetLanguage(),
             .icon = [](int icon) { return ResourceIcon(icon).pixmap(48, 48).toImage(); },
             // A click on the notification recalls as a tray click does.
             .onClick = [this] { m_engine->RecallFromTray(); },

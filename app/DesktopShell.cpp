@@ -48,8 +48,7 @@ void DesktopShell::WireFirewall() {
 }
 
 void DesktopShell::Open(SocketError bind) {
-    const int menu = m_s.language.GetResourceId() == kChineseResource ? kMenuChinese : kMenuEnglish;
-    m_s.tray.CreateTrayIcon(Text("Main_Window_Title"), kIconMain, menu);
+    m_s.tray.CreateTrayIcon(Text("Main_Window_Title"), kIconMain);
     m_s.tray.SetDefaultMenuItem(2);
     // There is no system menu to extend on Linux desktops.
     m_window.setWindowIcon(ResourceIcon(kIconMain));

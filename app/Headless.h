@@ -52,7 +52,7 @@ private:
 // No tray and no sound without a desktop.
 class NoTray : public ITrayIcon {
 public:
-    bool CreateTrayIcon(const std::string&, int, int) override { return false; }
+    bool CreateTrayIcon(const std::string&, int) override { return false; }
     void SetDefaultMenuItem(int) override {}
     bool ChangeIcon(int) override { return false; }
     bool ChangeTooltip(const std::string&) override { return false; }

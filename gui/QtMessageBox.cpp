@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/QtMessageBox.h"
 
-#include "gui/TableText.h"
-
 namespace torvane {
 
 QtMessageBox::~QtMessageBox() {
@@ -19,7 +17,7 @@ void QtMessageBox::Show(const std::string& title, const std::string& text, Messa
         return;
     }
     auto* box = new QMessageBox(icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Warning,
-                                FromTableText(title, m_resourceId), FromTableText(text, m_resourceId), QMessageBox::Ok);
+                                QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok);
     box->setObjectName("warningBox");
     // A warning may quote an address or a setting from outside: never read as markup.
     box->setTextFormat(Qt::PlainText);

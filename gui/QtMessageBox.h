@@ -14,14 +14,13 @@ namespace torvane {
 // comes to the front instead.
 class QtMessageBox : public IMessageBox {
 public:
-    explicit QtMessageBox(int resourceId) : m_resourceId(resourceId) {}
+    QtMessageBox() = default;
     QtMessageBox(const QtMessageBox&) = delete;
     QtMessageBox& operator=(const QtMessageBox&) = delete;
     ~QtMessageBox() override;
     void Show(const std::string& title, const std::string& text, MessageIcon icon) override;
 
 private:
-    int m_resourceId;
     std::map<std::string, QPointer<QMessageBox>> m_open;  // by title and text
 };
 

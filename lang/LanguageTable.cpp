@@ -32,18 +32,17 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string_view BuiltInLanguageFile(int resourceId) {
-    if (resourceId == kChineseResource) return {reinterpret_cast<const char*>(torvane_lang_212), torvane_lang_212_size};
-    if (resourceId == kEnglishResource) return {reinterpret_cast<const char*>(torvane_lang_211), torvane_lang_211_size};
-    return {};
+std::string_view BuiltInLanguageFile(Language language) {
+    // The files are numbered as their generator writes them: 211 English, 212 Chinese.
+    if (language == Language::Chinese) return {reinterpret_cast<const char*>(torvane_lang_212), torvane_lang_212_size};
+    return {reinterpret_cast<const char*>(torvane_lang_211), torvane_lang_211_size};
 }
 
-LanguageTable::LanguageTable(int resourceId)
-    : m_resourceId(resourceId == kChineseResource ? kChineseResource : kEnglishResource) {
-    Parse(BuiltInLanguageFile(m_resourceId));
+LanguageTable::LanguageTable(Language language) : m_language(language) {
+    Parse(BuiltInLanguageFile(m_language));
 }
 
-LanguageTable::LanguageTable(int resourceId, std::string_view data) : m_resourceId(resourceId) {
+LanguageTable::LanguageTable(Language language, std::string_view data) : m_language(language) {
     Parse(data);
 }
 
@@ -71,8 +70,8 @@ void LanguageTable::Parse(std::string_view data) {
         std::string entry(line.substr(keyStart, keyEnd - keyStart + 1));
         entry.append(line.substr(open, close - open + 1));
         // Cut in the file's encoding (a GBK trail byte may be a bracket), kept as UTF-8: the
-        // only place the table's encoding is known.
-        m_entries.push_back(TableTextToUtf8(entry, m_resourceId));
+        // only place the table's encoding is known. The English file is ASCII.
+        m_entries.push_back(m_language == Language::Chinese ? GbkToUtf8(entry) : entry);
     }
 }
 
@@ -104,12 +103,12 @@ bool IsPrcChineseLocale(std::string_view locale) {
     return locale.substr(0, locale.find_first_of(".@")) == "zh_CN";
 }
 
-int ResourceForLocale(const char* lcAll, const char* lcMessages, const char* lang) {
+Language LanguageForLocale(const char* lcAll, const char* lcMessages, const char* lang) {
     // The first that is set decides, as for every other locale category.
     for (const char* value : {lcAll, lcMessages, lang})
         if (value != nullptr && value[0] != '\0')
-            return IsPrcChineseLocale(value) ? kChineseResource : kEnglishResource;
-    return kEnglishResource;
+            return IsPrcChineseLocale(value) ? Language::Chinese : Language::English;
+    return Language::English;
 }
 
 }  // namespace torvane

@@ -4,17 +4,13 @@
 #include <cerrno>
 #include <iconv.h>
 
-#include "lang/LanguageTable.h"
-
 namespace torvane {
 
-namespace {
-
-std::string Convert(const char* to, const char* from, const std::string& bytes, const std::string& mark) {
-    iconv_t cd = ::iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return bytes;
+std::string GbkToUtf8(const std::string& gbk) {
+    iconv_t cd = ::iconv_open("UTF-8", "GBK");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return gbk;
     std::string out;
-    std::string in = bytes;
+    std::string in = gbk;
     char* inPtr = in.data();
     std::size_t inLeft = in.size();
     char buffer[1024];
@@ -25,31 +21,13 @@ std::string Convert(const char* to, const char* from, const std::string& bytes, 
         out.append(buffer, sizeof buffer - outLeft);
         if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
             // An invalid or cut-off sequence: mark it and go on after its first byte.
-            out += mark;
+            out += "\xEF\xBF\xBD";
             ++inPtr;
             --inLeft;
-            // A UTF-8 sequence's continuation bytes belong to the mark already.
-            if (mark == "?")
-                while (inLeft > 0 && (static_cast<unsigned char>(*inPtr) & 0xC0) == 0x80) {
-                    ++inPtr;
-                    --inLeft;
-                }
         }
     }
     ::iconv_close(cd);
     return out;
-}
-
-}  // namespace
-
-std::string TableTextToUtf8(const std::string& bytes, int resourceId) {
-    if (resourceId != kChineseResource) return bytes;
-    return Convert("UTF-8", "GBK", bytes, "\xEF\xBF\xBD");
-}
-
-std::string Utf8ToTableText(const std::string& utf8, int resourceId) {
-    if (resourceId != kChineseResource) return utf8;
-    return Convert("GBK", "UTF-8", utf8, "?");
 }
 
 }  // namespace torvane

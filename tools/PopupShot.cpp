@@ -2,7 +2,7 @@
 // torvane-popupshot: renders the pop-up with a notice of the built-in tables to a PNG file,
 // for the documentation and for checking the layout without a desktop. The notice is
 // composed by the program's own NoticeComposer.
-// usage: torvane-popupshot OUT.png [211|212] [attack|infection|block|message]
+// usage: torvane-popupshot OUT.png [en|zh] [attack|infection|block|message]
 #include <QApplication>
 #include <QImage>
 #include <cstdlib>
@@ -57,14 +57,14 @@ public:
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: torvane-popupshot OUT.png [211|212] [attack|infection|block|message]\n";
+        std::cerr << "usage: torvane-popupshot OUT.png [en|zh] [attack|infection|block|message]\n";
         return 2;
     }
     QApplication app(argc, argv);
     InitTorvaneResources();
-    const int resource = argc > 2 ? std::atoi(argv[2]) : kEnglishResource;
+    const Language language = argc > 2 && std::string(argv[2]) == "zh" ? Language::Chinese : Language::English;
     const std::string kind = argc > 3 ? argv[3] : "attack";
-    const LanguageTable table(resource);
+    const LanguageTable table(language);
 
     ReceiverState state;
     const int interval = 0;

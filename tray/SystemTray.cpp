@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QMenu>
 
-#include "gui/TableText.h"
+#include "gui/PlainToolTip.h"
 
 namespace torvane {
 
@@ -31,17 +31,16 @@ QIcon ResourceIcon(int iconId) {
 }
 
 SystemTray::SystemTray(const LanguageTable& language, Actions actions)
-    : m_language(language), m_resourceId(language.GetResourceId()), m_actions(std::move(actions)) {
+    : m_language(language), m_actions(std::move(actions)) {
 }
 
 SystemTray::~SystemTray() {
     if (m_icon) m_icon->hide();
 }
 
-bool SystemTray::CreateTrayIcon(const std::string& tooltip, int iconId, int menuId) {
-    m_menuId = menuId;
+bool SystemTray::CreateTrayIcon(const std::string& tooltip, int iconId) {
     m_iconId = iconId;
-    m_tooltip = FromTableText(tooltip, m_resourceId);
+    m_tooltip = QString::fromStdString(tooltip);
     m_menu = BuildMenu();
     QObject::connect(m_menu.get(), &QMenu::triggered, this, [this](QAction* action) { Run(action->data().toInt()); });
     m_menuEnabled = false;
@@ -100,7 +99,7 @@ bool SystemTray::ChangeIcon(int iconId) {
 
 bool SystemTray::ChangeTooltip(const std::string& tooltip) {
     if (!m_iconAdded) return false;
-    m_tooltip = FromTableText(tooltip, m_resourceId);
+    m_tooltip = QString::fromStdString(tooltip);
     if (m_icon) m_icon->setToolTip(ShownTooltip());
     return true;
 }
@@ -113,13 +112,13 @@ QString SystemTray::ShownTooltip() const {
 
 std::unique_ptr<QMenu> SystemTray::BuildMenu() const {
     auto menu = std::make_unique<QMenu>();
-    menu->setObjectName(QStringLiteral("trayMenu%1").arg(m_menuId));
+    menu->setObjectName(QStringLiteral("trayMenu"));
     int position = 0;
     for (const MenuItem& item : kMenu) {
         if (item.key == nullptr) {
             menu->addSeparator();
         } else {
-            QAction* action = menu->addAction(FromTableText(m_language.GetText(item.key), m_resourceId));
+            QAction* action = menu->addAction(QString::fromStdString(m_language.GetText(item.key)));
             action->setData(position);
             if (position == m_defaultItem) {
                 QFont bold = action->font();

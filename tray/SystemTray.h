@@ -34,7 +34,7 @@ public:
     SystemTray(const LanguageTable& language, Actions actions);
     ~SystemTray() override;
 
-    bool CreateTrayIcon(const std::string& tooltip, int iconId, int menuId) override;
+    bool CreateTrayIcon(const std::string& tooltip, int iconId) override;
     void SetDefaultMenuItem(int position) override;
     bool ChangeIcon(int iconId) override;
     bool ChangeTooltip(const std::string& tooltip) override;
@@ -61,8 +61,6 @@ private:
     void Run(int position) const;
 
     const LanguageTable& m_language;
-    int m_resourceId;
-    int m_menuId = kMenuEnglish;
     Actions m_actions;
     bool m_iconAdded = false;
     bool m_menuEnabled = false;

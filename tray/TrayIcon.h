@@ -7,8 +7,6 @@ namespace torvane {
 inline constexpr int kIconMain = 210;
 inline constexpr int kIconAlert = 250;
 inline constexpr int kIconBlock = 251;
-inline constexpr int kMenuEnglish = 252;
-inline constexpr int kMenuChinese = 195;
 
 // The notification-area icon as the program drives it.
 class ITrayIcon {
@@ -18,8 +16,8 @@ public:
     ITrayIcon& operator=(const ITrayIcon&) = delete;
     virtual ~ITrayIcon() = default;
 
-    // tooltip in UTF-8; menuId kMenuEnglish or kMenuChinese.
-    virtual bool CreateTrayIcon(const std::string& tooltip, int iconId, int menuId) = 0;
+    // tooltip in UTF-8; the menu's texts are those of the program's language table.
+    virtual bool CreateTrayIcon(const std::string& tooltip, int iconId) = 0;
     // The menu item at position (separators count) is the default: bold, and what a double
     // click does.
     virtual void SetDefaultMenuItem(int position) = 0;

@@ -6,8 +6,6 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "gui/TableText.h"
-
 namespace torvane {
 
 FirewallPanel::FirewallPanel(FirewallCheck& check, const LanguageTable& language, QWidget* parent)
@@ -44,7 +42,7 @@ FirewallPanel::FirewallPanel(FirewallCheck& check, const LanguageTable& language
 }
 
 QString FirewallPanel::QText(const char* key) const {
-    return FromTableText(m_language.GetText(key), m_language.GetResourceId());
+    return QString::fromStdString(m_language.GetText(key));
 }
 
 void FirewallPanel::Update() {

@@ -4,8 +4,6 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "gui/TableText.h"
-
 namespace torvane {
 
 namespace {
@@ -40,12 +38,11 @@ void AlertChart::SetBuckets(const std::vector<ArchiveBucket>& buckets, bool hour
 void AlertChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().base());
-    const int id = m_language.GetResourceId();
     const QFontMetrics fm(font());
     const int line = fm.height();
     p.setPen(palette().text().color());
     p.drawText(QRect(4, 2, width() - 8, line), Qt::AlignLeft,
-               FromTableText(m_language.GetText(m_hourly ? "ARC_PerHour" : "ARC_PerDay"), id));
+               QString::fromStdString(m_language.GetText(m_hourly ? "ARC_PerHour" : "ARC_PerDay")));
     std::int64_t most = 0;
     for (const auto& [start, n] : m_totals)
         most = std::max(most, n);

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "history/archive/HistoryCommand.h"
-#include "gui/TableText.h"
+#include "gui/PlainToolTip.h"
 
 namespace torvane {
 
@@ -143,7 +143,7 @@ QVariant ArchiveModel::data(const QModelIndex& index, int role) const {
     if (row == nullptr || index.column() < 0 || index.column() >= kArchiveColumns) return {};
     const ArchiveColumnInfo& column = kArchiveColumnTable[static_cast<std::size_t>(index.column())];
     if (column.flag != nullptr)
-        return row->*column.flag ? FromTableText(m_language.GetText("ARC_Yes"), m_language.GetResourceId()) : QString();
+        return row->*column.flag ? QString::fromStdString(m_language.GetText("ARC_Yes")) : QString();
     const std::string field = ColumnText(column, *row);
     // The router's texts are printable ASCII; a hand-made archive may hold other bytes.
     const QString text = QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size()));
@@ -153,7 +153,7 @@ QVariant ArchiveModel::data(const QModelIndex& index, int role) const {
 QVariant ArchiveModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= kArchiveColumns)
         return QAbstractTableModel::headerData(section, orientation, role);
-    return FromTableText(m_language.GetText(kArchiveColumnTable[section].heading), m_language.GetResourceId());
+    return QString::fromStdString(m_language.GetText(kArchiveColumnTable[section].heading));
 }
 
 }  // namespace torvane

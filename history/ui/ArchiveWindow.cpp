@@ -19,7 +19,6 @@
 #include <set>
 
 #include "history/archive/HistoryCommand.h"
-#include "gui/TableText.h"
 
 namespace torvane {
 
@@ -41,7 +40,7 @@ ArchiveWindow::ArchiveWindow(const LanguageTable& language, std::string path, QW
 }
 
 QString ArchiveWindow::Text(const char* key) const {
-    return FromTableText(m_language.GetText(key), m_language.GetResourceId());
+    return QString::fromStdString(m_language.GetText(key));
 }
 
 void ArchiveWindow::MakeFilters() {
@@ -74,7 +73,8 @@ void ArchiveWindow::MakeFilters() {
     m_cancelExport->setObjectName("archiveExportCancel");
     m_cancelExport->hide();
     m_chart = new AlertChart(m_language, this);
-    m_chart->setFixedHeight(120);
+    // Its heading, its legend and some six lines of bars, in the window's font.
+    m_chart->setFixedHeight(fontMetrics().height() * 8);
 }
 
 void ArchiveWindow::MakeTable() {
@@ -179,7 +179,7 @@ void ArchiveWindow::ApplyFilter() {
 void ArchiveWindow::ShowUpdate() {
     // "…" while the count is on its way: the rows shown so far are only the first page.
     const QString count = m_model->Counted() ? QString::number(m_model->Total()) : QStringLiteral("…");
-    m_shown->setText(count + " " + FromTableText(m_language.GetText("ARC_Shown"), m_language.GetResourceId()));
+    m_shown->setText(count + " " + QString::fromStdString(m_language.GetText("ARC_Shown")));
     // Sized to the text of the rows in view; the full text is in each cell's tooltip.
     m_table->resizeColumnsToContents();
 }
@@ -209,8 +209,8 @@ void ArchiveWindow::EndExport() {
 
 void ArchiveWindow::Export() {
     // Not modal: the event loop keeps running while the user picks the file.
-    auto* dialog = new QFileDialog(this, FromTableText(m_language.GetText("ARC_Export"), m_language.GetResourceId()),
-                                   QString(), "CSV (*.csv)");
+    auto* dialog =
+        new QFileDialog(this, QString::fromStdString(m_language.GetText("ARC_Export")), QString(), "CSV (*.csv)");
     dialog->setObjectName("archiveExportDialog");
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix("csv");

@@ -21,6 +21,10 @@ public:
     QTableWidget* List() const { return m_list; }
 
 private:
+    QString Text(const char* key) const;
+    // The list, its headings and its size; its columns are set once the window is laid out.
+    void MakeList();
+
     const LanguageTable& m_language;
     const HistoryLog& m_history;
     QTableWidget* m_list = nullptr;

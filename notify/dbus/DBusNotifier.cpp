@@ -8,7 +8,6 @@
 #include <QDBusServiceWatcher>
 #include <QVariantMap>
 
-#include "gui/TableText.h"
 #include "notify/NoticeBody.h"
 
 namespace {
@@ -48,7 +47,7 @@ Q_DECLARE_METATYPE(NotificationImage)
 namespace torvane {
 
 DBusNotifier::DBusNotifier(QDBusConnection bus, Options options, INotifier& fallback)
-    : m_bus(std::move(bus)), m_o(std::move(options)), m_language(m_o.resourceId), m_fallback(fallback) {
+    : m_bus(std::move(bus)), m_o(std::move(options)), m_language(m_o.language), m_fallback(fallback) {
     qDBusRegisterMetaType<NotificationImage>();
     m_bus.connect(kService, kPath, kInterface, "NotificationClosed", this, SLOT(OnClosed(uint, uint)));
     m_bus.connect(kService, kPath, kInterface, "ActionInvoked", this, SLOT(OnAction(uint, QString)));
@@ -67,14 +66,14 @@ bool DBusNotifier::Usable() const {
 }
 
 QDBusMessage DBusNotifier::NotifyCall() const {
-    QString summary = FromTableText(NoticeTitle(m_notice, m_language), m_o.resourceId);
+    QString summary = QString::fromStdString(NoticeTitle(m_notice, m_language));
     if (summary.isEmpty()) summary = QStringLiteral("Torvane Alert");
     const bool markup = m_capabilities.contains(QStringLiteral("body-markup"));
     QStringList lines;
     for (const BodyLine& line : NoticeBodyLines(m_notice, m_language)) {
         QString words;
         for (const BodyPiece& piece : line) {
-            const QString text = FromTableText(piece.text, m_o.resourceId);
+            const QString text = QString::fromStdString(piece.text);
             // A service that reads markup would take quotes and ampersands as markup.
             if (!markup)
                 words += text;
@@ -105,7 +104,7 @@ QDBusMessage DBusNotifier::NotifyCall() const {
     }
     QStringList actions;
     if (m_capabilities.contains(QStringLiteral("actions"))) {
-        QString label = FromTableText(m_o.actionLabel, m_o.resourceId);
+        QString label = QString::fromStdString(m_o.actionLabel);
         actions << QStringLiteral("default") << (label.isEmpty() ? summary : label);
     }
 

@@ -21,7 +21,7 @@ class DBusNotifier : public QObject, public INotifier {
     Q_OBJECT
 public:
     struct Options {
-        int resourceId;                          // the language the notices are worded in
+        Language language;                       // the language the notices are worded in
         std::function<QImage(int iconId)> icon;  // the picture of a tray icon
         std::function<void()> onClick;           // the default action: recall, as a tray click
         std::function<qint64()> monotonicMs;     // for the stay time

@@ -10,7 +10,6 @@
 
 #include "lang/LanguageTable.h"
 #include "notify/SkinRegion.h"
-#include "gui/TableText.h"
 
 namespace torvane {
 
@@ -28,17 +27,17 @@ PopupRect FromQRect(const QRect& r) {
 
 }  // namespace
 
-QFont PopupQFont(PopupFont font, int cell, int resourceId) {
+QFont PopupQFont(PopupFont font, int cell, Language language) {
     QFont f;
     // A narrow face, so the skin's rectangles hold the English sentences at their sizes; the
     // Chinese table takes a CJK face first, whose metrics then set the rows.
-    if (resourceId == kChineseResource)
+    if (language == Language::Chinese)
         f.setFamilies({"WenQuanYi Micro Hei", "Liberation Sans Narrow", "Nimbus Sans Narrow"});
     else
         f.setFamilies({"Liberation Sans Narrow", "Nimbus Sans Narrow", "Liberation Sans", "WenQuanYi Micro Hei"});
     // Weight 600 for the emphasised pieces; a CJK face without a heavier weight is only
     // emboldened when bold is asked for.
-    const QFont::Weight heavy = resourceId == kChineseResource ? QFont::Bold : QFont::DemiBold;
+    const QFont::Weight heavy = language == Language::Chinese ? QFont::Bold : QFont::DemiBold;
     f.setWeight(font == PopupFont::F14 || font == PopupFont::F15 ? heavy : QFont::Medium);
     f.setUnderline(font == PopupFont::F15);
     // The sizes are cell heights (ascent plus descent), as the skin's layout was drawn for;
@@ -49,19 +48,18 @@ QFont PopupQFont(PopupFont font, int cell, int resourceId) {
     return f;
 }
 
-PopupTextMeasure::PopupTextMeasure(int resourceId) : m_resourceId(resourceId) {
+PopupTextMeasure::PopupTextMeasure(Language language) : m_language(language) {
 }
 
 const QFont& PopupTextMeasure::Font(PopupFont font, int cell) const {
     const auto key = std::make_pair(static_cast<int>(font), cell);
     auto it = m_fonts.find(key);
-    if (it == m_fonts.end()) it = m_fonts.emplace(key, PopupQFont(font, cell, m_resourceId)).first;
+    if (it == m_fonts.end()) it = m_fonts.emplace(key, PopupQFont(font, cell, m_language)).first;
     return it->second;
 }
 
 int PopupTextMeasure::Width(const std::string& text, PopupFont font, int cell) const {
-    return static_cast<int>(
-        std::ceil(QFontMetricsF(Font(font, cell)).horizontalAdvance(FromTableText(text, m_resourceId))));
+    return static_cast<int>(std::ceil(QFontMetricsF(Font(font, cell)).horizontalAdvance(QString::fromStdString(text))));
 }
 
 int PopupTextMeasure::RowHeight(PopupFont font, int cell) const {
@@ -76,8 +74,7 @@ int PopupTextMeasure::TextSize(PopupFont font, int cell) const {
 PopupWindow::PopupWindow(const LanguageTable& language, std::function<std::optional<QRect>()> trayIcon, ITimers* timers)
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       m_language(language),
-      m_resourceId(language.GetResourceId()),
-      m_measure(m_resourceId),
+      m_measure(language.GetLanguage()),
       m_trayIcon(std::move(trayIcon)),
       m_core(
           *this, timers != nullptr ? *timers : m_timers, [this] { return TaskbarNow(); },
@@ -94,10 +91,10 @@ PopupWindow::PopupWindow(const LanguageTable& language, std::function<std::optio
     // what lines the attack's name up behind the lead sentence drawn before it.
     const QFont& f16 = m_measure.Font(PopupFont::F16, NominalCell(PopupFont::F16));
     const QFontMetricsF metrics(f16);
-    if (m_resourceId == kChineseResource) {
+    if (language.GetLanguage() == Language::Chinese) {
         m_blankWidth = metrics.horizontalAdvance(QStringLiteral("\u4E2D")) / 2.0;
     } else {
-        const std::string lead = LanguageTable(kEnglishResource).GetText("L1_W2L") + " ";
+        const std::string lead = LanguageTable(Language::English).GetText("L1_W2L") + " ";
         m_blankWidth = metrics.horizontalAdvance(QString::fromStdString(lead)) /
                        static_cast<double>(lead.size() + kNameIndentBlanks);
     }
@@ -164,12 +161,13 @@ void PopupWindow::Paint(QPainter& painter, const Notice& notice, QSize size) {
         const QFont& font = m_measure.Font(row.font, row.cell);
         painter.setFont(font);
         painter.drawText(QPointF(row.box.left, row.box.top + QFontMetricsF(font).ascent()),
-                         FromTableText(row.text, m_resourceId));
+                         QString::fromStdString(row.text));
     }
 }
 
 std::vector<DrawnRow> PopupWindow::Layout(const Notice& notice) const {
-    return LayOutPopup(BuildPopupPieces(notice, m_language), m_measure, m_resourceId == kChineseResource, m_blankWidth);
+    return LayOutPopup(BuildPopupPieces(notice, m_language), m_measure, m_language.GetLanguage() == Language::Chinese,
+                       m_blankWidth);
 }
 
 void PopupWindow::paintEvent(QPaintEvent*) {

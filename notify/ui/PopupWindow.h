@@ -16,19 +16,19 @@ namespace torvane {
 
 // Qt font of a pop-up font scaled to a cell height in pixels: weight 600 (F14, F15) or 500
 // (F16, F12); F15 underlined.
-QFont PopupQFont(PopupFont font, int cell, int resourceId);
+QFont PopupQFont(PopupFont font, int cell, Language language);
 
 // Pop-up texts measured in the fonts they are drawn in.
 class PopupTextMeasure : public ITextMeasure {
 public:
-    explicit PopupTextMeasure(int resourceId);
+    explicit PopupTextMeasure(Language language);
     int Width(const std::string& text, PopupFont font, int cell) const override;
     int RowHeight(PopupFont font, int cell) const override;
     int TextSize(PopupFont font, int cell) const override;
     const QFont& Font(PopupFont font, int cell) const;
 
 private:
-    int m_resourceId;
+    Language m_language;
     mutable std::map<std::pair<int, int>, QFont> m_fonts;
 };
 
@@ -74,7 +74,6 @@ private:
     PopupRect TaskbarNow();
 
     const LanguageTable& m_language;
-    int m_resourceId;
     PopupTextMeasure m_measure;
     std::function<std::optional<QRect>()> m_trayIcon;
     QtTimers m_timers;

@@ -6,10 +6,10 @@
 
 namespace torvane {
 
-std::unique_ptr<QTranslator> InstallQtTranslations(int resourceId) {
-    if (resourceId != 212) return nullptr;
+std::unique_ptr<QTranslator> InstallQtTranslations(const QString& locale) {
+    if (locale.isEmpty()) return nullptr;
     auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (!translator->load(QStringLiteral("qtbase_") + locale, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return nullptr;
     QCoreApplication::installTranslator(translator.get());
     return translator;

@@ -5,9 +5,9 @@
 
 namespace torvane {
 
-// Installs Qt's own translations (standard buttons, dialogs) for the language of the table:
-// simplified Chinese for resource 212, none otherwise. Keep the result for the program's
-// life; null when there is nothing to install or the files are missing.
-std::unique_ptr<QTranslator> InstallQtTranslations(int resourceId);
+// Installs Qt's own translations (standard buttons, dialogs) for a locale such as "zh_CN".
+// Keep the result for the program's life; null for an empty locale or when the files are
+// missing.
+std::unique_ptr<QTranslator> InstallQtTranslations(const QString& locale);
 
 }  // namespace torvane

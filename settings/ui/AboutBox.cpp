@@ -1,45 +1,45 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/ui/AboutBox.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
-#include "gui/DialogUnits.h"
 #include "tray/SystemTray.h"
-#include "gui/TableText.h"
 
 namespace torvane {
 
 AboutBox::AboutBox(const LanguageTable& language, QWidget* parent) : QDialog(parent) {
-    const int id = language.GetResourceId();
-    auto text = [&](const char* key) { return FromTableText(language.GetText(key), id); };
+    auto text = [&](const char* key) { return QString::fromStdString(language.GetText(key)); };
     setObjectName("aboutBox");
     setWindowTitle(text("About_Title"));
-    setFont(DialogFont());
-    const DialogUnits du(font(), language.GetResourceId() == kChineseResource);
-    setFixedSize(du.Size(235, 65));
 
     auto* icon = new QLabel(this);
     icon->setObjectName("appIcon");
     icon->setPixmap(ResourceIcon(kIconMain).pixmap(32, 32));
-    icon->setGeometry(du.Rect(112, 7, 21, 20));
     icon->setAlignment(Qt::AlignCenter);
-
     auto* name = new QLabel(text("About1"), this);
     name->setObjectName("nameLabel");
     name->setAlignment(Qt::AlignCenter);
-    name->setGeometry(du.Rect(38, 36, 153, 8));
-
     auto* notice = new QLabel(text("About2"), this);
     notice->setObjectName("noticeLabel");
     notice->setAlignment(Qt::AlignCenter);
-    notice->setGeometry(du.Rect(7, 47, 221, 11));
-
     auto* ok = new QPushButton(text("BTN_OK"), this);
     ok->setObjectName("okButton");
     ok->setDefault(true);
-    ok->setGeometry(du.Rect(178, 7, 50, 16));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    // The icon in the middle of the top row with OK at its right end, the texts centred
+    // under it; the first column is as wide as OK's so that the icon stays in the middle.
+    auto* grid = new QGridLayout(this);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+    grid->setColumnMinimumWidth(0, ok->sizeHint().width());
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(2, 1);
+    grid->addWidget(icon, 0, 1);
+    grid->addWidget(ok, 0, 2, Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(name, 1, 0, 1, 3);
+    grid->addWidget(notice, 2, 0, 1, 3);
 }
 
 }  // namespace torvane

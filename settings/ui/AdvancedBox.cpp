@@ -3,86 +3,89 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
-#include "gui/DialogUnits.h"
 #include "decoding/RouterPin.h"
-#include "gui/TableText.h"
 
 namespace torvane {
-
-namespace {
-constexpr int kRouterTop = 54;  // dialog units: the first router value's row
-constexpr int kRowHeight = 14;
-}  // namespace
 
 AdvancedBox::AdvancedBox(const LanguageTable& language, Values values, std::function<void(const std::string&)> warn,
                          QWidget* parent)
     : QDialog(parent), m_language(language), m_values(std::move(values)), m_warn(std::move(warn)) {
-    const int id = language.GetResourceId();
-    auto text = [&](const char* key) { return FromTableText(language.GetText(key), id); };
     setObjectName("advancedBox");
-    setWindowTitle(text("ADV_Title"));
-    setFont(DialogFont());
-    const DialogUnits du(font(), id == kChineseResource);
-
-    auto* routersLabel = new QLabel(text("STR_Routers"), this);
+    setWindowTitle(Text("ADV_Title"));
+    auto* layout = new QVBoxLayout(this);
+    // As large as its texts ask.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* routersLabel = new QLabel(Text("STR_Routers"), this);
     routersLabel->setObjectName("routersLabel");
-    routersLabel->setGeometry(du.Rect(7, 8, 254, 8));
     m_routers = new QLineEdit(QString::fromStdString(m_values.routerAddresses), this);
     m_routers->setObjectName("routersEdit");
-    m_routers->setGeometry(du.Rect(7, 19, 254, 12));
-
-    auto* styleLabel = new QLabel(text("STR_NoticeStyle"), this);
+    routersLabel->setBuddy(m_routers);
+    layout->addWidget(routersLabel);
+    layout->addWidget(m_routers);
+    // The notice style and the router values: each text beside its field.
+    auto* grid = new QGridLayout;
+    auto* styleLabel = new QLabel(Text("STR_NoticeStyle"), this);
     styleLabel->setObjectName("noticeStyleLabel");
-    styleLabel->setGeometry(du.Rect(7, 38, 100, 8));
     m_style = new QComboBox(this);
     m_style->setObjectName("noticeStyleList");
-    m_style->setGeometry(du.Rect(110, 36, 151, 12));
-    m_style->addItem(text("OPT_Popup"));
-    m_style->addItem(text("OPT_Desktop"));
+    m_style->addItem(Text("OPT_Popup"));
+    m_style->addItem(Text("OPT_Desktop"));
     m_style->setCurrentIndex(m_values.noticeStyle == NoticeStyle::Desktop ? 1 : 0);
+    styleLabel->setBuddy(m_style);
+    grid->addWidget(styleLabel, 0, 0);
+    grid->addWidget(m_style, 0, 1);
+    BuildRouterEntries(*grid);
+    layout->addLayout(grid);
+    layout->addLayout(BuildButtons());
+}
 
-    BuildRouterEntries(kRouterTop);
-    const int bottom = kRouterTop + static_cast<int>(m_entries.size()) * kRowHeight + 2;
-    m_show = new QCheckBox(text("ENB_ShowValues"), this);
+QString AdvancedBox::Text(const char* key) const {
+    return QString::fromStdString(m_language.GetText(key));
+}
+
+QHBoxLayout* AdvancedBox::BuildButtons() {
+    m_show = new QCheckBox(Text("ENB_ShowValues"), this);
     m_show->setObjectName("showRouterValuesBox");
-    m_show->setGeometry(du.Rect(7, bottom + 2, 160, 10));
     connect(m_show, &QCheckBox::toggled, this, [this](bool shown) {
         for (const RouterEntry& entry : m_entries)
             entry.edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
     });
-
-    auto* ok = new QPushButton(text("BTN_OK"), this);
+    auto* ok = new QPushButton(Text("BTN_OK"), this);
     ok->setObjectName("okButton");
-    ok->setGeometry(du.Rect(176, bottom, 38, 14));
-    auto* cancel = new QPushButton(text("BTN_Cancel"), this);
+    auto* cancel = new QPushButton(Text("BTN_Cancel"), this);
     cancel->setObjectName("cancelButton");
-    cancel->setGeometry(du.Rect(218, bottom, 41, 14));
     ok->setAutoDefault(false);
     cancel->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, [this] { OnOk(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    setFixedSize(du.Size(268, bottom + 18));
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_show);
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
 }
 
-void AdvancedBox::BuildRouterEntries(int top) {
-    const int id = m_language.GetResourceId();
-    const DialogUnits du(font(), id == kChineseResource);
+void AdvancedBox::BuildRouterEntries(QGridLayout& grid) {
     for (const RouterValueRule& rule : kRouterValueRules) {
         if (rule.labelKey == nullptr) continue;
-        const int y = top + static_cast<int>(m_entries.size()) * kRowHeight;
-        auto* label = new QLabel(FromTableText(m_language.GetText(rule.labelKey), id), this);
+        auto* label = new QLabel(Text(rule.labelKey), this);
         label->setObjectName(QString::fromLatin1(rule.name) + "Label");
-        label->setGeometry(du.Rect(7, y + 2, 120, 8));
         // Masked, and Qt refuses to copy a masked text out of the entry.
         auto* edit = new QLineEdit(QString::fromStdString(m_values.router.*rule.member), this);
         edit->setObjectName(QString::fromLatin1(rule.name) + "Edit");
         edit->setEchoMode(QLineEdit::Password);
-        edit->setGeometry(du.Rect(130, y, 131, 12));
         label->setBuddy(edit);
+        const int row = grid.rowCount();
+        grid.addWidget(label, row, 0);
+        grid.addWidget(edit, row, 1);
         m_entries.push_back({&rule, edit});
     }
 }

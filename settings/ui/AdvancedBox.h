@@ -10,6 +10,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLineEdit;
 
 namespace torvane {
@@ -38,7 +40,11 @@ private:
         const RouterValueRule* rule;
         QLineEdit* edit;
     };
-    void BuildRouterEntries(int top);
+    // One row of the grid per router value: its text, its masked entry.
+    void BuildRouterEntries(QGridLayout& grid);
+    // The show-values box and OK and Cancel, on the box's last line.
+    QHBoxLayout* BuildButtons();
+    QString Text(const char* key) const;
     void OnOk();
     // False, with the warning said and the entry focused, when an entry is not of its form.
     bool TakeRouterValues(RouterValues& into);

@@ -7,27 +7,28 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
-#include "gui/DialogUnits.h"
 #include "decoding/RouterPin.h"
 #include "firewall/ui/FirewallPanel.h"
 #include "firewall/PortCheck.h"
 #include "settings/PanelTextRules.h"
-#include "gui/TableText.h"
 
 namespace torvane {
 
 namespace {
 
-std::vector<std::string> ItemTexts(const QComboBox* list, int resourceId) {
+std::vector<std::string> ItemTexts(const QComboBox* list) {
     std::vector<std::string> items;
     for (int i = 0; i < list->count(); ++i)
-        items.push_back(ToTableText(list->itemText(i), resourceId));
+        items.push_back(list->itemText(i).toStdString());
     return items;
 }
 
@@ -40,100 +41,131 @@ SettingsWindow::SettingsWindow(SettingsWindowServices services, bool hideAtStart
       m_engine(m_s.engine),
       m_hideAtStart(hideAtStart) {
     setObjectName("settingsWindow");
-    setFont(DialogFont());
-    const DialogUnits du(font(), m_s.language.GetResourceId() == kChineseResource);
-    setFixedSize(du.Size(268, 172));
-    BuildPanel(du);
-    BuildButtons(du);
-    BuildFirewallPanel(du);
+    auto* layout = new QVBoxLayout(this);
+    // The window is as large as its texts ask, and follows them when a line comes or goes.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addLayout(BuildFields());
+    BuildPanel(*layout);
+    layout->addLayout(BuildButtons());
+    BuildLines(*layout);
+    BuildFirewallPanel(*layout);
     m_trayTimer = new QTimer(this);
     connect(m_trayTimer, &QTimer::timeout, this, [this] { CheckTray(); });
     connect(m_timeCheckBox, &QCheckBox::clicked, this, &SettingsWindow::OnTimeCheckClicked);
     m_drainFollower = m_engine.FollowDrains([this] { RefreshStatusLine(); });
 }
 
-void SettingsWindow::BuildPanel(const DialogUnits& du) {
-    auto label = [&](const char* name, QRect rect) {
-        auto* l = new QLabel(this);
-        l->setObjectName(name);
-        // QLabel guesses rich text; the status line carries text from the network.
-        l->setTextFormat(Qt::PlainText);
-        l->setGeometry(rect);
-        return l;
+QLabel* SettingsWindow::MakeLabel(const char* name) {
+    auto* label = new QLabel(this);
+    label->setObjectName(name);
+    // QLabel guesses rich text; the status line carries text from the network.
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QCheckBox* SettingsWindow::MakeCheckBox(const char* name) {
+    auto* box = new QCheckBox(this);
+    box->setObjectName(name);
+    return box;
+}
+
+QGridLayout* SettingsWindow::BuildFields() {
+    auto list = [this](const char* name) {
+        auto* box = new QComboBox(this);
+        box->setObjectName(name);
+        return box;
     };
-    auto check = [&](const char* name, QRect rect) {
-        auto* c = new QCheckBox(this);
-        c->setObjectName(name);
-        c->setGeometry(rect);
-        return c;
-    };
-    auto list = [&](const char* name, QRect rect) {
-        auto* c = new QComboBox(this);
-        c->setObjectName(name);
-        c->setGeometry(rect.x(), rect.y(), rect.width(), du.Y(12));
-        return c;
-    };
-    label("portLabel", du.Rect(29, 8, 142, 8));
     m_portEdit = new QLineEdit(this);
     m_portEdit->setObjectName("portEdit");
-    m_portEdit->setGeometry(du.Rect(177, 6, 40, 12));
-    label("intervalLabel", du.Rect(29, 22, 142, 8));
-    m_intervalList = list("intervalList", du.Rect(177, 20, 41, 77));
-    m_timeCheckBox = check("timeCheckBox", du.Rect(27, 39, 228, 10));
-    label("timeCheckLabel", du.Rect(30, 54, 142, 8));
-    m_timeCheckList = list("timeCheckList", du.Rect(177, 52, 41, 53));
+    // As wide as the lists under it, not as wide as a line edit asks by default.
+    m_portEdit->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_intervalList = list("intervalList");
+    m_timeCheckBox = MakeCheckBox("timeCheckBox");
+    m_timeCheckList = list("timeCheckList");
+    // Texts on the left, their fields in one column on the right.
+    auto* grid = new QGridLayout;
+    grid->setColumnStretch(0, 1);
+    // Room for a port's five digits.
+    grid->setColumnMinimumWidth(1, m_portEdit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
+    grid->addWidget(MakeLabel("portLabel"), 0, 0);
+    grid->addWidget(m_portEdit, 0, 1);
+    grid->addWidget(MakeLabel("intervalLabel"), 1, 0);
+    grid->addWidget(m_intervalList, 1, 1);
+    grid->addWidget(m_timeCheckBox, 2, 0, 1, 2);
+    grid->addWidget(MakeLabel("timeCheckLabel"), 3, 0);
+    grid->addWidget(m_timeCheckList, 3, 1);
+    return grid;
+}
+
+void SettingsWindow::BuildPanel(QVBoxLayout& layout) {
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(du.Rect(22, 70, 221, 1).adjusted(0, 0, 0, 1));
-    m_runBox = check("runAtStartupBox", du.Rect(27, 77, 228, 10));
-    m_blockBox = check("blockBox", du.Rect(27, 90, 227, 10));
-    m_alertBox = check("alertBox", du.Rect(27, 103, 225, 10));
-    m_soundBox = check("soundBox", du.Rect(27, 116, 229, 10));
-    m_statusLabel = label("statusLine", du.Rect(27, 150, 232, 8));
+    layout.addWidget(line);
+    m_runBox = MakeCheckBox("runAtStartupBox");
+    m_blockBox = MakeCheckBox("blockBox");
+    m_alertBox = MakeCheckBox("alertBox");
+    m_soundBox = MakeCheckBox("soundBox");
+    for (QCheckBox* box : {m_runBox, m_blockBox, m_alertBox, m_soundBox})
+        layout.addWidget(box);
+}
+
+void SettingsWindow::BuildLines(QVBoxLayout& layout) {
+    // Wrapped to the window's width: a long status or router text makes the window taller,
+    // never wider.
+    auto wrapped = [&](const char* name) {
+        QLabel* label = MakeLabel(name);
+        label->setWordWrap(true);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        layout.addWidget(label);
+        return label;
+    };
+    m_statusLabel = wrapped("statusLine");
     // Only without a tray host: the tray menu's Exit is out of reach then.
-    m_noTrayLine = label("noTrayLine", du.Rect(27, 160, 232, 10));
+    m_noTrayLine = wrapped("noTrayLine");
     m_noTrayLine->hide();
     // Only while the built-in router key is in use; the window grows to hold it.
-    m_keyLine = label("routerKeyLine", du.Rect(27, 170, 232, 18));
-    m_keyLine->setWordWrap(true);
+    m_keyLine = wrapped("routerKeyLine");
     m_keyLine->hide();
 }
 
-void SettingsWindow::BuildButtons(const DialogUnits& du) {
-    auto button = [&](const char* name, QRect rect) {
+QHBoxLayout* SettingsWindow::BuildButtons() {
+    auto button = [&](const char* name) {
         auto* b = new QPushButton(this);
         b->setObjectName(name);
-        b->setGeometry(rect);
         // No button is a default button: Enter must not act.
         b->setAutoDefault(false);
         return b;
     };
-    connect(button("okButton", du.Rect(176, 132, 38, 14)), &QPushButton::clicked, this, &SettingsWindow::ApplySettings);
-    connect(button("cancelButton", du.Rect(218, 132, 41, 14)), &QPushButton::clicked, this,
-            &SettingsWindow::RevertSettings);
-    connect(button("advancedButton", du.Rect(27, 132, 60, 14)), &QPushButton::clicked, this,
-            &SettingsWindow::advancedRequested);
+    QPushButton* advanced = button("advancedButton");
     // Only without a tray host, like the line under it.
-    m_exitButton = button("exitButton", du.Rect(132, 132, 40, 14));
+    m_exitButton = button("exitButton");
     m_exitButton->hide();
+    QPushButton* ok = button("okButton");
+    QPushButton* cancel = button("cancelButton");
+    auto* row = new QHBoxLayout;
+    row->addWidget(advanced);
+    row->addStretch(1);
+    for (QPushButton* b : {m_exitButton, ok, cancel})
+        row->addWidget(b);
+    connect(ok, &QPushButton::clicked, this, &SettingsWindow::ApplySettings);
+    connect(cancel, &QPushButton::clicked, this, &SettingsWindow::RevertSettings);
+    connect(advanced, &QPushButton::clicked, this, &SettingsWindow::advancedRequested);
     connect(m_exitButton, &QPushButton::clicked, this, &SettingsWindow::exitRequested);
+    return row;
 }
 
-void SettingsWindow::BuildFirewallPanel(const DialogUnits& du) {
+void SettingsWindow::BuildFirewallPanel(QVBoxLayout& layout) {
     if (!m_s.firewall) return;
     // Below everything, shown only while the firewall keeps the port closed.
     m_firewallPanel = new FirewallPanel(*m_s.firewall, m_s.language, this);
-    m_firewallPanel->setGeometry(du.Rect(27, 172, 232, 24));
+    layout.addWidget(m_firewallPanel);
     connect(m_firewallPanel, &FirewallPanel::updated, this, [this] { FitHeight(); });
 }
 
 void SettingsWindow::FitHeight() {
-    const DialogUnits du(font(), m_s.language.GetResourceId() == kChineseResource);
-    const int keyLine = m_keyNoticeShown ? 20 : 0;
-    const bool firewall = m_firewallPanel != nullptr && m_firewallPanel->Wanted();
-    if (m_firewallPanel) m_firewallPanel->setGeometry(du.Rect(27, 172 + keyLine, 232, 24));
-    setFixedSize(du.Size(268, 172 + keyLine + (firewall ? 26 : 0)));
+    // At once, so that the window's size is right before the event loop turns again.
+    layout()->activate();
 }
 
 SettingsWindow::~SettingsWindow() {
@@ -145,7 +177,7 @@ std::string SettingsWindow::Text(const char* key) const {
 }
 
 QString SettingsWindow::QText(const char* key) const {
-    return FromTableText(Text(key), m_s.language.GetResourceId());
+    return QString::fromStdString(Text(key));
 }
 
 void SettingsWindow::Warn(const char* textKey) {
@@ -159,7 +191,7 @@ void SettingsWindow::WarnBindFailure(SocketError error) {
 void SettingsWindow::RefreshStatusLine() {
     std::string line = m_engine.StatusLine();
     if (FirewallBlocks(m_engine.Firewall())) line += "; " + Text("STA_FirewallClosed");
-    m_statusLabel->setText(FromTableText(line, m_s.language.GetResourceId()));
+    m_statusLabel->setText(QString::fromStdString(line));
     const bool builtInKey = UsesBuiltInKey(m_engine.Router());
     if (builtInKey != m_keyNoticeShown) {
         m_keyNoticeShown = builtInKey;
@@ -193,7 +225,6 @@ void SettingsWindow::Open(SocketError bind) {
 }
 
 void SettingsWindow::InitSettingsControls() {
-    const int id = m_s.language.GetResourceId();
     setWindowTitle(QText("Main_Window_Title"));
     findChild<QLabel*>("portLabel")->setText(QText("STR_Port"));
     const Settings& panel = m_engine.Panel();
@@ -203,9 +234,9 @@ void SettingsWindow::InitSettingsControls() {
     const std::string none = Text("OPT_None");
     m_intervalList->clear();
     for (const std::string& item : IntervalItems(none))
-        m_intervalList->addItem(FromTableText(item, id));
+        m_intervalList->addItem(QString::fromStdString(item));
     m_intervalList->setCurrentIndex(
-        FindStringPrefix(ItemTexts(m_intervalList, id), IntervalDisplayText(panel.interval, none), 0));
+        FindStringPrefix(ItemTexts(m_intervalList), IntervalDisplayText(panel.interval, none), 0));
 
     m_timeCheckBox->setText(QText("ENB_Timechk"));
     findChild<QLabel*>("timeCheckLabel")->setText(QText("STR_Timechk"));
@@ -234,7 +265,7 @@ void SettingsWindow::ApplySettings() {
         return;
     }
     // A port the socket cannot take would be cut to 16 bits: refuse it and change nothing.
-    const long port = ParsePortText(ToTableText(m_portEdit->text(), m_s.language.GetResourceId()));
+    const long port = ParsePortText(m_portEdit->text().toStdString());
     if (!IsValidPort(port)) {
         Warn("Port_Range_Msg");
         return;
@@ -250,8 +281,7 @@ void SettingsWindow::ApplySettings() {
     if (selected == 0) {
         values.interval = 0;
     } else if (selected > 0) {
-        values.interval =
-            ParseIntervalItem(ToTableText(m_intervalList->itemText(selected), m_s.language.GetResourceId()));
+        values.interval = ParseIntervalItem(m_intervalList->itemText(selected).toStdString());
     }
     // The threshold list is applied too: the user sees and chooses it.
     if (m_timeCheckList->currentIndex() >= 0)

@@ -12,14 +12,16 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialog;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class QVBoxLayout;
 
 namespace torvane {
-
-class DialogUnits;
 
 // What the settings window works with, all owned elsewhere. Built with designated initialisers.
 struct SettingsWindowServices {
@@ -80,10 +82,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void BuildPanel(const DialogUnits& du);
-    void BuildButtons(const DialogUnits& du);
-    void BuildFirewallPanel(const DialogUnits& du);
-    // The window's height for the lines and the panel shown under the status line.
+    QLabel* MakeLabel(const char* name);
+    QCheckBox* MakeCheckBox(const char* name);
+    // The port, the interval and the clock check, each text beside its field.
+    QGridLayout* BuildFields();
+    // The line and the boxes under the fields.
+    void BuildPanel(QVBoxLayout& layout);
+    QHBoxLayout* BuildButtons();
+    // The status line and the lines shown under it only when they have something to say.
+    void BuildLines(QVBoxLayout& layout);
+    void BuildFirewallPanel(QVBoxLayout& layout);
+    // Fits the window to the lines and the panel shown now.
     void FitHeight();
     void InitSettingsControls();
     void ApplySettings();

@@ -88,10 +88,8 @@ window() { xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n
 wait_for 100 test -n "$(window)" || fail "Exit run: no window"
 sleep 3  # the wait for a tray host
 burst 7000
-eval "$(xdotool getwindowgeometry --shell "$(window)")"
-# The Exit button, at 132..172 x 132..146 of the 268 x 192 dialog units (the built-in key's
-# line under the status line makes the window 20 units taller).
-xdotool mousemove $((X + WIDTH * 152 / 268)) $((Y + HEIGHT * 139 / 192)) click 1
+# The Exit button: before OK and Cancel, the last buttons of the window.
+press_from_end "$(window)" 3
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "Exit did not end the program"
 [[ $(grep -c . "$history") -eq 100 ]] || fail "Exit: $(grep -c . "$history") history lines"

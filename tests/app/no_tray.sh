@@ -25,15 +25,6 @@ tray_icon() {
   xwininfo -root -tree | grep '("torvane-alert" "torvane-alert")' |
     awk '{split($(NF-1), g, "[x+]"); if (g[1] + 0 <= 64 && g[2] + 0 <= 64 && g[1] + 0 > 8) found=1} END {exit !found}'
 }
-# Clicks a point of the window given as a fraction of its size (dialog units scale with it).
-click_at() {
-  local id x y w h
-  id=$(window)
-  eval "$(xdotool getwindowgeometry --shell "$id")"
-  x=$((X + WIDTH * $1 / $3)) y=$((Y + HEIGHT * $2 / $4))
-  xdotool mousemove "$x" "$y" click 1
-}
-
 # Started as autostart does (no "show"), without a tray host, through ALSA to a card that
 # does not exist.
 CANBERRA_DRIVER=alsa ALSA_CARD=torvane-no-card "$app" >"$work/app.log" 2>&1 &
@@ -45,9 +36,9 @@ viewable || fail "without a tray host the window hid where nobody can reach it"
 xdotool key --window "$(window)" Escape
 sleep 0.5
 viewable || fail "closing without a tray host hid the window"
-# The Exit button, at 132..172 x 132..146 of the 268 x 192 dialog units (the built-in key's
-# line under the status line makes the window 20 units taller).
-click_at 152 139 268 192
+# The Exit button: before OK and Cancel, the last buttons of the window (the port's entry
+# has the focus first).
+press_from_end "$(window)" 3
 status=0
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app_pid" 2>/dev/null && fail "Exit did not end the program"

@@ -85,7 +85,7 @@ struct EngineRig {
         return names;
     }
 
-    LanguageTable language{kEnglishResource};
+    LanguageTable language{Language::English};
     FakeClock clock;
     FakeEventLoop loop{clock};
     FakeUdpSocket socket;

@@ -60,13 +60,12 @@ public:
 class RecordingTray : public ITrayIcon {
 public:
     std::vector<std::string> calls;
-    int menuId = 0, menuEnabled = -1, icon = 0;
+    int menuEnabled = -1, icon = 0;
     std::string tooltip;
-    bool CreateTrayIcon(const std::string& tip, int iconId, int menu) override {
+    bool CreateTrayIcon(const std::string& tip, int iconId) override {
         calls.push_back("CreateTrayIcon");
         tooltip = tip;
         icon = iconId;
-        menuId = menu;
         menuEnabled = 0;
         return true;
     }

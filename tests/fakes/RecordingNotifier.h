@@ -16,7 +16,7 @@ namespace torvane::test {
 // language.
 class RecordingNotifier : public INotifier {
 public:
-    explicit RecordingNotifier(int resourceId = kEnglishResource) : language(resourceId) {}
+    explicit RecordingNotifier(Language lang = Language::English) : language(lang) {}
 
     struct Shown {
         std::string title, text;  // text: the sentences, one per line

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace torvane;
     using namespace torvane::test;
     if (size < 1 || size > 1501) return 0;
-    static const LanguageTable language(211);
+    static const LanguageTable language(Language::English);
     static const RouterValues router;
     FakeClock clock;
     clock.SetLocal({2009, 5, 14, 7, 41, 48});

@@ -147,7 +147,7 @@ private slots:
         QFETCH(int, sortColumn);
         QFETCH(bool, ascending);
         QFETCH(QStringList, names);
-        LanguageTable language(kEnglishResource);
+        LanguageTable language(Language::English);
         ArchiveWindow window(language, m_path);
         window.show();
         auto* table = window.findChild<QTableView*>("archiveTable");
@@ -190,7 +190,7 @@ private slots:
     }
 
     void copiesTheSelectedRowsAndShowsFullTextInTooltips() {
-        LanguageTable language(kEnglishResource);
+        LanguageTable language(Language::English);
         ArchiveWindow window(language, m_path);
         window.show();
         auto* table = window.findChild<QTableView*>("archiveTable");
@@ -234,7 +234,7 @@ private slots:
                                       "'-2+3",
                                       "'\tTab",
                                       "a=b"};
-        LanguageTable language(kEnglishResource);
+        LanguageTable language(Language::English);
         ArchiveWindow window(language, path);
         window.show();
         auto* table = window.findChild<QTableView*>("archiveTable");
@@ -273,7 +273,7 @@ private slots:
                 rows.push_back(Seed("attack", name, 60, "<b>10.0.0.9</b>"));
             QVERIFY(archive.WriteBatch(rows));
         }
-        LanguageTable language(kEnglishResource);
+        LanguageTable language(Language::English);
         ArchiveWindow window(language, path);
         window.show();
         auto* table = window.findChild<QTableView*>("archiveTable");
@@ -288,7 +288,7 @@ private slots:
     }
 
     void chartCountsTheShownRangePerBucket() {
-        LanguageTable language(kEnglishResource);
+        LanguageTable language(Language::English);
         ArchiveWindow window(language, m_path);
         const auto total = [&] {
             std::int64_t all = 0;
@@ -325,7 +325,7 @@ private slots:
         QFETCH(QString, search);
         QFETCH(int, kind);
         QFETCH(int, rows);
-        LanguageTable language(kEnglishResource);
+        LanguageTable language(Language::English);
         ArchiveWindow window(language, m_path);
         window.show();
         ArchiveQueries& queries = window.Model().Queries();
@@ -369,7 +369,7 @@ private slots:
     // end, in either order; a new order starts again from one page.
     void scrollsToTheEndAPageAtATimeInAnyOrder() {
         const int n = 3 * ArchiveModel::kPageRows + 17;
-        LanguageTable language(kEnglishResource);
+        LanguageTable language(Language::English);
         const auto shown = OpenSeeded(language, m_dir.Path() + "/many/alerts.sqlite3", n);
         ArchiveWindow& window = *shown;
         auto* table = window.findChild<QTableView*>("archiveTable");
@@ -410,7 +410,7 @@ private slots:
     // table holds the new filter's rows only, once each.
     void aPageOfAReplacedFilterIsDropped() {
         const int n = 3 * ArchiveModel::kPageRows + 5;
-        LanguageTable language(kEnglishResource);
+        LanguageTable language(Language::English);
         const auto shown = OpenSeeded(language, m_dir.Path() + "/stale/alerts.sqlite3", n);
         ArchiveWindow& window = *shown;
         auto* table = window.findChild<QTableView*>("archiveTable");
@@ -459,7 +459,7 @@ private slots:
     // one leaves no file behind, a finished one every row the filter selects.
     void exportsWithProgressAndCanBeCancelled() {
         const int n = 5 * ArchiveExport::kPageRows + 3;
-        LanguageTable language(kEnglishResource);
+        LanguageTable language(Language::English);
         const auto shown = OpenSeeded(language, m_dir.Path() + "/export/alerts.sqlite3", n);
         ArchiveWindow& window = *shown;
         QTRY_COMPARE(window.findChild<QLabel*>("archiveShown")->text(), QString::number(n) + " alerts shown");

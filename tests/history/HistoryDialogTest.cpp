@@ -44,7 +44,7 @@ private slots:
         log.AppendHistory(Named("first"));
         log.AppendHistory(Named("second", ""));
         log.AppendHistory(Named("Evil][Name"));
-        const LanguageTable language(211);
+        const LanguageTable language(Language::English);
         HistoryDialog dlg(language, log, nullptr);
         const QTableWidget* list = dlg.List();
         QCOMPARE(dlg.windowTitle(), QString("History"));
@@ -66,7 +66,7 @@ private slots:
     // Names are UTF-8 whatever the table; a line filed with a Chinese router's GBK before the
     // intake converted it reads right too.
     void namesShowInUtf8AndOldGbkLinesAreReadAsGbk() {
-        for (const int resource : {kEnglishResource, kChineseResource}) {
+        for (const Language resource : {Language::English, Language::Chinese}) {
             test::TempDir dir;
             PosixFileStore files;
             HistoryLog log(dir.Path() + "/h.txt", nullptr, nullptr, files);
@@ -89,7 +89,7 @@ private slots:
                                "a &amp; b", "<qt>x</qt>"};
         for (const char* name : names)
             log.AppendHistory(Named(name));
-        const LanguageTable language(211);
+        const LanguageTable language(Language::English);
         HistoryDialog dlg(language, log, nullptr);
         const QTableWidget* list = dlg.List();
         QCOMPARE(list->rowCount(), static_cast<int>(std::size(names)));
@@ -106,7 +106,7 @@ private slots:
         HistoryLog log(dir.Path() + "/h.txt", nullptr, nullptr, files);
         for (int i = 1; i <= 100; ++i)
             log.AppendHistory(Named("n" + std::to_string(i)));
-        const LanguageTable language(211);
+        const LanguageTable language(Language::English);
         HistoryDialog dlg(language, log, nullptr);
         dlg.show();
         QCOMPARE(dlg.List()->rowCount(), 100);
@@ -137,7 +137,7 @@ private slots:
         test::TempDir dir;
         PosixFileStore files;
         HistoryLog log(dir.Path() + "/h.txt", nullptr, nullptr, files);
-        const LanguageTable language(212);
+        const LanguageTable language(Language::Chinese);
         HistoryDialog dlg(language, log, nullptr);
         QCOMPARE(dlg.List()->rowCount(), 0);
         QCOMPARE(dlg.findChild<QLabel*>("countLabel")->text(), QString::fromUtf8("历史记录: 0"));

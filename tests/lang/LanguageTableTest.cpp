@@ -65,20 +65,20 @@ TEST(LanguageGrammar, AcceptsExactlyTheLinesTheLoaderKnows) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LanguageTable t(211, c.data);
+        LanguageTable t(Language::English, c.data);
         EXPECT_EQ(t.Entries(), c.entries);
     }
 }
 
 TEST(LanguageGrammar, LinesAreCutAt499Bytes) {
     const std::string longLine = "Key\t[" + std::string(600, 'x') + "]\r\nNext\t[ok]\r\n";
-    LanguageTable t(211, longLine);
+    LanguageTable t(Language::English, longLine);
     EXPECT_EQ(t.GetText("Key"), "####") << "the ']' lies beyond the 499th byte";
     EXPECT_EQ(t.GetText("Next"), "ok");
 }
 
 TEST(LanguageLookup, FindsKeysWithoutCaseAndCutsAtTheFirstBracket) {
-    LanguageTable t(211, "Dup\t[first]\r\nDUP\t[second]\r\nPart\t[a]b]\r\nEmpty\t[]\r\n");
+    LanguageTable t(Language::English, "Dup\t[first]\r\nDUP\t[second]\r\nPart\t[a]b]\r\nEmpty\t[]\r\n");
     EXPECT_EQ(t.GetText("dup"), "first");
     EXPECT_EQ(t.GetText("Part"), "a");
     EXPECT_EQ(t.GetText("Empty"), "");
@@ -87,7 +87,7 @@ TEST(LanguageLookup, FindsKeysWithoutCaseAndCutsAtTheFirstBracket) {
 }
 
 TEST(LanguageLookup, ShowMessageFallsBackOnlyForEmptyValues) {
-    LanguageTable t(211, "Warn_Title\t[Warning]\r\nPort_Msg\t[In use]\r\nEmptyT\t[]\r\nEmptyM\t[]\r\n");
+    LanguageTable t(Language::English, "Warn_Title\t[Warning]\r\nPort_Msg\t[In use]\r\nEmptyT\t[]\r\nEmptyM\t[]\r\n");
     test::RecordingMessageBox box;
     t.ShowMessage(box, "Warn_Title", "Port_Msg", "Warn_Title", "");
     t.ShowMessage(box, "EmptyT", "EmptyM", "Default title", "Default text");
@@ -104,9 +104,9 @@ TEST(LanguageLookup, ShowMessageFallsBackOnlyForEmptyValues) {
 }
 
 TEST(BuiltInLanguageFiles, HoldTheSameKeysInTheSameOrder) {
-    const LanguageTable english(211), chinese(212);
-    EXPECT_EQ(english.GetResourceId(), 211);
-    EXPECT_EQ(chinese.GetResourceId(), 212);
+    const LanguageTable english(Language::English), chinese(Language::Chinese);
+    EXPECT_EQ(english.GetLanguage(), Language::English);
+    EXPECT_EQ(chinese.GetLanguage(), Language::Chinese);
     const auto keys = Keys(english);
     EXPECT_EQ(keys, Keys(chinese));
     // The 59 first keys, then the keys added later, appended behind them.
@@ -120,8 +120,8 @@ TEST(BuiltInLanguageFiles, HoldTheSameKeysInTheSameOrder) {
 }
 
 TEST(BuiltInLanguageFiles, AreCrLfFilesInTheirEncodings) {
-    for (int id : {211, 212}) {
-        SCOPED_TRACE(id);
+    for (Language id : {Language::English, Language::Chinese}) {
+        SCOPED_TRACE(id == Language::Chinese ? "Chinese" : "English");
         const std::string_view data = BuiltInLanguageFile(id);
         ASSERT_FALSE(data.empty());
         EXPECT_NE(static_cast<unsigned char>(data[0]), 0xEF) << "no byte-order mark";
@@ -131,16 +131,16 @@ TEST(BuiltInLanguageFiles, AreCrLfFilesInTheirEncodings) {
                 ASSERT_TRUE(i > 0 && data[i - 1] == '\r') << "bare LF at " << i;
             }
         }
-        if (id == 211) {
+        if (id == Language::English) {
             for (char c : data) {
-                ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "211 is ASCII";
+                ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "the English file is ASCII";
             }
         }
     }
 }
 
 TEST(BuiltInLanguageFiles, CarryTheTextsTheNoticesUse) {
-    const LanguageTable english(211), chinese(212);
+    const LanguageTable english(Language::English), chinese(Language::Chinese);
     EXPECT_EQ(english.GetText("Main_Window_Title"), "ZeravPro Alert Notice Setting");
     EXPECT_EQ(chinese.GetText("Main_Window_Title"), "ZeravPro Alert Notice Setting");
     EXPECT_EQ(english.GetText("L1_BLK").front(), ' ');
@@ -157,36 +157,36 @@ TEST(BuiltInLanguageFiles, CarryTheTextsTheNoticesUse) {
 // bracket (0x5D in "\x81\x5D") neither ends the value nor survives as a bracket.
 TEST(LanguageTable, ChineseFileIsReadAsGbkAndHandedOutAsUtf8) {
     const std::string bracketTrail = "\x81\x5D";
-    const LanguageTable t(kChineseResource, "KA [" + Gbk("取消") + "]\r\nKB [" + bracketTrail + "x]\r\n");
+    const LanguageTable t(Language::Chinese, "KA [" + Gbk("取消") + "]\r\nKB [" + bracketTrail + "x]\r\n");
     EXPECT_EQ(t.GetText("KA"), "取消");
     EXPECT_EQ(t.GetText("KB"), Utf8Of(bracketTrail) + "x");
-    EXPECT_EQ(LanguageTable(kEnglishResource, "KA [plain]\r\n").GetText("KA"), "plain");
+    EXPECT_EQ(LanguageTable(Language::English, "KA [plain]\r\n").GetText("KA"), "plain");
 }
 
 TEST(LanguageSelection, OnlyChineseOfThePrcSelectsTheChineseFile) {
     struct Case {
         const char *lcAll, *lcMessages, *lang;
-        int resource;
+        Language language;
     } cases[] = {
-        {nullptr, nullptr, "zh_CN.UTF-8", 212},
-        {nullptr, nullptr, "zh_CN.GBK", 212},
-        {nullptr, nullptr, "zh_CN", 212},
-        {nullptr, nullptr, "zh_CN@pinyin", 212},
-        {nullptr, nullptr, "zh_TW.UTF-8", 211},
-        {nullptr, nullptr, "zh_HK.UTF-8", 211},
-        {nullptr, nullptr, "zh_SG.UTF-8", 211},
-        {nullptr, nullptr, "zh", 211},
-        {nullptr, nullptr, "zh_CNX.UTF-8", 211},
-        {nullptr, nullptr, "de_DE.UTF-8", 211},
-        {nullptr, nullptr, "C", 211},
-        {nullptr, nullptr, nullptr, 211},
-        {"en_US.UTF-8", "zh_CN.UTF-8", "zh_CN.UTF-8", 211},
-        {"", "zh_CN.UTF-8", "en_US.UTF-8", 212},
-        {nullptr, "", "zh_CN.UTF-8", 212},
+        {nullptr, nullptr, "zh_CN.UTF-8", Language::Chinese},
+        {nullptr, nullptr, "zh_CN.GBK", Language::Chinese},
+        {nullptr, nullptr, "zh_CN", Language::Chinese},
+        {nullptr, nullptr, "zh_CN@pinyin", Language::Chinese},
+        {nullptr, nullptr, "zh_TW.UTF-8", Language::English},
+        {nullptr, nullptr, "zh_HK.UTF-8", Language::English},
+        {nullptr, nullptr, "zh_SG.UTF-8", Language::English},
+        {nullptr, nullptr, "zh", Language::English},
+        {nullptr, nullptr, "zh_CNX.UTF-8", Language::English},
+        {nullptr, nullptr, "de_DE.UTF-8", Language::English},
+        {nullptr, nullptr, "C", Language::English},
+        {nullptr, nullptr, nullptr, Language::English},
+        {"en_US.UTF-8", "zh_CN.UTF-8", "zh_CN.UTF-8", Language::English},
+        {"", "zh_CN.UTF-8", "en_US.UTF-8", Language::Chinese},
+        {nullptr, "", "zh_CN.UTF-8", Language::Chinese},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.lcAll ? c.lcAll : "-") + "/" + (c.lcMessages ? c.lcMessages : "-") + "/" +
                      (c.lang ? c.lang : "-"));
-        EXPECT_EQ(ResourceForLocale(c.lcAll, c.lcMessages, c.lang), c.resource);
+        EXPECT_EQ(LanguageForLocale(c.lcAll, c.lcMessages, c.lang), c.language);
     }
 }

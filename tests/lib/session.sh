@@ -79,3 +79,16 @@ stop_headless() {
   wait "$pid" || fail "exit status $? after SIGTERM"
   pid=
 }
+
+# press_from_end ID N  focuses window ID and presses the button N steps before the end of its
+#                      focus chain (the first entry has the focus first): the windows' layout
+#                      follows their texts, so a button is found by the keyboard, not by a place
+press_from_end() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  xdotool windowfocus --sync "$1"
+  sleep 0.3
+  for _ in $(seq "$2"); do xdotool key shift+Tab; done
+  xdotool key space
+}

@@ -26,7 +26,7 @@ inline AlertRecord TestAlert(const std::string& category, const std::string& dir
 
 // Notices as the real composer makes them, in one language.
 struct ComposedNotice {
-    explicit ComposedNotice(int resourceId = kEnglishResource) : language(resourceId) {}
+    explicit ComposedNotice(Language lang = Language::English) : language(lang) {}
 
     Notice Attack(const std::string& direction, const std::string& name, const std::string& severity = "H",
                   const std::string& action = "Block") {

@@ -101,7 +101,7 @@ private:
     struct Rig {
         explicit Rig(QDBusConnection bus)
             : notifier(bus,
-                       {211,
+                       {Language::English,
                         [](int icon) {
                             QImage image(48, 48, QImage::Format_ARGB32);
                             image.fill(icon == kIconAlert ? Qt::red : Qt::gray);
@@ -112,7 +112,7 @@ private:
                        popup) {
             clock.SetLocal({2009, 5, 14, 7, 41, 48});
         }
-        LanguageTable language{211};
+        LanguageTable language{Language::English};
         ReceiverState receiver;
         int interval = 10;
         FakeClock clock;

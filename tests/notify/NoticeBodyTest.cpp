@@ -23,7 +23,7 @@ std::string Rendered(const std::vector<BodyLine>& lines) {
 }  // namespace
 
 TEST(NoticeBody, SaysWhatThePopupShowsAsSentences) {
-    ComposedNotice english, chinese(kChineseResource);
+    ComposedNotice english, chinese(Language::Chinese);
     struct Case {
         const char* name;
         Notice notice;

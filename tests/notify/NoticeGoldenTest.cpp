@@ -110,21 +110,21 @@ class NoticeGoldenTest : public QObject {
     // printers print a notice once; here each show is printed, so the record holds how every
     // state of a block's count reads in the headless text and its JSON.
     struct Rig : INotifier {
-        Rig(int resourceId, QDBusConnection plainBus, QDBusConnection markupBus)
-            : language(resourceId),
+        Rig(Language lang, QDBusConnection plainBus, QDBusConnection markupBus)
+            : language(lang),
               popup(
                   language, [] { return std::nullopt; }, &popupLoop),
               text(textOut, false, clock, language),
               json(jsonOut, true, clock, language),
-              plain(plainBus, Options(resourceId), fallback),
-              markup(markupBus, Options(resourceId), fallback) {
+              plain(plainBus, Options(lang), fallback),
+              markup(markupBus, Options(lang), fallback) {
             clock.SetLocal({2009, 5, 14, 7, 41, 48});
             receiver.m_router = "192.168.1.1";
             popup.SetUpSkin();
             popup.resize(240, 160);
         }
-        DBusNotifier::Options Options(int resourceId) {
-            return {.resourceId = resourceId,
+        DBusNotifier::Options Options(Language lang) {
+            return {.language = lang,
                     .icon =
                         [this](int icon) {
                             // Recorded as the notice type it stands for.
@@ -209,11 +209,13 @@ class NoticeGoldenTest : public QObject {
         QVERIFY(connection.registerService(QStringLiteral("org.freedesktop.Notifications")));
     }
 
+    // The golden files are numbered as the language files are.
+    static int GoldenNumber(Language lang) { return lang == Language::Chinese ? 212 : 211; }
     static QString GoldenDir() { return QStringLiteral(GOLDEN_DIR); }
     static bool Writing() { return qEnvironmentVariableIntValue("TORVANE_WRITE_GOLDEN") == 1; }
 
-    static std::vector<Step> Steps(int resourceId) {
-        const bool chinese = resourceId == kChineseResource;
+    static std::vector<Step> Steps(Language lang) {
+        const bool chinese = lang == Language::Chinese;
         const std::string foreign = chinese ? kTrojan + ".Agent"
                                             : "Wurm.Gr\xC3\xB6\xC3\x9F"
                                               "e";
@@ -272,16 +274,16 @@ class NoticeGoldenTest : public QObject {
     }
 
     // Runs the table in one language; returns the record and the pop-up images by name.
-    void Run(int resourceId, std::string& record, std::vector<std::pair<QString, QImage>>& images) {
+    void Run(Language lang, std::string& record, std::vector<std::pair<QString, QImage>>& images) {
         RecordingNotifications& plainService = m_plain.service;
         RecordingNotifications& markupService = m_markup.service;
         plainService.received.clear();
         markupService.received.clear();
-        Rig rig(resourceId, Connect(m_plain), Connect(m_markup));
+        Rig rig(lang, Connect(m_plain), Connect(m_markup));
         std::size_t historySeen = 0, traySeen = 0, soundSeen = 0;
         int plainSeen = 0, markupSeen = 0;
         int index = 0;
-        for (const Step& step : Steps(resourceId)) {
+        for (const Step& step : Steps(lang)) {
             ++index;
             const int showsBefore = rig.shows;
             step.act(rig);
@@ -313,7 +315,8 @@ class NoticeGoldenTest : public QObject {
                 record += "icon of type: " + std::to_string(type) + "\n";
             rig.iconTypes.clear();
             if (rig.shows != showsBefore && step.image) {
-                const QString name = QStringLiteral("%1-%2.png").arg(resourceId).arg(index, 2, 10, QLatin1Char('0'));
+                const QString name =
+                    QStringLiteral("%1-%2.png").arg(GoldenNumber(lang)).arg(index, 2, 10, QLatin1Char('0'));
                 record += "popup: " + name.toStdString() + "\n";
                 images.emplace_back(name, rig.popup.grab().toImage().convertToFormat(QImage::Format_RGB32));
             }
@@ -338,17 +341,17 @@ private slots:
     }
 
     void everyConsumerGivesWhatItGaveBefore_data() {
-        QTest::addColumn<int>("resourceId");
-        QTest::newRow("English") << kEnglishResource;
-        QTest::newRow("Chinese") << kChineseResource;
+        QTest::addColumn<Language>("lang");
+        QTest::newRow("English") << Language::English;
+        QTest::newRow("Chinese") << Language::Chinese;
     }
     void everyConsumerGivesWhatItGaveBefore() {
-        QFETCH(int, resourceId);
+        QFETCH(Language, lang);
         std::string record;
         std::vector<std::pair<QString, QImage>> images;
-        Run(resourceId, record, images);
+        Run(lang, record, images);
         const QDir dir(GoldenDir());
-        const QString recordName = QStringLiteral("notices-%1.txt").arg(resourceId);
+        const QString recordName = QStringLiteral("notices-%1.txt").arg(GoldenNumber(lang));
         if (Writing()) {
             QVERIFY(dir.mkpath(QStringLiteral(".")));
             QFile out(dir.filePath(recordName));

@@ -332,7 +332,7 @@ TEST(PopupText, BlockLayoutPushesTheCountAndTheRest) {
 }
 
 TEST(PopupText, MessageNothingAndChineseTexts) {
-    ComposedNotice composed, chinese(kChineseResource);
+    ComposedNotice composed, chinese(Language::Chinese);
     const auto message = BuildPopupPieces(composed.Message("Call IT: [room 4/2]"), composed.language);
     ASSERT_EQ(message.size(), 1u);
     EXPECT_EQ(message[0].text, "Call IT: [room 4/2]");

@@ -6,7 +6,6 @@
 #include "fakes/FakeEventLoop.h"
 #include "fakes/FakeSystem.h"
 #include "fakes/RecordingNotifier.h"
-#include "gui/TableText.h"
 #include "notify/ComposedNotice.h"
 #include "notify/NoticeComposer.h"
 #include "notify/ui/PopupWindow.h"
@@ -39,9 +38,9 @@ bool Intersect(const PopupRect& a, const PopupRect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-QString Describe(const DrawnRow& row, int resourceId) {
+QString Describe(const DrawnRow& row) {
     return QStringLiteral("\"%1\" cell %2 at (%3,%4)-(%5,%6)")
-        .arg(FromTableText(row.text, resourceId))
+        .arg(QString::fromStdString(row.text))
         .arg(row.cell)
         .arg(row.box.left)
         .arg(row.box.top)
@@ -81,15 +80,14 @@ Notice NoticeFor(ComposedNotice& c, const QString& kind) {
 
 // What is wrong with a drawn row, or nothing: it lies in its piece's rectangle and off the
 // skin's shaded band, and is as wide and high as the real font draws it.
-QString RowFault(const DrawnRow& row, const PopupRect& rect, const QImage& skin, const PopupTextMeasure& measure,
-                 int resourceId) {
-    const QString what = Describe(row, resourceId);
+QString RowFault(const DrawnRow& row, const PopupRect& rect, const QImage& skin, const PopupTextMeasure& measure) {
+    const QString what = Describe(row);
     if (row.box.left < rect.left || row.box.right > rect.right || row.box.top < rect.top ||
         row.box.bottom > rect.bottom)
         return "outside its rectangle: " + what;
     const QFont& font = measure.Font(row.font, row.cell);
     const QFontMetricsF metrics(font);
-    if (metrics.horizontalAdvance(FromTableText(row.text, resourceId)) > row.box.right - row.box.left)
+    if (metrics.horizontalAdvance(QString::fromStdString(row.text)) > row.box.right - row.box.left)
         return "narrower: " + what;
     if (metrics.height() > row.box.bottom - row.box.top + 0.01) return "lower: " + what;
     // The face drawn, not the one asked for: no text below the layout's 10 px.
@@ -124,7 +122,7 @@ private slots:
     void initTestCase() { InitTorvaneResources(); }
 
     void skinGivesSizeAndTheTextIsDrawnInItsColour() {
-        const LanguageTable english(kEnglishResource);
+        const LanguageTable english(Language::English);
         PopupWindow popup(english, [] { return std::nullopt; });
         popup.SetUpSkin();
         QCOMPARE(popup.Core().m_skinWidth, 240);
@@ -147,7 +145,7 @@ private slots:
     }
 
     void chineseTextIsDrawnAsGlyphs() {
-        const LanguageTable chinese(kChineseResource);
+        const LanguageTable chinese(Language::Chinese);
         PopupWindow popup(chinese, [] { return std::nullopt; });
         popup.SetUpSkin();
         // 网络访问封禁: six glyphs in the title box.
@@ -159,7 +157,7 @@ private slots:
     }
 
     void windowIsCutToTheSkinAndNeverTakesFocus() {
-        const LanguageTable english(kEnglishResource);
+        const LanguageTable english(Language::English);
         PopupWindow popup(english, [] { return std::nullopt; });
         popup.SetUpSkin();
         QVERIFY(popup.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -172,53 +170,55 @@ private slots:
     // piece's rectangle and off the skin's shaded band, every piece shows, and the rows are
     // as wide as the real fonts draw them.
     void everyLayoutFitsWithoutOverlaps_data() {
-        QTest::addColumn<int>("resourceId");
+        QTest::addColumn<Language>("lang");
         QTest::addColumn<QString>("kind");
-        for (int id : {211, 212})
+        for (Language id : {Language::English, Language::Chinese})
             for (const char* kind :
                  {"attack W2L", "attack L2W", "block 1", "block 10", "block 100", "block 300", "message short",
                   "message long", "long name", "spaced name", "empty severity", "100-character name", "Chinese name"})
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(id).arg(kind))) << id << QString(kind);
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1 %2").arg(id == Language::Chinese ? "Chinese" : "English").arg(kind)))
+                    << id << QString(kind);
     }
     void everyLayoutFitsWithoutOverlaps() {
-        QFETCH(int, resourceId);
+        QFETCH(Language, lang);
         QFETCH(QString, kind);
-        ComposedNotice c(resourceId);
+        ComposedNotice c(lang);
         const Notice n = NoticeFor(c, kind);
         PopupWindow popup(c.language, [] { return std::nullopt; });
         popup.SetUpSkin();
         const std::vector<TextPiece> pieces = BuildPopupPieces(n, c.language);
         const std::vector<DrawnRow> rows = popup.Layout(n);
         const QImage skin = popup.Render(Notice{});
-        const PopupTextMeasure measure(resourceId);
+        const PopupTextMeasure measure(lang);
 
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (pieces[i].text.find_first_not_of(' ') == std::string::npos) continue;
             QVERIFY2(std::any_of(rows.begin(), rows.end(), [&](const DrawnRow& r) { return r.piece == i; }),
-                     qPrintable("piece not drawn: " + FromTableText(pieces[i].text, resourceId)));
+                     qPrintable("piece not drawn: " + QString::fromStdString(pieces[i].text)));
         }
         for (std::size_t a = 0; a < rows.size(); ++a) {
-            const QString fault = RowFault(rows[a], pieces[rows[a].piece].rect, skin, measure, resourceId);
+            const QString fault = RowFault(rows[a], pieces[rows[a].piece].rect, skin, measure);
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
             for (std::size_t b = a + 1; b < rows.size(); ++b)
-                QVERIFY2(!Intersect(rows[a].box, rows[b].box), qPrintable("overlap: " + Describe(rows[a], resourceId) +
-                                                                          " and " + Describe(rows[b], resourceId)));
+                QVERIFY2(!Intersect(rows[a].box, rows[b].box),
+                         qPrintable("overlap: " + Describe(rows[a]) + " and " + Describe(rows[b])));
         }
         if (kind == "100-character name") {
             const auto name = std::find_if(rows.begin(), rows.end(), [](const DrawnRow& r) { return r.piece == 1; });
             const auto last = std::find_if(rows.rbegin(), rows.rend(), [](const DrawnRow& r) { return r.piece == 1; });
             QVERIFY(name != rows.end());
             QVERIFY2(last->text.ends_with("...") && last->text.find('Z') == std::string::npos,
-                     qPrintable("the cut name: " + Describe(*last, resourceId)));
+                     qPrintable("the cut name: " + Describe(*last)));
         }
     }
 
     void emphasisedPiecesAreHeavierInBothLanguages() {
-        for (int id : {211, 212}) {
-            const QString sample = id == 211 ? QStringLiteral("High") : QStringLiteral("\u9AD8\u4E2D");
+        for (Language id : {Language::English, Language::Chinese}) {
+            const QString sample = id == Language::English ? QStringLiteral("High") : QStringLiteral("\u9AD8\u4E2D");
             QVERIFY2(Ink(PopupQFont(PopupFont::F14, 16, id), sample) >
                          Ink(PopupQFont(PopupFont::F16, 16, id), sample) * 1.15,
-                     qPrintable(QString::number(id)));
+                     id == Language::English ? "English" : "Chinese");
         }
     }
 
@@ -232,7 +232,7 @@ private slots:
         for (const auto& c : cases) {
             FakeClock clock;
             FakeEventLoop loop(clock);
-            const LanguageTable english(kEnglishResource);
+            const LanguageTable english(Language::English);
             PopupWindow popup(
                 english, [] { return std::nullopt; }, &loop);
             popup.SetUpSkin();

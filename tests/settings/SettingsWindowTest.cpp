@@ -21,6 +21,7 @@
 #include "settings/ui/SettingsWindow.h"
 #include "app/DesktopShell.h"
 #include "platform/qt/QtCallPoster.h"
+#include "history/ui/ArchiveWindow.h"
 #include "history/ui/HistoryDialog.h"
 #include "gui/QtMessageBox.h"
 #include "tools/RouterLines.h"
@@ -48,7 +49,7 @@ const char kBuiltInKeyNotice[] =
 
 // The engine and its settings window with fakes around them; settings live in a temp dir.
 struct Rig {
-    explicit Rig(int resourceId = 211, const std::string& settingsText = "") : language(resourceId) {
+    explicit Rig(Language lang = Language::English, const std::string& settingsText = "") : language(lang) {
         if (!settingsText.empty()) WriteFileAtomically(file.Path(), settingsText);
     }
     // Started as the program starts them: the engine on the stored settings, then the window.
@@ -226,6 +227,60 @@ void SignedLineFrom(Rig& rig, const std::string& sender) {
     QTRY_COMPARE(rig.engine->RouterAddresses(), std::vector<std::string>{sender});
 }
 
+// ufw enabled with no rule for the port: the firewall panel shows its note at once.
+void UfwBlocks(Rig& rig) {
+    for (const char* dir : {"/etc", "/etc/ufw"})
+        QVERIFY(QDir().mkpath(QString::fromStdString(rig.dir.Path() + dir)));
+    WriteFileAtomically(rig.dir.Path() + "/etc/ufw/ufw.conf", "ENABLED=yes\n");
+    WriteFileAtomically(rig.dir.Path() + "/etc/ufw/user.rules", "");
+}
+
+// The application's font at 14 points while it lives.
+struct LargeFont {
+    LargeFont() {
+        QFont large = before;
+        large.setPointSizeF(14.0);
+        QApplication::setFont(large);
+    }
+    ~LargeFont() { QApplication::setFont(before); }
+    const QFont before = QApplication::font();
+};
+
+// The text a widget shows, for the texts checked to be whole.
+QString ShownText(const QWidget* widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+    if (const auto* list = qobject_cast<const QComboBox*>(widget)) return list->currentText();
+    return {};
+}
+
+// Each shown label, check box, radio, button and list of `window` (not of a box opened over
+// it) is drawn in the application's font size, is at least as large as its size hint (a
+// wrapped label: as high as its width needs) and lies inside the window.
+void CheckTextsShownWhole(QWidget* window, const QString& where) {
+    const QRect inside = window->rect();
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        const QString text = ShownText(widget);
+        if (text.isEmpty() || widget->window() != window || !widget->isVisibleTo(window)) continue;
+        const QString what = where + ": " + widget->objectName() + " \"" + text + "\"";
+        QVERIFY2(widget->font().pointSizeF() >= QApplication::font().pointSizeF(), qPrintable(what + " font"));
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        if (label != nullptr && label->wordWrap()) {
+            QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(what + " wrapped"));
+        } else {
+            const QSize hint = widget->sizeHint().expandedTo(widget->minimumSizeHint());
+            QVERIFY2(widget->width() >= hint.width() && widget->height() >= hint.height(),
+                     qPrintable(what + QString(" %1x%2 < %3x%4")
+                                           .arg(widget->width())
+                                           .arg(widget->height())
+                                           .arg(hint.width())
+                                           .arg(hint.height())));
+        }
+        const QRect at(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        QVERIFY2(inside.contains(at), qPrintable(what + " outside its window"));
+    }
+}
+
 // The question on the panel's line, its buttons instead of Open port, nothing changed while
 // it waits; then the answer.
 void AnswerThePublicQuestion(Rig& rig, StandInFirewalld& firewalld, const QString& sender, bool yes) {
@@ -254,7 +309,7 @@ private slots:
         QCOMPARE(rig.socket.openedPort, 514);
         QCOMPARE(rig.dlg->IsHidden(), true);
         QVERIFY(!rig.dlg->isVisible());
-        QCOMPARE(rig.tray.menuId, kMenuEnglish);
+        QCOMPARE(std::count(rig.tray.calls.begin(), rig.tray.calls.end(), "CreateTrayIcon"), 1);
         QCOMPARE(rig.tray.menuEnabled, 1);
         // The title, under it where the program listens, and that the built-in key lets anyone forge.
         QCOMPARE(rig.tray.tooltip, std::string("ZeravPro Alert Notice Setting\nListening on UDP 514; last alert: none "
@@ -267,7 +322,7 @@ private slots:
     }
 
     void portForThisRunIsUsedButNotStored() {
-        Rig rig(211, "Port=6000\nInterval=30\n");
+        Rig rig(Language::English, "Port=6000\nInterval=30\n");
         rig.Start(1, 7000);
         QCOMPARE(rig.socket.openedPort, 7000);
         QCOMPARE(rig.Child<QLineEdit>("portEdit")->text(), QString("7000"));
@@ -318,9 +373,8 @@ private slots:
     }
 
     void chineseTableGivesChineseMenuAndTexts() {
-        Rig rig(212);
+        Rig rig(Language::Chinese);
         rig.Start();
-        QCOMPARE(rig.tray.menuId, kMenuChinese);
         QCOMPARE(rig.Child<QPushButton>("cancelButton")->text(), QString::fromUtf8("取消"));
         QCOMPARE(rig.Child<QComboBox>("intervalList")->itemText(0), QString::fromUtf8("无"));
     }
@@ -363,7 +417,7 @@ private slots:
         QFETCH(QString, interval);
         QFETCH(bool, timeCheck);
         QFETCH(QString, minutes);
-        Rig rig(211, stored.toStdString());
+        Rig rig(Language::English, stored.toStdString());
         rig.Start();
         QCOMPARE(rig.Child<QLineEdit>("portEdit")->text(), port);
         QCOMPARE(rig.Child<QComboBox>("intervalList")->currentText(), interval);
@@ -381,7 +435,7 @@ private slots:
     }
     void setupRefusesAPortOutsideTheRange() {
         QFETCH(QString, typed);
-        Rig rig(211, "Port=6000\nInterval=30\n");
+        Rig rig(Language::English, "Port=6000\nInterval=30\n");
         rig.Start(0);
         rig.Child<QLineEdit>("portEdit")->setText(typed);
         rig.Child<QCheckBox>("alertBox")->setChecked(false);
@@ -397,7 +451,7 @@ private slots:
 
     // Switches written by hand show as the engine runs with them, and OK keeps them so.
     void panelShowsTheStoredSwitches() {
-        Rig rig(211, "Port=6000\nInterval=10\nAlertNotices=0\nBlockNotices=0\nLaunch on Startup=0\n");
+        Rig rig(Language::English, "Port=6000\nInterval=10\nAlertNotices=0\nBlockNotices=0\nLaunch on Startup=0\n");
         rig.Start(0);
         QVERIFY(!rig.Child<QCheckBox>("alertBox")->isChecked());
         QVERIFY(!rig.Child<QCheckBox>("blockBox")->isChecked());
@@ -431,14 +485,14 @@ private slots:
         QCOMPARE(rig.dlg->IsHidden(), true);
         QVERIFY(rig.box.shown.empty());
 
-        Rig again(211, rig.Stored());
+        Rig again(Language::English, rig.Stored());
         again.Start();
         QCOMPARE(again.Child<QComboBox>("intervalList")->currentText(), QString("NONE"));
         QCOMPARE(again.socket.openedPort, 5514);
     }
 
     void setupWithTheSamePortLeavesAnOpenSocketAlone() {
-        Rig rig(211, "Port=6000\nInterval=10\n");
+        Rig rig(Language::English, "Port=6000\nInterval=10\n");
         rig.Start(0);
         rig.socket.openedPort = 0;
         rig.Click("okButton");
@@ -446,7 +500,7 @@ private slots:
         QCOMPARE(rig.dlg->IsHidden(), true);
 
         // One that failed to open is tried again.
-        Rig failed(211, "Port=6000\nInterval=10\n");
+        Rig failed(Language::English, "Port=6000\nInterval=10\n");
         failed.socket.openResult = SocketError::AddressInUse;
         failed.Start(0);
         failed.socket.openedPort = 0;
@@ -455,20 +509,20 @@ private slots:
     }
 
     void setupKeepsAnUnmatchedIntervalAndStoresAPrefixMatch() {
-        Rig five(211, "Port=6000\nInterval=5\n");
+        Rig five(Language::English, "Port=6000\nInterval=5\n");
         five.Start(0);
         five.Click("okButton");
         QCOMPARE(five.engine->Panel().interval, 5);
         QCOMPARE(five.Stored().find("Interval=5\n") != std::string::npos, true);
 
-        Rig fifteen(211, "Port=6000\nInterval=15\n");
+        Rig fifteen(Language::English, "Port=6000\nInterval=15\n");
         fifteen.Start(0);
         fifteen.Click("okButton");
         QCOMPARE(fifteen.engine->Panel().interval, 150);
     }
 
     void timeCheckBoxActsAtOnceAndSetupAppliesItsThreshold() {
-        Rig rig(211, "Port=6000\nInterval=10\n");
+        Rig rig(Language::English, "Port=6000\nInterval=10\n");
         rig.Start(0);
         QCOMPARE(rig.engine->Panel().timeCheck.m_enabled, false);
         rig.Child<QCheckBox>("timeCheckBox")->click();
@@ -484,7 +538,7 @@ private slots:
         QVERIFY(rig.Stored().find("TimeCheck=1\nTimeCheckMinutes=5\n") != std::string::npos);
 
         // The next start runs with it and shows it as kept.
-        Rig again(211, rig.Stored());
+        Rig again(Language::English, rig.Stored());
         again.Start(0);
         QCOMPARE(again.engine->Panel().timeCheck.m_enabled, true);
         QCOMPARE(again.engine->Panel().timeCheck.m_minutes, 5);
@@ -496,7 +550,7 @@ private slots:
     }
 
     void cancelRevertsBoxesAndPortAndHides() {
-        Rig rig(211, "Port=6000\nInterval=10\nLaunch on Startup=0\n");
+        Rig rig(Language::English, "Port=6000\nInterval=10\nLaunch on Startup=0\n");
         rig.Start(0);
         QVERIFY(!rig.Child<QCheckBox>("runAtStartupBox")->isChecked());
         rig.Child<QCheckBox>("alertBox")->setChecked(false);
@@ -574,8 +628,8 @@ private slots:
         QCOMPARE(rig.dlg->IsHidden(), false);
         QVERIFY(rig.dlg->isVisible());
         for (const char* denied : {"Port_Denied_Msg", "Port_Denied_Headless_Msg"})
-            for (int resource : {211, 212})
-                QVERIFY(LanguageTable(resource).GetText(denied).find("sudo dpkg-reconfigure torvane-alert") !=
+            for (Language lang : {Language::English, Language::Chinese})
+                QVERIFY(LanguageTable(lang).GetText(denied).find("sudo dpkg-reconfigure torvane-alert") !=
                         std::string::npos);
     }
 
@@ -593,7 +647,7 @@ private slots:
     }
 
     void setupOnAPortWeMayNotBindWarnsAndStaysVisible() {
-        Rig rig(211, "Port=6000\nInterval=10\n");
+        Rig rig(Language::English, "Port=6000\nInterval=10\n");
         rig.Start(0);
         rig.socket.openResult = SocketError::AccessDenied;
         rig.Child<QLineEdit>("portEdit")->setText("514");
@@ -619,7 +673,7 @@ private slots:
     }
 
     void alertsBecomeNoticesHistoryLinesAndRecalls() {
-        Rig rig(211, "Port=6000\nInterval=10\n");
+        Rig rig(Language::English, "Port=6000\nInterval=10\n");
         rig.Start();
         const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
         sim::AlertFields fields;
@@ -641,7 +695,7 @@ private slots:
         QCOMPARE(rig.notifier.shown.size(), size_t(2));
         QCOMPARE(rig.tray.icon, kIconMain);
 
-        Rig again(211, "Port=6000\nInterval=10\n");
+        Rig again(Language::English, "Port=6000\nInterval=10\n");
         WriteFileAtomically(again.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt", file);
         again.Start();
         QCOMPARE(again.engine->History().m_historyCount, 1);
@@ -707,7 +761,7 @@ private slots:
         QUdpSocket holder;
         QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0));
         const quint16 port = holder.localPort();
-        Rig rig(211, "Port=" + std::to_string(port) + "\nInterval=10\n");
+        Rig rig(Language::English, "Port=" + std::to_string(port) + "\nInterval=10\n");
         QtUdpSocket real;
         rig.realSocket = &real;
         rig.Start(0);
@@ -769,26 +823,66 @@ private slots:
         QTRY_VERIFY(rig.dlg->findChild<HistoryDialog*>() == nullptr);
     }
 
-    // The layout's rectangles hold every text of the panel, and the window keeps its
-    // width in both languages.
-    void settingsTextsFitTheirRectangles() {
-        for (int id : {211, 212}) {
-            Rig rig(id);
+    // Every window and box, in both languages at the application's font of 14 points (and
+    // under QT_SCALE_FACTOR=1.5 in its second run), shows each text whole: every label, box
+    // and button is drawn in that font, is as large as its text asks and lies inside its
+    // window. The optional lines (no tray host, the built-in key, the firewall) are shown too.
+    void everyTextIsShownWhole() {
+        const LargeFont large;
+        for (Language lang : {Language::English, Language::Chinese}) {
+            Rig rig(lang, "Port=6000\nInterval=10\n");
+            UfwBlocks(rig);
+            FirewallCheck check(QDBusConnection(QStringLiteral("no-bus")), rig.interfaces, rig.files, rig.dir.Path());
+            rig.firewall = &check;
+            rig.Start(false);
+            rig.dlg->SetTrayProbe([] { return false; });
+            rig.dlg->OnTrayHostChanged();
+            QVERIFY(rig.Child<QPushButton>("exitButton")->isVisibleTo(rig.dlg.get()));
+            QVERIFY(rig.Child<QLabel>("routerKeyLine")->isVisibleTo(rig.dlg.get()));
+            QVERIFY(rig.Child<QWidget>("firewallPanel")->isVisibleTo(rig.dlg.get()));
+            rig.shell->ShowAdvanced();
+            rig.shell->ShowAbout();
+            rig.shell->ShowHistory();
+            ArchiveWindow archive(rig.language, rig.dir.Path() + "/archive.db");
+            archive.show();
+            const QString language = lang == Language::Chinese ? "Chinese" : "English";
+            // By name: the boxes are told apart by no meta-object of their own.
+            for (QWidget* window : {static_cast<QWidget*>(rig.dlg.get()), rig.Child<QWidget>("advancedBox"),
+                                    rig.Child<QWidget>("aboutBox"), rig.Child<QWidget>("HistoryDialog"),
+                                    static_cast<QWidget*>(&archive)}) {
+                QVERIFY(window != nullptr);
+                QVERIFY(QTest::qWaitForWindowExposed(window));
+                QCoreApplication::processEvents();
+                CheckTextsShownWhole(window, language + " " + window->objectName());
+                if (QTest::currentTestFailed()) return;
+            }
+        }
+    }
+
+    // The firewalld panel's note with Open port, then its question with Yes and No, at 14
+    // points in both languages.
+    void firewalldPanelTextsAreShownWhole() {
+        const LargeFont large;
+        for (Language lang : {Language::English, Language::Chinese}) {
+            StandInFirewalld firewalld;
+            if (!firewalld.Start({"--bind", "wlan3/home"}))
+                QSKIP("dbus-daemon or the stand-in firewalld did not start");
+            Rig rig(lang, "Port=6000\nInterval=10\n");
+            RoutedInterfaces(rig);
+            FirewallCheck check(
+                QDBusConnection::connectToBus(firewalld.address, QStringLiteral("fit%1").arg(static_cast<int>(lang))),
+                rig.interfaces, rig.files, rig.dir.Path());
+            rig.firewall = &check;
             rig.Start(0);
-            rig.shell->ShowAdvanced();  // its texts are children of the window while it is open
-            const QString language = QString::number(id);
-            QVERIFY2(rig.dlg->width() >= 380 && rig.dlg->width() <= 430,
-                     qPrintable(language + " width " + QString::number(rig.dlg->width())));
-            for (const QLabel* label : rig.dlg->findChildren<QLabel*>())
-                QVERIFY2(label->wordWrap() ? label->heightForWidth(label->width()) <= label->height() + 1
-                                           : label->fontMetrics().horizontalAdvance(label->text()) <= label->width() &&
-                                                 label->fontMetrics().height() <= label->height() + 1,
-                         qPrintable(language + " cut: " + label->text()));
-            for (const QCheckBox* box : rig.dlg->findChildren<QCheckBox*>())
-                QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(language + " cut: " + box->text()));
-            for (const QPushButton* button : rig.dlg->findChildren<QPushButton*>())
-                QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) + 8 <= button->width(),
-                         qPrintable(language + " cut: " + button->text()));
+            const QString language = lang == Language::Chinese ? "Chinese" : "English";
+            QTRY_VERIFY(rig.Child<QPushButton>("openPortButton")->isVisibleTo(rig.dlg.get()));
+            CheckTextsShownWhole(rig.dlg.get(), language + " Open port");
+            SignedLineFrom(rig, "192.0.2.1");
+            rig.Click("openPortButton");
+            QTRY_VERIFY(rig.Child<QPushButton>("openPublicYesButton")->isVisibleTo(rig.dlg.get()));
+            QCoreApplication::processEvents();
+            CheckTextsShownWhole(rig.dlg.get(), language + " question");
+            if (QTest::currentTestFailed()) return;
         }
     }
 
@@ -801,7 +895,7 @@ private slots:
             return n;
         };
         {
-            QtMessageBox boxes(211);
+            QtMessageBox boxes;
             boxes.Show("Warning", "first", MessageIcon::Exclamation);
             QVERIFY(QApplication::activeModalWidget() == nullptr);
             boxes.Show("Warning", "first", MessageIcon::Exclamation);
@@ -821,8 +915,8 @@ private slots:
     }
 
     void qtOwnTextsFollowTheChineseTable() {
-        QCOMPARE(InstallQtTranslations(211), nullptr);
-        const auto translator = InstallQtTranslations(212);
+        QCOMPARE(InstallQtTranslations(QString()), nullptr);
+        const auto translator = InstallQtTranslations(QStringLiteral("zh_CN"));
         QVERIFY2(translator != nullptr, "qtbase_zh_CN.qm is installed (qt6-translations-l10n)");
         QMessageBox box(QMessageBox::Warning, "t", "x", QMessageBox::Ok | QMessageBox::Cancel);
         QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString::fromUtf8("取消"));
@@ -857,7 +951,7 @@ private slots:
     }
 
     void drainNeverStartsInsideItself() {
-        Rig rig(211, "Port=6000\nInterval=10\n");
+        Rig rig(Language::English, "Port=6000\nInterval=10\n");
         rig.Start();
         const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
         auto alert = [&](const char* name) {
@@ -884,7 +978,7 @@ private slots:
     }
 
     void statusLineShowsWhereItListensInWindowAndTooltip() {
-        Rig rig(211, "Port=6000\nInterval=10\n");
+        Rig rig(Language::English, "Port=6000\nInterval=10\n");
         rig.Start(0);
         QCOMPARE(rig.Child<QLabel>("statusLine")->text(), QString("Listening on UDP 6000; last alert: none yet"));
         QCOMPARE(rig.tray.tooltip, std::string("ZeravPro Alert Notice Setting\nListening on UDP 6000; last alert: none "
@@ -911,7 +1005,7 @@ private slots:
     }
 
     void statusLineNotesAClosedFirewall() {
-        Rig rig(211, "Port=6000\nInterval=10\n");
+        Rig rig(Language::English, "Port=6000\nInterval=10\n");
         rig.Start(0);
         const std::string base = "Listening on UDP 6000; last alert: none yet";
         struct Case {
@@ -991,8 +1085,8 @@ private slots:
         QFETCH(QString, noteAfter);
         StandInFirewalld firewalld;
         if (!firewalld.Start(options)) QSKIP("dbus-daemon or the stand-in firewalld did not start");
-        Rig rig(211, "Port=6000\nInterval=10\n" +
-                         (pin.isEmpty() ? std::string() : "RouterAddresses=" + pin.toStdString() + "\n"));
+        Rig rig(Language::English, "Port=6000\nInterval=10\n" +
+                                       (pin.isEmpty() ? std::string() : "RouterAddresses=" + pin.toStdString() + "\n"));
         RoutedInterfaces(rig);
         FirewallCheck check(QDBusConnection::connectToBus(firewalld.address, QTest::currentDataTag()), rig.interfaces,
                             rig.files, rig.dir.Path());
@@ -1004,12 +1098,14 @@ private slots:
         auto* button = rig.Child<QPushButton>("openPortButton");
         QVERIFY(panel && note && button);
         QCOMPARE(note->textFormat(), Qt::PlainText);
-        const int heightWithout = rig.dlg->height();
+        // Less the status line, which grows with its text (a signed line names its time).
+        auto* status = rig.Child<QLabel>("statusLine");
+        const int heightWithout = rig.dlg->height() - status->height();
         QTRY_VERIFY(panel->isVisibleTo(rig.dlg.get()));
         QVERIFY(!firewalld.calls.contains("getZoneOfInterface ifb0"));
         QTRY_COMPARE(note->text(), "The host firewall (firewalld) blocks the port in zone: " + blocked);
         QCOMPARE(rig.Child<QLabel>("statusLine")->text(), listening + "; the host firewall blocks the port");
-        QVERIFY(rig.dlg->height() > heightWithout);
+        QVERIFY(rig.dlg->height() - status->height() > heightWithout);
         QVERIFY(panel->geometry().bottom() < rig.dlg->height());
         if (!sender.isEmpty()) SignedLineFrom(rig, sender.toStdString());
         button->click();
@@ -1019,7 +1115,7 @@ private slots:
         if (noteAfter.isEmpty()) {
             QTRY_VERIFY(!panel->isVisibleTo(rig.dlg.get()));
             QVERIFY(!rig.Child<QLabel>("statusLine")->text().contains("firewall"));
-            QCOMPARE(rig.dlg->height(), heightWithout);
+            QCOMPARE(rig.dlg->height() - status->height(), heightWithout);
         } else {
             QTRY_COMPARE(note->text(), noteAfter);
             QTRY_VERIFY(button->isEnabled());
@@ -1041,11 +1137,8 @@ private slots:
     }
 
     void firewallPanelGivesTheUfwCommand() {
-        Rig rig(211, "Port=6000\nInterval=10\n");
-        for (const char* dir : {"/etc", "/etc/ufw"})
-            QVERIFY(QDir().mkpath(QString::fromStdString(rig.dir.Path() + dir)));
-        WriteFileAtomically(rig.dir.Path() + "/etc/ufw/ufw.conf", "ENABLED=yes\n");
-        WriteFileAtomically(rig.dir.Path() + "/etc/ufw/user.rules", "");
+        Rig rig(Language::English, "Port=6000\nInterval=10\n");
+        UfwBlocks(rig);
         // No system bus: ufw's files decide at once.
         FirewallCheck check(QDBusConnection(QStringLiteral("no-bus")), rig.interfaces, rig.files, rig.dir.Path());
         rig.firewall = &check;
@@ -1059,15 +1152,15 @@ private slots:
     }
 
     void advancedBoxStoresRouterAddressesAndNoticeStyle_data() {
-        QTest::addColumn<int>("resourceId");
+        QTest::addColumn<Language>("lang");
         QTest::addColumn<QString>("title");
-        QTest::newRow("English") << 211 << "Advanced";
-        QTest::newRow("Chinese") << 212 << QString::fromUtf8("高级设置");
+        QTest::newRow("English") << Language::English << "Advanced";
+        QTest::newRow("Chinese") << Language::Chinese << QString::fromUtf8("高级设置");
     }
     void advancedBoxStoresRouterAddressesAndNoticeStyle() {
-        QFETCH(int, resourceId);
+        QFETCH(Language, lang);
         QFETCH(QString, title);
-        Rig rig(resourceId, "Port=6000\nInterval=10\nNoticeStyle=desktop\n");
+        Rig rig(lang, "Port=6000\nInterval=10\nNoticeStyle=desktop\n");
         rig.Start(0);
         QVERIFY(rig.styles.empty());  // the stored style is the program's to apply at start
         QVERIFY(!rig.Child<QPushButton>("advancedButton")->text().isEmpty());
@@ -1127,7 +1220,7 @@ private slots:
     // The router's values under Advanced: masked entries holding the values in use, each
     // refused with its rule while not of its form, and the box stays open.
     void advancedBoxRefusesRouterValuesNotOfTheirForm() {
-        Rig rig(211, "Port=6000\nInterval=10\n");
+        Rig rig(Language::English, "Port=6000\nInterval=10\n");
         rig.Start(0);
         AdvancedBox* box = OpenAdvanced(rig);
         QVERIFY(box != nullptr);
@@ -1181,7 +1274,7 @@ private slots:
     // and the next answer made, with them, and the built-in key's line goes.
     void advancedBoxRouterValuesTakeEffectAtOnce() {
         // Pinned, so the answer goes to the router whatever the subnets.
-        Rig rig(211, "Port=6000\nInterval=10\nRouterAddresses=192.168.1.1\n");
+        Rig rig(Language::English, "Port=6000\nInterval=10\nRouterAddresses=192.168.1.1\n");
         rig.interfaces.adapters = std::nullopt;  // a port answer then holds the port and the filler alone
         rig.Start(0);
         QVERIFY(rig.Child<QLabel>("routerKeyLine")->isVisibleTo(rig.dlg.get()));

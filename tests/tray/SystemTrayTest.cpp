@@ -2,7 +2,6 @@
 #include <QMenu>
 #include <QtTest>
 
-#include "gui/TableText.h"
 #include "res/Resources.h"
 #include "lib/ShownToolTip.h"
 #include "tray/SystemTray.h"
@@ -15,15 +14,15 @@ private slots:
     void initTestCase() { InitTorvaneResources(); }
 
     void menusCarryTheirItemsWithTheDefaultInBold_data() {
-        QTest::addColumn<int>("menuId");
-        QTest::newRow("English") << kMenuEnglish;
-        QTest::newRow("Chinese") << kMenuChinese;
+        QTest::addColumn<Language>("lang");
+        QTest::newRow("English") << Language::English;
+        QTest::newRow("Chinese") << Language::Chinese;
     }
     void menusCarryTheirItemsWithTheDefaultInBold() {
-        QFETCH(int, menuId);
-        const LanguageTable language(menuId == kMenuChinese ? kChineseResource : kEnglishResource);
+        QFETCH(Language, lang);
+        const LanguageTable language(lang);
         SystemTray tray(language, {});
-        tray.CreateTrayIcon("ZeravPro Alert Notice Setting", kIconMain, menuId);
+        tray.CreateTrayIcon("ZeravPro Alert Notice Setting", kIconMain);
         tray.SetDefaultMenuItem(2);
         // The menu handed to the icon, as hosts read it.
         const auto actions = tray.Menu()->actions();
@@ -32,9 +31,8 @@ private slots:
         QVERIFY(actions[4]->isSeparator());
         const char* keys[] = {"MENU_About", nullptr, "MENU_Alert", "MENU_History", nullptr, "MENU_Exit"};
         for (int i = 0; i < 6; ++i)
-            if (keys[i] != nullptr)
-                QCOMPARE(actions[i]->text(), FromTableText(language.GetText(keys[i]), language.GetResourceId()));
-        QCOMPARE(actions[2]->text(), QString::fromUtf8(menuId == kMenuChinese ? "设定..." : "Alert..."));
+            if (keys[i] != nullptr) QCOMPARE(actions[i]->text(), QString::fromStdString(language.GetText(keys[i])));
+        QCOMPARE(actions[2]->text(), QString::fromUtf8(lang == Language::Chinese ? "设定..." : "Alert..."));
         QVERIFY(actions[2]->font().bold());
         QVERIFY(!actions[0]->font().bold());
     }
@@ -42,14 +40,14 @@ private slots:
     void clicksFollowTheirRules() {
         std::vector<std::string> commands;
         int recalls = 0;
-        const LanguageTable language(kEnglishResource);
+        const LanguageTable language(Language::English);
         const auto record = [&commands](const char* name) { return [&commands, name] { commands.push_back(name); }; };
         SystemTray tray(language, {.about = record("about"),
                                    .showWindow = record("show"),
                                    .history = record("history"),
                                    .exit = record("exit"),
                                    .recall = [&] { ++recalls; }});
-        tray.CreateTrayIcon("tip", kIconMain, kMenuEnglish);
+        tray.CreateTrayIcon("tip", kIconMain);
         tray.SetDefaultMenuItem(2);
         // No icon until a tray host is there; what changed meanwhile is carried over.
         QVERIFY(tray.Icon() == nullptr);
@@ -79,9 +77,9 @@ private slots:
     }
 
     void embeddedTooltipShowsMarkupAsText() {
-        const LanguageTable language(kEnglishResource);
+        const LanguageTable language(Language::English);
         SystemTray tray(language, {});
-        tray.CreateTrayIcon("tip", kIconMain, kMenuEnglish);
+        tray.CreateTrayIcon("tip", kIconMain);
         tray.OnHost(TrayHost::Kind::XEmbed);
         QVERIFY(tray.Icon() != nullptr);
         for (const char* tip : {"<img src=\"/etc/passwd\"> <h1>x</h1>\nNotice", "a &amp; b", "plain"}) {
