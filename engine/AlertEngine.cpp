@@ -5,7 +5,6 @@
 #include "decoding/RouterProtocol.h"
 #include "history/archive/ArchiveReader.h"
 #include "decoding/TextCut.h"
-#include "settings/HostIdentity.h"
 
 namespace torvane {
 
@@ -35,25 +34,29 @@ AlertEngine::AlertEngine(EngineServices s)
           std::move(s.historyPath), [this] { Warn("History_Write_Msg"); }, [this] { Warn("Fail_to_readfile"); },
           s.files, &s.poster),
       m_composer({.language = s.language,
-                  .receiver = m_state,
-                  .interval = m_settings.m_interval,
-                  .clock = s.clock,
-                  .timers = s.timers,
+                  .soundOn = m_soundOn,
                   .notifier = s.notifier,
                   .tray = s.tray,
-                  .sound = s.sound,
-                  .history = m_historyLog}),
+                  .sound = s.sound}),
       m_archiveFeed(s.clock),
-      m_receiver({.socket = s.socket, .poster = s.poster, .clock = s.clock}, m_state, m_settings.m_timeCheck, m_router,
-                 m_composer, &m_outcomes),
+      m_receiver({.socket = s.socket, .poster = s.poster, .clock = s.clock}),
+      m_responder(m_router, s.clock, m_receiver.m_socket),
+      m_gate({.timeCheck = m_settings.m_timeCheck,
+              .router = m_router,
+              .interval = m_settings.m_interval,
+              .clock = s.clock,
+              .timers = s.timers,
+              .notices = m_composer,
+              .responder = m_responder,
+              .outcomes = m_outcomes}),
       m_archivePath(std::move(s.archivePath)),
       m_archiveRetention(s.archiveRetention) {
+    m_outcomes.followers.push_back(&m_historyLog);
     m_outcomes.followers.push_back(&m_archiveFeed);
     m_receiver.m_socket.SetArrivalCall([this] { OnSyslogArrived(); });
     // With no valid address pinned, the list's own warning has said that every line is ignored.
-    m_receiver.SetForeignSenderWarning([this](const std::string& address) {
-        if (!PinnedAddressesText(m_state.m_routerPin).empty())
-            WarnText(ForeignSenderText(m_language, m_state.m_routerPin, address));
+    m_gate.SetForeignSenderWarning([this](const std::string& address) {
+        if (!PinnedAddressesText(m_gate.Pin()).empty()) WarnText(ForeignSenderText(m_language, m_gate.Pin(), address));
     });
 }
 
@@ -71,7 +74,7 @@ SocketError AlertEngine::Start(const SettingsStore& stored, INetworkInterfaces& 
     m_cpuEdx = cpu.FeatureWordEdx();
     if (stored.Unreadable()) m_closedFor = stored.Path();
     LoadSettings(stored, portOverride);
-    if (m_adapters) m_receiver.SetOwnSubnets(OwnIpv4Subnets(*m_adapters));
+    if (m_adapters) m_responder.SetOwnSubnets(OwnIpv4Subnets(*m_adapters));
     m_historyLog.LoadHistory();
     if (!m_archivePath.empty()) {
         m_archive = std::make_unique<ArchiveWriter>(m_archivePath, m_archiveRetention,
@@ -108,8 +111,7 @@ void AlertEngine::LoadSettings(const SettingsStore& stored, int portOverride) {
     if (!malformed.empty()) WarnText(MalformedRouterValuesText(m_language, malformed));
     SetRouterValues(router);
     const NoticeSwitches switches = stored.LoadNoticeSwitches();
-    m_state.m_alertNotice = switches.alert;
-    m_state.m_blockNotice = switches.block;
+    m_gate.SetSwitches(switches.alert, switches.block);
 }
 
 PanelValues AlertEngine::Panel() const {
@@ -117,17 +119,16 @@ PanelValues AlertEngine::Panel() const {
             .interval = m_settings.m_interval,
             .timeCheck = m_settings.m_timeCheck.m_enabled,
             .timeCheckMinutes = m_settings.m_timeCheck.m_minutes,
-            .alertNotice = m_state.m_alertNotice,
-            .blockNotice = m_state.m_blockNotice,
-            .sound = m_state.m_soundOn,
-            .runAtStartup = m_state.m_runAtStartup};
+            .alertNotice = m_gate.AlertNotice(),
+            .blockNotice = m_gate.BlockNotice(),
+            .sound = m_soundOn,
+            .runAtStartup = m_runAtStartup};
 }
 
 AlertEngine::PanelApplied AlertEngine::ApplyPanel(const PanelValues& values) {
-    m_state.m_alertNotice = values.alertNotice;
-    m_state.m_blockNotice = values.blockNotice;
-    m_state.m_soundOn = values.sound;
-    m_state.m_runAtStartup = values.runAtStartup;
+    m_gate.SetSwitches(values.alertNotice, values.blockNotice);
+    m_soundOn = values.sound;
+    m_runAtStartup = values.runAtStartup;
     PanelApplied applied;
     // A port that failed to open is tried again even when the number stays.
     if (values.port != m_settings.m_port || !m_receiver.m_socket.IsOpen()) {
@@ -231,14 +232,16 @@ std::string RouterPinErrorText(const LanguageTable& language, const RouterPin& p
 
 void AlertEngine::SetRouterPin(const std::string& stored) {
     std::vector<std::string> invalid;
-    m_state.m_routerPin = ParseRouterAddresses(stored, &invalid);
-    m_state.m_counters.routerPinErrors = invalid.size();
-    if (!invalid.empty()) WarnText(RouterPinErrorText(m_language, m_state.m_routerPin, invalid));
+    RouterPin pin = ParseRouterAddresses(stored, &invalid);
+    m_gate.SetPin(std::move(pin), invalid.size());
+    if (!invalid.empty()) WarnText(RouterPinErrorText(m_language, m_gate.Pin(), invalid));
 }
 
 void AlertEngine::SetRouterValues(const RouterValues& values) {
     m_router = values;
-    ComputeHostIdentity(m_adapters, m_cpuEdx, m_router.cpuTail, m_state);
+    HostIdentity identity = m_responder.Identity();
+    ComputeHostIdentity(m_adapters, m_cpuEdx, m_router.cpuTail, identity);
+    m_responder.SetIdentity(std::move(identity));
 }
 
 std::string MalformedRouterValuesText(const LanguageTable& language, const std::vector<std::string>& names) {
@@ -250,10 +253,10 @@ std::string MalformedRouterValuesText(const LanguageTable& language, const std::
 
 std::vector<std::string> AlertEngine::RouterAddresses() const {
     std::vector<std::string> routers;
-    for (const std::string& address : m_state.m_routerPin.addresses)
+    for (const std::string& address : m_gate.Pin().addresses)
         if (ParseDottedIPv4(address)) routers.push_back(address);
-    if (routers.empty() && !m_state.m_routerPin.IsSet() && !m_state.m_lastSignedSender.empty())
-        routers.push_back(m_state.m_lastSignedSender);
+    if (routers.empty() && !m_gate.Pin().IsSet() && !m_gate.LastSignedSender().empty())
+        routers.push_back(m_gate.LastSignedSender());
     return routers;
 }
 
@@ -274,17 +277,23 @@ std::string StatusLine(const LanguageTable& language, const ListenState& listen,
            (lastAlert.empty() ? language.GetText("STA_NoAlert") : lastAlert);
 }
 
+IntakeCounters AlertEngine::Counters() const {
+    return m_receiver.Counters() + m_gate.Counters() + m_responder.Counters();
+}
+
 std::string AlertEngine::StatusText() const {
-    const std::string last = LastAlertText(m_clock, m_state.m_counters.lastAlertUnix);
-    return FormatStatus(m_receiver.m_socket.Listen(), m_state.m_counters, last.empty() ? "none" : last) +
+    const IntakeCounters counters = Counters();
+    const std::string last = LastAlertText(m_clock, counters.lastAlertUnix);
+    return FormatStatus(m_receiver.m_socket.Listen(), counters, last.empty() ? "none" : last) +
            "archive_trimmed: " + std::to_string(m_archive ? m_archive->RowsTrimmed() : 0) + "\n" +
            "firewall: " + FirewallStatusValue(m_firewall) + "\n" +
            "router_key: " + (UsesBuiltInKey(m_router) ? "built-in" : "set") + "\n";
 }
 
 std::string AlertEngine::ServiceStatusLine() const {
-    const std::string last = LastAlertText(m_clock, m_state.m_counters.lastAlertUnix);
-    return FormatStatusLine(m_receiver.m_socket.Listen(), m_state.m_counters, last.empty() ? "none" : last);
+    const IntakeCounters counters = Counters();
+    const std::string last = LastAlertText(m_clock, counters.lastAlertUnix);
+    return FormatStatusLine(m_receiver.m_socket.Listen(), counters, last.empty() ? "none" : last);
 }
 
 std::string AlertEngine::StatusLine() const {
@@ -292,7 +301,7 @@ std::string AlertEngine::StatusLine() const {
         return m_language.GetText("STA_NotListening") + " " + std::to_string(m_settings.m_port) + ": " +
                SettingsWarningText(m_language, "STA_SettingsUnreadable", m_closedFor);
     std::string line = torvane::StatusLine(m_language, m_receiver.m_socket.Listen(),
-                                           LastAlertText(m_clock, m_state.m_counters.lastAlertUnix));
+                                           LastAlertText(m_clock, m_gate.Counters().lastAlertUnix));
     if (ArchiveKept()) line += "; " + TodayLine();
     return line;
 }
@@ -315,7 +324,7 @@ std::string AlertEngine::TodayLine() const {
 
 void AlertEngine::OnSyslogArrived() {
     m_historyLog.BeginGroup();
-    const bool more = m_receiver.DrainSlice();
+    const bool more = m_receiver.DrainSlice(m_gate);
     m_historyLog.EndGroup();
     FlushArchive();
     if (more) m_poster.PostCall([this] { OnSyslogArrived(); });

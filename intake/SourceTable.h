@@ -7,7 +7,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "decoding/AlertRecord.h"
 
 namespace torvane {
 
@@ -16,7 +15,6 @@ namespace torvane {
 struct SourceEntry {
     std::string key;
     std::int32_t relayed = 0;
-    AlertRecord alert;
 };
 
 struct SourceLookup {

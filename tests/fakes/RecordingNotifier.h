@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "history/HistorySink.h"
 #include "notify/Notifier.h"
 
 namespace torvane::test {
@@ -54,12 +53,6 @@ public:
         staying = false;
         calls.push_back("Withdraw");
     }
-};
-
-class RecordingHistory : public IHistorySink {
-public:
-    std::vector<AlertRecord> appended;
-    void AppendHistory(const AlertRecord& record) override { appended.push_back(record); }
 };
 
 }  // namespace torvane::test
