@@ -33,11 +33,8 @@ AlertEngine::AlertEngine(EngineServices s)
       m_historyLog(
           std::move(s.historyPath), [this] { Warn("History_Write_Msg"); }, [this] { Warn("Fail_to_readfile"); },
           s.files, &s.poster),
-      m_composer({.language = s.language,
-                  .soundOn = m_soundOn,
-                  .notifier = s.notifier,
-                  .tray = s.tray,
-                  .sound = s.sound}),
+      m_composer(
+          {.language = s.language, .soundOn = m_soundOn, .notifier = s.notifier, .tray = s.tray, .sound = s.sound}),
       m_archiveFeed(s.clock),
       m_receiver({.socket = s.socket, .poster = s.poster, .clock = s.clock}),
       m_responder(m_router, s.clock, m_receiver.m_socket),

@@ -139,7 +139,7 @@ LineFate LineGate::FileAlert(LineOutcome& outcome, bool blocked) {
         // repeat filter or last-alert time; it is only filed.
         ++m_counters.rejectedClock;
         return m_staleRepeats.Repeats(StaleAlertKey(alert), m_s.clock.NowUnix()) ? LineFate::Repeat
-                                                                                  : LineFate::Withheld;
+                                                                                 : LineFate::Withheld;
     }
     ++m_counters.accepted;
     return ShowAlert(outcome);

@@ -13,15 +13,15 @@ bool RepeatFilter::Repeats(const std::string& key, std::int64_t nowUnix) {
 
 std::string ShownAlertKey(const AlertRecord& alert, int threatCount) {
     if (alert.category == "BLK") return alert.category;
-    std::string key = alert.category + '|' + alert.direction + '|' + alert.name + '|' + alert.action + '|' +
-                      alert.severity;
+    std::string key =
+        alert.category + '|' + alert.direction + '|' + alert.name + '|' + alert.action + '|' + alert.severity;
     if (alert.direction != "L2W") key += '|' + std::to_string(threatCount);
     return key;
 }
 
 std::string StaleAlertKey(const AlertRecord& alert) {
-    return alert.category + '|' + alert.direction + '|' + alert.name + '|' + alert.action + '|' + alert.severity +
-           '|' + alert.sid;
+    return alert.category + '|' + alert.direction + '|' + alert.name + '|' + alert.action + '|' + alert.severity + '|' +
+           alert.sid;
 }
 
 }  // namespace torvane

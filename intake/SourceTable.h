@@ -7,7 +7,6 @@
 #include <string_view>
 #include <unordered_map>
 
-
 namespace torvane {
 
 // One sender the intake has heard from; an empty key marks a free slot. The key is given

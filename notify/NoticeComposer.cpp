@@ -88,8 +88,7 @@ Notice NoticeComposer::Display(Notice notice) {
     notice.threatCount = m_threatCount;
     SetKind(notice.kind);
     // In a storm the alert sound plays to its end instead of restarting with every notice.
-    if (notice.kind == NoticeKind::Alert && m_s.soundOn && !m_s.sound.IsPlaying("ding.wav"))
-        m_s.sound.Play("ding.wav");
+    if (notice.kind == NoticeKind::Alert && m_s.soundOn && !m_s.sound.IsPlaying("ding.wav")) m_s.sound.Play("ding.wav");
     m_s.notifier.Show(notice);
     if (notice.kind != NoticeKind::Plain) m_noRecall = false;
     return notice;

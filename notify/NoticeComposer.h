@@ -54,9 +54,9 @@ private:
     Services m_s;
     Notice m_notice;                        // the last composed notice; its title is empty before the first
     NoticeKind m_kind = NoticeKind::Plain;  // what shows now: the tray icon's notice kind
-    int m_blockTicks = 0;  // count-down ticks since the block notice was shown or recalled
+    int m_blockTicks = 0;                   // count-down ticks since the block notice was shown or recalled
     bool m_noRecall = false;
-    int m_trayIcon = -1;  // the icon last set on the tray, -1 before the first
+    int m_trayIcon = -1;    // the icon last set on the tray, -1 before the first
     int m_threatCount = 0;  // as the engine gave it with the last alert: what every notice shows
 };
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <utility>
 
-
 namespace torvane {
 
 std::string LocalDate(const IClock& clock, std::int64_t unixSeconds) {

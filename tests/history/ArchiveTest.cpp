@@ -135,8 +135,8 @@ TEST_F(ArchiveFixture, EveryKindGoesInAsOneRowAndComesBackWhole) {
          false, 1},
         {"withheld by the clock check", [&] { take(LineKind::Alert, LineFate::Withheld, attack, false); }, "attack",
          "Nimda.A", true, 1},
-        {"withheld again: a repeat keeps its own row",
-         [&] { take(LineKind::Alert, LineFate::Repeat, attack, false); }, "attack", "Nimda.A", true, 1},
+        {"withheld again: a repeat keeps its own row", [&] { take(LineKind::Alert, LineFate::Repeat, attack, false); },
+         "attack", "Nimda.A", true, 1},
         {"unknown category", [&] { take(LineKind::Alert, LineFate::Shown, other); }, "xyz", "Nimda.A", false, 3},
     };
     for (const Case& c : cases)

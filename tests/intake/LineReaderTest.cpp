@@ -59,8 +59,8 @@ TEST(RouterLineTest, EachDatagramReadsAsOneLineWithItsSenderAndVerdicts) {
         EXPECT_EQ(line.signature, c.signature);
         EXPECT_EQ(line.kind, c.kind);
         const ClockVerdict verdict = !c.timeCheck || c.signature != LineSignature::Signed ? ClockVerdict::Unchecked
-                                     : c.current                                             ? ClockVerdict::Current
-                                                                                             : ClockVerdict::Stale;
+                                     : c.current                                          ? ClockVerdict::Current
+                                                                                          : ClockVerdict::Stale;
         EXPECT_EQ(line.clock, verdict);
         EXPECT_EQ(line.kind == LineKind::Alert ? line.alert.name : line.message, c.text);
         EXPECT_EQ(line.sender, "10.0.0.1");

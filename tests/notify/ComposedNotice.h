@@ -32,7 +32,8 @@ struct ComposedNotice {
     Notice Attack(const std::string& direction, const std::string& name, const std::string& severity = "H",
                   const std::string& action = "Block") {
         if (direction != "L2W") ++threats;
-        return composer.ShowNotice(composer.ComposeNotice(TestAlert("ATK", direction, name, action, severity), "", threats));
+        return composer.ShowNotice(
+            composer.ComposeNotice(TestAlert("ATK", direction, name, action, severity), "", threats));
     }
     // A block notice at its count-th second, as the engine's block window counts them.
     Notice Block(int count = 1) {

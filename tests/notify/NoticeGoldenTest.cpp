@@ -219,23 +219,22 @@ class NoticeGoldenTest : public QObject {
              [](Rig& r) { r.lines.Alert(Alert("L2W", "Trojan \"Evil\" | x", "Pass", "L")); }},
             {"virus repeated within the interval",
              [](Rig& r) { r.lines.Alert(Alert("L2W", "Trojan \"Evil\" | x", "Pass", "L")); }},
-            {"non-ASCII name",
-             [foreign](Rig& r) { r.lines.Alert(Alert("W2L", foreign, "Destroy", "M")); }},
+            {"non-ASCII name", [foreign](Rig& r) { r.lines.Alert(Alert("W2L", foreign, "Destroy", "M")); }},
             {"Chinese name",
              [chinese](Rig& r) { r.lines.Alert(Alert("L2W", chinese ? kWorm : "Nimda", "Reset", "M")); }},
             {"long name that wraps",
              [](Rig& r) {
-                 r.lines.Alert(Alert("W2L", "Trojan.Win32.Agent.VeryLongNameThatGoesOnAndOnWithoutAnyBlankInIt.variant", "Block",
-                           "L"));
+                 r.lines.Alert(Alert("W2L", "Trojan.Win32.Agent.VeryLongNameThatGoesOnAndOnWithoutAnyBlankInIt.variant",
+                                     "Block", "L"));
              }},
             {"spaced name",
              [](Rig& r) {
-                 r.lines.Alert(Alert("W2L", "W32 Nimda Mass Mailing Worm (variant A) on port 80 [tcp/http] | more", "Block", "H"));
+                 r.lines.Alert(Alert("W2L", "W32 Nimda Mass Mailing Worm (variant A) on port 80 [tcp/http] | more",
+                                     "Block", "H"));
              }},
             {"hundred-character name",
              [](Rig& r) { r.lines.Alert(Alert("W2L", std::string(99, 'W') + "Z", "Block", "H")); }},
-            {"empty severity, unknown action",
-             [](Rig& r) { r.lines.Alert(Alert("W2L", "Slammer", "Drop", "")); }},
+            {"empty severity, unknown action", [](Rig& r) { r.lines.Alert(Alert("W2L", "Slammer", "Drop", "")); }},
             {"clock check failed",
              [](Rig& r) { r.lines.Alert(Alert("W2L", "Replayed.Worm", "Block", "H"), ClockVerdict::Stale); }},
             {"recall of an alert", [](Rig& r) { r.composer.RecallOnTrayClick(); }},
