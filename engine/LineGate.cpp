@@ -23,44 +23,49 @@ void LineGate::SetSwitches(bool alertNotice, bool blockNotice) {
     m_blockNotice = blockNotice;
 }
 
-bool LineGate::PassesPin(const RouterLine& line) {
-    if (SenderAllowed(m_pin, line.peer, line.sender)) return true;
+bool LineGate::PassesPin(const std::string& peer, const std::string& sender) {
+    if (SenderAllowed(m_pin, peer, sender)) return true;
     ++m_counters.rejectedSender;
     if (!m_foreignSenderWarned) {
         m_foreignSenderWarned = true;
         // Name the address that is not pinned: the relay-named one when the peer is.
-        const std::string& foreign = SenderAllowed(m_pin, line.peer, line.peer) ? line.sender : line.peer;
+        const std::string& foreign = SenderAllowed(m_pin, peer, peer) ? sender : peer;
         if (m_warnForeign) m_warnForeign(foreign);
     }
     return false;
 }
 
 void LineGate::Take(const SyslogDatagram& datagram) {
-    LineOutcome outcome{ReadLineHead(datagram)};
+    Rejection why = Rejection::None;
+    const std::string& peer = datagram.peerAddress.empty() ? datagram.sourceAddress : datagram.peerAddress;
     if (!Contains(datagram.message, "[Alert]")) {
         ++m_counters.rejectedNoAlert;
-        outcome.why = Rejection::NotRouterLine;
-    } else if (!PassesPin(outcome.line)) {
-        outcome.why = Rejection::Sender;
-    } else {
-        outcome.line = m_parser.Read(datagram, m_s.router, m_s.timeCheck, m_s.clock);
-        outcome.why = Refusal(outcome.line);
+        why = Rejection::NotRouterLine;
+    } else if (!PassesPin(peer, datagram.sourceAddress)) {
+        why = Rejection::Sender;
     }
-    if (outcome.why != Rejection::None) {
-        m_s.outcomes.Take(outcome);
+    if (why != Rejection::None) {
+        m_s.outcomes.Take({ReadLineHead(datagram), LineFate::Rejected, why});
         return;
     }
-    Judge(std::move(outcome.line));
+    LineOutcome outcome{m_parser.Read(datagram, m_s.router, m_s.timeCheck, m_s.clock)};
+    outcome.why = Refusal(outcome.line);
+    if (outcome.why == Rejection::None) Decide(outcome);
+    m_s.outcomes.Take(outcome);
 }
 
 LineOutcome LineGate::Judge(RouterLine line) {
     LineOutcome outcome{std::move(line)};
+    Decide(outcome);
+    m_s.outcomes.Take(outcome);
+    return outcome;
+}
+
+void LineGate::Decide(LineOutcome& outcome) {
     // Past the replay check: a line captured and played back from elsewhere does not count,
     // nor does it name the router of a notice.
     m_lastSignedSender = outcome.line.peer;
     outcome.fate = Act(outcome);
-    m_s.outcomes.Take(outcome);
-    return outcome;
 }
 
 Rejection LineGate::Refusal(const RouterLine& line) {
@@ -138,8 +143,8 @@ LineFate LineGate::FileAlert(LineOutcome& outcome, bool blocked) {
         // Perhaps a captured line played again: it starts no block and moves no threat count,
         // repeat filter or last-alert time; it is only filed.
         ++m_counters.rejectedClock;
-        return m_staleRepeats.Repeats(StaleAlertKey(alert), m_s.clock.NowUnix()) ? LineFate::Repeat
-                                                                                 : LineFate::Withheld;
+        return m_staleRepeats.Repeats(StaleAlertKey(alert, m_key), m_s.clock.NowUnix()) ? LineFate::Repeat
+                                                                                        : LineFate::Withheld;
     }
     ++m_counters.accepted;
     return ShowAlert(outcome);
@@ -153,7 +158,7 @@ LineFate LineGate::ShowAlert(LineOutcome& outcome) {
     // A block the repeat filter holds back still blocks, and starts over.
     if (block) m_block.Open();
     const std::int64_t now = m_s.clock.NowUnix();
-    if (m_shownRepeats.Repeats(ShownAlertKey(alert, m_threatCount), now)) {
+    if (m_shownRepeats.Repeats(ShownAlertKey(alert, m_threatCount, m_key), now)) {
         ++m_counters.repeats;
         return LineFate::Repeat;
     }

@@ -64,10 +64,13 @@ public:
     void SetForeignSenderWarning(std::function<void(const std::string&)> warn) { m_warnForeign = std::move(warn); }
 
 private:
-    // The router pin; false (counted, warned once) for a sender outside it.
-    bool PassesPin(const RouterLine& line);
+    // The router pin, for the datagram's peer and the sender its relay prefix names; false
+    // (counted, warned once) for a sender outside it.
+    bool PassesPin(const std::string& peer, const std::string& sender);
     // Why a line read goes no further than its signature; None when it acts.
     Rejection Refusal(const RouterLine& line);
+    // Decides the fate of a line with a good token, past the replay memory.
+    void Decide(LineOutcome& outcome);
     // Acts on a signed line by its kind; sets the outcome's why and notice.
     LineFate Act(LineOutcome& outcome);
     LineFate FileAlert(LineOutcome& outcome, bool blocked);
@@ -81,6 +84,7 @@ private:
     BlockWindow m_block;
     RepeatFilter m_shownRepeats;
     RepeatFilter m_staleRepeats;
+    std::string m_key;  // the repeat filters' key, its room kept from line to line
     int m_threatCount = 0;
     IntakeCounters m_counters;
     std::string m_lastSignedSender;

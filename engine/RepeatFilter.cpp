@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/RepeatFilter.h"
 
+#include <initializer_list>
+
 namespace torvane {
 
 bool RepeatFilter::Repeats(const std::string& key, std::int64_t nowUnix) {
@@ -11,17 +13,29 @@ bool RepeatFilter::Repeats(const std::string& key, std::int64_t nowUnix) {
     return false;
 }
 
-std::string ShownAlertKey(const AlertRecord& alert, int threatCount) {
-    if (alert.category == "BLK") return alert.category;
-    std::string key =
-        alert.category + '|' + alert.direction + '|' + alert.name + '|' + alert.action + '|' + alert.severity;
-    if (alert.direction != "L2W") key += '|' + std::to_string(threatCount);
+namespace {
+void Join(std::string& key, std::initializer_list<const std::string*> fields) {
+    key.clear();
+    for (const std::string* field : fields) {
+        key += *field;
+        key += '|';
+    }
+}
+}  // namespace
+
+const std::string& ShownAlertKey(const AlertRecord& alert, int threatCount, std::string& key) {
+    if (alert.category == "BLK") {
+        Join(key, {&alert.category});
+        return key;
+    }
+    Join(key, {&alert.category, &alert.direction, &alert.name, &alert.action, &alert.severity});
+    if (alert.direction != "L2W") key += std::to_string(threatCount);
     return key;
 }
 
-std::string StaleAlertKey(const AlertRecord& alert) {
-    return alert.category + '|' + alert.direction + '|' + alert.name + '|' + alert.action + '|' + alert.severity + '|' +
-           alert.sid;
+const std::string& StaleAlertKey(const AlertRecord& alert, std::string& key) {
+    Join(key, {&alert.category, &alert.direction, &alert.name, &alert.action, &alert.severity, &alert.sid});
+    return key;
 }
 
 }  // namespace torvane

@@ -24,11 +24,12 @@ private:
     bool m_any = false;
 };
 
-// What a shown alert's notice says: a block notice names nothing of its line, an inbound
-// attack the count of attacks, which never repeats.
-std::string ShownAlertKey(const AlertRecord& alert, int threatCount);
-// What identifies a line the clock check withheld: such lines are filed once per interval, so
-// that replays of one captured line cannot push genuine alerts out of the history.
-std::string StaleAlertKey(const AlertRecord& alert);
+// Writes into key what a shown alert's notice says: a block notice names nothing of its line,
+// an inbound attack the count of attacks, which never repeats. key is reused, so that the hot
+// path makes no new string.
+const std::string& ShownAlertKey(const AlertRecord& alert, int threatCount, std::string& key);
+// Writes into key what identifies a line the clock check withheld: such lines are filed once
+// per interval, so that replays of one captured line cannot push genuine alerts out of the history.
+const std::string& StaleAlertKey(const AlertRecord& alert, std::string& key);
 
 }  // namespace torvane

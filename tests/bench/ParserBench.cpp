@@ -16,6 +16,19 @@ using namespace torvane;
 
 namespace {
 
+// A composer that does no more than hand the alert on, as the one the parser used to call did.
+struct QuietNotices : INoticeMaker {
+    Notice ComposeNotice(AlertRecord alert, const std::string&, int) override {
+        Notice notice;
+        notice.alert = std::move(alert);
+        return notice;
+    }
+    Notice ShowNotice(Notice notice) override { return notice; }
+    Notice ShowMessage(const std::string&, const std::string&) override { return {}; }
+    void EndBlockNotice() override {}
+    void OnBlockTick(int) override {}
+};
+
 struct Fixture {
     struct NoOutcomes : ILineOutcomes {
         void Take(const LineOutcome& outcome) override { benchmark::DoNotOptimize(outcome.fate); }
@@ -26,7 +39,7 @@ struct Fixture {
     RouterValues router;
     int interval = 0;
     test::RecordingSender sender;
-    test::RecordingNotices notices;
+    QuietNotices notices;
     NoOutcomes outcomes;
     Responder responder{router, clock, sender};
     LineGate gate{{timeCheck, router, interval, clock, timers, notices, responder, outcomes}};
@@ -45,7 +58,6 @@ void BM_ParseAlertLine_Alert(benchmark::State& s) {
         "203.0.113.5:4444->192.168.1.10:445]");
     for (auto _ : s) {
         f.gate.Take(f.datagram);
-        f.notices.calls.clear();
     }
 }
 BENCHMARK(BM_ParseAlertLine_Alert);
@@ -58,7 +70,6 @@ void BM_ParseAlertLine_AlertClockChecked(benchmark::State& s) {
     f.timeCheck.m_enabled = true;
     for (auto _ : s) {
         f.gate.Take(f.datagram);
-        f.notices.calls.clear();
     }
 }
 BENCHMARK(BM_ParseAlertLine_AlertClockChecked);
