@@ -185,22 +185,40 @@ TEST_F(EngineTest, SeveralFollowersHearEveryDrainUntilTheyStop) {
     EXPECT_EQ(handled, 2) << "the rig's own follower heard both";
 }
 
-// Whoever follows the outcomes hears every line once, in arrival order, dropped ones too.
+// Whoever follows the outcomes hears every line once, in arrival order, dropped ones too,
+// after the history has filed it; a shown line carries the very notice the notifier got.
 TEST_F(EngineTest, OutcomesReachTheirFollowersInArrivalOrder) {
     struct Follower : ILineOutcomes {
+        const AlertEngine& engine;
+        explicit Follower(const AlertEngine& e) : engine(e) {}
         std::vector<std::string> heard;
+        std::vector<std::shared_ptr<const Notice>> notices;
+        std::vector<int> filedBefore;
         void Take(const LineOutcome& o) override {
             heard.push_back(o.line.sender + (o.fate == LineFate::Shown    ? " shown"
                                              : o.fate == LineFate::Repeat ? " repeat"
                                                                           : " other"));
+            notices.push_back(o.notice);
+            filedBefore.push_back(engine.History().m_historyCount);
         }
-    } follower;
+    } follower{engine};
     engine.FollowOutcomes(follower);
     socket.Arrive(Alert("Nimda"), "10.0.0.1");
     socket.Arrive(Syslog(sim::AlertLine(Head(0, true), {})), "10.0.0.9");
     socket.Arrive(Alert("Nimda"), "10.0.0.2");
     loop.RunUntilIdle();
     EXPECT_EQ(follower.heard, (std::vector<std::string>{"10.0.0.1 shown", "10.0.0.9 other", "10.0.0.2 repeat"}));
+    EXPECT_EQ(follower.filedBefore, (std::vector<int>{1, 1, 1})) << "the history follows first, a repeat unfiled";
+    ASSERT_EQ(notifier.shown.size(), 1u);
+    ASSERT_NE(follower.notices[0], nullptr);
+    const Notice& shown = notifier.shown[0].notice;
+    EXPECT_EQ(follower.notices[0]->Text("\n"), shown.Text("\n"));
+    EXPECT_EQ(follower.notices[0]->router, "10.0.0.1");
+    EXPECT_EQ(follower.notices[0]->threatCount, shown.threatCount);
+    ASSERT_TRUE(follower.notices[0]->alert.has_value());
+    EXPECT_EQ(follower.notices[0]->alert->name, "Nimda");
+    EXPECT_EQ(follower.notices[1], nullptr);
+    EXPECT_EQ(follower.notices[2], nullptr) << "a repeat shows nothing";
 }
 
 // A drain works in slices that return to the event loop: a timer falls due between two

@@ -646,3 +646,49 @@ TEST(UnicastAddressTest, AnswersGoToUnicastSendersOfBothFamilies) {
 }
 
 }  // namespace
+
+namespace {
+
+// The block window has one owner: a block line opens it, an unblock or its own timer closes
+// it, and while it is open alerts and messages are only kept on record. The count-down reaches
+// the composer each second.
+TEST_F(GateTest, TheBlockWindowClosesOnAnUnblockAndOnItsTimer) {
+    const std::string alert = "[c=ATK][v1=L->W][v2=Nimda][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]";
+    const auto fate = [&](const std::string& tail) {
+        Parse(Head() + tail);
+        return g->outcomes.taken.back().fate;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> close;
+        std::vector<int> ticks;  // the seconds the composer was told
+    } cases[] = {
+        {"an unblock after 3 s", [&] { EXPECT_EQ(fate("[c=UBLK]"), LineFate::Shown); }, {2, 3, 4}},
+        {"the timer at 300 s", [&] { loop.AdvanceMs(296'000); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Block();
+        EXPECT_EQ(fate(alert), LineFate::DuringBlock);
+        EXPECT_EQ(fate("[c=MSG][m=hi]"), LineFate::DuringBlock);
+        loop.AdvanceMs(3000);
+        EXPECT_TRUE(g->gate.Block().IsOpen());
+        EXPECT_EQ(g->gate.Block().Seconds(), 4);
+        c.close();
+        EXPECT_FALSE(g->gate.Block().IsOpen());
+        std::vector<int> ticks;
+        for (const auto& call : g->notices.calls)
+            if (call.call == "Tick") ticks.push_back(call.value);
+        if (!c.ticks.empty()) {
+            EXPECT_EQ(ticks, c.ticks);
+        } else {
+            ASSERT_EQ(ticks.size(), 299u);
+            EXPECT_EQ(ticks.back(), kBlockSeconds) << "the last tick says the block's end";
+        }
+        EXPECT_EQ(loop.RunningTimers(), 0);
+        EXPECT_EQ(fate(alert), LineFate::Shown) << "closed: alerts show again";
+    }
+}
+
+}  // namespace
