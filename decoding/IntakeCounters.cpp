@@ -1,7 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "decoding/IntakeCounters.h"
 
+#include <algorithm>
+
 namespace torvane {
+
+IntakeCounters operator+(IntakeCounters a, const IntakeCounters& b) {
+    for (auto member : {&IntakeCounters::received,
+                        &IntakeCounters::accepted,
+                        &IntakeCounters::shown,
+                        &IntakeCounters::repeats,
+                        &IntakeCounters::answered,
+                        &IntakeCounters::answersLimited,
+                        &IntakeCounters::answersRefused,
+                        &IntakeCounters::rejectedNoAlert,
+                        &IntakeCounters::rejectedToken,
+                        &IntakeCounters::rejectedClock,
+                        &IntakeCounters::rejectedBlocked,
+                        &IntakeCounters::rejectedReplay,
+                        &IntakeCounters::rejectedFacility,
+                        &IntakeCounters::rejectedMalformed,
+                        &IntakeCounters::rejectedOversize,
+                        &IntakeCounters::rejectedSender,
+                        &IntakeCounters::rejectedSwitchedOff,
+                        &IntakeCounters::droppedKernel,
+                        &IntakeCounters::droppedQueueFull,
+                        &IntakeCounters::routerPinErrors})
+        a.*member += b.*member;
+    a.lastAlertUnix = std::max(a.lastAlertUnix, b.lastAlertUnix);
+    return a;
+}
 
 const char* ListenFailureName(ListenFailure failure) {
     switch (failure) {

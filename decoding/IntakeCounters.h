@@ -39,6 +39,9 @@ struct IntakeCounters {
     std::int64_t lastAlertUnix = 0;  // when the last notice was accepted, 0 for none yet
 };
 
+// The counts of two owners together: each count is the sum, the last alert the later one.
+IntakeCounters operator+(IntakeCounters a, const IntakeCounters& b);
+
 // Why the receiver does not listen. SettingsUnreadable: the settings file, which may hold the
 // router's key and addresses, exists but cannot be read, so the intake stays closed.
 enum class ListenFailure { None, InUse, NeedsPrivileges, Refused, SettingsUnreadable };

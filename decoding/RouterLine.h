@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "decoding/AlertRecord.h"
@@ -8,15 +9,28 @@
 
 namespace torvane {
 
+struct Notice;
+
+// What leads an administrator message in its stored and printed text form.
+inline constexpr char kMessageMark[] = "[MORVESTAL]";
+
 // What a signed router line asks for. A block is an alert of category "BLK".
 enum class LineKind { Alert, Message, Unblock, Query };
 
-// How far a line got through the checks that need no memory of earlier lines.
+// How far a line got through the checks of its token.
 enum class LineSignature {
     NoAlertTag,  // no "[Alert]": not a router line at all
     NoCipher,    // the token could not be computed (the cipher refused the key)
     BadToken,    // the token does not match its time code
+    Replayed,    // signed, with a current time code seen first long before: played back
     Signed,
+};
+
+// What the clock check said of a signed line's time code.
+enum class ClockVerdict {
+    Unchecked,  // the check is off
+    Current,
+    Stale,  // an alert is filed, withheld; any other kind is refused
 };
 
 // One router line as read from one datagram, before anything decides what becomes of it.
@@ -28,9 +42,9 @@ struct RouterLine {
     bool relayed = false;
     std::string received;  // local "%Y-%m-%d %H:%M:%S"
     std::string routerTime;
-    // The clock check (when it is on): whether the time code is current, and until when no
-    // threshold could call it current; the token, which the replay memory keeps.
-    bool current = true;
+    // The clock check, and until when no threshold could call the time code current; the
+    // token, which the replay memory keeps.
+    ClockVerdict clock = ClockVerdict::Unchecked;
     std::int64_t expiresUnix = 0;
     CipherBlock token{};
     AlertRecord alert;    // kind Alert: the fields cut from the line
@@ -40,7 +54,7 @@ struct RouterLine {
 // What became of a line.
 enum class LineFate {
     Shown,        // a notice (an alert, a block, a message) or an unblock acted on
-    Repeat,       // an alert the repeat filter held back
+    Repeat,       // an alert the repeat filter held back; a stale one is still kept on record, once
     Withheld,     // an alert the clock check withheld: filed, never shown
     DuringBlock,  // an alert or message that came during a block: kept on record only
     SwitchedOff,  // an alert of a kind whose notices are switched off
@@ -56,9 +70,11 @@ struct LineOutcome {
     RouterLine line;
     LineFate fate = LineFate::Rejected;
     Rejection why = Rejection::None;
+    // The notice shown for it, exactly as the notifier got it; none for lines that showed nothing.
+    std::shared_ptr<const Notice> notice = nullptr;
 };
 
-// A consumer of outcomes (the archive).
+// A consumer of outcomes (the history file, the archive, whoever follows the engine).
 class ILineOutcomes {
 public:
     ILineOutcomes() = default;

@@ -5,7 +5,6 @@
 #include "decoding/RouterProtocol.h"
 #include "history/archive/ArchiveReader.h"
 #include "decoding/TextCut.h"
-#include "settings/HostIdentity.h"
 
 namespace torvane {
 
@@ -34,26 +33,27 @@ AlertEngine::AlertEngine(EngineServices s)
       m_historyLog(
           std::move(s.historyPath), [this] { Warn("History_Write_Msg"); }, [this] { Warn("Fail_to_readfile"); },
           s.files, &s.poster),
-      m_composer({.language = s.language,
-                  .receiver = m_state,
-                  .interval = m_settings.interval,
-                  .clock = s.clock,
-                  .timers = s.timers,
-                  .notifier = s.notifier,
-                  .tray = s.tray,
-                  .sound = s.sound,
-                  .history = m_historyLog}),
+      m_composer(
+          {.language = s.language, .soundOn = m_soundOn, .notifier = s.notifier, .tray = s.tray, .sound = s.sound}),
       m_archiveFeed(s.clock),
-      m_receiver({.socket = s.socket, .poster = s.poster, .clock = s.clock}, m_state, m_settings.timeCheck, m_router,
-                 m_composer, &m_outcomes),
+      m_receiver({.socket = s.socket, .poster = s.poster, .clock = s.clock}),
+      m_responder(m_router, s.clock, m_receiver.m_socket),
+      m_gate({.timeCheck = m_settings.timeCheck,
+              .router = m_router,
+              .interval = m_settings.interval,
+              .clock = s.clock,
+              .timers = s.timers,
+              .notices = m_composer,
+              .responder = m_responder,
+              .outcomes = m_outcomes}),
       m_archivePath(std::move(s.archivePath)),
       m_archiveRetention(s.archiveRetention) {
+    m_outcomes.followers.push_back(&m_historyLog);
     m_outcomes.followers.push_back(&m_archiveFeed);
     m_receiver.m_socket.SetArrivalCall([this] { OnSyslogArrived(); });
     // With no valid address pinned, the list's own warning has said that every line is ignored.
-    m_receiver.SetForeignSenderWarning([this](const std::string& address) {
-        if (!PinnedAddressesText(m_state.m_routerPin).empty())
-            WarnText(ForeignSenderText(m_language, m_state.m_routerPin, address));
+    m_gate.SetForeignSenderWarning([this](const std::string& address) {
+        if (!PinnedAddressesText(m_gate.Pin()).empty()) WarnText(ForeignSenderText(m_language, m_gate.Pin(), address));
     });
 }
 
@@ -71,7 +71,7 @@ SocketError AlertEngine::Start(const SettingsStore& stored, INetworkInterfaces& 
     m_cpuEdx = cpu.FeatureWordEdx();
     if (stored.Unreadable()) m_closedFor = stored.Path();
     TakeSettings(stored.LoadAtStart(), stored, portOverride);
-    if (m_adapters) m_receiver.SetOwnSubnets(OwnIpv4Subnets(*m_adapters));
+    if (m_adapters) m_responder.SetOwnSubnets(OwnIpv4Subnets(*m_adapters));
     m_historyLog.LoadHistory();
     if (!m_archivePath.empty()) {
         m_archive = std::make_unique<ArchiveWriter>(m_archivePath, m_archiveRetention,
@@ -106,8 +106,7 @@ void AlertEngine::TakeSettings(Settings settings, const SettingsStore& stored, i
     stored.LoadRouterValues(router, &malformed);
     if (!malformed.empty()) WarnText(MalformedRouterValuesText(m_language, malformed));
     SetRouterValues(router);
-    m_state.m_alertNotice = m_settings.alertNotices;
-    m_state.m_blockNotice = m_settings.blockNotices;
+    m_gate.SetSwitches(m_settings.alertNotices, m_settings.blockNotices);
 }
 
 AlertEngine::PanelApplied AlertEngine::ApplyPanel(const Settings& settings) {
@@ -121,8 +120,7 @@ AlertEngine::PanelApplied AlertEngine::ApplyPanel(const Settings& settings) {
     m_settings = settings;
     m_settings.port = port;
     m_settings.timeCheck.m_minutes = CheckedTimeCheckMinutes(settings.timeCheck.m_minutes);
-    m_state.m_alertNotice = m_settings.alertNotices;
-    m_state.m_blockNotice = m_settings.blockNotices;
+    m_gate.SetSwitches(m_settings.alertNotices, m_settings.blockNotices);
     return applied;
 }
 
@@ -218,14 +216,16 @@ std::string RouterPinErrorText(const LanguageTable& language, const RouterPin& p
 void AlertEngine::SetRouterPin(const std::string& stored) {
     m_settings.routerAddresses = stored;
     std::vector<std::string> invalid;
-    m_state.m_routerPin = ParseRouterAddresses(stored, &invalid);
-    m_state.m_counters.routerPinErrors = invalid.size();
-    if (!invalid.empty()) WarnText(RouterPinErrorText(m_language, m_state.m_routerPin, invalid));
+    RouterPin pin = ParseRouterAddresses(stored, &invalid);
+    m_gate.SetPin(std::move(pin), invalid.size());
+    if (!invalid.empty()) WarnText(RouterPinErrorText(m_language, m_gate.Pin(), invalid));
 }
 
 void AlertEngine::SetRouterValues(const RouterValues& values) {
     m_router = values;
-    ComputeHostIdentity(m_adapters, m_cpuEdx, m_router.cpuTail, m_state);
+    HostIdentity identity = m_responder.Identity();
+    ComputeHostIdentity(m_adapters, m_cpuEdx, m_router.cpuTail, identity);
+    m_responder.SetIdentity(std::move(identity));
 }
 
 std::string MalformedRouterValuesText(const LanguageTable& language, const std::vector<std::string>& names) {
@@ -237,10 +237,10 @@ std::string MalformedRouterValuesText(const LanguageTable& language, const std::
 
 std::vector<std::string> AlertEngine::RouterAddresses() const {
     std::vector<std::string> routers;
-    for (const std::string& address : m_state.m_routerPin.addresses)
+    for (const std::string& address : m_gate.Pin().addresses)
         if (ParseDottedIPv4(address)) routers.push_back(address);
-    if (routers.empty() && !m_state.m_routerPin.IsSet() && !m_state.m_lastSignedSender.empty())
-        routers.push_back(m_state.m_lastSignedSender);
+    if (routers.empty() && !m_gate.Pin().IsSet() && !m_gate.LastSignedSender().empty())
+        routers.push_back(m_gate.LastSignedSender());
     return routers;
 }
 
@@ -261,17 +261,23 @@ std::string StatusLine(const LanguageTable& language, const ListenState& listen,
            (lastAlert.empty() ? language.GetText("STA_NoAlert") : lastAlert);
 }
 
+IntakeCounters AlertEngine::Counters() const {
+    return m_receiver.Counters() + m_gate.Counters() + m_responder.Counters();
+}
+
 std::string AlertEngine::StatusText() const {
-    const std::string last = LastAlertText(m_clock, m_state.m_counters.lastAlertUnix);
-    return FormatStatus(m_receiver.m_socket.Listen(), m_state.m_counters, last.empty() ? "none" : last) +
+    const IntakeCounters counters = Counters();
+    const std::string last = LastAlertText(m_clock, counters.lastAlertUnix);
+    return FormatStatus(m_receiver.m_socket.Listen(), counters, last.empty() ? "none" : last) +
            "archive_trimmed: " + std::to_string(m_archive ? m_archive->RowsTrimmed() : 0) + "\n" +
            "firewall: " + FirewallStatusValue(m_firewall) + "\n" +
            "router_key: " + (UsesBuiltInKey(m_router) ? "built-in" : "set") + "\n";
 }
 
 std::string AlertEngine::ServiceStatusLine() const {
-    const std::string last = LastAlertText(m_clock, m_state.m_counters.lastAlertUnix);
-    return FormatStatusLine(m_receiver.m_socket.Listen(), m_state.m_counters, last.empty() ? "none" : last);
+    const IntakeCounters counters = Counters();
+    const std::string last = LastAlertText(m_clock, counters.lastAlertUnix);
+    return FormatStatusLine(m_receiver.m_socket.Listen(), counters, last.empty() ? "none" : last);
 }
 
 std::string AlertEngine::StatusLine() const {
@@ -279,7 +285,7 @@ std::string AlertEngine::StatusLine() const {
         return m_language.GetText("STA_NotListening") + " " + std::to_string(m_settings.port) + ": " +
                SettingsWarningText(m_language, "STA_SettingsUnreadable", m_closedFor);
     std::string line = torvane::StatusLine(m_language, m_receiver.m_socket.Listen(),
-                                           LastAlertText(m_clock, m_state.m_counters.lastAlertUnix));
+                                           LastAlertText(m_clock, m_gate.Counters().lastAlertUnix));
     if (ArchiveKept()) line += "; " + TodayLine();
     return line;
 }
@@ -302,7 +308,7 @@ std::string AlertEngine::TodayLine() const {
 
 void AlertEngine::OnSyslogArrived() {
     m_historyLog.BeginGroup();
-    const bool more = m_receiver.DrainSlice();
+    const bool more = m_receiver.DrainSlice(m_gate);
     m_historyLog.EndGroup();
     FlushArchive();
     if (more) m_poster.PostCall([this] { OnSyslogArrived(); });

@@ -7,11 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "decoding/ReceiverState.h"
+#include "engine/LineGate.h"
 #include "history/HistoryLog.h"
 #include "history/archive/ArchiveFeed.h"
 #include "history/archive/ArchiveWriter.h"
 #include "intake/AlertReceiver.h"
+#include "intake/HostIdentity.h"
+#include "intake/Responder.h"
 #include "notify/NoticeComposer.h"
 #include "platform/FileStore.h"
 #include "platform/HostInfo.h"
@@ -73,8 +75,8 @@ public:
     // window's status line, the service's status. Returns the number StopFollowingDrains takes.
     int FollowDrains(std::function<void()> drained);
     void StopFollowingDrains(int follower);
-    // Hands each line and what became of it to follower, in arrival order, after the archive;
-    // follower outlives the engine.
+    // Hands each line and what became of it to follower, in arrival order, after the history
+    // and the archive; follower outlives the engine.
     void FollowOutcomes(ILineOutcomes& follower) { m_outcomes.followers.push_back(&follower); }
 
     // The settings as the engine runs with them, which the panel shows: the stored ones
@@ -91,8 +93,8 @@ public:
     void SetTimeCheck(bool on);
     const TimeCheckSettings& TimeCheck() const { return m_settings.timeCheck; }
     // The panel's sound switch; it is not stored and lasts until the program ends.
-    bool SoundOn() const { return m_state.m_soundOn; }
-    void SetSoundOn(bool on) { m_state.m_soundOn = on; }
+    bool SoundOn() const { return m_soundOn; }
+    void SetSoundOn(bool on) { m_soundOn = on; }
     // Opens the socket on port, as set; the result of the bind. While the intake is closed
     // the port is only noted.
     SocketError ListenOn(int port);
@@ -100,11 +102,11 @@ public:
     // that file.
     bool IntakeClosed() const { return !m_closedFor.empty(); }
     const std::string& ClosedFor() const { return m_closedFor; }
-    // Pins to the routers of a RouterAddresses value as stored, at start, whenever the
-    // setting is read again and when the Advanced box sets it: the valid entries pin, the
-    // others are counted and named once in a warning.
+    // Pins to the routers of a RouterAddresses value as stored, at start and whenever the
+    // setting is read again: the valid entries pin, the others are counted and named once
+    // in a warning.
     void SetRouterPin(const std::string& stored);
-    const RouterPin& Pin() const { return m_state.m_routerPin; }
+    const RouterPin& Pin() const { return m_gate.Pin(); }
     // The key, vector and suffixes the intake signs and checks with; the engine owns them.
     const RouterValues& Router() const { return m_router; }
     // Values of their form (CheckRouterValue), in effect from the next line on: its token is
@@ -118,8 +120,12 @@ public:
     // unless recall is barred.
     void RecallFromTray();
 
-    // The switches, block flag, threat count and host identity the intake runs with.
-    const ReceiverState& Receiver() const { return m_state; }
+    // What decides the fate of each line: its block window and threat count.
+    const LineGate& Gate() const { return m_gate; }
+    // The identity texts the answers tell.
+    const HostIdentity& Identity() const { return m_responder.Identity(); }
+    // Every count of the intake, from their owners: the socket, the gate and the responder.
+    IntakeCounters Counters() const;
     // Datagrams read but not yet drained.
     std::size_t PendingDatagrams() const;
     const ListenState& Listening() const;
@@ -167,11 +173,11 @@ private:
     std::vector<std::pair<int, std::function<void()>>> m_drainFollowers;
     int m_lastFollower = 0;
     Settings m_settings;
-    ReceiverState m_state;
+    bool m_soundOn = true;
     HistoryLog m_historyLog;
     NoticeComposer m_composer;
     ArchiveFeed m_archiveFeed;
-    // The one fan-out of outcomes: the archive first, then whoever follows.
+    // The one fan-out of outcomes: the history and the archive first, then whoever follows.
     struct OutcomeFanOut : ILineOutcomes {
         std::vector<ILineOutcomes*> followers;
         void Take(const LineOutcome& outcome) override {
@@ -180,6 +186,8 @@ private:
         }
     } m_outcomes;
     AlertReceiver m_receiver;
+    Responder m_responder;  // answers through the receiver's socket
+    LineGate m_gate;
     std::unique_ptr<ArchiveWriter> m_archive;
     // What the host's firewall said at the last check of the listening port.
     FirewallState m_firewall;

@@ -112,6 +112,15 @@ void HistoryLog::LoadHistory() {
     if (failed && m_onReadFailure) m_onReadFailure();
 }
 
+bool FiledInHistory(const LineOutcome& outcome) {
+    return outcome.line.kind == LineKind::Alert &&
+           (outcome.fate == LineFate::Shown || outcome.fate == LineFate::Withheld);
+}
+
+void HistoryLog::Take(const LineOutcome& outcome) {
+    if (FiledInHistory(outcome)) AppendHistory(outcome.line.alert);
+}
+
 void HistoryLog::AppendHistory(const AlertRecord& record) {
     std::string line = HistoryLine(record);
     m_handOver.push_back(line);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "decoding/AlertRecord.h"
+#include "decoding/RouterLine.h"
 #include "history/HistoryFile.h"
-#include "history/HistorySink.h"
 #include "history/HistoryWriter.h"
 #include "platform/EventLoop.h"
 #include "platform/FileStore.h"
@@ -29,11 +29,15 @@ std::string HistoryField(std::string text);
 std::string HistoryLine(const AlertRecord& record);
 // A line cut at every "][" (empty pieces kept).
 std::vector<std::string> SplitHistoryLine(const std::string& line);
+// Whether the history files the line of an outcome: an alert shown, or withheld by the clock
+// check and not a repeat of one filed within the interval.
+bool FiledInHistory(const LineOutcome& outcome);
 
 // The last 100 accepted alerts: the list the History window shows, kept on the event loop's
 // thread, and the history file (oldest first, CR LF) that the writer thread brings up to it.
-// Nothing here writes or syncs the file on the caller's thread.
-class HistoryLog : public IHistorySink {
+// Nothing here writes or syncs the file on the caller's thread. Follows the engine's outcomes:
+// files every alert shown and every alert the clock check withheld (once per interval).
+class HistoryLog : public ILineOutcomes {
 public:
     // onWriteFailure runs once per run, at the first write the file refuses: posted through
     // poster when one is given, else on the writer thread. onReadFailure runs when the load
@@ -52,7 +56,9 @@ public:
     void LoadHistory();
     // Adds the line to the list at once and hands it to the writer thread: at once outside a
     // group, at EndGroup within one. The list is updated even when the file cannot be written.
-    void AppendHistory(const AlertRecord& record) override;
+    void AppendHistory(const AlertRecord& record);
+    // Files the alert of an outcome that is to be filed (see FiledInHistory).
+    void Take(const LineOutcome& outcome) override;
     // The lines of a burst go to the writer together, with one lock and one wake-up.
     void BeginGroup() { m_grouping = true; }
     void EndGroup();

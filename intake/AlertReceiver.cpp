@@ -11,19 +11,15 @@ constexpr std::int32_t kRouterFacility = 16;  // local0
 constexpr int kClockEvery = 8;
 }  // namespace
 
-AlertReceiver::AlertReceiver(Platform platform, ReceiverState& state, const TimeCheckSettings& timeCheck,
-                             const RouterValues& router, INoticeSink& notices, ILineOutcomes* outcomes)
-    : m_state(state),
-      m_socket(platform.socket, platform.poster, platform.clock, m_state.m_counters),
-      m_clock(platform.clock),
-      m_parser(m_state, timeCheck, router, platform.clock, m_socket, notices, outcomes) {
+AlertReceiver::AlertReceiver(Platform platform)
+    : m_socket(platform.socket, platform.poster, platform.clock, m_counters), m_clock(platform.clock) {
 }
 
-bool AlertReceiver::DrainSlice() {
+bool AlertReceiver::DrainSlice(IRouterDatagrams& lines) {
     const std::int64_t sliceStart = m_clock.MonotonicMs();
     int sinceClock = 0;
     while (m_socket.m_hasPending) {
-        Handle(m_socket.Front());
+        Handle(m_socket.Front(), lines);
         m_socket.PopFront();
         if (++sinceClock < kClockEvery) continue;
         sinceClock = 0;
@@ -38,29 +34,22 @@ bool AlertReceiver::DrainSlice() {
     return false;
 }
 
-void AlertReceiver::Handle(SyslogDatagram& datagram) {
+void AlertReceiver::Handle(SyslogDatagram& datagram, IRouterDatagrams& lines) {
     const int prefix = Find(datagram.routerTime, "syslog: ");
     if (prefix >= 0) datagram.routerTime = Mid(datagram.routerTime, 8);
 
     // A datagram without a sender cannot be filed or answered.
     if (datagram.sourceAddress.empty()) return;
 
-    if (datagram.facility != kRouterFacility) ++m_state.m_counters.rejectedFacility;
     const SourceLookup lookup = m_sources.FindSource(datagram.sourceAddress);
-    if (lookup.found) {
-        SourceEntry& slot = m_sources[lookup.index];
-        slot.relayed = datagram.relayed;
-        if (datagram.facility == kRouterFacility) m_parser.ParseAlertLine(slot, datagram);
-    } else {
-        // With every slot taken the line is still parsed, in an entry that is not kept.
-        SourceEntry entry;
-        entry.relayed = datagram.relayed;
-        if (datagram.facility == kRouterFacility) m_parser.ParseAlertLine(entry, datagram);
-        if (lookup.index >= 0) {
-            m_sources.Claim(lookup.index, datagram.sourceAddress);
-            m_sources[lookup.index].relayed = datagram.relayed;
-        }
+    if (!lookup.found && lookup.index >= 0) m_sources.Claim(lookup.index, datagram.sourceAddress);
+    // With every slot taken the line is still handed on, its sender filed nowhere.
+    if (lookup.index >= 0) m_sources[lookup.index].relayed = datagram.relayed;
+    if (datagram.facility != kRouterFacility) {
+        ++m_counters.rejectedFacility;
+        return;
     }
+    lines.Take(datagram);
 }
 
 }  // namespace torvane

@@ -153,7 +153,7 @@ RouterLine ReadRouterLine(const SyslogDatagram& datagram, const RouterValues& ro
     if (line.signature != LineSignature::Signed) return line;
     if (timeCheck.m_enabled) {
         const Freshness fresh = ClockCheck(timeCode, timeCheck, clock, clock.NowUnix());
-        line.current = fresh.current;
+        line.clock = fresh.current ? ClockVerdict::Current : ClockVerdict::Stale;
         line.expiresUnix = fresh.expiresUnix;
     }
     line.kind = KindOf(message);

@@ -7,8 +7,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "decoding/AlertRecord.h"
-
 namespace torvane {
 
 // One sender the intake has heard from; an empty key marks a free slot. The key is given
@@ -16,7 +14,6 @@ namespace torvane {
 struct SourceEntry {
     std::string key;
     std::int32_t relayed = 0;
-    AlertRecord alert;
 };
 
 struct SourceLookup {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "notify/NoticeComposer.h"
 
+#include "decoding/RouterLine.h"
+
 namespace torvane {
 
 namespace {
@@ -10,8 +12,7 @@ constexpr int kBlockRefreshTicks = 10;
 
 }  // namespace
 
-NoticeComposer::NoticeComposer(Services services)
-    : m_s(services), m_blockCountdown(m_s.timers.MakeTimer([this] { OnBlockCountdownTick(); })) {
+NoticeComposer::NoticeComposer(Services services) : m_s(services) {
 }
 
 Notice NoticeComposer::AttackNotice(const AlertRecord& record) {
@@ -23,8 +24,7 @@ Notice NoticeComposer::AttackNotice(const AlertRecord& record) {
     notice.name = record.name;
     notice.action = record.action;
     notice.severity = record.severity;
-    if (notice.topic == NoticeTopic::Attack) ++m_s.receiver.m_threatCount;
-    notice.threatCount = m_s.receiver.m_threatCount;
+    notice.threatCount = m_threatCount;
     return notice;
 }
 
@@ -37,74 +37,39 @@ Notice NoticeComposer::BlockNotice() const {
     return notice;
 }
 
-LineFate NoticeComposer::ComposeNotice(AlertRecord record, int show) {
-    if (show == 0) {
-        FileStale(record);
-        return LineFate::Withheld;
-    }
+Notice NoticeComposer::ComposeNotice(AlertRecord record, const std::string& router, int threatCount) {
+    m_threatCount = threatCount;
     Notice notice = record.category == "BLK" ? BlockNotice() : AttackNotice(record);
-    if (notice.topic == NoticeTopic::Block) {
-        m_blockTicks = 1;
-        m_s.receiver.m_blocked = true;
-        m_blockCountdown->Start(1000);
-    }
-    // Composed is current, even when the repeat filter holds it back below; a recall names
-    // the router of this line, not of whatever came after it.
-    notice.router = m_s.receiver.m_router;
+    if (notice.topic == NoticeTopic::Block) m_blockTicks = 1;
+    // Composed is current, even when the repeat filter holds it back; a recall names the
+    // router of this line, not of whatever came after it.
+    notice.router = router;
     m_kind = notice.kind;
     m_notice = notice;
-
-    const std::int64_t now = m_s.clock.NowUnix();
-    IntakeCounters& counters = m_s.receiver.m_counters;
-    if (m_lastNotice && ReadsTheSame(notice, *m_lastNotice) && m_s.interval != 0 &&
-        now - m_lastNoticeUnix < m_s.interval) {
-        ++counters.repeats;
-        return LineFate::Repeat;
-    }
-    m_lastNotice = notice;
-    m_lastNoticeUnix = now;
-    counters.lastAlertUnix = now;
-    m_s.history.AppendHistory(record);
-
     notice.alert = std::move(record);
-    ShowNotice(std::move(notice));
-    return LineFate::Shown;
+    return notice;
 }
 
-void NoticeComposer::FileStale(const AlertRecord& record) {
-    // A line the clock check failed may be a captured one played again: it starts no block,
-    // moves no threat count, repeat filter or last-alert time, and is only filed. Replays of
-    // one line within the interval are filed once, so they cannot push genuine alerts out.
-    const std::string key = record.category + '|' + record.direction + '|' + record.name + '|' + record.action + '|' +
-                            record.severity + '|' + record.sid;
-    const std::int64_t now = m_s.clock.NowUnix();
-    if (key == m_lastStaleKey && m_s.interval != 0 && now - m_lastStaleUnix < m_s.interval) return;
-    m_lastStaleKey = key;
-    m_lastStaleUnix = now;
-    m_s.history.AppendHistory(record);
-}
-
-void NoticeComposer::ShowMessage(const std::string& message) {
+Notice NoticeComposer::ShowMessage(const std::string& message, const std::string& router) {
     Notice notice;
     notice.message = message;
+    notice.router = router;
     // Messages are shown, never stored: a recall brings back the last composed notice.
-    ShowNotice(std::move(notice));
+    return ShowNotice(std::move(notice));
 }
 
-void NoticeComposer::ShowNotice(Notice notice) {
-    ++m_s.receiver.m_counters.shown;
-    notice.router = m_s.receiver.m_router;
-    Display(std::move(notice));
+Notice NoticeComposer::ShowNotice(Notice notice) {
+    return Display(std::move(notice));
 }
 
-void NoticeComposer::Display(Notice notice) {
-    notice.threatCount = m_s.receiver.m_threatCount;
+Notice NoticeComposer::Display(Notice notice) {
+    notice.threatCount = m_threatCount;
     SetKind(notice.kind);
     // In a storm the alert sound plays to its end instead of restarting with every notice.
-    if (notice.kind == NoticeKind::Alert && m_s.receiver.m_soundOn && !m_s.sound.IsPlaying("ding.wav"))
-        m_s.sound.Play("ding.wav");
+    if (notice.kind == NoticeKind::Alert && m_s.soundOn && !m_s.sound.IsPlaying("ding.wav")) m_s.sound.Play("ding.wav");
     m_s.notifier.Present(notice);
     if (notice.kind != NoticeKind::Plain) m_noRecall = false;
+    return notice;
 }
 
 void NoticeComposer::SetKind(NoticeKind kind) {
@@ -115,11 +80,10 @@ void NoticeComposer::SetKind(NoticeKind kind) {
     if (m_s.tray.ChangeIcon(icon) != 0) m_trayIcon = icon;
 }
 
-void NoticeComposer::OnBlockCountdownTick() {
-    const int seconds = ++m_notice.blockSeconds;
+void NoticeComposer::OnBlockTick(int seconds) {
+    m_notice.blockSeconds = seconds;
     ++m_blockTicks;
     if (seconds == kBlockSeconds) {
-        m_s.receiver.m_blocked = false;
         m_noRecall = true;
         SetKind(NoticeKind::Plain);
     }
@@ -128,16 +92,14 @@ void NoticeComposer::OnBlockCountdownTick() {
     if (m_blockTicks == kBlockRefreshTicks + 1 || seconds > kBlockSeconds) m_s.notifier.Withdraw();
     Notice current = m_notice;
     current.kind = m_kind;
-    current.threatCount = m_s.receiver.m_threatCount;
+    current.threatCount = m_threatCount;
     m_s.notifier.Update(current);
-    if (seconds >= kBlockSeconds) m_blockCountdown->Stop();
 }
 
 void NoticeComposer::EndBlockNotice() {
     // The notice on view runs out its stay.
     SetKind(NoticeKind::Plain);
     m_noRecall = true;
-    m_blockCountdown->Stop();
 }
 
 void NoticeComposer::RecallOnTrayClick() {

@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "decoding/AlertRecord.h"
-#include "decoding/NoticeSink.h"
-#include "decoding/ReceiverState.h"
-#include "history/HistorySink.h"
 #include "lang/LanguageTable.h"
 #include "notify/Notice.h"
+#include "notify/NoticeMaker.h"
 #include "notify/Notifier.h"
 #include "platform/Clock.h"
 #include "platform/System.h"
@@ -20,27 +18,25 @@
 
 namespace torvane {
 
-// Turns accepted alerts into notices of values, for the presenter to render: the repeat
-// filter, the history line, the tray icon, the sound and the presenter's calls; owns the
-// block count-down and the recall of the current notice.
-class NoticeComposer : public INoticeSink {
+// Turns what the engine accepted into notices of values, for the presenter to render: the
+// tray icon, the sound and the presenter's calls; shows the block count-down the engine runs,
+// and recalls the current notice.
+class NoticeComposer : public INoticeMaker {
 public:
     struct Services {
         const LanguageTable& language;
-        ReceiverState& receiver;  // the threat count, the block and sound switches, the sender
-        const int& interval;      // the repeat threshold in seconds, 0 = none
-        const IClock& clock;
-        ITimers& timers;
+        const bool& soundOn;
         INotifier& notifier;
         ITrayIcon& tray;
         ISound& sound;
-        IHistorySink& history;
     };
     explicit NoticeComposer(Services services);
 
-    LineFate ComposeNotice(AlertRecord record, int show) override;
-    void ShowMessage(const std::string& message) override;
+    Notice ComposeNotice(AlertRecord record, const std::string& router, int threatCount) override;
+    Notice ShowNotice(Notice notice) override;
+    Notice ShowMessage(const std::string& message, const std::string& router) override;
     void EndBlockNotice() override;
+    void OnBlockTick(int seconds) override;
     // Shows the current notice again: an alert once and as plain, a block with ten more
     // seconds of refreshes.
     void RecallNotice();
@@ -50,27 +46,18 @@ public:
 private:
     Notice AttackNotice(const AlertRecord& record);
     Notice BlockNotice() const;
-    void OnBlockCountdownTick();
-    // Counts and shows a notice.
-    void ShowNotice(Notice notice);
-    // Shows a notice without counting it (refreshes and recalls are no new notices).
-    void Display(Notice notice);
+    // Shows a notice (also refreshes and recalls); returns it as the notifier got it.
+    Notice Display(Notice notice);
     void SetKind(NoticeKind kind);
-    // Files an alert that failed the clock check, changing nothing else.
-    void FileStale(const AlertRecord& record);
     std::string L(const std::string& key) const { return m_s.language.GetText(key); }
 
     Services m_s;
-    std::unique_ptr<ITimer> m_blockCountdown;
-    Notice m_notice;                        // the last composed notice; a message before the first
+    Notice m_notice;                        // the last composed notice; its title is empty before the first
     NoticeKind m_kind = NoticeKind::Plain;  // what shows now: the tray icon's notice kind
-    std::optional<Notice> m_lastNotice;     // the last accepted notice
-    std::int64_t m_lastNoticeUnix = 0;
-    int m_blockTicks = 0;  // count-down ticks since the block notice was shown or recalled
+    int m_blockTicks = 0;                   // count-down ticks since the block notice was shown or recalled
     bool m_noRecall = false;
-    int m_trayIcon = -1;         // the icon last set on the tray, -1 before the first
-    std::string m_lastStaleKey;  // the last alert filed after a failed clock check
-    std::int64_t m_lastStaleUnix = 0;
+    int m_trayIcon = -1;    // the icon last set on the tray, -1 before the first
+    int m_threatCount = 0;  // as the engine gave it with the last alert: what every notice shows
 };
 
 }  // namespace torvane

@@ -27,7 +27,7 @@ LAYERS = {
     "engine": ["torvane_engine"],
     "subsystems": ["torvane_intake", "torvane_notify", "torvane_history", "torvane_archive", "torvane_settings",
                    "torvane_firewall"],
-    "subsystem interfaces": ["torvane_history_api", "torvane_tray_api"],
+    "subsystem interfaces": ["torvane_tray_api"],
     "decoding/lang": ["torvane_decoding", "torvane_lang"],
     "adapters": ["torvane_platform_qt", "torvane_platform_posix", "torvane_platform_system"],
     "platform interfaces": ["torvane_platform_api", "torvane_version"],

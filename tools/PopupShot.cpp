@@ -12,7 +12,6 @@
 #include "lang/LanguageTable.h"
 #include "notify/NoticeComposer.h"
 #include "notify/ui/PopupWindow.h"
-#include "platform/posix/SystemClock.h"
 #include "res/Resources.h"
 
 using namespace torvane;
@@ -29,30 +28,6 @@ public:
     Notice notice;
 };
 
-// Timers that tick only when the tool says so: it steps the count-down itself.
-class SteppedTimers : public ITimers {
-public:
-    class Timer : public ITimer {
-    public:
-        explicit Timer(std::function<void()> onTick) : tick(std::move(onTick)) {}
-        void Start(int) override {}
-        void Stop() override {}
-        bool IsRunning() const override { return false; }
-        std::function<void()> tick;
-    };
-    std::unique_ptr<ITimer> MakeTimer(std::function<void()> onTick) override {
-        auto timer = std::make_unique<Timer>(std::move(onTick));
-        made.push_back(timer.get());
-        return timer;
-    }
-    std::vector<Timer*> made;
-};
-
-class NoHistory : public IHistorySink {
-public:
-    void AppendHistory(const AlertRecord&) override {}
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,41 +41,28 @@ int main(int argc, char** argv) {
     const std::string kind = argc > 3 ? argv[3] : "attack";
     const LanguageTable table(language);
 
-    ReceiverState state;
-    const int interval = 0;
-    SystemClock clock;
-    SteppedTimers timers;
+    const bool soundOn = true;
     CapturedNotice notice;
     NoTray tray;
     NoSound sound;
-    NoHistory history;
-    NoticeComposer composer({.language = table,
-                             .receiver = state,
-                             .interval = interval,
-                             .clock = clock,
-                             .timers = timers,
-                             .notifier = notice,
-                             .tray = tray,
-                             .sound = sound,
-                             .history = history});
+    NoticeComposer composer({.language = table, .soundOn = soundOn, .notifier = notice, .tray = tray, .sound = sound});
     AlertRecord record;
     if (kind == "attack") {
-        state.m_threatCount = 2;
         record.category = "ATK", record.direction = "W2L", record.action = "Block";
         record.name = "Slammer.Worm", record.severity = "H";
-        composer.ComposeNotice(record, 1);
+        composer.ShowNotice(composer.ComposeNotice(record, "", 3));
     } else if (kind == "infection") {
         record.category = "ATK", record.direction = "L2W", record.action = "Pass";
         record.name = "Trojan.X", record.severity = "L";
-        composer.ComposeNotice(record, 1);
+        composer.ShowNotice(composer.ComposeNotice(record, "", 0));
     } else if (kind == "block") {
         record.category = "BLK";
-        composer.ComposeNotice(record, 1);
-        // The composer's one timer is its count-down.
-        for (int second = 1; second < 42; ++second)
-            timers.made.front()->tick();
+        composer.ShowNotice(composer.ComposeNotice(record, "", 0));
+        // The count-down as the engine's block window runs it, to its 42nd second.
+        for (int second = 2; second <= 42; ++second)
+            composer.OnBlockTick(second);
     } else {
-        composer.ShowMessage("Please call the help desk on 4242 before noon.");
+        composer.ShowMessage("Please call the help desk on 4242 before noon.", "");
     }
 
     PopupWindow popup(table, [] { return std::nullopt; });

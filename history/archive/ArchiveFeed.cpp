@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "decoding/NoticeSink.h"
-
 namespace torvane {
 
 std::string LocalDate(const IClock& clock, std::int64_t unixSeconds) {
@@ -49,7 +47,7 @@ ArchiveRow ArchiveFeed::AlertRow(const RouterLine& line) {
     row.destination = alert.destination;
     row.sid = alert.sid;
     row.attackType = alert.attackType;
-    row.withheld = !line.current;
+    row.withheld = line.clock == ClockVerdict::Stale;
     return row;
 }
 
@@ -71,7 +69,10 @@ void ArchiveFeed::Take(const LineOutcome& outcome) {
     const bool kept = fate == LineFate::Shown || fate == LineFate::DuringBlock ||
                       (line.kind == LineKind::Alert && (fate == LineFate::Repeat || fate == LineFate::Withheld));
     if (!kept) return;
-    if (line.kind == LineKind::Alert && fate == LineFate::Repeat && m_lastIsAlert) {
+    // A stale repeat (filed once in the history) keeps a row of its own, withheld, as every
+    // withheld line does.
+    if (line.kind == LineKind::Alert && fate == LineFate::Repeat && line.clock != ClockVerdict::Stale &&
+        m_lastIsAlert) {
         FoldRepeat(line);
         return;
     }

@@ -10,7 +10,7 @@ namespace torvane {
 
 // Turns the outcome of every line it keeps into an archive row: alerts shown, withheld or
 // held back during a block, administrator messages shown or held back, unblocks. A repeat
-// that the repeat filter held back folds into the alert row before it.
+// that the repeat filter held back, as its outcome says, folds into the alert row before it.
 class ArchiveFeed : public ILineOutcomes {
 public:
     explicit ArchiveFeed(const IClock& clock);

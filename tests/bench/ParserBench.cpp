@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Costs on the intake's hot path: parsing a signed alert line (with and without the clock
-// check) and a query, the memory of time codes, and decoding the header of a full-size
-// datagram.
+// Costs on the intake's hot path: a signed alert line read and judged by the engine's gate
+// (with and without the clock check), read alone, and a query answered; the memory of time
+// codes, and decoding the header of a full-size datagram.
 #include <benchmark/benchmark.h>
 
-#include "intake/AlertLineParser.h"
+#include "engine/LineGate.h"
+#include "fakes/FakeEventLoop.h"
 #include "intake/ReplayMemory.h"
 #include "tools/RouterLines.h"
 #include "intake/SyslogHeader.h"
@@ -15,22 +16,39 @@ using namespace torvane;
 
 namespace {
 
+// A composer that does no more than hand the alert on, as the one the parser used to call did.
+struct QuietNotices : INoticeMaker {
+    Notice ComposeNotice(AlertRecord alert, const std::string&, int) override {
+        Notice notice;
+        notice.alert = std::move(alert);
+        return notice;
+    }
+    Notice ShowNotice(Notice notice) override { return notice; }
+    Notice ShowMessage(const std::string&, const std::string&) override { return {}; }
+    void EndBlockNotice() override {}
+    void OnBlockTick(int) override {}
+};
+
 struct Fixture {
+    struct NoOutcomes : ILineOutcomes {
+        void Take(const LineOutcome& outcome) override { benchmark::DoNotOptimize(outcome.fate); }
+    };
     test::FakeClock clock;
-    ReceiverState state;
+    test::FakeEventLoop timers{clock};
     TimeCheckSettings timeCheck;
     RouterValues router;
+    int interval = 0;
     test::RecordingSender sender;
-    test::RecordingNotices notices;
-    AlertLineParser parser{state, timeCheck, router, clock, sender, notices};
-    SourceEntry slot;
+    QuietNotices notices;
+    NoOutcomes outcomes;
+    Responder responder{router, clock, sender};
+    LineGate gate{{timeCheck, router, interval, clock, timers, notices, responder, outcomes}};
     SyslogDatagram datagram;
 
     explicit Fixture(const std::string& tail) {
         datagram.message = sim::SignedHead(router, clock.ToLocal(clock.NowUnix())) + tail;
         datagram.sourceAddress = "192.168.1.1";
-        state.m_ipCode = "C0A8010A";
-        state.m_macCode = "001A2B3C4D5E";
+        responder.SetIdentity({.cpuCode = "", .macCode = "001A2B3C4D5E", .ipCode = "C0A8010A"});
     }
 };
 
@@ -39,8 +57,7 @@ void BM_ParseAlertLine_Alert(benchmark::State& s) {
         "[c=ATK][v1=W->L][v2=Nimda.A][v3=Block][v4=H] SID=1001, AttackType=Worm, S:R=TCP, "
         "203.0.113.5:4444->192.168.1.10:445]");
     for (auto _ : s) {
-        f.parser.ParseAlertLine(f.slot, f.datagram);
-        f.notices.calls.clear();
+        f.gate.Take(f.datagram);
     }
 }
 BENCHMARK(BM_ParseAlertLine_Alert);
@@ -52,11 +69,21 @@ void BM_ParseAlertLine_AlertClockChecked(benchmark::State& s) {
         "203.0.113.5:4444->192.168.1.10:445]");
     f.timeCheck.m_enabled = true;
     for (auto _ : s) {
-        f.parser.ParseAlertLine(f.slot, f.datagram);
-        f.notices.calls.clear();
+        f.gate.Take(f.datagram);
     }
 }
 BENCHMARK(BM_ParseAlertLine_AlertClockChecked);
+
+// The parser alone: the datagram read as a router line, nothing decided.
+void BM_ReadLine_Alert(benchmark::State& s) {
+    Fixture f(
+        "[c=ATK][v1=W->L][v2=Nimda.A][v3=Block][v4=H] SID=1001, AttackType=Worm, S:R=TCP, "
+        "203.0.113.5:4444->192.168.1.10:445]");
+    AlertLineParser parser;
+    for (auto _ : s)
+        benchmark::DoNotOptimize(parser.Read(f.datagram, f.router, f.timeCheck, f.clock));
+}
+BENCHMARK(BM_ReadLine_Alert);
 
 // A memory holding a day of time codes (the most a router can sign) judging one of them.
 void BM_ReplayMemory_SeeInAFullDay(benchmark::State& s) {
@@ -80,7 +107,7 @@ BENCHMARK(BM_ReplayMemory_SeeInAFullDay);
 void BM_ParseAlertLine_IdentityQuery(benchmark::State& s) {
     Fixture f("[c=CMD][s=ID]");
     for (auto _ : s) {
-        f.parser.ParseAlertLine(f.slot, f.datagram);
+        f.gate.Take(f.datagram);
         f.sender.sent.clear();
     }
 }

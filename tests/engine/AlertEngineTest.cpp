@@ -185,22 +185,40 @@ TEST_F(EngineTest, SeveralFollowersHearEveryDrainUntilTheyStop) {
     EXPECT_EQ(handled, 2) << "the rig's own follower heard both";
 }
 
-// Whoever follows the outcomes hears every line once, in arrival order, dropped ones too.
+// Whoever follows the outcomes hears every line once, in arrival order, dropped ones too,
+// after the history has filed it; a shown line carries the very notice the notifier got.
 TEST_F(EngineTest, OutcomesReachTheirFollowersInArrivalOrder) {
     struct Follower : ILineOutcomes {
+        const AlertEngine& engine;
+        explicit Follower(const AlertEngine& e) : engine(e) {}
         std::vector<std::string> heard;
+        std::vector<std::shared_ptr<const Notice>> notices;
+        std::vector<int> filedBefore;
         void Take(const LineOutcome& o) override {
             heard.push_back(o.line.sender + (o.fate == LineFate::Shown    ? " shown"
                                              : o.fate == LineFate::Repeat ? " repeat"
                                                                           : " other"));
+            notices.push_back(o.notice);
+            filedBefore.push_back(engine.History().m_historyCount);
         }
-    } follower;
+    } follower{engine};
     engine.FollowOutcomes(follower);
     socket.Arrive(Alert("Nimda"), "10.0.0.1");
     socket.Arrive(Syslog(sim::AlertLine(Head(0, true), {})), "10.0.0.9");
     socket.Arrive(Alert("Nimda"), "10.0.0.2");
     loop.RunUntilIdle();
     EXPECT_EQ(follower.heard, (std::vector<std::string>{"10.0.0.1 shown", "10.0.0.9 other", "10.0.0.2 repeat"}));
+    EXPECT_EQ(follower.filedBefore, (std::vector<int>{1, 1, 1})) << "the history follows first, a repeat unfiled";
+    ASSERT_EQ(notifier.shown.size(), 1u);
+    ASSERT_NE(follower.notices[0], nullptr);
+    const Notice& shown = notifier.shown[0].notice;
+    EXPECT_TRUE(ReadsTheSame(*follower.notices[0], shown));
+    EXPECT_EQ(follower.notices[0]->router, "10.0.0.1");
+    EXPECT_EQ(follower.notices[0]->threatCount, shown.threatCount);
+    ASSERT_TRUE(follower.notices[0]->alert.has_value());
+    EXPECT_EQ(follower.notices[0]->alert->name, "Nimda");
+    EXPECT_EQ(follower.notices[1], nullptr);
+    EXPECT_EQ(follower.notices[2], nullptr) << "a repeat shows nothing";
 }
 
 // A drain works in slices that return to the event loop: a timer falls due between two
@@ -281,7 +299,7 @@ TEST_F(EngineTest, StartReadsTheStoredValuesLoadsTheHistoryAndOpensThePort) {
     EXPECT_EQ(engine.Panel().interval, 30);
     EXPECT_EQ(socket.openedPort, 6000);
     EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"Slammer"}));
-    EXPECT_EQ(engine.Receiver().m_cpuCode, "FFFBEBBF01");
+    EXPECT_EQ(engine.Identity().cpuCode, "FFFBEBBF01");
 }
 
 // The subnets of the adapters found at start bound where a relay prefix may aim an answer
@@ -329,7 +347,7 @@ TEST_F(EngineTest, RouterValuesFollowTheFileAtStartAndReload) {
     FakeCpu cpu;
     ASSERT_EQ(engine.Start(stored, interfaces, cpu), SocketError::None);
     EXPECT_EQ(engine.Router(), own);
-    EXPECT_EQ(engine.Receiver().m_cpuCode, "FFFBEBBF07");
+    EXPECT_EQ(engine.Identity().cpuCode, "FFFBEBBF07");
     EXPECT_EQ(Status()["router_key"], "set");
     socket.Arrive(Alert("signed with the built-in key"));
     loop.RunUntilIdle();
@@ -340,7 +358,7 @@ TEST_F(EngineTest, RouterValuesFollowTheFileAtStartAndReload) {
     RouterValues expected;
     expected.cpuTail = "09";
     EXPECT_EQ(engine.Router(), expected);
-    EXPECT_EQ(engine.Receiver().m_cpuCode, "FFFBEBBF09");
+    EXPECT_EQ(engine.Identity().cpuCode, "FFFBEBBF09");
     EXPECT_EQ(Status()["router_key"], "built-in");
     EXPECT_EQ(warnings.Starting("The settings file holds router values"),
               std::vector<std::string>{"The settings file holds router values that are not of their form: TokenKey. "
@@ -393,7 +411,7 @@ TEST_F(EngineTest, ABlockKeepsWhatArrivesDuringItInTheArchiveOnly) {
     Start();
     socket.Arrive(Alert("Scan", "BLK"));
     loop.RunUntilIdle();
-    ASSERT_TRUE(engine.Receiver().m_blocked);
+    ASSERT_TRUE(engine.Gate().Block().IsOpen());
     const std::size_t shownBefore = notifier.shown.size();
     socket.Arrive(Alert("Scan", "BLK"));
     socket.Arrive(Alert("Nimda"));
@@ -403,10 +421,10 @@ TEST_F(EngineTest, ABlockKeepsWhatArrivesDuringItInTheArchiveOnly) {
     socket.Arrive(Syslog(sim::AlertLine(Head(0, true), {})));  // forged: not kept
     loop.RunUntilIdle();
     EXPECT_EQ(notifier.shown.size(), shownBefore);
-    EXPECT_EQ(engine.Receiver().m_threatCount, 0);
+    EXPECT_EQ(engine.Gate().ThreatCount(), 0);
     EXPECT_TRUE(socket.sent.empty()) << "no answer during a block";
     loop.AdvanceMs(301000);
-    EXPECT_FALSE(engine.Receiver().m_blocked) << "the repeated block line did not lengthen the block";
+    EXPECT_FALSE(engine.Gate().Block().IsOpen()) << "the repeated block line did not lengthen the block";
     socket.Arrive(Alert("After"));
     loop.RunUntilIdle();
 
@@ -612,8 +630,8 @@ TEST_F(EngineTest, AnAlertThatFailsTheClockCheckIsFiledAndChangesNothingElse) {
         socket.Arrive(Syslog(sim::AlertLine(Head(-86400), attack)));
     socket.Arrive(Alert("oldscan", "BLK", -86400));
     loop.RunUntilIdle();
-    EXPECT_FALSE(engine.Receiver().m_blocked);
-    EXPECT_EQ(engine.Receiver().m_threatCount, 0);
+    EXPECT_FALSE(engine.Gate().Block().IsOpen());
+    EXPECT_EQ(engine.Gate().ThreatCount(), 0);
     EXPECT_TRUE(notifier.shown.empty());
     EXPECT_EQ(Status()["last_alert"], "none");
     EXPECT_EQ(Status()["rejected_clock"], "4");
@@ -777,7 +795,7 @@ TEST_F(EngineTest, BurstBeyondTheQueueIsReadAsRoomAppearsAndNothingIsLostUncount
                   std::string::npos)
             << "in arrival order";
     }
-    const IntakeCounters& counted = engine.Receiver().m_counters;
+    const IntakeCounters counted = engine.Counters();
     EXPECT_EQ(counted.received, static_cast<std::uint64_t>(alerts + junk + oversize));
     EXPECT_EQ(counted.rejectedMalformed, static_cast<std::uint64_t>(junk));
     EXPECT_EQ(counted.rejectedOversize, static_cast<std::uint64_t>(oversize));

@@ -4,27 +4,41 @@
 #include <vector>
 
 #include "intake/DatagramSender.h"
-#include "decoding/NoticeSink.h"
+#include "notify/NoticeMaker.h"
 
 namespace torvane::test {
 
 struct NoticeCall {
-    std::string call;  // "Compose", "Show" or "EndBlock"
+    std::string call;  // "Compose", "Show" (a message), "EndBlock" or "Tick"
     AlertRecord alert;
-    int flag = 0;  // show flag or notice type
-    std::string title, text;
+    int value = 0;  // the threat count composed with, or the block's seconds
+    std::string router, text;
 };
 
-class RecordingNotices : public INoticeSink {
+class RecordingNotices : public INoticeMaker {
 public:
     std::vector<NoticeCall> calls;
+    std::vector<Notice> shown;  // composed notices shown
 
-    LineFate ComposeNotice(AlertRecord alert, int showFlag) override {
-        calls.push_back({"Compose", std::move(alert), showFlag, {}, {}});
-        return showFlag != 0 ? LineFate::Shown : LineFate::Withheld;
+    Notice ComposeNotice(AlertRecord alert, const std::string& router, int threatCount) override {
+        Notice notice;
+        notice.router = router;
+        notice.alert = alert;
+        calls.push_back({"Compose", std::move(alert), threatCount, router, {}});
+        return notice;
     }
-    void ShowMessage(const std::string& message) override { calls.push_back({"Show", {}, 1, {}, message}); }
+    Notice ShowNotice(Notice notice) override {
+        shown.push_back(notice);
+        return notice;
+    }
+    Notice ShowMessage(const std::string& message, const std::string& router) override {
+        calls.push_back({"Show", {}, 0, router, message});
+        Notice notice;
+        notice.router = router;
+        return notice;
+    }
     void EndBlockNotice() override { calls.push_back({"EndBlock", {}, 0, {}, {}}); }
+    void OnBlockTick(int seconds) override { calls.push_back({"Tick", {}, seconds, {}, {}}); }
 };
 
 class RecordingSender : public IDatagramSender {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "history/HistorySink.h"
 #include "lang/LanguageTable.h"
 #include "notify/NoticeBody.h"
 #include "notify/Notifier.h"
@@ -52,12 +51,6 @@ private:
         current = notice;
         text = NoticeBodyText(notice, language);
     }
-};
-
-class RecordingHistory : public IHistorySink {
-public:
-    std::vector<AlertRecord> appended;
-    void AppendHistory(const AlertRecord& record) override { appended.push_back(record); }
 };
 
 }  // namespace torvane::test

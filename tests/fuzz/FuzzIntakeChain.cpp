@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The intake chain on one raw datagram: relay prefix, header decoding, source table, line
-// parser and notice composer, with fakes around them. A composed history line holds no
+// parser, the engine's gate and the notice composer, with fakes around them. A composed history line holds no
 // control byte, so no field can start a line of its own, and only whole UTF-8 characters,
 // however many of the line's tags are missing. Byte 0: bit 0 puts a genuine signed head
 // where the first 0x01 byte is (or at the front), so the fuzzer gets behind the token
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CleanText.h"
+#include "engine/LineGate.h"
 #include "intake/AlertReceiver.h"
 #include "history/HistoryLog.h"
 #include "lang/LanguageTable.h"
@@ -23,11 +24,12 @@
 
 namespace {
 
-class LineCheck : public torvane::IHistorySink {
+class LineCheck : public torvane::ILineOutcomes {
 public:
-    void AppendHistory(const torvane::AlertRecord& record) override {
+    void Take(const torvane::LineOutcome& outcome) override {
+        if (!torvane::FiledInHistory(outcome)) return;
         // No control, no direction or line control, and exactly the nine fields.
-        const std::string line = torvane::HistoryLine(record);
+        const std::string line = torvane::HistoryLine(outcome.line.alert);
         if (!torvane::fuzz::CleanText(line) || torvane::SplitHistoryLine(line).size() != 9) __builtin_trap();
     }
 };
@@ -62,21 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RecordingSound sound;
     LineCheck history;
     int interval = 10;
-    ReceiverState state;
-    state.m_blockNotice = (data[0] & 2) ? 0 : 1;
-    NoticeComposer composer({.language = language,
-                             .receiver = state,
-                             .interval = interval,
-                             .clock = clock,
-                             .timers = loop,
-                             .notifier = notifier,
-                             .tray = tray,
-                             .sound = sound,
-                             .history = history});
-    AlertReceiver receiver({.socket = socket, .poster = loop, .clock = clock}, state, timeCheck, router, composer);
+    const bool soundOn = true;
+    NoticeComposer composer(
+        {.language = language, .soundOn = soundOn, .notifier = notifier, .tray = tray, .sound = sound});
+    AlertReceiver receiver({.socket = socket, .poster = loop, .clock = clock});
+    Responder responder(router, clock, receiver.m_socket);
+    LineGate gate({timeCheck, router, interval, clock, loop, composer, responder, history});
+    gate.SetSwitches(true, (data[0] & 2) == 0);
     if (receiver.OpenSocket(514) != SocketError::None) __builtin_trap();
     socket.Arrive(datagram, (data[0] & 4) ? "10.0.0.2" : "192.168.1.1");
-    receiver.DrainAll();
+    receiver.DrainAll(gate);
     loop.RunUntilIdle();
     return 0;
 }

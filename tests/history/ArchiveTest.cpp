@@ -87,7 +87,7 @@ TEST_F(ArchiveFixture, EveryKindGoesInAsOneRowAndComesBackWhole) {
         RouterLine taken = line;
         taken.kind = kind;
         taken.alert = alert;
-        taken.current = current;
+        taken.clock = current ? ClockVerdict::Unchecked : ClockVerdict::Stale;
         taken.message = message;
         feed.Take({taken, fate});
     };
@@ -135,6 +135,8 @@ TEST_F(ArchiveFixture, EveryKindGoesInAsOneRowAndComesBackWhole) {
          false, 1},
         {"withheld by the clock check", [&] { take(LineKind::Alert, LineFate::Withheld, attack, false); }, "attack",
          "Nimda.A", true, 1},
+        {"withheld again: a repeat keeps its own row", [&] { take(LineKind::Alert, LineFate::Repeat, attack, false); },
+         "attack", "Nimda.A", true, 1},
         {"unknown category", [&] { take(LineKind::Alert, LineFate::Shown, other); }, "xyz", "Nimda.A", false, 3},
     };
     for (const Case& c : cases)
@@ -182,7 +184,7 @@ TEST_F(ArchiveFixture, EveryKindGoesInAsOneRowAndComesBackWhole) {
         }
     }
     const ArchiveFeed::Today today = feed.TodayCounts(clock.NowUnix());
-    EXPECT_EQ(today.attacks, 4);  // attack, virus, the one during the block and the withheld one
+    EXPECT_EQ(today.attacks, 5);  // attack, virus, the one during the block and the two withheld ones
     EXPECT_EQ(today.blocks, 2);
 
     // A repeat never folds into a row the repeat filter did not compare with.

@@ -3,6 +3,7 @@
 
 #include "decoding/TextCut.h"
 #include "history/HistoryLog.h"
+#include "engine/LineGate.h"
 #include "intake/AlertReceiver.h"
 #include "tools/RouterLines.h"
 #include "fakes/FakeClock.h"
@@ -15,8 +16,8 @@ using namespace torvane::test;
 
 namespace {
 
-// The receiver wired to fakes. The tests drain by hand; the arrival call only counts here
-// (the engine's drain and its slices are tested with the engine).
+// The receiver wired to fakes, draining into the engine's gate. The tests drain by hand; the
+// arrival call only counts here (the engine's drain and its slices are tested with the engine).
 class ReceiverTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -44,8 +45,13 @@ protected:
     TimeCheckSettings timeCheck;
     RouterValues router;
     RecordingNotices notices;
-    ReceiverState state;
-    AlertReceiver receiver{{socket, loop, clock}, state, timeCheck, router, notices};
+    int interval = 0;
+    struct : ILineOutcomes {
+        void Take(const LineOutcome&) override {}
+    } outcomes;
+    AlertReceiver receiver{{socket, loop, clock}};
+    Responder responder{router, clock, receiver.m_socket};
+    LineGate gate{{timeCheck, router, interval, clock, loop, notices, responder, outcomes}};
     int handled = 0;
 };
 
@@ -56,7 +62,7 @@ TEST_F(ReceiverTest, OneDrainTakesQueuedDatagramsInOrderAndLaterMessagesDoNothin
     EXPECT_EQ(loop.postedCalls, 1u) << "one arrival call when the queue turned non-empty";
     EXPECT_TRUE(receiver.m_socket.m_hasPending);
 
-    receiver.DrainAll();
+    receiver.DrainAll(gate);
     loop.RunUntilIdle();
     EXPECT_EQ(handled, 1);
     EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"first", "second", "third"}));
@@ -66,7 +72,7 @@ TEST_F(ReceiverTest, OneDrainTakesQueuedDatagramsInOrderAndLaterMessagesDoNothin
 
 TEST_F(ReceiverTest, EmptyQueueEndsTheSliceAtOnceWithoutTouchingTheTable) {
     const std::int64_t start = clock.MonotonicMs();
-    EXPECT_FALSE(receiver.DrainSlice());
+    EXPECT_FALSE(receiver.DrainSlice(gate));
     EXPECT_EQ(clock.MonotonicMs(), start);
     EXPECT_EQ(loop.waits, 0);
     EXPECT_FALSE(receiver.m_sources.FindSource("192.168.1.1").found);
@@ -77,7 +83,7 @@ TEST_F(ReceiverTest, FilesSendersAndParsesOnlyFacility16) {
     socket.Arrive(AlertDatagram("not parsed", 1), "10.0.0.1");
     socket.Arrive(AlertDatagram("a"), "10.0.0.2");
     socket.Arrive(AlertDatagram("b"), "10.0.0.2");
-    receiver.DrainAll();
+    receiver.DrainAll(gate);
     loop.RunUntilIdle();
     EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(receiver.m_sources[0].key, "10.0.0.1") << "every facility claims a slot";
@@ -89,7 +95,7 @@ TEST_F(ReceiverTest, SyslogPrefixIsRemovedFromTheRouterTime) {
     const CivilTime now = clock.ToLocal(clock.NowUnix());
     const std::string line = sim::AlertLine(sim::SignedHead(router, now), {});
     socket.Arrive("<134>syslog: May 14 07:41:48 gateway: " + line);
-    receiver.DrainAll();
+    receiver.DrainAll(gate);
     loop.RunUntilIdle();
     ASSERT_EQ(notices.calls.size(), 1u);
     EXPECT_EQ(notices.calls[0].alert.routerTime, "May 14 07:41:48");
@@ -99,9 +105,9 @@ TEST_F(ReceiverTest, RelayedDatagramIsFiledAndAnsweredUnderTheFirstSender) {
     const CivilTime now = clock.ToLocal(clock.NowUnix());
     const std::string query = sim::IdentityQuery(sim::SignedHead(router, now));
     // Unpinned, a relay-named host is answered only on a subnet of the workstation's.
-    receiver.SetOwnSubnets(OwnIpv4Subnets({{"eth0", {}, {"10.1.1.5"}, {24}}}));
+    responder.SetOwnSubnets(OwnIpv4Subnets({{"eth0", {}, {"10.1.1.5"}, {24}}}));
     socket.Arrive(sim::RelayPrefix("10.1.1.1", 514) + sim::SyslogText(16, now, query), "192.168.1.1");
-    receiver.DrainAll();
+    receiver.DrainAll(gate);
     loop.RunUntilIdle();
     EXPECT_EQ(receiver.m_sources[0].key, "10.1.1.1");
     EXPECT_EQ(receiver.m_sources[0].relayed, 1);
@@ -125,7 +131,7 @@ TEST_F(ReceiverTest, DropsBrokenDatagramsBeforeQueueing) {
 TEST_F(ReceiverTest, DatagramWithoutSenderAddressIsDroppedWithoutStallingTheDrain) {
     socket.Arrive(AlertDatagram("nobody"), "");
     socket.Arrive(AlertDatagram("somebody"), "10.0.0.3");
-    receiver.DrainAll();
+    receiver.DrainAll(gate);
     loop.RunUntilIdle();
     EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"somebody"}));
     EXPECT_EQ(receiver.m_sources[0].key, "10.0.0.3");
@@ -135,7 +141,7 @@ TEST_F(ReceiverTest, SenderBeyondTheFullTableIsStillParsedButNotStored) {
     for (int i = 0; i < SourceTable::kSlots; ++i)
         receiver.m_sources.Claim(i, "10.0.1." + std::to_string(i));
     socket.Arrive(AlertDatagram("from a 256th sender"), "172.16.0.1");
-    receiver.DrainAll();
+    receiver.DrainAll(gate);
     loop.RunUntilIdle();
     EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"from a 256th sender"}));
     EXPECT_FALSE(receiver.m_sources.FindSource("172.16.0.1").found);
@@ -168,7 +174,7 @@ TEST_F(ReceiverTest, EveryHistoryFieldHoldsPrintableBytesOnly) {
             if (field == "routerTime") datagram.insert(datagram.find(':') - 2, "1" + x + "\r\n");
             notices.calls.clear();
             socket.Arrive(datagram);
-            receiver.DrainAll();
+            receiver.DrainAll(gate);
             loop.RunUntilIdle();
             ASSERT_EQ(notices.calls.size(), 1u) << "the alert is still accepted";
             const std::string line = HistoryLine(notices.calls[0].alert);

@@ -58,7 +58,10 @@ TEST(RouterLineTest, EachDatagramReadsAsOneLineWithItsSenderAndVerdicts) {
         const RouterLine line = ReadRouterLine(d, router, timeCheck, clock, cipher);
         EXPECT_EQ(line.signature, c.signature);
         EXPECT_EQ(line.kind, c.kind);
-        EXPECT_EQ(line.current, c.current);
+        const ClockVerdict verdict = !c.timeCheck || c.signature != LineSignature::Signed ? ClockVerdict::Unchecked
+                                     : c.current                                          ? ClockVerdict::Current
+                                                                                          : ClockVerdict::Stale;
+        EXPECT_EQ(line.clock, verdict);
         EXPECT_EQ(line.kind == LineKind::Alert ? line.alert.name : line.message, c.text);
         EXPECT_EQ(line.sender, "10.0.0.1");
         EXPECT_EQ(line.peer, "10.0.0.7");

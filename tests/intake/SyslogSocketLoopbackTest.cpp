@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decoding/RouterProtocol.h"
+#include "engine/LineGate.h"
 #include "intake/AlertReceiver.h"
 #include "intake/SyslogSocket.h"
 #include "tools/RouterLines.h"
@@ -144,7 +145,7 @@ class DualStackTest : public ::testing::Test {
 protected:
     void SetUp() override {
         clock.SetLocal({2009, 5, 14, 7, 41, 48});
-        receiver.m_socket.SetArrivalCall([this] { receiver.DrainAll(); });
+        receiver.m_socket.SetArrivalCall([this] { receiver.DrainAll(gate); });
         ASSERT_EQ(receiver.OpenSocket(0), SocketError::None);
         port = real.LocalPort();
         if (!real.Info().dualStack || peer6.OpenOn("::1", 0, nullptr) != SocketError::None)
@@ -167,8 +168,13 @@ protected:
     TimeCheckSettings timeCheck;
     RouterValues router;
     RecordingNotices notices;
-    ReceiverState state;
-    AlertReceiver receiver{{real, loop, clock}, state, timeCheck, router, notices};
+    int interval = 0;
+    struct : ILineOutcomes {
+        void Take(const LineOutcome&) override {}
+    } outcomes;
+    AlertReceiver receiver{{real, loop, clock}};
+    Responder responder{router, clock, receiver.m_socket};
+    LineGate gate{{timeCheck, router, interval, clock, loop, notices, responder, outcomes}};
     std::uint16_t port = 0;
 };
 
@@ -194,7 +200,7 @@ TEST_F(DualStackTest, AlertOverIPv6BecomesANoticeAndAQueryIsAnsweredOverIPv6) {
     const auto text = UnframeAnswer(buffer, r.size);
     ASSERT_TRUE(text);
     EXPECT_TRUE(sim::CheckAnswer(router, query, *text).tokenOk);
-    EXPECT_EQ(state.m_counters.answered, 1u);
+    EXPECT_EQ(responder.Counters().answered, 1u);
 }
 
 TEST_F(DualStackTest, IPv4SendersStillReadAsPlainIPv4) {

@@ -28,32 +28,31 @@ inline AlertRecord TestAlert(const std::string& category, const std::string& dir
 struct ComposedNotice {
     explicit ComposedNotice(Language lang = Language::English) : language(lang) {}
 
+    // The attacks on this host count as the engine counts them: inbound ones.
     Notice Attack(const std::string& direction, const std::string& name, const std::string& severity = "H",
                   const std::string& action = "Block") {
-        composer.ComposeNotice(TestAlert("ATK", direction, name, action, severity), 1);
-        return notifier.shown.back().notice;
+        if (direction != "L2W") ++threats;
+        return composer.ShowNotice(
+            composer.ComposeNotice(TestAlert("ATK", direction, name, action, severity), "", threats));
     }
-    // A block notice at its count-th second.
+    // A block notice at its count-th second, as the engine's block window counts them.
     Notice Block(int count = 1) {
-        composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
-        loop.AdvanceMs((count - 1) * 1000);
+        composer.ShowNotice(composer.ComposeNotice(TestAlert("BLK", "W2L"), "", threats));
+        for (int second = 2; second <= count; ++second)
+            composer.OnBlockTick(second);
         return notifier.current;
     }
-    Notice Message(const std::string& message) {
-        composer.ShowMessage(message);
-        return notifier.shown.back().notice;
-    }
+    Notice Message(const std::string& message) { return composer.ShowMessage(message, ""); }
 
     LanguageTable language;
-    ReceiverState receiver;
-    int interval = 0;
+    int threats = 0;
+    bool soundOn = true;
     FakeClock clock;
     FakeEventLoop loop{clock};
     RecordingNotifier notifier;
     RecordingTray tray;
     RecordingSound sound;
-    RecordingHistory history;
-    NoticeComposer composer{{language, receiver, interval, clock, loop, notifier, tray, sound, history}};
+    NoticeComposer composer{{language, soundOn, notifier, tray, sound}};
 };
 
 }  // namespace torvane::test

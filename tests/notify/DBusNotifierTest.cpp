@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "engine/GateRig.h"
 #include "notify/dbus/DBusNotifier.h"
 #include "notify/NoticeComposer.h"
 #include "notify/NoticeStyleChoice.h"
@@ -113,16 +114,16 @@ private:
             clock.SetLocal({2009, 5, 14, 7, 41, 48});
         }
         LanguageTable language{Language::English};
-        ReceiverState receiver;
+        bool soundOn = true;
         int interval = 10;
         FakeClock clock;
         FakeEventLoop loop{clock};
         RecordingNotifier popup;
         RecordingTray tray;
         RecordingSound sound;
-        RecordingHistory history;
         DBusNotifier notifier;
-        NoticeComposer composer{{language, receiver, interval, clock, loop, notifier, tray, sound, history}};
+        NoticeComposer composer{{language, soundOn, notifier, tray, sound}};
+        GateRig lines{clock, loop, composer, interval};
         int clicks = 0;
     };
 
@@ -160,7 +161,7 @@ private slots:
         QFETCH(QString, actions);
         QVERIFY(StartService(capabilities));
         Rig rig(Connect());
-        rig.composer.ComposeNotice(Record("ATK", "W2L", "Slammer"), 1);
+        rig.lines.Alert(Record("ATK", "W2L", "Slammer"));
         QString line;
         QVERIFY(WaitForLine(QStringLiteral("Notify"), &line));
         QCOMPARE(Field(line, "app"), QString("torvane-alert"));
@@ -178,7 +179,7 @@ private slots:
         QCOMPARE(Field(line, "expire"), QString::number(StayMsOf(NoticeKind::Alert)));
         QVERIFY(rig.popup.shown.empty());
 
-        rig.composer.ShowMessage("Call the help desk");
+        rig.lines.Message("Call the help desk");
         QVERIFY(WaitForLine(QStringLiteral("Notify"), &line));
         QCOMPARE(Field(line, "body"), QString("Call the help desk"));
         QCOMPARE(Field(line, "urgency"), QString("1"));  // normal otherwise
@@ -188,7 +189,7 @@ private slots:
     void blockCountDownUpdatesOneNotification() {
         QVERIFY(StartService("body,actions"));
         Rig rig(Connect());
-        rig.composer.ComposeNotice(Record("BLK", "W2L", "Scan"), 1);
+        rig.lines.Alert(Record("BLK", "W2L", "Scan"));
         QString first;
         QVERIFY(WaitForLine(QStringLiteral("Notify"), &first));
         const QString id = Field(first, "id");
@@ -210,7 +211,7 @@ private slots:
     void clickOnTheNotificationRecalls() {
         QVERIFY(StartService("body,actions"));
         Rig rig(Connect());
-        rig.composer.ComposeNotice(Record("ATK", "W2L", "Slammer"), 1);
+        rig.lines.Alert(Record("ATK", "W2L", "Slammer"));
         QString line;
         QVERIFY(WaitForLine(QStringLiteral("Notify"), &line));
         m_service->write(("click " + Field(line, "id") + "\n").toUtf8());
@@ -232,14 +233,14 @@ private slots:
         QFETCH(QString, service);
         if (!service.isEmpty()) QVERIFY(StartService(service));
         Rig rig(Connect());
-        rig.composer.ComposeNotice(Record("ATK", "W2L", "Slammer"), 1);
+        rig.lines.Alert(Record("ATK", "W2L", "Slammer"));
         QVERIFY(rig.popup.shown.empty());  // nothing waits for the service
         QTRY_COMPARE(rig.popup.shown.size(), std::size_t{1});
         QVERIFY(!rig.notifier.Usable());
         rig.clock.AdvanceMs(30000);
         QVERIFY(rig.notifier.Usable());
         rig.popup.shown.clear();
-        rig.composer.ShowMessage("Again");
+        rig.lines.Message("Again");
         QTRY_COMPARE(rig.popup.shown.size(), std::size_t{1});
         QCOMPARE(rig.popup.shown[0].notice.topic, NoticeTopic::Message);
         QCOMPARE(rig.popup.shown[0].notice.message, std::string("Again"));
@@ -249,7 +250,7 @@ private slots:
     // follow it there.
     void noServiceHandsTheWholeNoticeToThePopup() {
         Rig rig(Connect());
-        rig.composer.ComposeNotice(Record("BLK", "W2L", "Scan"), 1);
+        rig.lines.Alert(Record("BLK", "W2L", "Scan"));
         QTRY_COMPARE(rig.popup.shown.size(), std::size_t{1});
         QCOMPARE(rig.popup.shown[0].notice.kind, NoticeKind::Block);
         rig.loop.AdvanceMs(10000);
@@ -263,7 +264,7 @@ private slots:
     void closedNotificationIsNotSentAgain() {
         QVERIFY(StartService("body,actions"));
         Rig rig(Connect());
-        rig.composer.ComposeNotice(Record("BLK", "W2L", "Scan"), 1);
+        rig.lines.Alert(Record("BLK", "W2L", "Scan"));
         QString first;
         QVERIFY(WaitForLine(QStringLiteral("Notify"), &first));
         m_service->write(("close " + Field(first, "id") + "\n").toUtf8());

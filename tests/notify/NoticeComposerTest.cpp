@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/GateRig.h"
 #include "notify/ComposedNotice.h"
 #include "notify/NewestNoticeNotifier.h"
 #include "notify/NoticeComposer.h"
@@ -16,9 +17,9 @@ using namespace torvane::test;
 
 namespace {
 
+// The composer as the engine drives it: lines through a real gate, whose block window ticks.
 class ComposerTest : public ::testing::Test, protected ComposedNotice {
 protected:
-    ComposerTest() { interval = 10; }
     // Virtual seconds pass; timers fire as they fall due.
     void Seconds(int s) { loop.AdvanceMs(s * 1000); }
     int Ticks(const std::string& text) const {
@@ -33,17 +34,21 @@ protected:
             calls.insert(calls.end(), static_cast<std::size_t>(times), call);
         return calls;
     }
+
+    int interval = 10;
+    GateRig rig{clock, loop, composer, interval};
 };
 
 // The composer fills values only; the words are the views' (see NoticeBodyTest).
 TEST_F(ComposerTest, ComposesNoticesOfValues) {
-    receiver.m_threatCount = 2;
-    composer.ComposeNotice(TestAlert("ATK", "W2L"), 1);
-    composer.ComposeNotice(TestAlert("ATK", "L2W", "Trojan.X", "Pass", "L"), 1);
-    composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
-    composer.EndBlockNotice();
-    receiver.m_blocked = false;
-    composer.ShowMessage("Call the help desk");
+    rig.Alert(TestAlert("ATK", "W2L", "first"));
+    rig.Alert(TestAlert("ATK", "W2L", "second"));
+    notifier.shown.clear();
+    rig.Alert(TestAlert("ATK", "W2L"));
+    rig.Alert(TestAlert("ATK", "L2W", "Trojan.X", "Pass", "L"));
+    rig.Alert(TestAlert("BLK", "W2L"));
+    rig.Unblock();
+    rig.Message("Call the help desk");
     struct Case {
         NoticeKind kind;
         NoticeTopic topic;
@@ -81,7 +86,7 @@ TEST_F(ComposerTest, ComposesNoticesOfValues) {
 }
 
 TEST_F(ComposerTest, MissingKeysShowTheMissingText) {
-    composer.ComposeNotice(TestAlert("XYZ", "W2L", "n", "Explode", ""), 1);
+    rig.Alert(TestAlert("XYZ", "W2L", "n", "Explode", ""));
     EXPECT_EQ(notifier.shown.back().title, "####");
     EXPECT_NE(notifier.text.find("has #### the attack."), std::string::npos);
     EXPECT_NE(notifier.text.find("AI Attack Severity: AI Attack Severity:\n"), std::string::npos);
@@ -109,23 +114,21 @@ TEST_F(ComposerTest, RepeatFilterSwallowsOnlyIdenticalTextsWithinTheInterval) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ReceiverState fresh;
         RecordingNotifier n;
-        RecordingHistory h;
         FakeEventLoop l{clock};
         int i = c.interval;
-        NoticeComposer composer2{{language, fresh, i, clock, l, n, tray, sound, h}};
-        composer2.ComposeNotice(c.first, 1);
+        NoticeComposer composer2{{language, soundOn, n, tray, sound}};
+        GateRig r{clock, l, composer2, i};
+        r.Alert(c.first);
         clock.AdvanceMs(c.secondsBetween * 1000LL);
-        if (c.first.category == "BLK") {
-            composer2.EndBlockNotice();
-            fresh.m_blocked = false;
-        }
-        composer2.ComposeNotice(c.second, 1);
+        if (c.first.category == "BLK") r.Unblock();
+        const LineOutcome second = r.Alert(c.second);
         EXPECT_EQ(n.shown.size(), c.shown);
-        EXPECT_EQ(h.appended.size(), c.shown);
+        EXPECT_EQ(r.outcomes.filed.size(), c.shown);
+        EXPECT_EQ(second.fate, c.shown == 2 ? LineFate::Shown : LineFate::Repeat) << "the outcome says the decision";
+        EXPECT_EQ(second.notice != nullptr, c.shown == 2);
         if (c.first.category == "BLK") {
-            EXPECT_TRUE(fresh.m_blocked) << "a swallowed block notice still blocks";
+            EXPECT_TRUE(r.gate.Block().IsOpen()) << "a swallowed block notice still blocks";
             EXPECT_EQ(l.RunningTimers(), 1);
             l.AdvanceMs(1000);
             EXPECT_TRUE(n.text.ends_with("Locked Time: 2/300 (Sec)")) << "the countdown starts over";
@@ -133,36 +136,36 @@ TEST_F(ComposerTest, RepeatFilterSwallowsOnlyIdenticalTextsWithinTheInterval) {
     }
 }
 
-TEST_F(ComposerTest, ShowFlagZeroWritesHistoryButShowsNothing) {
-    composer.ComposeNotice(TestAlert("ATK", "W2L"), 0);
-    composer.ComposeNotice(TestAlert("BLK", "L2W"), 0);
-    EXPECT_EQ(history.appended.size(), 2u);
+TEST_F(ComposerTest, AStaleAlertIsFiledButShowsNothing) {
+    rig.Alert(TestAlert("ATK", "W2L"), ClockVerdict::Stale);
+    rig.Alert(TestAlert("BLK", "L2W"), ClockVerdict::Stale);
+    EXPECT_EQ(rig.outcomes.filed.size(), 2u);
     composer.RecallNotice();
     EXPECT_TRUE(notifier.shown.empty()) << "the notice of a line the clock check failed is not the current one";
-    EXPECT_EQ(receiver.m_threatCount, 0);
-    EXPECT_FALSE(receiver.m_blocked);
+    EXPECT_EQ(rig.gate.ThreatCount(), 0);
+    EXPECT_FALSE(rig.gate.Block().IsOpen());
     EXPECT_TRUE(notifier.shown.empty());
     EXPECT_TRUE(tray.calls.empty()) << "tray icon unchanged";
     EXPECT_TRUE(sound.played.empty());
 }
 
 TEST_F(ComposerTest, NoticeKindsChooseIconAndSound) {
-    composer.ComposeNotice(TestAlert("ATK", "W2L"), 1);
+    rig.Alert(TestAlert("ATK", "W2L"));
     EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Alert);
     EXPECT_EQ(tray.icon, kIconAlert);
     EXPECT_EQ(sound.played, std::vector<std::string>{"ding.wav"});
 
-    receiver.m_soundOn = false;
-    composer.ComposeNotice(TestAlert("ATK", "W2L", "other"), 1);
+    soundOn = false;
+    rig.Alert(TestAlert("ATK", "W2L", "other"));
     EXPECT_EQ(sound.played.size(), 1u) << "sound switched off";
 
-    composer.ShowMessage("hello");
+    rig.Message("hello");
     EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Plain);
     EXPECT_EQ(notifier.shown.back().title, "");
     EXPECT_EQ(notifier.shown.back().notice.topic, NoticeTopic::Message);
     EXPECT_EQ(tray.icon, kIconMain);
 
-    composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
+    rig.Alert(TestAlert("BLK", "W2L"));
     EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Block);
     EXPECT_EQ(sound.played.size(), 1u) << "block notices are silent";
 }
@@ -171,7 +174,7 @@ TEST_F(ComposerTest, NoticeKindsChooseIconAndSound) {
 // for as long as it is heard; a notice after the sound ended plays it again.
 TEST_F(ComposerTest, StormSetsTheIconOnceAndLetsTheSoundPlayOut) {
     for (int i = 0; i < 50; ++i) {
-        composer.ComposeNotice(TestAlert("ATK", "W2L", "Storm." + std::to_string(i)), 1);
+        rig.Alert(TestAlert("ATK", "W2L", "Storm." + std::to_string(i)));
         sound.playing = {"ding.wav"};
     }
     EXPECT_EQ(notifier.shown.size(), 50u);
@@ -180,17 +183,17 @@ TEST_F(ComposerTest, StormSetsTheIconOnceAndLetsTheSoundPlayOut) {
     EXPECT_EQ(sound.played.size(), 1u);
 
     sound.playing.clear();
-    composer.ComposeNotice(TestAlert("ATK", "W2L", "After"), 1);
+    rig.Alert(TestAlert("ATK", "W2L", "After"));
     EXPECT_EQ(sound.played.size(), 2u);
-    composer.ShowMessage("m");
+    rig.Message("m");
     EXPECT_EQ(tray.icon, kIconMain);
-    composer.ComposeNotice(TestAlert("ATK", "W2L", "Again"), 1);
+    rig.Alert(TestAlert("ATK", "W2L", "Again"));
     EXPECT_EQ(tray.icon, kIconAlert) << "a change of icon is always made";
     EXPECT_EQ(tray.calls.size(), 3u);
 }
 
 TEST_F(ComposerTest, BlockCountdownUpdatesTenSecondsThenRunsUnseenTo300) {
-    composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
+    rig.Alert(TestAlert("BLK", "W2L"));
     ASSERT_EQ(notifier.shown.size(), 1u);
     EXPECT_EQ(Ticks(notifier.text), 1);
     Seconds(9);  // ticks 2 to 10 update the notice on view
@@ -202,13 +205,13 @@ TEST_F(ComposerTest, BlockCountdownUpdatesTenSecondsThenRunsUnseenTo300) {
     EXPECT_EQ(notifier.shown.size(), 1u);
     Seconds(288);
     EXPECT_EQ(Ticks(notifier.text), 299);
-    EXPECT_TRUE(receiver.m_blocked);
+    EXPECT_TRUE(rig.gate.Block().IsOpen());
     EXPECT_EQ(std::count(notifier.calls.begin(), notifier.calls.end(), "Withdraw"), 1);
     Seconds(1);
     EXPECT_EQ(Ticks(notifier.text), 300);
     EXPECT_EQ(notifier.current.blockSeconds, 300);
     EXPECT_EQ(notifier.current.kind, NoticeKind::Plain) << "the block is over";
-    EXPECT_FALSE(receiver.m_blocked);
+    EXPECT_FALSE(rig.gate.Block().IsOpen()) << "the block window closes on its timer";
     EXPECT_EQ(tray.icon, kIconMain);
     EXPECT_EQ(loop.RunningTimers(), 0);
     composer.RecallOnTrayClick();
@@ -218,7 +221,7 @@ TEST_F(ComposerTest, BlockCountdownUpdatesTenSecondsThenRunsUnseenTo300) {
 }
 
 TEST_F(ComposerTest, RecalledBlockIsUpdatedTenSecondsMore) {
-    composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
+    rig.Alert(TestAlert("BLK", "W2L"));
     Seconds(20);
     notifier.calls.clear();
     composer.RecallNotice();
@@ -229,10 +232,11 @@ TEST_F(ComposerTest, RecalledBlockIsUpdatedTenSecondsMore) {
 }
 
 TEST_F(ComposerTest, UnblockStopsTheCountdownAndKeepsTheCount) {
-    composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
+    rig.Alert(TestAlert("BLK", "W2L"));
     Seconds(41);
     notifier.calls.clear();
-    composer.EndBlockNotice();
+    rig.Unblock();
+    EXPECT_FALSE(rig.gate.Block().IsOpen()) << "the block window closes on an unblock";
     EXPECT_EQ(tray.icon, kIconMain);
     EXPECT_EQ(loop.RunningTimers(), 0);
     EXPECT_TRUE(notifier.calls.empty()) << "the notice on view runs out its stay";
@@ -246,7 +250,7 @@ TEST_F(ComposerTest, UnblockStopsTheCountdownAndKeepsTheCount) {
 TEST_F(ComposerTest, AnAlertNoticeIsRecalledOnceAsAPlainNotice) {
     composer.RecallNotice();
     EXPECT_TRUE(notifier.shown.empty()) << "nothing composed yet";
-    composer.ComposeNotice(TestAlert("ATK", "W2L"), 1);
+    rig.Alert(TestAlert("ATK", "W2L"));
     composer.RecallOnTrayClick();
     ASSERT_EQ(notifier.shown.size(), 2u);
     EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Plain);
@@ -256,7 +260,7 @@ TEST_F(ComposerTest, AnAlertNoticeIsRecalledOnceAsAPlainNotice) {
     EXPECT_EQ(sound.played.size(), 1u);
     composer.RecallOnTrayClick();
     EXPECT_EQ(notifier.shown.size(), 2u) << "recalled once";
-    composer.ShowMessage("m");
+    rig.Message("m");
     composer.RecallNotice();
     EXPECT_NE(notifier.shown.back().text.find("Nimda.A"), std::string::npos) << "messages are never recalled";
 }

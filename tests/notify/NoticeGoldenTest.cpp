@@ -20,6 +20,7 @@
 #include "fakes/FakeSystem.h"
 #include "fakes/RecordingNotifier.h"
 #include "history/HistoryLog.h"
+#include "engine/GateRig.h"
 #include "notify/ComposedNotice.h"
 #include "notify/NoticeComposer.h"
 #include "notify/dbus/DBusNotifier.h"
@@ -119,7 +120,6 @@ class NoticeGoldenTest : public QObject {
               plain(plainBus, Options(lang), fallback),
               markup(markupBus, Options(lang), fallback) {
             clock.SetLocal({2009, 5, 14, 7, 41, 48});
-            receiver.m_router = "192.168.1.1";
             popup.SetUpSkin();
             popup.resize(240, 160);
         }
@@ -160,7 +160,7 @@ class NoticeGoldenTest : public QObject {
         std::vector<INotifier*> Targets() { return {&popup, &text, &json, &plain, &markup}; }
 
         LanguageTable language;
-        ReceiverState receiver;
+        bool soundOn = true;
         int interval = 10;
         FakeClock clock;
         FakeEventLoop loop{clock};
@@ -172,11 +172,12 @@ class NoticeGoldenTest : public QObject {
         DBusNotifier plain, markup;
         RecordingTray tray;
         RecordingSound sound;
-        RecordingHistory history;
         std::vector<int> iconTypes;
         int shows = 0;
         bool onView = false;
-        NoticeComposer composer{{language, receiver, interval, clock, loop, *this, tray, sound, history}};
+        NoticeComposer composer{{language, soundOn, *this, tray, sound}};
+        // The engine's decisions: repeats, stale lines, the block window and the history.
+        GateRig lines{clock, loop, composer, interval};
     };
 
     // At most one show per step, so each show is one Notify to each service.
@@ -220,40 +221,35 @@ class NoticeGoldenTest : public QObject {
                                             : "Wurm.Gr\xC3\xB6\xC3\x9F"
                                               "e";
         std::vector<Step> steps = {
-            {"attack", [](Rig& r) { r.composer.ComposeNotice(Alert("W2L", "Slammer.Worm", "Block", "H"), 1); }},
-            {"attack again", [](Rig& r) { r.composer.ComposeNotice(Alert("W2L", "Slammer.Worm", "Block", "H"), 1); }},
+            {"attack", [](Rig& r) { r.lines.Alert(Alert("W2L", "Slammer.Worm", "Block", "H")); }},
+            {"attack again", [](Rig& r) { r.lines.Alert(Alert("W2L", "Slammer.Worm", "Block", "H")); }},
             {"virus with quotes and bar",
-             [](Rig& r) { r.composer.ComposeNotice(Alert("L2W", "Trojan \"Evil\" | x", "Pass", "L"), 1); }},
+             [](Rig& r) { r.lines.Alert(Alert("L2W", "Trojan \"Evil\" | x", "Pass", "L")); }},
             {"virus repeated within the interval",
-             [](Rig& r) { r.composer.ComposeNotice(Alert("L2W", "Trojan \"Evil\" | x", "Pass", "L"), 1); }},
-            {"non-ASCII name",
-             [foreign](Rig& r) { r.composer.ComposeNotice(Alert("W2L", foreign, "Destroy", "M"), 1); }},
+             [](Rig& r) { r.lines.Alert(Alert("L2W", "Trojan \"Evil\" | x", "Pass", "L")); }},
+            {"non-ASCII name", [foreign](Rig& r) { r.lines.Alert(Alert("W2L", foreign, "Destroy", "M")); }},
             {"Chinese name",
-             [chinese](Rig& r) { r.composer.ComposeNotice(Alert("L2W", chinese ? kWorm : "Nimda", "Reset", "M"), 1); }},
+             [chinese](Rig& r) { r.lines.Alert(Alert("L2W", chinese ? kWorm : "Nimda", "Reset", "M")); }},
             {"long name that wraps",
              [](Rig& r) {
-                 r.composer.ComposeNotice(
-                     Alert("W2L", "Trojan.Win32.Agent.VeryLongNameThatGoesOnAndOnWithoutAnyBlankInIt.variant", "Block",
-                           "L"),
-                     1);
+                 r.lines.Alert(Alert("W2L", "Trojan.Win32.Agent.VeryLongNameThatGoesOnAndOnWithoutAnyBlankInIt.variant",
+                                     "Block", "L"));
              }},
             {"spaced name",
              [](Rig& r) {
-                 r.composer.ComposeNotice(
-                     Alert("W2L", "W32 Nimda Mass Mailing Worm (variant A) on port 80 [tcp/http] | more", "Block", "H"),
-                     1);
+                 r.lines.Alert(Alert("W2L", "W32 Nimda Mass Mailing Worm (variant A) on port 80 [tcp/http] | more",
+                                     "Block", "H"));
              }},
             {"hundred-character name",
-             [](Rig& r) { r.composer.ComposeNotice(Alert("W2L", std::string(99, 'W') + "Z", "Block", "H"), 1); }},
-            {"empty severity, unknown action",
-             [](Rig& r) { r.composer.ComposeNotice(Alert("W2L", "Slammer", "Drop", ""), 1); }},
+             [](Rig& r) { r.lines.Alert(Alert("W2L", std::string(99, 'W') + "Z", "Block", "H")); }},
+            {"empty severity, unknown action", [](Rig& r) { r.lines.Alert(Alert("W2L", "Slammer", "Drop", "")); }},
             {"clock check failed",
-             [](Rig& r) { r.composer.ComposeNotice(Alert("W2L", "Replayed.Worm", "Block", "H"), 0); }},
+             [](Rig& r) { r.lines.Alert(Alert("W2L", "Replayed.Worm", "Block", "H"), ClockVerdict::Stale); }},
             {"recall of an alert", [](Rig& r) { r.composer.RecallOnTrayClick(); }},
             {"administrator message",
-             [](Rig& r) { r.composer.ShowMessage("Please call the help desk on 4242: [room 4/2]."); }},
-            {"long administrator message", [](Rig& r) { r.composer.ShowMessage(kLongMessage); }},
-            {"block", [](Rig& r) { r.composer.ComposeNotice(Block(), 1); }},
+             [](Rig& r) { r.lines.Message("Please call the help desk on 4242: [room 4/2]."); }},
+            {"long administrator message", [](Rig& r) { r.lines.Message(kLongMessage); }},
+            {"block", [](Rig& r) { r.lines.Alert(Block()); }},
         };
         for (int second = 2; second <= 11; ++second)
             steps.push_back({"block second " + std::to_string(second), [](Rig& r) { r.loop.AdvanceMs(1000); },
@@ -263,9 +259,9 @@ class NoticeGoldenTest : public QObject {
                              r.popup.Core().OnClick(220, 10);  // the close box
                          }});
         steps.push_back({"recall of the block", [](Rig& r) { r.composer.RecallOnTrayClick(); }});
-        steps.push_back({"unblock", [](Rig& r) { r.composer.EndBlockNotice(); }});
+        steps.push_back({"unblock", [](Rig& r) { r.lines.Unblock(); }});
         steps.push_back({"recall after the unblock", [](Rig& r) { r.composer.RecallOnTrayClick(); }});
-        steps.push_back({"block again", [](Rig& r) { r.composer.ComposeNotice(Block(), 1); }, false});
+        steps.push_back({"block again", [](Rig& r) { r.lines.Alert(Block()); }, false});
         for (int second = 2; second <= 11; ++second)
             steps.push_back({"again second " + std::to_string(second), [](Rig& r) { r.loop.AdvanceMs(1000); }, false});
         steps.push_back({"run to its end", [](Rig& r) { r.loop.AdvanceMs(289000); }});
@@ -289,8 +285,8 @@ class NoticeGoldenTest : public QObject {
             step.act(rig);
             QVERIFY2(rig.shows - showsBefore <= 1, step.name.c_str());
             record += "== " + step.name + "\n";
-            for (; historySeen < rig.history.appended.size(); ++historySeen)
-                record += "history: " + OneLine(HistoryLine(rig.history.appended[historySeen])) + "\n";
+            for (; historySeen < rig.lines.outcomes.filed.size(); ++historySeen)
+                record += "history: " + OneLine(HistoryLine(rig.lines.outcomes.filed[historySeen])) + "\n";
             for (; traySeen < rig.tray.calls.size(); ++traySeen)
                 record += "tray: " + rig.tray.calls[traySeen] + "\n";
             for (; soundSeen < rig.sound.played.size(); ++soundSeen)

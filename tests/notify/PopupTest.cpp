@@ -291,7 +291,7 @@ std::string B(int n) {
 
 TEST(PopupText, AttackLayoutMatchesTheWorkedPieces) {
     ComposedNotice composed;
-    composed.receiver.m_threatCount = 2;
+    composed.threats = 2;
     const auto pieces = BuildPopupPieces(composed.Attack("W2L", "Nimda.A"), composed.language);
     EXPECT_EQ(Texts(pieces), (std::vector<std::string>{
                                  "The host has been attacked by ", B(44) + "\"Nimda.A\".", kSenderText, "has ",

@@ -30,7 +30,7 @@ bool HasColourIn(const QImage& image, const QRect& box, QRgb colour, int toleran
 // The notice of an attack, as the composer makes it.
 Notice Attack() {
     ComposedNotice composed;
-    composed.receiver.m_threatCount = 2;
+    composed.threats = 2;
     return composed.Attack("W2L", "Slammer");
 }
 

@@ -19,7 +19,7 @@
 #include "platform/posix/SystemClock.h"
 #include "fakes/FakeSystem.h"
 #include "settings/TempDir.h"
-#include "settings/HostIdentity.h"
+#include "intake/HostIdentity.h"
 #include "firewall/PortCheck.h"
 
 extern char** environ;
@@ -67,16 +67,16 @@ struct ChildProcess {
 TEST(HostIdentity, RealAdaptersGiveWellFormedTexts) {
     PosixNetworkInterfaces interfaces;
     PosixCpuId cpu;
-    ReceiverState state;
+    HostIdentity identity;
     const auto adapters = interfaces.ListAdapters();
     ASSERT_TRUE(adapters.has_value());
     for (const auto& adapter : *adapters)
         EXPECT_NE(adapter.name, "lo");
-    ComputeHostIdentity(adapters, cpu.FeatureWordEdx(), "01", state);
+    ComputeHostIdentity(adapters, cpu.FeatureWordEdx(), "01", identity);
     if (adapters->empty()) GTEST_SKIP() << "no network adapter besides loopback";
-    EXPECT_EQ(state.m_macCode.size(), 12u);
-    EXPECT_TRUE(state.m_ipCode.empty() || state.m_ipCode.size() == 8u);
-    EXPECT_EQ(state.m_cpuCode.size(), 10u);
+    EXPECT_EQ(identity.macCode.size(), 12u);
+    EXPECT_TRUE(identity.ipCode.empty() || identity.ipCode.size() == 8u);
+    EXPECT_EQ(identity.cpuCode.size(), 10u);
 
     // Each address carries its prefix length, as iproute2 shows it ("inet 192.0.2.2/24").
     ChildProcess ip({"ip", "-o", "-4", "addr", "show"});

@@ -669,7 +669,7 @@ private slots:
         const auto check = sim::CheckAnswer(rig.router, query, text);
         QVERIFY(check.tokenOk);
         QCOMPARE(check.payload, std::string("C0A8010A001A2B3C"));
-        QCOMPARE(rig.engine->Receiver().m_cpuCode, std::string("FFFBEBBF01"));
+        QCOMPARE(rig.engine->Identity().cpuCode, std::string("FFFBEBBF01"));
     }
 
     void alertsBecomeNoticesHistoryLinesAndRecalls() {

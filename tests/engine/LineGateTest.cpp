@@ -3,24 +3,63 @@
 
 #include <functional>
 
-#include "intake/AlertLineParser.h"
+#include "engine/LineGate.h"
 #include "tools/RouterLines.h"
 #include "decoding/RouterProtocol.h"
 #include "decoding/TextCut.h"
 #include "decoding/TokenCipher.h"
 #include "fakes/FakeClock.h"
+#include "fakes/FakeEventLoop.h"
 #include "fakes/RecordingNotices.h"
 
 using namespace torvane;
 using torvane::test::FakeClock;
+using torvane::test::FakeEventLoop;
 using torvane::test::RecordingNotices;
 using torvane::test::RecordingSender;
 
 namespace {
 
-class ParserTest : public ::testing::Test {
+// The gate as the engine runs it, on datagrams, with a recording composer and sender.
+class GateTest : public ::testing::Test {
 protected:
-    void SetUp() override { clock.SetLocal({2009, 5, 14, 7, 41, 48}); }
+    void SetUp() override {
+        clock.SetLocal({2009, 5, 14, 7, 41, 48});
+        Fresh();
+    }
+    struct Rig {
+        Rig(const IClock& clock, ITimers& timers, const TimeCheckSettings& timeCheck, const RouterValues& router,
+            const int& interval)
+            : responder(router, clock, sender),
+              gate({timeCheck, router, interval, clock, timers, notices, responder, outcomes}) {}
+        RecordingSender sender;
+        RecordingNotices notices;
+        struct Outcomes : ILineOutcomes {
+            std::vector<LineOutcome> taken;
+            void Take(const LineOutcome& outcome) override { taken.push_back(outcome); }
+        } outcomes;
+        Responder responder;
+        LineGate gate;
+    };
+    // A gate as at the start of a run.
+    void Fresh() {
+        g = std::make_unique<Rig>(clock, loop, timeCheck, router, interval);
+        opened = 0;
+    }
+    // Opens the block window through a genuine block line, and forgets what that left on record.
+    void Block() {
+        Parse(Head() + "[c=BLK][v1=W->L][v2=Scan][v3=Block] S:R=x, a->b]");
+        ASSERT_TRUE(g->gate.Block().IsOpen());
+        g->notices.calls.clear();
+        g->outcomes.taken.clear();
+        ++opened;
+    }
+    // The gate's and the responder's counts, the lines of Block() not counted as accepted.
+    IntakeCounters Counted() const {
+        IntakeCounters counted = g->gate.Counters() + g->responder.Counters();
+        counted.accepted -= opened;
+        return counted;
+    }
 
     // A genuine head for a router clock `offset` seconds from the workstation's.
     std::string Head(int offset = 0, bool wrongToken = false) {
@@ -39,31 +78,26 @@ protected:
         d.sourceAddress = from;
         d.receiveTime = "2009-05-14 07:41:48";
         d.routerTime = "May 14 07:41:48";
-        parser.ParseAlertLine(slot, d);
+        g->gate.Take(d);
     }
     const AlertRecord& OnlyComposed() {
-        EXPECT_EQ(notices.calls.size(), 1u);
+        EXPECT_EQ(g->notices.calls.size(), 1u);
         static const AlertRecord none;
-        if (notices.calls.empty()) return none;
-        EXPECT_EQ(notices.calls[0].call, "Compose");
-        return notices.calls[0].alert;
+        if (g->notices.calls.empty()) return none;
+        EXPECT_EQ(g->notices.calls[0].call, "Compose");
+        return g->notices.calls[0].alert;
     }
 
     FakeClock clock;
-    ReceiverState state;
+    FakeEventLoop loop{clock};
     TimeCheckSettings timeCheck;
     RouterValues router;
-    RecordingSender sender;
-    RecordingNotices notices;
-    struct Outcomes : ILineOutcomes {
-        std::vector<LineOutcome> taken;
-        void Take(const LineOutcome& outcome) override { taken.push_back(outcome); }
-    } outcomes;
-    AlertLineParser parser{state, timeCheck, router, clock, sender, notices, &outcomes};
-    SourceEntry slot;
+    int interval = 0;
+    std::unique_ptr<Rig> g;
+    std::uint64_t opened = 0;
 };
 
-TEST_F(ParserTest, CutsEveryFieldOfAnAlertLine) {
+TEST_F(GateTest, CutsEveryFieldOfAnAlertLine) {
     Parse("junk before " + Head() +
           "[c=ATK][v1=L->W][v2=Nimda.A][v3=Reset][v4=M] SID=1234, AttackType=Worm, S:R=TCP, "
           "10.0.0.5:4444->192.168.1.10:445]");
@@ -81,25 +115,24 @@ TEST_F(ParserTest, CutsEveryFieldOfAnAlertLine) {
     want.destination = "192.168.1.10:445";
     want.action = "Reset";
     EXPECT_EQ(OnlyComposed(), want);
-    EXPECT_EQ(notices.calls[0].flag, 1);
-    EXPECT_EQ(slot.key, "192.168.1.1");
-    EXPECT_TRUE(sender.sent.empty());
+    EXPECT_EQ(g->notices.calls[0].router, "192.168.1.1");
+    EXPECT_TRUE(g->sender.sent.empty());
 }
 
-TEST_F(ParserTest, DirectionIsL2WOnlyForExactlyLArrowW) {
+TEST_F(GateTest, DirectionIsL2WOnlyForExactlyLArrowW) {
     struct Case {
         const char* v1;
         const char* direction;
     } cases[] = {{"L->W", "L2W"}, {"W->L", "W2L"}, {"", "W2L"}, {"l->w", "W2L"}, {"L->W ", "W2L"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.v1);
-        notices.calls.clear();
+        g->notices.calls.clear();
         Parse(Head() + "[c=ATK][v1=" + c.v1 + "][v2=n][v3=Pass][v4=L] SID=1, AttackType=x, S:R=a, b->c]");
         EXPECT_EQ(OnlyComposed().direction, c.direction);
     }
 }
 
-TEST_F(ParserTest, MissingTagsYieldWhatTheCutsGive) {
+TEST_F(GateTest, MissingTagsYieldWhatTheCutsGive) {
     struct Case {
         const char* name;
         std::string tail;
@@ -131,13 +164,13 @@ TEST_F(ParserTest, MissingTagsYieldWhatTheCutsGive) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        notices.calls.clear();
+        Fresh();  // the block line of the first case opens a block
         Parse(Head() + c.tail);
         c.check(OnlyComposed());
     }
 }
 
-TEST_F(ParserTest, DropsLinesThatFailAGateSilently) {
+TEST_F(GateTest, DropsLinesThatFailAGateSilently) {
     const std::string alert = "[c=ATK][v1=W->L][v2=n][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]";
     std::string lowerToken = Head();
     for (char& ch : lowerToken)
@@ -150,31 +183,31 @@ TEST_F(ParserTest, DropsLinesThatFailAGateSilently) {
         {"no [Alert]", [] {}, "[Alrt]" + Head().substr(7) + alert},
         {"token one digit off", [] {}, Head(0, true) + alert},
         {"token in lower case", [] {}, lowerToken + alert},
-        {"forged alert while blocked", [&] { state.m_blocked = true; }, Head(0, true) + alert},
-        {"query while blocked", [&] { state.m_blocked = true; }, Head() + "[c=CMD][s=ID]"},
-        {"unblock with a wrong token while blocked", [&] { state.m_blocked = true; }, Head(0, true) + "[c=UBLK]"},
-        {"attack notices switched off", [&] { state.m_alertNotice = false; }, Head() + alert},
-        {"block notices switched off", [&] { state.m_blockNotice = false; },
+        {"forged alert while blocked", [&] { Block(); }, Head(0, true) + alert},
+        {"query while blocked", [&] { Block(); }, Head() + "[c=CMD][s=ID]"},
+        {"unblock with a wrong token while blocked", [&] { Block(); }, Head(0, true) + "[c=UBLK]"},
+        {"attack notices switched off", [&] { g->gate.SetSwitches(false, true); }, Head() + alert},
+        {"block notices switched off", [&] { g->gate.SetSwitches(true, false); },
          Head() + "[c=BLK][v1=W->L][v2=n][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]"},
         {"query with a wrong token", [] {}, Head(0, true) + "[c=CMD][s=ID]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        state = ReceiverState{};
+        Fresh();
         c.setup();
-        const ReceiverState before = state;
+        const bool blocked = g->gate.Block().IsOpen();
         Parse(c.message);
-        EXPECT_TRUE(notices.calls.empty());
-        EXPECT_TRUE(sender.sent.empty());
-        EXPECT_EQ(state.m_blocked, before.m_blocked);
+        EXPECT_TRUE(g->notices.calls.empty());
+        EXPECT_TRUE(g->sender.sent.empty());
+        EXPECT_EQ(g->gate.Block().IsOpen(), blocked);
     }
 }
 
 // Every line comes out once with what became of it, and why when it was dropped, with the
 // sender it came from.
-TEST_F(ParserTest, EveryLineHasOneOutcome) {
+TEST_F(GateTest, EveryLineHasOneOutcome) {
     const std::string alert = "[c=ATK][v1=W->L][v2=Nimda][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]";
-    const auto blocked = [&] { state.m_blocked = true; };
+    const auto blocked = [&] { Block(); };
     const auto clockChecked = [&] { timeCheck.m_enabled = true; };
     struct Case {
         const char* name;
@@ -184,13 +217,13 @@ TEST_F(ParserTest, EveryLineHasOneOutcome) {
         Rejection why;
     } cases[] = {
         {"not a router line", [] {}, "hello", LineFate::Rejected, Rejection::NotRouterLine},
-        {"outside the pin", [&] { state.m_routerPin = ParseRouterAddresses("10.9.9.9"); }, Head() + alert,
+        {"outside the pin", [&] { g->gate.SetPin(ParseRouterAddresses("10.9.9.9"), 0); }, Head() + alert,
          LineFate::Rejected, Rejection::Sender},
         {"forged", [] {}, Head(0, true) + alert, LineFate::Rejected, Rejection::Token},
         {"alert", [] {}, Head() + alert, LineFate::Shown, Rejection::None},
         {"stale alert", clockChecked, Head(-3600) + alert, LineFate::Withheld, Rejection::None},
         {"stale message", clockChecked, Head(-3600) + "[c=MSG][m=hi]", LineFate::Rejected, Rejection::Clock},
-        {"alert switched off", [&] { state.m_alertNotice = false; }, Head() + alert, LineFate::SwitchedOff,
+        {"alert switched off", [&] { g->gate.SetSwitches(false, true); }, Head() + alert, LineFate::SwitchedOff,
          Rejection::None},
         {"alert during a block", blocked, Head() + alert, LineFate::DuringBlock, Rejection::None},
         {"message during a block", blocked, Head() + "[c=MSG][m=hi]", LineFate::DuringBlock, Rejection::None},
@@ -200,52 +233,51 @@ TEST_F(ParserTest, EveryLineHasOneOutcome) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        state = ReceiverState{};
+        Fresh();
         timeCheck = TimeCheckSettings{};
-        outcomes.taken.clear();
+        g->outcomes.taken.clear();
         c.setup();
         Parse(c.message, "192.168.1.1");
-        ASSERT_EQ(outcomes.taken.size(), 1u);
-        EXPECT_EQ(outcomes.taken[0].fate, c.fate);
-        EXPECT_EQ(outcomes.taken[0].why, c.why);
-        EXPECT_EQ(outcomes.taken[0].line.sender, "192.168.1.1");
+        ASSERT_EQ(g->outcomes.taken.size(), 1u);
+        EXPECT_EQ(g->outcomes.taken[0].fate, c.fate);
+        EXPECT_EQ(g->outcomes.taken[0].why, c.why);
+        EXPECT_EQ(g->outcomes.taken[0].line.sender, "192.168.1.1");
     }
     // A time code seen over a minute before is a replay.
     clockChecked();
-    outcomes.taken.clear();
+    g->outcomes.taken.clear();
     const std::string once = Head() + alert;
     Parse(once);
     clock.AdvanceMs(61000);
     Parse(once);
-    ASSERT_EQ(outcomes.taken.size(), 2u);
-    EXPECT_EQ(outcomes.taken[0].fate, LineFate::Shown);
-    EXPECT_EQ(outcomes.taken[1].why, Rejection::Replay);
+    ASSERT_EQ(g->outcomes.taken.size(), 2u);
+    EXPECT_EQ(g->outcomes.taken[0].fate, LineFate::Shown);
+    EXPECT_EQ(g->outcomes.taken[1].why, Rejection::Replay);
 }
 
-TEST_F(ParserTest, UnblockEndsTheBlock) {
-    state.m_blocked = true;
+TEST_F(GateTest, UnblockEndsTheBlock) {
+    Block();
     Parse(Head() + "[c=UBLK]");
-    ASSERT_EQ(notices.calls.size(), 1u);
-    EXPECT_EQ(notices.calls[0].call, "EndBlock");
-    EXPECT_FALSE(state.m_blocked);
+    ASSERT_EQ(g->notices.calls.size(), 1u);
+    EXPECT_EQ(g->notices.calls[0].call, "EndBlock");
+    EXPECT_FALSE(g->gate.Block().IsOpen());
 }
 
-TEST_F(ParserTest, AdministratorMessageShowsTextBetweenLastEqualsAndLastBracket) {
+TEST_F(GateTest, AdministratorMessageShowsTextBetweenLastEqualsAndLastBracket) {
     Parse(Head(-3600) + "[c=MSG][m=Please call IT on 42]");
-    ASSERT_EQ(notices.calls.size(), 1u);
-    EXPECT_EQ(notices.calls[0].call, "Show");
-    EXPECT_EQ(notices.calls[0].title, "");
-    EXPECT_EQ(notices.calls[0].text, "Please call IT on 42");
-    EXPECT_EQ(notices.calls[0].flag, 1);
+    ASSERT_EQ(g->notices.calls.size(), 1u);
+    EXPECT_EQ(g->notices.calls[0].call, "Show");
+    EXPECT_EQ(g->notices.calls[0].text, "Please call IT on 42");
+    EXPECT_EQ(g->notices.calls[0].router, "192.168.1.1");
 }
 
-TEST_F(ParserTest, ClockCheckLowersTheShowFlagOnlyForARouterBehind) {
+TEST_F(GateTest, ClockCheckWithholdsAnAlertOnlyForARouterBehind) {
     const std::string alert = "[c=ATK][v1=W->L][v2=n][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]";
     struct Case {
         const char* name;
         int timeCheck;
         std::string head;
-        int flag;
+        int current;
     } cases[] = {
         {"11 minutes behind", 1, Head(-660), 0},
         {"exactly 10 minutes behind", 1, Head(-600), 1},
@@ -265,19 +297,21 @@ TEST_F(ParserTest, ClockCheckLowersTheShowFlagOnlyForARouterBehind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        notices.calls.clear();
+        g->notices.calls.clear();
+        g->outcomes.taken.clear();
         timeCheck.m_enabled = c.timeCheck;
         Parse(c.head + alert);
-        EXPECT_EQ(OnlyComposed().name, "n") << "a failed clock check still composes the notice";
-        if (!notices.calls.empty()) {
-            EXPECT_EQ(notices.calls[0].flag, c.flag);
-        }
+        ASSERT_EQ(g->outcomes.taken.size(), 1u);
+        EXPECT_EQ(g->outcomes.taken[0].fate, c.current ? LineFate::Shown : LineFate::Withheld)
+            << "a failed clock check still files the alert";
+        EXPECT_EQ(g->outcomes.taken[0].line.alert.name, "n");
+        EXPECT_EQ(g->notices.calls.size(), c.current ? 1u : 0u) << "a withheld alert is never composed";
     }
 }
 
 // With the check on, every signed kind is weighed: only an alert goes on stale (filed, not
 // shown); a stale message, unblock or query does nothing.
-TEST_F(ParserTest, ClockCheckRefusesEveryStaleKindButFilesAStaleAlert) {
+TEST_F(GateTest, ClockCheckRefusesEveryStaleKindButFilesAStaleAlert) {
     const std::string alert = "[c=ATK][v1=W->L][v2=n][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]";
     const std::string block = "[c=BLK][v1=W->L][v2=n][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]";
     struct Case {
@@ -285,47 +319,45 @@ TEST_F(ParserTest, ClockCheckRefusesEveryStaleKindButFilesAStaleAlert) {
         int offset;
         std::string tail;
         bool blockedBefore;
-        const char* call;  // the one sink call, or "" for none
-        int flag;
+        const char* call;  // the one composer call, or "" for none
         std::size_t answers;
         bool blockedAfter;
         std::uint64_t accepted, stale;
     } cases[] = {
-        {"current alert", -60, alert, false, "Compose", 1, 0, false, 1, 0},
-        {"stale alert", -660, alert, false, "Compose", 0, 0, false, 0, 1},
-        {"stale block line", -660, block, false, "Compose", 0, 0, false, 0, 1},
-        {"current message", -60, "[c=MSG][m=hi]", false, "Show", 1, 0, false, 1, 0},
-        {"stale message", -660, "[c=MSG][m=hi]", false, "", 0, 0, false, 0, 1},
-        {"current unblock", -60, "[c=UBLK]", true, "EndBlock", 0, 0, false, 1, 0},
-        {"stale unblock", -660, "[c=UBLK]", true, "", 0, 0, true, 0, 1},
-        {"current query", -60, "[c=CMD][s=ID]", false, "", 0, 1, false, 1, 0},
-        {"stale query", -660, "[c=CMD][s=ID]", false, "", 0, 0, false, 0, 1},
-        {"stale date, any kind", 86400, "[c=MSG][m=tomorrow]", false, "", 0, 0, false, 0, 1},
+        {"current alert", -60, alert, false, "Compose", 0, false, 1, 0},
+        {"stale alert: filed only", -660, alert, false, "", 0, false, 0, 1},
+        {"stale block line: filed, no block", -660, block, false, "", 0, false, 0, 1},
+        {"current message", -60, "[c=MSG][m=hi]", false, "Show", 0, false, 1, 0},
+        {"stale message", -660, "[c=MSG][m=hi]", false, "", 0, false, 0, 1},
+        {"current unblock", -60, "[c=UBLK]", true, "EndBlock", 0, false, 1, 0},
+        {"stale unblock", -660, "[c=UBLK]", true, "", 0, true, 0, 1},
+        {"current query", -60, "[c=CMD][s=ID]", false, "", 1, false, 1, 0},
+        {"stale query", -660, "[c=CMD][s=ID]", false, "", 0, false, 0, 1},
+        {"stale date, any kind", 86400, "[c=MSG][m=tomorrow]", false, "", 0, false, 0, 1},
     };
     timeCheck.m_enabled = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        notices.calls.clear();
-        sender.sent.clear();
-        state = ReceiverState{};
-        state.m_blocked = c.blockedBefore;
+        g->notices.calls.clear();
+        g->sender.sent.clear();
+        Fresh();
+        if (c.blockedBefore) Block();
         clock.AdvanceMs(120000);  // each line its own time code: none is a replay
         Parse(Head(c.offset) + c.tail);
-        ASSERT_EQ(notices.calls.size(), std::string(c.call).empty() ? 0u : 1u);
-        if (!notices.calls.empty()) {
-            EXPECT_EQ(notices.calls[0].call, c.call);
-            EXPECT_EQ(notices.calls[0].flag, c.flag);
+        ASSERT_EQ(g->notices.calls.size(), std::string(c.call).empty() ? 0u : 1u);
+        if (!g->notices.calls.empty()) {
+            EXPECT_EQ(g->notices.calls[0].call, c.call);
         }
-        EXPECT_EQ(sender.sent.size(), c.answers);
-        EXPECT_EQ(state.m_blocked, c.blockedAfter);
-        EXPECT_EQ(state.m_counters.accepted, c.accepted);
-        EXPECT_EQ(state.m_counters.rejectedClock, c.stale);
+        EXPECT_EQ(g->sender.sent.size(), c.answers);
+        EXPECT_EQ(g->gate.Block().IsOpen(), c.blockedAfter);
+        EXPECT_EQ(Counted().accepted, c.accepted);
+        EXPECT_EQ(Counted().rejectedClock, c.stale);
     }
 }
 
 // The router signs only the time code: a line captured on the network, sent again with new
 // text after its minute, is refused; reuse inside the minute is the router's own.
-TEST_F(ParserTest, ATimeCodeSeenOverAMinuteBeforeIsRefusedAsAReplay) {
+TEST_F(GateTest, ATimeCodeSeenOverAMinuteBeforeIsRefusedAsAReplay) {
     const std::string code = TimeCode(clock.ToLocal(clock.NowUnix()));
     const std::string head = HeadFor(code);
     // The cipher reads only the first 16 bytes of time code and suffix: text behind them
@@ -350,24 +382,24 @@ TEST_F(ParserTest, ATimeCodeSeenOverAMinuteBeforeIsRefusedAsAReplay) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        notices.calls.clear();
-        sender.sent.clear();
+        g->notices.calls.clear();
+        g->sender.sent.clear();
         timeCheck.m_enabled = c.check;
         clock.AdvanceMs(c.advanceMs);
         Parse(c.line);
-        ASSERT_EQ(notices.calls.size(), std::string(c.call).empty() ? 0u : 1u);
-        if (!notices.calls.empty()) {
-            EXPECT_EQ(notices.calls[0].call, c.call);
+        ASSERT_EQ(g->notices.calls.size(), std::string(c.call).empty() ? 0u : 1u);
+        if (!g->notices.calls.empty()) {
+            EXPECT_EQ(g->notices.calls[0].call, c.call);
         }
-        EXPECT_TRUE(sender.sent.empty());
-        EXPECT_EQ(state.m_counters.rejectedReplay, c.replays);
+        EXPECT_TRUE(g->sender.sent.empty());
+        EXPECT_EQ(Counted().rejectedReplay, c.replays);
     }
 }
 
 // A block holds back the pop-up, not the record: signed alerts and messages come out as held
 // during the block, and the composer hears nothing of them; forged lines and queries are
 // dropped, and nothing ends the block but an unblock.
-TEST_F(ParserTest, DuringABlockSignedAlertsAndMessagesAreFiledNotShown) {
+TEST_F(GateTest, DuringABlockSignedAlertsAndMessagesAreFiledNotShown) {
     const std::string alert = "[c=ATK][v1=W->L][v2=Nimda][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]";
     struct Case {
         const char* name;
@@ -388,39 +420,37 @@ TEST_F(ParserTest, DuringABlockSignedAlertsAndMessagesAreFiledNotShown) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        notices.calls.clear();
-        outcomes.taken.clear();
-        state = ReceiverState{};
-        state.m_blocked = true;
+        g->notices.calls.clear();
+        g->outcomes.taken.clear();
+        Fresh();
+        Block();
         timeCheck.m_enabled = c.check;
         Parse(c.line);
-        EXPECT_TRUE(notices.calls.empty());
-        ASSERT_EQ(outcomes.taken.size(), 1u);
-        const LineOutcome& outcome = outcomes.taken[0];
+        EXPECT_TRUE(g->notices.calls.empty());
+        ASSERT_EQ(g->outcomes.taken.size(), 1u);
+        const LineOutcome& outcome = g->outcomes.taken[0];
         EXPECT_EQ(outcome.fate, c.fate);
-        EXPECT_EQ(outcome.line.current, c.current);
+        EXPECT_EQ(outcome.line.clock == ClockVerdict::Stale, !c.current);
         if (outcome.line.kind == LineKind::Message && c.fate == LineFate::DuringBlock) {
             EXPECT_EQ(outcome.line.message, "call me");
         }
-        EXPECT_TRUE(sender.sent.empty());
-        EXPECT_TRUE(state.m_blocked);
-        EXPECT_EQ(state.m_counters.rejectedBlocked, c.blocked);
-        EXPECT_EQ(state.m_counters.rejectedToken, c.token);
-        EXPECT_EQ(state.m_counters.rejectedClock, c.stale);
-        EXPECT_EQ(state.m_counters.accepted, 0u);
+        EXPECT_TRUE(g->sender.sent.empty());
+        EXPECT_TRUE(g->gate.Block().IsOpen());
+        EXPECT_EQ(Counted().rejectedBlocked, c.blocked);
+        EXPECT_EQ(Counted().rejectedToken, c.token);
+        EXPECT_EQ(Counted().rejectedClock, c.stale);
+        EXPECT_EQ(Counted().accepted, 0u);
     }
 }
 
-TEST_F(ParserTest, IdentityQueryIsAnsweredWithTheWholeFramedText) {
-    state.m_ipCode = "C0A8010A";
-    state.m_macCode = "001A2B3C4D5E";
-    state.m_cpuCode = "FFFBEBBF01";
+TEST_F(GateTest, IdentityQueryIsAnsweredWithTheWholeFramedText) {
+    g->responder.SetIdentity({.cpuCode = "FFFBEBBF01", .macCode = "001A2B3C4D5E", .ipCode = "C0A8010A"});
     const std::string query = Head() + "[c=CMD][s=ID]";
     Parse(query, "192.168.1.1");
 
-    EXPECT_TRUE(notices.calls.empty()) << "a command never produces a notice";
-    ASSERT_EQ(sender.sent.size(), 1u);
-    const auto& answer = sender.sent[0];
+    EXPECT_TRUE(g->notices.calls.empty()) << "a command never produces a notice";
+    ASSERT_EQ(g->sender.sent.size(), 1u);
+    const auto& answer = g->sender.sent[0];
     EXPECT_EQ(answer.port, 56415);
     EXPECT_EQ(answer.address, "192.168.1.1");
     const std::string& bytes = answer.bytes;
@@ -440,24 +470,23 @@ TEST_F(ParserTest, IdentityQueryIsAnsweredWithTheWholeFramedText) {
     EXPECT_EQ(check.payload, "C0A8010A001A2B3C") << "only the first 16 bytes of the payload are encrypted";
 }
 
-TEST_F(ParserTest, PortQueryEncryptsHexPortAndFillerBehindTheIdentity) {
+TEST_F(GateTest, PortQueryEncryptsHexPortAndFillerBehindTheIdentity) {
     const std::string query = Head() + "[c=CMD][s=PORT][v=8080]";
     Parse(query);
-    ASSERT_EQ(sender.sent.size(), 1u);
-    const auto check = sim::CheckAnswer(router, query, sender.sent[0].bytes.substr(4));
+    ASSERT_EQ(g->sender.sent.size(), 1u);
+    const auto check = sim::CheckAnswer(router, query, g->sender.sent[0].bytes.substr(4));
     EXPECT_TRUE(check.tokenOk);
     EXPECT_EQ(check.kind, "PORT");
     EXPECT_EQ(check.payload, "1F900906");
 
-    sender.sent.clear();
-    state.m_ipCode = "C0A8010A";
-    state.m_macCode = "001A2B3C4D5E";
+    g->sender.sent.clear();
+    g->responder.SetIdentity({.cpuCode = "", .macCode = "001A2B3C4D5E", .ipCode = "C0A8010A"});
     Parse(query);
-    ASSERT_EQ(sender.sent.size(), 1u);
-    EXPECT_EQ(sim::CheckAnswer(router, query, sender.sent[0].bytes.substr(4)).payload, "C0A8010A001A2B3C");
+    ASSERT_EQ(g->sender.sent.size(), 1u);
+    EXPECT_EQ(sim::CheckAnswer(router, query, g->sender.sent[0].bytes.substr(4)).payload, "C0A8010A001A2B3C");
 }
 
-TEST_F(ParserTest, AnswersToOneDestinationGoAtARate) {
+TEST_F(GateTest, AnswersToOneDestinationGoAtARate) {
     struct Case {
         const char* what;
         int queries;
@@ -472,59 +501,59 @@ TEST_F(ParserTest, AnswersToOneDestinationGoAtARate) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         clock.AdvanceMs(10'000);  // every bucket full again
-        sender.sent.clear();
-        state.m_counters = IntakeCounters{};
+        g->sender.sent.clear();
+        Fresh();
         for (int i = 0; i < c.queries; ++i) {
             Parse(Head() + "[c=CMD][s=ID]");
             clock.AdvanceMs(c.spacingMs);
         }
-        EXPECT_EQ(sender.sent.size(), c.answered);
-        EXPECT_EQ(state.m_counters.answered, c.answered);
-        EXPECT_EQ(state.m_counters.answersLimited, static_cast<std::size_t>(c.queries) - c.answered);
+        EXPECT_EQ(g->sender.sent.size(), c.answered);
+        EXPECT_EQ(Counted().answered, c.answered);
+        EXPECT_EQ(Counted().answersLimited, static_cast<std::size_t>(c.queries) - c.answered);
     }
     // Another destination has its own bucket while the first one's is empty.
     for (int i = 0; i < 30; ++i)
         Parse(Head() + "[c=CMD][s=ID]");
-    sender.sent.clear();
+    g->sender.sent.clear();
     Parse(Head() + "[c=CMD][s=ID]", "192.168.1.2");
-    ASSERT_EQ(sender.sent.size(), 1u);
-    EXPECT_EQ(sender.sent[0].address, "192.168.1.2");
+    ASSERT_EQ(g->sender.sent.size(), 1u);
+    EXPECT_EQ(g->sender.sent[0].address, "192.168.1.2");
 }
 
 // Queries from many senders at once: the total budget, not each sender's, holds the answers.
-TEST_F(ParserTest, AnswersInAllStayWithinTheTotalBudget) {
+TEST_F(GateTest, AnswersInAllStayWithinTheTotalBudget) {
     for (int i = 0; i < 300; ++i)
         Parse(Head() + "[c=CMD][s=ID]", "192.168.1." + std::to_string(1 + i % 50));
-    EXPECT_EQ(sender.sent.size(), static_cast<std::size_t>(AnswerPolicy::kTotalBurst));
-    EXPECT_EQ(state.m_counters.answered, 100u);
-    EXPECT_EQ(state.m_counters.answersLimited, 200u);
+    EXPECT_EQ(g->sender.sent.size(), static_cast<std::size_t>(AnswerPolicy::kTotalBurst));
+    EXPECT_EQ(Counted().answered, 100u);
+    EXPECT_EQ(Counted().answersLimited, 200u);
 }
 
-TEST_F(ParserTest, LongCommandLineGetsItsWholeAnswer) {
+TEST_F(GateTest, LongCommandLineGetsItsWholeAnswer) {
     const std::string query = Head() + "[c=CMD][s=ID]" + std::string(400, 'x');
     Parse(query);
-    ASSERT_EQ(sender.sent.size(), 1u);
-    const std::string text = sender.sent[0].bytes.substr(4);
+    ASSERT_EQ(g->sender.sent.size(), 1u);
+    const std::string text = g->sender.sent[0].bytes.substr(4);
     EXPECT_GT(text.size(), 152u);
     EXPECT_EQ(text.substr(0, query.size()), query);
     EXPECT_EQ(text.back(), ']');
 }
 
-TEST_F(ParserTest, CommandWithoutKnownSubjectEchoesTheLine) {
+TEST_F(GateTest, CommandWithoutKnownSubjectEchoesTheLine) {
     const std::string query = Head() + "[c=CMD][s=TIME]";
     Parse(query);
-    ASSERT_EQ(sender.sent.size(), 1u);
-    EXPECT_EQ(sender.sent[0].bytes.substr(4), query);
+    ASSERT_EQ(g->sender.sent.size(), 1u);
+    EXPECT_EQ(g->sender.sent[0].bytes.substr(4), query);
 }
 
-TEST_F(ParserTest, NeverAnswersAnAddressThatIsNotUnicast) {
+TEST_F(GateTest, NeverAnswersAnAddressThatIsNotUnicast) {
     for (const char* to : {"255.255.255.255", "224.0.0.1", "239.1.2.3", "0.0.0.0", "240.0.0.1", "not-an-ip"}) {
         SCOPED_TRACE(to);
         Parse(Head() + "[c=CMD][s=ID]", to);
-        EXPECT_TRUE(sender.sent.empty());
+        EXPECT_TRUE(g->sender.sent.empty());
     }
     Parse(Head() + "[c=CMD][s=ID]", "10.1.2.3");
-    EXPECT_EQ(sender.sent.size(), 1u);
+    EXPECT_EQ(g->sender.sent.size(), 1u);
 }
 
 }  // namespace
@@ -533,7 +562,7 @@ namespace {
 
 // Router pinning: with RouterAddresses set, signed lines are taken only when both the peer
 // and the first sender named by a relay prefix are pinned routers.
-TEST_F(ParserTest, PinnedRoutersAloneAreAnsweredAndShown) {
+TEST_F(GateTest, PinnedRoutersAloneAreAnsweredAndShown) {
     struct Case {
         const char* what;
         const char* pin;
@@ -556,27 +585,27 @@ TEST_F(ParserTest, PinnedRoutersAloneAreAnsweredAndShown) {
         SCOPED_TRACE(c.what);
         for (const bool query : {true, false}) {
             SCOPED_TRACE(query ? "identity query" : "alert");
-            notices.calls.clear();
-            sender.sent.clear();
-            state = ReceiverState{};
-            state.m_routerPin = ParseRouterAddresses(c.pin);
+            g->notices.calls.clear();
+            g->sender.sent.clear();
+            Fresh();
+            g->gate.SetPin(ParseRouterAddresses(c.pin), 0);
             std::vector<std::string> warned;
-            parser.SetForeignSenderWarning([&](const std::string& a) { warned.push_back(a); });
+            g->gate.SetForeignSenderWarning([&](const std::string& a) { warned.push_back(a); });
 
             SyslogDatagram d;
             d.message = query ? sim::IdentityQuery(Head()) : sim::AlertLine(Head(), {});
             d.peerAddress = c.peer;
             d.sourceAddress = c.first;
             d.relayed = std::string(c.peer) != c.first;
-            parser.ParseAlertLine(slot, d);
-            parser.ParseAlertLine(slot, d);
+            g->gate.Take(d);
+            g->gate.Take(d);
 
-            const std::size_t acted = query ? sender.sent.size() : notices.calls.size();
+            const std::size_t acted = query ? g->sender.sent.size() : g->notices.calls.size();
             EXPECT_EQ(acted, c.taken ? 2u : 0u);
-            EXPECT_EQ(state.m_counters.rejectedSender, c.taken ? 0u : 2u);
+            EXPECT_EQ(Counted().rejectedSender, c.taken ? 0u : 2u);
             if (!c.taken) {
-                EXPECT_TRUE(sender.sent.empty()) << "a rejected line is never answered";
-                EXPECT_TRUE(notices.calls.empty());
+                EXPECT_TRUE(g->sender.sent.empty()) << "a rejected line is never answered";
+                EXPECT_TRUE(g->notices.calls.empty());
             }
             EXPECT_EQ(warned, *c.warned ? std::vector<std::string>{c.warned} : std::vector<std::string>{})
                 << "one warning per run";
@@ -613,6 +642,52 @@ TEST(UnicastAddressTest, AnswersGoToUnicastSendersOfBothFamilies) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
         EXPECT_EQ(IsUnicastAddress(c.address), c.unicast);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The block window has one owner: a block line opens it, an unblock or its own timer closes
+// it, and while it is open alerts and messages are only kept on record. The count-down reaches
+// the composer each second.
+TEST_F(GateTest, TheBlockWindowClosesOnAnUnblockAndOnItsTimer) {
+    const std::string alert = "[c=ATK][v1=L->W][v2=Nimda][v3=Block][v4=H] SID=1, AttackType=t, S:R=x, a->b]";
+    const auto fate = [&](const std::string& tail) {
+        Parse(Head() + tail);
+        return g->outcomes.taken.back().fate;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> close;
+        std::vector<int> ticks;  // the seconds the composer was told
+    } cases[] = {
+        {"an unblock after 3 s", [&] { EXPECT_EQ(fate("[c=UBLK]"), LineFate::Shown); }, {2, 3, 4}},
+        {"the timer at 300 s", [&] { loop.AdvanceMs(296'000); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Block();
+        EXPECT_EQ(fate(alert), LineFate::DuringBlock);
+        EXPECT_EQ(fate("[c=MSG][m=hi]"), LineFate::DuringBlock);
+        loop.AdvanceMs(3000);
+        EXPECT_TRUE(g->gate.Block().IsOpen());
+        EXPECT_EQ(g->gate.Block().Seconds(), 4);
+        c.close();
+        EXPECT_FALSE(g->gate.Block().IsOpen());
+        std::vector<int> ticks;
+        for (const auto& call : g->notices.calls)
+            if (call.call == "Tick") ticks.push_back(call.value);
+        if (!c.ticks.empty()) {
+            EXPECT_EQ(ticks, c.ticks);
+        } else {
+            ASSERT_EQ(ticks.size(), 299u);
+            EXPECT_EQ(ticks.back(), kBlockSeconds) << "the last tick says the block's end";
+        }
+        EXPECT_EQ(loop.RunningTimers(), 0);
+        EXPECT_EQ(fate(alert), LineFate::Shown) << "closed: alerts show again";
     }
 }
 

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/HostIdentity.h"
+#include "intake/HostIdentity.h"
 
 #include "decoding/TextCut.h"
 
 namespace torvane {
 
 void ComputeHostIdentity(const std::optional<std::vector<NetworkAdapter>>& adapters, std::uint32_t cpuEdx,
-                         const std::string& cpuTail, ReceiverState& state) {
+                         const std::string& cpuTail, HostIdentity& identity) {
     if (!adapters || adapters->empty()) return;
     for (const NetworkAdapter& adapter : *adapters) {
-        state.m_macCode = HexOfBytes(adapter.hardwareAddress.data(), adapter.hardwareAddress.size());
+        identity.macCode = HexOfBytes(adapter.hardwareAddress.data(), adapter.hardwareAddress.size());
         for (const std::string& address : adapter.ipv4) {
             if (address == "0.0.0.0") continue;
             std::string code;
@@ -20,13 +20,13 @@ void ComputeHostIdentity(const std::optional<std::vector<NetworkAdapter>>& adapt
                 if (dot == std::string::npos) break;
                 start = dot + 1;
             }
-            state.m_ipCode = code;
+            identity.ipCode = code;
         }
     }
     const unsigned char bytes[4] = {
         static_cast<unsigned char>(cpuEdx & 0xFF), static_cast<unsigned char>((cpuEdx >> 8) & 0xFF),
         static_cast<unsigned char>((cpuEdx >> 16) & 0xFF), static_cast<unsigned char>((cpuEdx >> 24) & 0xFF)};
-    state.m_cpuCode = HexOfBytes(bytes, 4) + cpuTail;
+    identity.cpuCode = HexOfBytes(bytes, 4) + cpuTail;
 }
 
 }  // namespace torvane
