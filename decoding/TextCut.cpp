@@ -31,10 +31,10 @@ std::string DecimalToHex(std::string_view decimal) {
     if (negative) value = -value;
     // "%02X" prints an int's two's-complement bits.
     auto bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
-    static const char digits[] = "0123456789ABCDEF";
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
     do {
-        out.insert(out.begin(), digits[bits & 0xF]);
+        out.insert(out.begin(), kDigits[bits & 0xF]);
         bits >>= 4;
     } while (bits != 0);
     if (out.size() < 2) out.insert(out.begin(), '0');
@@ -42,12 +42,12 @@ std::string DecimalToHex(std::string_view decimal) {
 }
 
 std::string HexOfBytes(const unsigned char* bytes, std::size_t n) {
-    static const char digits[] = "0123456789ABCDEF";
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(n * 2);
     for (std::size_t i = 0; i < n; ++i) {
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 0xF]);
+        out.push_back(kDigits[bytes[i] >> 4]);
+        out.push_back(kDigits[bytes[i] & 0xF]);
     }
     return out;
 }

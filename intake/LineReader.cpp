@@ -153,7 +153,7 @@ RouterLine ReadLineHead(const SyslogDatagram& datagram) {
     RouterLine line;
     line.sender = datagram.sourceAddress;
     line.peer = datagram.peerAddress.empty() ? datagram.sourceAddress : datagram.peerAddress;
-    line.relayed = datagram.relayed != 0;
+    line.relayed = datagram.relayed;
     line.received = datagram.receiveTime;
     line.routerTime = datagram.routerTime;
     return line;

@@ -6,10 +6,10 @@
 
 #include "lang/TableEncoding.h"
 
-extern const unsigned char torvane_lang_211[];
-extern const std::size_t torvane_lang_211_size;
-extern const unsigned char torvane_lang_212[];
-extern const std::size_t torvane_lang_212_size;
+extern const unsigned char kEnglishLanguageFile[];
+extern const std::size_t kEnglishLanguageFileSize;
+extern const unsigned char kChineseLanguageFile[];
+extern const std::size_t kChineseLanguageFileSize;
 
 namespace torvane {
 
@@ -33,8 +33,10 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string_view BuiltInLanguageFile(int resourceId) {
-    if (resourceId == kChineseResource) return {reinterpret_cast<const char*>(torvane_lang_212), torvane_lang_212_size};
-    if (resourceId == kEnglishResource) return {reinterpret_cast<const char*>(torvane_lang_211), torvane_lang_211_size};
+    if (resourceId == kChineseResource)
+        return {reinterpret_cast<const char*>(kChineseLanguageFile), kChineseLanguageFileSize};
+    if (resourceId == kEnglishResource)
+        return {reinterpret_cast<const char*>(kEnglishLanguageFile), kEnglishLanguageFileSize};
     return {};
 }
 

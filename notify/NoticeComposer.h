@@ -68,8 +68,8 @@ private:
     std::int64_t m_lastNoticeUnix = 0;
     int m_blockTicks = 0;  // count-down ticks since the block notice was shown or recalled
     bool m_noRecall = false;
-    int m_trayIcon = -1;         // the icon last set on the tray, -1 before the first
-    std::string m_lastStaleKey;  // the last alert filed after a failed clock check
+    std::optional<TrayImage> m_trayIcon;  // the icon last set on the tray, none before the first
+    std::string m_lastStaleKey;           // the last alert filed after a failed clock check
     std::int64_t m_lastStaleUnix = 0;
 };
 

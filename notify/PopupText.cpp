@@ -12,12 +12,14 @@ namespace torvane {
 namespace {
 
 const PopupRect kTitleBox{25, 7, 200, 25};
+// NOLINTBEGIN(readability-identifier-naming)
 const PopupRect R30{7, 30, 230, 155};
 const PopupRect R45{7, 45, 230, 155};
 const PopupRect R60{7, 60, 230, 155};
 const PopupRect R75{7, 75, 230, 155};
 const PopupRect R95{7, 95, 230, 155};
 const PopupRect R130{7, 130, 230, 155};
+// NOLINTEND(readability-identifier-naming)
 
 std::string Blanks(std::size_t k) {
     return std::string(k, ' ');
@@ -61,13 +63,13 @@ std::size_t ValueAt(const NoticeSentence& sentence) {
 }
 
 const NoticeSentence& SentenceAt(const Notice& notice, std::size_t index) {
-    static const NoticeSentence none;
-    return index < notice.sentences.size() ? notice.sentences[index] : none;
+    static const NoticeSentence kNone;
+    return index < notice.sentences.size() ? notice.sentences[index] : kNone;
 }
 
 const std::string& FirstText(const NoticeSentence& sentence) {
-    static const std::string none;
-    return sentence.empty() ? none : sentence.front().text;
+    static const std::string kNone;
+    return sentence.empty() ? kNone : sentence.front().text;
 }
 
 using Add = std::function<void(std::string, PopupFont, PopupRect)>;

@@ -2,11 +2,10 @@
 #pragma once
 #include <string>
 
+#include "tray/TrayImage.h"
+
 namespace torvane {
 
-inline constexpr int kIconMain = 210;
-inline constexpr int kIconAlert = 250;
-inline constexpr int kIconBlock = 251;
 inline constexpr int kMenuEnglish = 252;
 inline constexpr int kMenuChinese = 195;
 
@@ -19,12 +18,12 @@ public:
     virtual ~ITrayIcon() = default;
 
     // tooltip in UTF-8; menuId kMenuEnglish or kMenuChinese.
-    virtual bool CreateTrayIcon(const std::string& tooltip, int iconId, int menuId) = 0;
+    virtual bool CreateTrayIcon(const std::string& tooltip, TrayImage image, int menuId) = 0;
     // The menu item at position (separators count) is the default: bold, and what a double
     // click does.
     virtual void SetDefaultMenuItem(int position) = 0;
     // False before CreateTrayIcon.
-    virtual bool ChangeIcon(int iconId) = 0;
+    virtual bool ChangeIcon(TrayImage image) = 0;
     virtual bool ChangeTooltip(const std::string& tooltip) = 0;
     // Whether a right click shows the menu (only while the settings window is hidden).
     virtual void EnableMenu(bool enabled) = 0;

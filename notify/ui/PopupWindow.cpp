@@ -80,7 +80,7 @@ PopupWindow::PopupWindow(int resourceId, std::function<std::optional<QRect>()> t
       m_trayIcon(std::move(trayIcon)),
       m_core(
           *this, timers != nullptr ? *timers : m_timers, [this] { return TaskbarNow(); },
-          [this] {
+          [] {
               const QScreen* screen = QGuiApplication::primaryScreen();
               return screen != nullptr ? screen->geometry().width() : 0;
           }) {

@@ -21,7 +21,7 @@ AboutBox::AboutBox(const LanguageTable& language, QWidget* parent) : QDialog(par
 
     auto* icon = new QLabel(this);
     icon->setObjectName("appIcon");
-    icon->setPixmap(ResourceIcon(kIconMain).pixmap(32, 32));
+    icon->setPixmap(ResourceIcon(TrayImage::Main).pixmap(32, 32));
     icon->setGeometry(du.Rect(112, 7, 21, 20));
     icon->setAlignment(Qt::AlignCenter);
 

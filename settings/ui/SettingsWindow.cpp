@@ -219,11 +219,11 @@ void SettingsWindow::ShowAdvanced() {
 
 void SettingsWindow::Open(SocketError bind) {
     // There is no system menu to extend on Linux desktops.
-    setWindowIcon(ResourceIcon(kIconMain));
+    setWindowIcon(ResourceIcon(TrayImage::Main));
     InitSettingsControls();
     m_hidden = false;
     const int menu = m_s.language.GetResourceId() == kChineseResource ? kMenuChinese : kMenuEnglish;
-    m_s.tray.CreateTrayIcon(Text("Main_Window_Title"), kIconMain, menu);
+    m_s.tray.CreateTrayIcon(Text("Main_Window_Title"), TrayImage::Main, menu);
     m_s.tray.SetDefaultMenuItem(2);
     RefreshStatusLine();
     CheckFirewall();

@@ -83,6 +83,7 @@ public:
 
 signals:
     // The user asked to end the program (the Exit button, shown without a tray host).
+    // NOLINTNEXTLINE(readability-identifier-naming)
     void exitRequested();
 
 protected:

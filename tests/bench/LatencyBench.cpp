@@ -86,6 +86,64 @@ public:
     }
 };
 
+// An old history of the given length: what the engine reads before its first alert.
+void WriteOldHistory(const std::string& path, int lines) {
+    std::string full;
+    for (int i = 0; i < lines; ++i)
+        full += "2026-01-01 00:00:00][Jan  1 00:00:00][" + std::to_string(i) +
+                "][Worm][Old][H][198.51.100.1:1][192.168.1.10:445][Block\r\n";
+    PosixFileStore().Replace(path, full, 0600);
+}
+
+// Bound on loopback, on a free port: find one, then let the engine's start open it.
+bool StartOnAFreePort(AlertEngine& engine, PosixFileStore& files, const std::string& dir) {
+    PosixUdpSocket probe;
+    if (probe.OpenOn("127.0.0.1", 0, nullptr) != SocketError::None) return false;
+    const std::uint16_t free = probe.LocalPort();
+    probe.Close();
+    SettingsFile file(files, dir + "/settings.ini");
+    AutostartEntry autostart(files, dir + "/torvane-alert.desktop");
+    const SettingsStore stored(file, autostart, "/usr/bin/torvane-alert", nullptr);
+    file.Set({{"Port", std::to_string(free)}});
+    test::FakeInterfaces interfaces;
+    test::FakeCpu cpu;
+    return engine.Start(stored, interfaces, cpu) == SocketError::None;
+}
+
+// Sends `alerts` signed alert lines at `rate` per second to the port, noting when each left.
+void SendAlerts(const RouterValues& router, const IClock& clock, std::uint16_t port, int alerts, int rate,
+                std::vector<Clock::time_point>& sent) {
+    PosixUdpSocket out;
+    out.OpenOn("127.0.0.1", 0, nullptr);
+    const auto period = std::chrono::nanoseconds(1000000000LL / rate);
+    auto next = Clock::now();
+    for (int i = 0; i < alerts; ++i) {
+        sim::AlertFields f;
+        f.sid = std::to_string(100000 + i);
+        const CivilTime now = clock.ToLocal(clock.NowUnix());
+        const std::string text = sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(router, now), f));
+        std::this_thread::sleep_until(next);
+        sent[static_cast<std::size_t>(i)] = Clock::now();
+        out.SendTo(reinterpret_cast<const unsigned char*>(text.data()), text.size(), port, "127.0.0.1");
+        next += period;
+    }
+}
+
+// One line: the median, 99th percentile and longest time from sending to showing.
+void PrintLatencies(const std::vector<Clock::time_point>& sent, const std::vector<Clock::time_point>& shown, int alerts,
+                    int rate) {
+    std::vector<double> us;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        us.push_back(std::chrono::duration<double, std::micro>(shown[i] - sent[i]).count());
+    std::sort(us.begin(), us.end());
+    auto at = [&](double q) {
+        return us.empty() ? 0.0
+                          : us[std::min(us.size() - 1, static_cast<std::size_t>(q * static_cast<double>(us.size())))];
+    };
+    std::printf("alerts=%d rate=%d shown=%zu p50_us=%.0f p99_us=%.0f max_us=%.0f\n", alerts, rate, shown.size(),
+                at(0.50), at(0.99), us.empty() ? 0.0 : us.back());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,13 +152,7 @@ int main(int argc, char** argv) {
     const int historyLines = argc > 3 ? std::atoi(argv[3]) : kHistoryLines;
     test::TempDir dir;
     const std::string history = dir.Path() + "/Nimbrel_HistoryLog.txt";
-    {
-        std::string full;
-        for (int i = 0; i < historyLines; ++i)
-            full += "2026-01-01 00:00:00][Jan  1 00:00:00][" + std::to_string(i) +
-                    "][Worm][Old][H][198.51.100.1:1][192.168.1.10:445][Block\r\n";
-        PosixFileStore().Replace(history, full, 0600);
-    }
+    WriteOldHistory(history, historyLines);
 
     SystemClock clock;
     test::FakeClock timerClock;
@@ -128,24 +180,7 @@ int main(int argc, char** argv) {
                         .historyPath = history,
                         .archivePath = {},
                         .archiveRetention = {}}};
-    // Bound on loopback, on a free port: find one, then let the engine's start open it.
-    {
-        PosixUdpSocket probe;
-        if (probe.OpenOn("127.0.0.1", 0, nullptr) != SocketError::None) return 1;
-        const std::uint16_t free = probe.LocalPort();
-        probe.Close();
-        SettingsFile file(files, dir.Path() + "/settings.ini");
-        AutostartEntry autostart(files, dir.Path() + "/torvane-alert.desktop");
-        const SettingsStore stored(file, autostart, "/usr/bin/torvane-alert", nullptr);
-        file.Set({{"Port", std::to_string(free)}});
-        test::FakeInterfaces interfaces;
-        test::FakeCpu cpu;
-        if (engine.Start(stored, interfaces, cpu) != SocketError::None) {
-            std::fprintf(stderr, "cannot listen\n");
-            return 1;
-        }
-    }
-    if (socket.Fd() < 0) {
+    if (!StartOnAFreePort(engine, files, dir.Path()) || socket.Fd() < 0) {
         std::fprintf(stderr, "cannot listen\n");
         return 1;
     }
@@ -156,36 +191,12 @@ int main(int argc, char** argv) {
     shown.reserve(static_cast<std::size_t>(alerts));
     notifier.onShow = [&] { shown.push_back(Clock::now()); };
 
-    std::thread sender([&] {
-        PosixUdpSocket out;
-        out.OpenOn("127.0.0.1", 0, nullptr);
-        const auto period = std::chrono::nanoseconds(1000000000LL / rate);
-        auto next = Clock::now();
-        for (int i = 0; i < alerts; ++i) {
-            sim::AlertFields f;
-            f.sid = std::to_string(100000 + i);
-            const CivilTime now = clock.ToLocal(clock.NowUnix());
-            const std::string text = sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(router, now), f));
-            std::this_thread::sleep_until(next);
-            sent[static_cast<std::size_t>(i)] = Clock::now();
-            out.SendTo(reinterpret_cast<const unsigned char*>(text.data()), text.size(), port, "127.0.0.1");
-            next += period;
-        }
-    });
+    std::thread sender([&] { SendAlerts(router, clock, port, alerts, rate, sent); });
     const auto deadline = Clock::now() + std::chrono::seconds(alerts / rate + 10);
     while (shown.size() < static_cast<std::size_t>(alerts) && Clock::now() < deadline)
         loop.Turn(10);
     sender.join();
 
-    std::vector<double> us;
-    for (std::size_t i = 0; i < shown.size(); ++i)
-        us.push_back(std::chrono::duration<double, std::micro>(shown[i] - sent[i]).count());
-    std::sort(us.begin(), us.end());
-    auto at = [&](double q) {
-        return us.empty() ? 0.0
-                          : us[std::min(us.size() - 1, static_cast<std::size_t>(q * static_cast<double>(us.size())))];
-    };
-    std::printf("alerts=%d rate=%d shown=%zu p50_us=%.0f p99_us=%.0f max_us=%.0f\n", alerts, rate, shown.size(),
-                at(0.50), at(0.99), us.empty() ? 0.0 : us.back());
+    PrintLatencies(sent, shown, alerts, rate);
     return shown.size() == static_cast<std::size_t>(alerts) ? 0 : 1;
 }

@@ -34,7 +34,7 @@ struct Fixture {
     }
 };
 
-void BM_ParseAlertLine_Alert(benchmark::State& s) {
+void ParseSignedAlert(benchmark::State& s) {
     Fixture f(
         "[c=ATK][v1=W->L][v2=Nimda.A][v3=Block][v4=H] SID=1001, AttackType=Worm, S:R=TCP, "
         "203.0.113.5:4444->192.168.1.10:445]");
@@ -43,10 +43,10 @@ void BM_ParseAlertLine_Alert(benchmark::State& s) {
         f.notices.calls.clear();
     }
 }
-BENCHMARK(BM_ParseAlertLine_Alert);
+BENCHMARK(ParseSignedAlert);
 
 // The same with the clock check on: one look in the memory of time codes per line.
-void BM_ParseAlertLine_AlertClockChecked(benchmark::State& s) {
+void ParseSignedAlertClockChecked(benchmark::State& s) {
     Fixture f(
         "[c=ATK][v1=W->L][v2=Nimda.A][v3=Block][v4=H] SID=1001, AttackType=Worm, S:R=TCP, "
         "203.0.113.5:4444->192.168.1.10:445]");
@@ -56,10 +56,10 @@ void BM_ParseAlertLine_AlertClockChecked(benchmark::State& s) {
         f.notices.calls.clear();
     }
 }
-BENCHMARK(BM_ParseAlertLine_AlertClockChecked);
+BENCHMARK(ParseSignedAlertClockChecked);
 
 // A memory holding a day of time codes (the most a router can sign) judging one of them.
-void BM_ReplayMemory_SeeInAFullDay(benchmark::State& s) {
+void ReplayMemorySeeInAFullDay(benchmark::State& s) {
     ReplayMemory memory;
     ReplayMemory::Key key{};
     for (std::uint32_t i = 0; i < 86400; ++i) {
@@ -75,18 +75,18 @@ void BM_ReplayMemory_SeeInAFullDay(benchmark::State& s) {
         benchmark::DoNotOptimize(memory.See(key, 1000, 100000));
     }
 }
-BENCHMARK(BM_ReplayMemory_SeeInAFullDay);
+BENCHMARK(ReplayMemorySeeInAFullDay);
 
-void BM_ParseAlertLine_IdentityQuery(benchmark::State& s) {
+void ParseIdentityQuery(benchmark::State& s) {
     Fixture f("[c=CMD][s=ID]");
     for (auto _ : s) {
         f.parser.ParseAlertLine(f.slot, f.datagram);
         f.sender.sent.clear();
     }
 }
-BENCHMARK(BM_ParseAlertLine_IdentityQuery);
+BENCHMARK(ParseIdentityQuery);
 
-void BM_DecodeDatagram_1500Bytes(benchmark::State& s) {
+void DecodeDatagram1500Bytes(benchmark::State& s) {
     std::string text = "<134>May 14 07:41:48 gateway: [Alert]";
     text.resize(1500, 'x');
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -97,7 +97,7 @@ void BM_DecodeDatagram_1500Bytes(benchmark::State& s) {
     }
     s.SetBytesProcessed(static_cast<std::int64_t>(s.iterations()) * 1500);
 }
-BENCHMARK(BM_DecodeDatagram_1500Bytes);
+BENCHMARK(DecodeDatagram1500Bytes);
 
 }  // namespace
 

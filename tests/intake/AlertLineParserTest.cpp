@@ -43,8 +43,8 @@ protected:
     }
     const AlertRecord& OnlyComposed() {
         EXPECT_EQ(notices.calls.size(), 1u);
-        static const AlertRecord none;
-        if (notices.calls.empty()) return none;
+        static const AlertRecord kNone;
+        if (notices.calls.empty()) return kNone;
         EXPECT_EQ(notices.calls[0].call, "Compose");
         return notices.calls[0].alert;
     }

@@ -50,7 +50,7 @@ TEST(RouterLineTest, EachDatagramReadsAsOneLineWithItsSenderAndVerdicts) {
         d.message = c.message;
         d.sourceAddress = "10.0.0.1";
         d.peerAddress = "10.0.0.7";
-        d.relayed = 1;
+        d.relayed = true;
         d.receiveTime = "2009-05-14 07:41:48";
         d.routerTime = "May 14 07:41:48";
         TimeCheckSettings timeCheck;

@@ -67,7 +67,7 @@ TEST_F(ComposerTest, ComposesTheExactEnglishLayouts) {
     EXPECT_TRUE(receiver.m_blocked);
     EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Block);
     EXPECT_EQ(notifier.shown.back().notice.blockSeconds, 1);
-    EXPECT_EQ(tray.icon, kIconBlock);
+    EXPECT_EQ(tray.icon, TrayImage::Block);
 }
 
 TEST_F(ComposerTest, MissingKeysShowTheMissingText) {
@@ -136,7 +136,7 @@ TEST_F(ComposerTest, ShowFlagZeroWritesHistoryButShowsNothing) {
 TEST_F(ComposerTest, NoticeKindsChooseStayIconAndSound) {
     composer.ComposeNotice(TestAlert("ATK", "W2L"), 1);
     EXPECT_EQ(notifier.shown.back().stayMs, 5000);
-    EXPECT_EQ(tray.icon, kIconAlert);
+    EXPECT_EQ(tray.icon, TrayImage::Alert);
     EXPECT_EQ(sound.played, std::vector<std::string>{"ding.wav"});
 
     receiver.m_soundOn = false;
@@ -147,7 +147,7 @@ TEST_F(ComposerTest, NoticeKindsChooseStayIconAndSound) {
     EXPECT_EQ(notifier.shown.back().stayMs, 10000);
     EXPECT_EQ(notifier.shown.back().title, "");
     EXPECT_EQ(notifier.shown.back().notice.layout, NoticeLayout::Message);
-    EXPECT_EQ(tray.icon, kIconMain);
+    EXPECT_EQ(tray.icon, TrayImage::Main);
 
     composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
     EXPECT_EQ(notifier.shown.back().stayMs, 5000);
@@ -163,16 +163,16 @@ TEST_F(ComposerTest, StormSetsTheIconOnceAndLetsTheSoundPlayOut) {
     }
     EXPECT_EQ(notifier.shown.size(), 50u);
     EXPECT_NE(notifier.shown.back().text.find("Storm.49"), std::string::npos) << "the newest notice is shown";
-    EXPECT_EQ(std::count(tray.calls.begin(), tray.calls.end(), "ChangeIcon " + std::to_string(kIconAlert)), 1);
+    EXPECT_EQ(std::count(tray.calls.begin(), tray.calls.end(), std::string("ChangeIcon 250")), 1);
     EXPECT_EQ(sound.played.size(), 1u);
 
     sound.playing.clear();
     composer.ComposeNotice(TestAlert("ATK", "W2L", "After"), 1);
     EXPECT_EQ(sound.played.size(), 2u);
     composer.ShowMessage("m");
-    EXPECT_EQ(tray.icon, kIconMain);
+    EXPECT_EQ(tray.icon, TrayImage::Main);
     composer.ComposeNotice(TestAlert("ATK", "W2L", "Again"), 1);
-    EXPECT_EQ(tray.icon, kIconAlert) << "a change of icon is always made";
+    EXPECT_EQ(tray.icon, TrayImage::Alert) << "a change of icon is always made";
     EXPECT_EQ(tray.calls.size(), 3u);
 }
 
@@ -193,7 +193,7 @@ TEST_F(ComposerTest, BlockCountdownRefreshesTenSecondsThenRunsUnseenTo300) {
     EXPECT_EQ(Ticks(notifier.text), 300);
     EXPECT_EQ(notifier.current.blockSeconds, 300);
     EXPECT_FALSE(receiver.m_blocked);
-    EXPECT_EQ(tray.icon, kIconMain);
+    EXPECT_EQ(tray.icon, TrayImage::Main);
     EXPECT_EQ(loop.RunningTimers(), 0);
     composer.RecallOnTrayClick();
     EXPECT_EQ(notifier.shown.size(), 10u) << "no recall after the block's end";
@@ -219,7 +219,7 @@ TEST_F(ComposerTest, UnblockStopsTheCountdownAndKeepsTheCount) {
     composer.ComposeNotice(TestAlert("BLK", "W2L"), 1);
     Seconds(41);
     composer.EndBlockNotice();
-    EXPECT_EQ(tray.icon, kIconMain);
+    EXPECT_EQ(tray.icon, TrayImage::Main);
     EXPECT_EQ(loop.RunningTimers(), 0);
     EXPECT_EQ(notifier.calls.back(), "MarkLeaving");
     const std::size_t shown = notifier.shown.size();
@@ -238,7 +238,7 @@ TEST_F(ComposerTest, AnAlertNoticeIsRecalledOnceAsAPlainNotice) {
     EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Plain);
     EXPECT_FALSE(notifier.shown.back().notice.alert.has_value()) << "a recall brings no new alert";
     EXPECT_EQ(notifier.shown.back().stayMs, 10000);
-    EXPECT_EQ(tray.icon, kIconMain);
+    EXPECT_EQ(tray.icon, TrayImage::Main);
     EXPECT_EQ(sound.played.size(), 1u);
     composer.RecallOnTrayClick();
     EXPECT_EQ(notifier.shown.size(), 2u) << "recalled once";

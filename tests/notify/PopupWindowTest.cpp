@@ -64,6 +64,27 @@ int Ink(const QFont& font, const QString& text) {
     return ink;
 }
 
+// The notice of each kind of the layout table, in the language of resourceId.
+Notice SampleNotice(int resourceId, const QString& kind) {
+    ComposedNotice c(resourceId);
+    Notice n;
+    if (kind == "attack W2L") n = c.Attack("W2L", "Slammer.Worm", "H");
+    if (kind == "attack L2W") n = c.Attack("L2W", "Trojan.Downloader", "M");
+    if (kind.startsWith("block ")) n = c.Block(kind.mid(6).toInt());
+    if (kind == "message short") n = c.Message("Please call IT on 42");
+    if (kind == "message long")
+        n = c.Message(std::string(40, 'x') + " " + std::string(12, ' ') +
+                      "The router will restart tonight at 22:00 for a firmware update; save your work, close "
+                      "every program and log off before then. Questions: [help desk] a/b, ext. 4711: ask for "
+                      "the network team. This notice repeats until the restart has been done by the staff.");
+    if (kind == "long name")
+        n = c.Attack("W2L", "Trojan.Win32.Agent.VeryLongNameThatGoesOnAndOnWithoutAnyBlankInIt.variant", "L");
+    if (kind == "spaced name") n = c.Attack("W2L", "W32 Nimda Mass Mailing Worm (variant A) on port 80", "M");
+    if (kind == "empty severity") n = c.Attack("W2L", "Slammer", "");
+    if (kind == "100-character name") n = c.Attack("W2L", std::string(99, 'W') + "Z", "H");
+    return n;
+}
+
 }  // namespace
 
 class PopupWindowTest : public QObject {
@@ -128,22 +149,7 @@ private slots:
     void everyLayoutFitsWithoutOverlaps() {
         QFETCH(int, resourceId);
         QFETCH(QString, kind);
-        ComposedNotice c(resourceId);
-        Notice n;
-        if (kind == "attack W2L") n = c.Attack("W2L", "Slammer.Worm", "H");
-        if (kind == "attack L2W") n = c.Attack("L2W", "Trojan.Downloader", "M");
-        if (kind.startsWith("block ")) n = c.Block(kind.mid(6).toInt());
-        if (kind == "message short") n = c.Message("Please call IT on 42");
-        if (kind == "message long")
-            n = c.Message(std::string(40, 'x') + " " + std::string(12, ' ') +
-                          "The router will restart tonight at 22:00 for a firmware update; save your work, close "
-                          "every program and log off before then. Questions: [help desk] a/b, ext. 4711: ask for "
-                          "the network team. This notice repeats until the restart has been done by the staff.");
-        if (kind == "long name")
-            n = c.Attack("W2L", "Trojan.Win32.Agent.VeryLongNameThatGoesOnAndOnWithoutAnyBlankInIt.variant", "L");
-        if (kind == "spaced name") n = c.Attack("W2L", "W32 Nimda Mass Mailing Worm (variant A) on port 80", "M");
-        if (kind == "empty severity") n = c.Attack("W2L", "Slammer", "");
-        if (kind == "100-character name") n = c.Attack("W2L", std::string(99, 'W') + "Z", "H");
+        const Notice n = SampleNotice(resourceId, kind);
 
         PopupWindow popup(resourceId, [] { return std::nullopt; });
         popup.SetUpSkin();

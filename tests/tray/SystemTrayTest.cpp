@@ -23,7 +23,7 @@ private slots:
         QFETCH(int, menuId);
         const LanguageTable language(menuId == kMenuChinese ? kChineseResource : kEnglishResource);
         SystemTray tray(language, {});
-        tray.CreateTrayIcon("ZeravPro Alert Notice Setting", kIconMain, menuId);
+        tray.CreateTrayIcon("ZeravPro Alert Notice Setting", TrayImage::Main, menuId);
         tray.SetDefaultMenuItem(2);
         // The menu handed to the icon, as hosts read it.
         const auto actions = tray.Menu()->actions();
@@ -49,7 +49,7 @@ private slots:
                                    .history = record("history"),
                                    .exit = record("exit"),
                                    .recall = [&] { ++recalls; }});
-        tray.CreateTrayIcon("tip", kIconMain, kMenuEnglish);
+        tray.CreateTrayIcon("tip", TrayImage::Main, kMenuEnglish);
         tray.SetDefaultMenuItem(2);
         // No icon until a tray host is there; what changed meanwhile is carried over.
         QVERIFY(tray.Icon() == nullptr);
@@ -75,13 +75,13 @@ private slots:
         tray.OnActivated(QSystemTrayIcon::DoubleClick);
         QCOMPARE(recalls, 1);
         QCOMPARE(commands, std::vector<std::string>{"show"});
-        QVERIFY(tray.ChangeIcon(kIconBlock));
+        QVERIFY(tray.ChangeIcon(TrayImage::Block));
     }
 
     void embeddedTooltipShowsMarkupAsText() {
         const LanguageTable language(kEnglishResource);
         SystemTray tray(language, {});
-        tray.CreateTrayIcon("tip", kIconMain, kMenuEnglish);
+        tray.CreateTrayIcon("tip", TrayImage::Main, kMenuEnglish);
         tray.OnHost(TrayHost::Kind::XEmbed);
         QVERIFY(tray.Icon() != nullptr);
         for (const char* tip : {"<img src=\"/etc/passwd\"> <h1>x</h1>\nNotice", "a &amp; b", "plain"}) {
