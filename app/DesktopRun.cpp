@@ -75,7 +75,7 @@ SystemTray::Actions DesktopRun::TrayActions() {
 
 DBusNotifier::Options DesktopRun::DesktopOptions() {
     return {.language = m_language.GetLanguage(),
-            .icon = [](int icon) { return ResourceIcon(icon).pixmap(48, 48).toImage(); },
+            .icon = [](TrayImage image) { return ResourceIcon(image).pixmap(48, 48).toImage(); },
             // A click on the notification recalls as a tray click does.
             .onClick = [this] { m_engine->RecallFromTray(); },
             .monotonicMs = [this] { return static_cast<qint64>(m_p.clock.MonotonicMs()); },

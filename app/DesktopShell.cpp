@@ -48,10 +48,10 @@ void DesktopShell::WireFirewall() {
 }
 
 void DesktopShell::Open(SocketError bind) {
-    m_s.tray.CreateTrayIcon(Text("Main_Window_Title"), kIconMain);
+    m_s.tray.CreateTrayIcon(Text("Main_Window_Title"), TrayImage::Main);
     m_s.tray.SetDefaultMenuItem(2);
     // There is no system menu to extend on Linux desktops.
-    m_window.setWindowIcon(ResourceIcon(kIconMain));
+    m_window.setWindowIcon(ResourceIcon(TrayImage::Main));
     m_window.Open(bind);
     m_s.sound.Play("tada.wav");
 }

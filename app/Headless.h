@@ -52,9 +52,9 @@ private:
 // No tray and no sound without a desktop.
 class NoTray : public ITrayIcon {
 public:
-    bool CreateTrayIcon(const std::string&, int) override { return false; }
+    bool CreateTrayIcon(const std::string&, TrayImage) override { return false; }
     void SetDefaultMenuItem(int) override {}
-    bool ChangeIcon(int) override { return false; }
+    bool ChangeIcon(TrayImage) override { return false; }
     bool ChangeTooltip(const std::string&) override { return false; }
     void EnableMenu(bool) override {}
 };

@@ -167,7 +167,7 @@ void MeetingServer::OnReadable(ClientList::iterator client) {
         if (n <= 0) break;  // closed or failed before a whole line
         client->line.append(buffer, static_cast<std::size_t>(n));
         const std::size_t end = client->line.find('\n');
-        if (end != std::string::npos && end < kMaxLine) {
+        if (end < kMaxLine) {  // npos too is past the bound
             const std::string reply = m_answer(client->line.substr(0, end));
             // The reply is small and the socket's buffer empty: one send takes it whole.
             (void)::send(client->fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);

@@ -9,8 +9,9 @@
 namespace torvane {
 
 std::string DateCode(const CivilTime& t) {
-    return Right(DecimalToHex(std::to_string(t.year)), 2) + DecimalToHex(std::to_string(t.month)) +
-           DecimalToHex(std::to_string(t.day));
+    // The year's last two hex digits; DecimalToHex prints at least two.
+    const std::string year = DecimalToHex(std::to_string(t.year));
+    return year.substr(year.size() - 2) + DecimalToHex(std::to_string(t.month)) + DecimalToHex(std::to_string(t.day));
 }
 
 std::string TimeCode(const CivilTime& t) {

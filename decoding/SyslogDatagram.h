@@ -15,8 +15,8 @@ struct SyslogDatagram {
     std::string message;        // printable ASCII and whole UTF-8 characters only
     std::string sourceAddress;  // dotted IPv4 of the (first) sender
     std::int32_t sourcePort = 0;
-    std::int32_t relayed = 0;  // 1 when a relay prefix named the first sender
-    std::string peerAddress;   // the address the datagram came from, before any relay prefix
+    bool relayed = false;     // a relay prefix named the first sender
+    std::string peerAddress;  // the address the datagram came from, before any relay prefix
 };
 
 }  // namespace torvane

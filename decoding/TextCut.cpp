@@ -8,50 +8,6 @@
 
 namespace torvane {
 
-namespace {
-int Length(std::string_view text) {
-    // Texts here are datagrams and table lines: far below INT_MAX.
-    return static_cast<int>(text.size());
-}
-}  // namespace
-
-int Find(std::string_view text, std::string_view pattern, int start) {
-    if (start < 0) start = 0;
-    if (start > Length(text)) return -1;
-    const auto pos = text.find(pattern, static_cast<std::size_t>(start));
-    return pos == std::string_view::npos ? -1 : static_cast<int>(pos);
-}
-
-int FindLast(std::string_view text, char c) {
-    const auto pos = text.rfind(c);
-    return pos == std::string_view::npos ? -1 : static_cast<int>(pos);
-}
-
-std::string Mid(std::string_view text, int pos, int count) {
-    if (pos < 0) pos = 0;
-    if (count < 0) count = 0;
-    const int length = Length(text);
-    if (pos >= length) return {};
-    if (count > length - pos) count = length - pos;
-    return std::string(text.substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(count)));
-}
-
-std::string Mid(std::string_view text, int pos) {
-    if (pos < 0) pos = 0;
-    return Mid(text, pos, Length(text) - pos);
-}
-
-std::string Left(std::string_view text, int n) {
-    return Mid(text, 0, n);
-}
-
-std::string Right(std::string_view text, int n) {
-    if (n < 0) return {};
-    const int length = Length(text);
-    if (n >= length) return std::string(text);
-    return Mid(text, length - n, n);
-}
-
 bool Contains(std::string_view text, std::string_view pattern) {
     return text.find(pattern) != std::string_view::npos;
 }
@@ -75,10 +31,10 @@ std::string DecimalToHex(std::string_view decimal) {
     if (negative) value = -value;
     // "%02X" prints an int's two's-complement bits.
     auto bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
-    static const char digits[] = "0123456789ABCDEF";
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
     do {
-        out.insert(out.begin(), digits[bits & 0xF]);
+        out.insert(out.begin(), kDigits[bits & 0xF]);
         bits >>= 4;
     } while (bits != 0);
     if (out.size() < 2) out.insert(out.begin(), '0');
@@ -86,12 +42,12 @@ std::string DecimalToHex(std::string_view decimal) {
 }
 
 std::string HexOfBytes(const unsigned char* bytes, std::size_t n) {
-    static const char digits[] = "0123456789ABCDEF";
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(n * 2);
     for (std::size_t i = 0; i < n; ++i) {
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 0xF]);
+        out.push_back(kDigits[bytes[i] >> 4]);
+        out.push_back(kDigits[bytes[i] & 0xF]);
     }
     return out;
 }

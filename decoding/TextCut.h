@@ -4,17 +4,9 @@
 #include <string>
 #include <string_view>
 
-// Text cutting with fixed clamping rules: every cut yields some text, never throws.
-// Positions count from 0; "not found" is -1.
+// Text helpers for hostile input: each yields some text and never throws.
 namespace torvane {
 
-int Find(std::string_view text, std::string_view pattern, int start = 0);
-int FindLast(std::string_view text, char c);
-// pos < 0 counts as 0, count < 0 as 0; stops at the end of the text.
-std::string Mid(std::string_view text, int pos, int count);
-std::string Mid(std::string_view text, int pos);
-std::string Left(std::string_view text, int n);
-std::string Right(std::string_view text, int n);
 bool Contains(std::string_view text, std::string_view pattern);
 // The text without the characters of blanks (by default blanks and tabs) at either end.
 std::string_view Trim(std::string_view text, std::string_view blanks = " \t");

@@ -13,8 +13,8 @@ namespace torvane {
 namespace {
 // The cipher is looked up once per process: a fetch walks the provider tables.
 const EVP_CIPHER* Aes256Cbc() {
-    static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
-    return cipher;
+    static EVP_CIPHER* const kCipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
+    return kCipher;
 }
 }  // namespace
 

@@ -142,7 +142,7 @@ void AlertEngine::RecallFromTray() {
 }
 
 std::size_t AlertEngine::PendingDatagrams() const {
-    return m_receiver.m_socket.m_pending.size();
+    return m_receiver.m_socket.m_pending.Size();
 }
 
 const ListenState& AlertEngine::Listening() const {

@@ -35,8 +35,7 @@ bool AlertReceiver::DrainSlice(IRouterDatagrams& lines) {
 }
 
 void AlertReceiver::Handle(SyslogDatagram& datagram, IRouterDatagrams& lines) {
-    const int prefix = Find(datagram.routerTime, "syslog: ");
-    if (prefix >= 0) datagram.routerTime = Mid(datagram.routerTime, 8);
+    if (datagram.routerTime.find("syslog: ") != std::string::npos) datagram.routerTime.erase(0, 8);
 
     // A datagram without a sender cannot be filed or answered.
     if (datagram.sourceAddress.empty()) return;

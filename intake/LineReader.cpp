@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "decoding/RouterProtocol.h"
 #include "decoding/TextCut.h"
@@ -11,16 +12,37 @@ namespace torvane {
 
 namespace {
 
+// A tag that is missing counts as found one place before the start, so its cut starts at
+// tag.size() - 1: a line that lacks tags reads as it always has (files hold such cuts).
+std::size_t BehindTag(std::string_view text, std::string_view tag) {
+    const std::size_t at = text.find(tag);
+    return at == std::string_view::npos ? tag.size() - 1 : at + tag.size();
+}
+
 // Value of tag X in T: from behind the first X to the first ']' of the whole of T.
-std::string TagValue(const std::string& text, std::string_view tag) {
-    const int a = Find(text, tag) + static_cast<int>(tag.size());
-    const int b = Find(text, "]");
-    return Mid(text, a, b - a);
+std::string TagValue(std::string_view text, std::string_view tag) {
+    const std::size_t from = BehindTag(text, tag);
+    const std::size_t end = text.find(']');
+    if (end == std::string_view::npos || end <= from) return {};
+    return std::string(text.substr(from, end - from));
+}
+
+// T from behind the first X (behind the tag's cut when X is missing).
+std::string_view AfterTag(std::string_view text, std::string_view tag) {
+    const std::size_t from = BehindTag(text, tag);
+    return from >= text.size() ? std::string_view() : text.substr(from);
+}
+
+// T before the first X; nothing when T has no X.
+std::string UpTo(std::string_view text, std::string_view mark) {
+    const std::size_t end = text.find(mark);
+    return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end));
 }
 
 // T without its leading element (everything up to and including the first ']').
-std::string DropFirst(const std::string& text) {
-    return Mid(text, Find(text, "]") + 1);
+std::string DropFirst(std::string_view text) {
+    const std::size_t end = text.find(']');
+    return std::string(end == std::string_view::npos ? text : text.substr(end + 1));
 }
 
 std::optional<int> HexPair(const std::string& text) {
@@ -50,13 +72,14 @@ Freshness ClockCheck(const std::string& timeCode, const TimeCheckSettings& timeC
                      std::int64_t nowUnix) {
     const CivilTime now = clock.ToLocal(nowUnix);
     Freshness fresh;
-    if (Left(timeCode, 6) != DateCode(now)) fresh.current = false;
-    const auto hour = HexPair(Mid(timeCode, 6, 2));
-    const auto minute = HexPair(Mid(timeCode, 8, 2));
-    const auto second = HexPair(Mid(timeCode, 10, 2));
-    // A part that does not read as hexadecimal has no time to compare. Parts beyond the day's
-    // range count on from today's midnight (hour 24 is the end of today), as the local time
-    // conversion normalises them.
+    // A code too short for its three time parts, or a part that does not read as hexadecimal,
+    // has no time to compare. Parts beyond the day's range count on from today's midnight
+    // (hour 24 is the end of today), as the local time conversion normalises them.
+    if (timeCode.size() < 12) return {false, 0};
+    if (timeCode.compare(0, 6, DateCode(now)) != 0) fresh.current = false;
+    const auto hour = HexPair(timeCode.substr(6, 2));
+    const auto minute = HexPair(timeCode.substr(8, 2));
+    const auto second = HexPair(timeCode.substr(10, 2));
     if (!hour || !minute || !second) return {false, 0};
     CivilTime router = now;
     router.hour = *hour;
@@ -88,21 +111,19 @@ AlertRecord CutAlert(const SyslogDatagram& datagram, std::string work) {
     alert.action = TagValue(work, "[v3=");
     alert.actionKey = "L2_" + alert.action;
     work = DropFirst(work);
-    const int g = Find(work, "[v4=");
-    alert.severity = g == -1 ? std::string() : Mid(work, g + 4, Find(work, "]", 0) - (g + 4));
+    if (work.find("[v4=") != std::string::npos) alert.severity = TagValue(work, "[v4=");
     alert.direction = direction == "L->W" ? "L2W" : "W2L";
     alert.systemTime = datagram.receiveTime;
     alert.routerTime = datagram.routerTime;
 
-    const std::string x = Mid(message, Find(message, "SID=") + 4);
-    alert.sid = Left(x, Find(x, ","));
-    const std::string y = Mid(x, Find(x, "AttackType=") + 11);
-    alert.attackType = Left(y, Find(y, ","));
-    std::string z = Mid(message, Find(message, "S:R="));
-    const int h = Find(z, ", ") + 2;
-    z = Mid(z, h, Find(z, "]") - h);
-    alert.source = Left(z, Find(z, "->"));
-    alert.destination = Mid(z, Find(z, "->") + 2);
+    const std::string_view x = AfterTag(message, "SID=");
+    alert.sid = UpTo(x, ",");
+    const std::string_view y = AfterTag(x, "AttackType=");
+    alert.attackType = UpTo(y, ",");
+    const std::size_t route = message.find("S:R=");
+    const std::string z = TagValue(route == std::string::npos ? message : message.substr(route), ", ");
+    alert.source = UpTo(z, "->");
+    alert.destination = AfterTag(z, "->");
 
     // A tag the line lacks moves a cut by its length, which can land inside a character.
     for (std::string* field : {&alert.category, &alert.name, &alert.action, &alert.actionKey, &alert.severity,
@@ -121,16 +142,18 @@ LineKind KindOf(const std::string& message) {
 }  // namespace
 
 std::string LastEqualsValue(const std::string& line) {
-    const int e = FindLast(line, '=');
-    const int f = FindLast(line, ']');
-    return Mid(line, e + 1, f - e - 1);
+    const std::size_t end = line.rfind(']');
+    if (end == std::string::npos) return {};
+    const std::size_t equals = line.rfind('=');
+    const std::size_t from = equals == std::string::npos ? 0 : equals + 1;
+    return end > from ? line.substr(from, end - from) : std::string();
 }
 
 RouterLine ReadLineHead(const SyslogDatagram& datagram) {
     RouterLine line;
     line.sender = datagram.sourceAddress;
     line.peer = datagram.peerAddress.empty() ? datagram.sourceAddress : datagram.peerAddress;
-    line.relayed = datagram.relayed != 0;
+    line.relayed = datagram.relayed;
     line.received = datagram.receiveTime;
     line.routerTime = datagram.routerTime;
     return line;
@@ -140,9 +163,10 @@ RouterLine ReadRouterLine(const SyslogDatagram& datagram, const RouterValues& ro
                           const TimeCheckSettings& timeCheck, const IClock& clock, TokenCipher& cipher) {
     RouterLine line = ReadLineHead(datagram);
     const std::string& message = datagram.message;
-    const int alertAt = Find(message, "[Alert]");
-    if (alertAt < 0) return line;
-    std::string work = Mid(message, alertAt + 7);
+    constexpr std::string_view kAlertTag = "[Alert]";
+    const std::size_t alertAt = message.find(kAlertTag);
+    if (alertAt == std::string::npos) return line;
+    std::string work = message.substr(alertAt + kAlertTag.size());
     const std::string timeCode = TagValue(work, "[p=");
     line.signature = LineSignature::NoCipher;
     if (!cipher.Begin(router.tokenKey, router.tokenIv)) return line;

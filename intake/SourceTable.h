@@ -13,7 +13,7 @@ namespace torvane {
 // through SourceTable::Claim only, so that the table's index stays true.
 struct SourceEntry {
     std::string key;
-    std::int32_t relayed = 0;
+    bool relayed = false;
 };
 
 struct SourceLookup {

@@ -154,7 +154,7 @@ bool DecodeDatagram(const unsigned char* data, std::size_t size, const std::stri
     out.peerAddress = senderAddress;
     out.sourceAddress = senderAddress;
     out.sourcePort = senderPort;
-    out.relayed = 0;
+    out.relayed = false;
     const unsigned char* text = data;
     std::size_t length = size;
     RelaySource relay;
@@ -162,7 +162,7 @@ bool DecodeDatagram(const unsigned char* data, std::size_t size, const std::stri
         case RelayResult::Malformed:
             return false;
         case RelayResult::Relayed:
-            out.relayed = 1;
+            out.relayed = true;
             out.sourceAddress = relay.address;
             out.sourcePort = relay.port;
             text += relay.textStart;

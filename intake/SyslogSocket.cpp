@@ -96,20 +96,20 @@ void SyslogSocket::KeepClosed(std::uint16_t port) {
 void SyslogSocket::OnReceive() {
     m_resumed = false;
     for (int round = 0; round < kReadsPerNotification; ++round) {
-        const std::size_t room = m_pending.capacity() - m_pending.size();
+        const std::size_t room = m_pending.Capacity() - m_pending.Size();
         if (room == 0) {
             PauseReading(true);
             return;
         }
         const std::size_t asked = room < kReadBatch ? room : kReadBatch;
         const std::size_t read = m_socket.ReceiveBatch(m_batch.data(), asked);
-        const bool wasEmpty = m_pending.empty();
+        const bool wasEmpty = m_pending.Empty();
         for (std::size_t i = 0; i < read; ++i)
-            if (Queue(m_batch[i])) m_pending.push();
-        if (m_pending.size() > m_deepest) m_deepest = m_pending.size();
-        if (!m_pending.empty()) m_hasPending = true;
+            if (Queue(m_batch[i])) m_pending.Push();
+        if (m_pending.Size() > m_deepest) m_deepest = m_pending.Size();
+        if (!m_pending.Empty()) m_hasPending = true;
         // The drain takes the whole queue: one call when it turns non-empty is enough.
-        if (wasEmpty && !m_pending.empty() && m_onArrived) m_poster.PostCall(m_onArrived);
+        if (wasEmpty && !m_pending.Empty() && m_onArrived) m_poster.PostCall(m_onArrived);
         if (read < asked) return;
     }
 }
@@ -129,7 +129,7 @@ bool SyslogSocket::Queue(const ReceiveSlot& slot) {
         return false;
     }
 
-    SyslogDatagram& record = m_pending.next();
+    SyslogDatagram& record = m_pending.Next();
     if (!DecodeDatagram(slot.buffer, result.size, result.senderAddress, result.senderPort, record)) {
         ++m_counters.rejectedMalformed;
         return false;
@@ -146,9 +146,9 @@ void SyslogSocket::PauseReading(bool paused) {
 }
 
 void SyslogSocket::PopFront() {
-    m_pending.pop_front();
-    if (m_pending.empty()) m_hasPending = false;
-    if (m_readingPaused && m_pending.capacity() - m_pending.size() >= kReadBatch) PauseReading(false);
+    m_pending.PopFront();
+    if (m_pending.Empty()) m_hasPending = false;
+    if (m_readingPaused && m_pending.Capacity() - m_pending.Size() >= kReadBatch) PauseReading(false);
 }
 
 void SyslogSocket::ReadIfResumed() {
@@ -162,8 +162,8 @@ void SyslogSocket::ReleaseFloodMemory() {
     const std::int64_t now = m_clock.MonotonicMs();
     if (m_lastReleaseMs != INT64_MIN && now - m_lastReleaseMs < kReleaseEveryMs) return;
     m_lastReleaseMs = now;
-    m_deepest = m_pending.size();
-    m_pending.release_unused();
+    m_deepest = m_pending.Size();
+    m_pending.ReleaseUnused();
     // The allocator keeps the freed pages of a flood's records; give them back to the system.
     ::malloc_trim(0);
 }

@@ -49,7 +49,7 @@ public:
     // or the queue is full; a full queue pauses the notification until the drain makes room.
     void OnReceive();
     // The oldest queued datagram, filled in place; valid until PopFront. Only while m_hasPending.
-    SyslogDatagram& Front() { return m_pending.front(); }
+    SyslogDatagram& Front() { return m_pending.Front(); }
     // Removes the oldest datagram; room for a batch in a paused queue resumes reading.
     void PopFront();
     // After a pause the readiness notification may not fire again at once: reads what waits.

@@ -6,10 +6,10 @@
 
 #include "lang/TableEncoding.h"
 
-extern const unsigned char torvane_lang_211[];
-extern const std::size_t torvane_lang_211_size;
-extern const unsigned char torvane_lang_212[];
-extern const std::size_t torvane_lang_212_size;
+extern const unsigned char kEnglishLanguageFile[];
+extern const std::size_t kEnglishLanguageFileSize;
+extern const unsigned char kChineseLanguageFile[];
+extern const std::size_t kChineseLanguageFileSize;
 
 namespace torvane {
 
@@ -34,8 +34,9 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 
 std::string_view BuiltInLanguageFile(Language language) {
     // The files are numbered as their generator writes them: 211 English, 212 Chinese.
-    if (language == Language::Chinese) return {reinterpret_cast<const char*>(torvane_lang_212), torvane_lang_212_size};
-    return {reinterpret_cast<const char*>(torvane_lang_211), torvane_lang_211_size};
+    if (language == Language::Chinese)
+        return {reinterpret_cast<const char*>(kChineseLanguageFile), kChineseLanguageFileSize};
+    return {reinterpret_cast<const char*>(kEnglishLanguageFile), kEnglishLanguageFileSize};
 }
 
 LanguageTable::LanguageTable(Language language) : m_language(language) {

@@ -16,9 +16,9 @@ namespace {
 
 // A message (and a recalled alert) is read at leisure; an alert comes back with the next.
 constexpr NoticeKindInfo kNoticeKindTable[] = {
-    {NoticeKind::Plain, "message", kIconMain, 10000, false},
-    {NoticeKind::Alert, "alert", kIconAlert, 5000, true},
-    {NoticeKind::Block, "block", kIconBlock, 5000, false},
+    {NoticeKind::Plain, "message", TrayImage::Main, 10000, false},
+    {NoticeKind::Alert, "alert", TrayImage::Alert, 5000, true},
+    {NoticeKind::Block, "block", TrayImage::Block, 5000, false},
 };
 
 constexpr bool RowsInKindOrder() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "decoding/AlertRecord.h"
+#include "tray/TrayImage.h"
 
 namespace torvane {
 
@@ -57,15 +58,15 @@ bool ReadsTheSame(const Notice& a, const Notice& b);
 // and viruses both show as alerts, unblocks and recalls as plain notices.
 struct NoticeKindInfo {
     NoticeKind kind;
-    const char* name;  // the headless line's and its JSON's kind
-    int trayIcon;      // resource id of the tray icon while the notice is the newest
-    int stayMs;        // how long it stays on screen (the pop-up's stay, a notification's expiry)
-    bool urgent;       // a desktop notification's urgency is critical rather than normal
+    const char* name;    // the headless line's and its JSON's kind
+    TrayImage trayIcon;  // the tray icon while the notice is the newest
+    int stayMs;          // how long it stays on screen (the pop-up's stay, a notification's expiry)
+    bool urgent;         // a desktop notification's urgency is critical rather than normal
 };
 
 const NoticeKindInfo& NoticeKindInfoOf(NoticeKind kind);
 
-inline int TrayIconOf(NoticeKind kind) {
+inline TrayImage TrayIconOf(NoticeKind kind) {
     return NoticeKindInfoOf(kind).trayIcon;
 }
 inline int StayMsOf(NoticeKind kind) {

@@ -74,10 +74,10 @@ Notice NoticeComposer::Display(Notice notice) {
 
 void NoticeComposer::SetKind(NoticeKind kind) {
     m_kind = kind;
-    const int icon = TrayIconOf(kind);
+    const TrayImage icon = TrayIconOf(kind);
     // The composer is the icon's only writer: setting the same icon again only costs the tray host.
     if (icon == m_trayIcon) return;
-    if (m_s.tray.ChangeIcon(icon) != 0) m_trayIcon = icon;
+    if (m_s.tray.ChangeIcon(icon)) m_trayIcon = icon;
 }
 
 void NoticeComposer::OnBlockTick(int seconds) {

@@ -56,8 +56,8 @@ private:
     NoticeKind m_kind = NoticeKind::Plain;  // what shows now: the tray icon's notice kind
     int m_blockTicks = 0;                   // count-down ticks since the block notice was shown or recalled
     bool m_noRecall = false;
-    int m_trayIcon = -1;    // the icon last set on the tray, -1 before the first
-    int m_threatCount = 0;  // as the engine gave it with the last alert: what every notice shows
+    std::optional<TrayImage> m_trayIcon;  // the icon last set on the tray, none before the first
+    int m_threatCount = 0;                // as the engine gave it with the last alert: what every notice shows
 };
 
 }  // namespace torvane

@@ -11,12 +11,14 @@ namespace torvane {
 namespace {
 
 constexpr PopupRect kTitleBox{25, 7, 200, 25};
+// NOLINTBEGIN(readability-identifier-naming)
 constexpr PopupRect R30{7, 30, 230, 155};
 constexpr PopupRect R45{7, 45, 230, 155};
 constexpr PopupRect R60{7, 60, 230, 155};
 constexpr PopupRect R75{7, 75, 230, 155};
 constexpr PopupRect R95{7, 95, 230, 155};
 constexpr PopupRect R130{7, 130, 230, 155};
+// NOLINTEND(readability-identifier-naming)
 
 std::string Blanks(std::size_t k) {
     return std::string(k, ' ');

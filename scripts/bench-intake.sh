@@ -14,26 +14,20 @@
 #        and ../shared/bench)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
-rounds=${1:-3}
-count=${2:-300000}
-rates=${3:-"50000 200000 0"}
-flood=${4:-1000000}
-flood_modes=${5:-"headless desktop"}
-sim=${SIM:-$root/build/tools/torvane-routersim}
-bench_src=${BENCH_SRC:-$root/../shared/bench}
-program=${PROGRAM:-$root/build/app/torvane-alert}
+source tests/lib/session.sh
+source scripts/lib/bench.sh
+bench_args rounds=3 count=300000 "rates=50000 200000 0" flood=1000000 "flood_modes=headless desktop" -- "$@"
+bench_src=${BENCH_SRC:-$PWD/../shared/bench}
 
 work=$(mktemp -d)
-pid=
-wm=
+bench_pid=
+bench_wm=
 cleanup() {
-  [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  [[ -n $wm ]] && kill "$wm" 2>/dev/null
+  [[ -n $bench_pid ]] && kill "$bench_pid" 2>/dev/null && wait "$bench_pid" 2>/dev/null
+  [[ -n $bench_wm ]] && kill "$bench_wm" 2>/dev/null
   stop_xvfb
   rm -rf "$work"
 }
-source tests/lib/session.sh
 trap cleanup EXIT
 
 gcc -O2 -o "$work/udp_blast" "$bench_src/udp_blast.c"
@@ -41,14 +35,7 @@ gcc -O2 -o "$work/udp_sink" "$bench_src/udp_sink.c" -lcrypto
 
 clk=$(getconf CLK_TCK)
 
-# The socket's drop counter: last column of its row in /proc/net/udp or udp6 (dual stack).
-socket_drops() {
-  local hex
-  hex=$(printf '%04X' "$1")
-  awk -v p=":$hex" '$2 ~ p"$" {print $NF; found=1; exit} END {if (!found) print 0}' /proc/net/udp /proc/net/udp6
-}
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 
 # Waits until the program has used no CPU for half a second: the backlog is worked off.
 wait_idle() {
@@ -64,12 +51,7 @@ wait_idle() {
 
 start_program() {
   user_session "$work/session"
-  "$program" --headless >"$work/out" 2>"$work/err" &
-  pid=$!
-  for _ in $(seq 100); do grep -q listening "$work/err" && return; sleep 0.1; done
-  echo "the program did not start listening:" >&2
-  cat "$work/err" >&2
-  exit 1
+  start_headless_bench || exit 1
 }
 
 printf '%-5s %-8s %-5s | %9s %8s %8s | %9s %8s | %6s\n' run rate round prog_lost prog_ns rss_MB c_lost c_ns ratio
@@ -78,15 +60,15 @@ for round in $(seq "$rounds"); do
     rm -rf "$work/session"
     start_program
     drops0=$(socket_drops "$port")
-    ticks0=$(cpu_ticks "$pid")
+    ticks0=$(cpu_ticks "$bench_pid")
     "$work/udp_blast" "$port" "$count" "$rate" 120 >"$work/blast" 2>&1
-    wait_idle "$pid"
+    wait_idle "$bench_pid"
     drops=$(( $(socket_drops "$port") - drops0 ))
-    ticks=$(( $(cpu_ticks "$pid") - ticks0 ))
+    ticks=$(( $(cpu_ticks "$bench_pid") - ticks0 ))
     received=$(( count - drops ))
     prog_ns=$(awk -v t="$ticks" -v c="$clk" -v n="$received" 'BEGIN {printf "%.0f", (n > 0) ? t * 1e9 / c / n : 0}')
-    rss=$(awk -v k="$(rss_kb "$pid")" 'BEGIN {printf "%.1f", k / 1024}')
-    kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
+    rss=$(rss_mb "$bench_pid")
+    kill "$bench_pid"; wait "$bench_pid" 2>/dev/null || true; bench_pid=
 
     cport=$(python3 -c 'import socket;s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
     "$work/udp_sink" decode "$cport" "$count" 8388608 1000 120 >"$work/sink" 2>&1 &
@@ -111,19 +93,12 @@ for mode in $flood_modes; do
   rm -rf "$work/session"
   if [[ $mode == desktop ]]; then
     user_session "$work/session"
-    start_xvfb || { echo "Xvfb did not start" >&2; exit 1; }
-    export QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=
-    icewm >"$work/icewm.log" 2>&1 &
-    wm=$!
-    sleep 1
-    "$program" >"$work/out" 2>"$work/err" &
-    pid=$!
-    sleep 3
+    start_desktop_bench 3 || exit 1
   else
     start_program
     sleep 1
   fi
-  idle=$(awk -v k="$(rss_kb "$pid")" 'BEGIN {printf "%.1f", k / 1024}')
+  idle=$(rss_mb "$bench_pid")
   drops0=$(socket_drops "$port")
   "$work/udp_blast" "$port" "$flood" 0 120 >"$work/blast" 2>&1
   # The genuine alert right behind the flood; handled when its line appears.
@@ -139,9 +114,9 @@ for mode in $flood_modes; do
     fi
     sleep 0.005
   done
-  wait_idle "$pid"
+  wait_idle "$bench_pid"
   lost=$(( $(socket_drops "$port") - drops0 ))
-  after=$(awk -v k="$(rss_kb "$pid")" 'BEGIN {printf "%.1f", k / 1024}')
+  after=$(rss_mb "$bench_pid")
   if [[ -n $handled ]]; then
     ms=$(( (handled - sent) / 1000000 )) verdict=yes
   else
@@ -149,9 +124,9 @@ for mode in $flood_modes; do
   fi
   printf '%-8s | %8s %10s %12s %8s | %s\n' "$mode" "$idle" \
     "$(awk -v d="$lost" -v c="$flood" 'BEGIN {printf "%.1f%%", 100 * d / c}')" "$after" "$ms" "$verdict"
-  kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
+  kill "$bench_pid"; wait "$bench_pid" 2>/dev/null || true; bench_pid=
   if [[ $mode == desktop ]]; then
-    kill "$wm" 2>/dev/null || true; wm=
+    kill "$bench_wm" 2>/dev/null || true; bench_wm=
     stop_xvfb
   fi
 done

@@ -11,25 +11,15 @@
 # usage: scripts/bench-storm.sh [COUNT=20000] [ROUNDS=1] [MODES="headless desktop"]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
-count=${1:-20000}
-rounds=${2:-1}
-modes=${3:-"headless desktop"}
-program=${PROGRAM:-$root/build/app/torvane-alert}
-sim=${SIM:-$root/build/tools/torvane-routersim}
 source tests/lib/session.sh
+source scripts/lib/bench.sh
+bench_args count=20000 rounds=1 "modes=headless desktop" -- "$@"
 
 private_work
 
 first_sid=100000
 last_sid=$((first_sid + count - 1))
 now() { date +%s.%N; }
-rss_mb() { awk '/^VmRSS:/ {printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
-socket_drops() {
-  local hex
-  hex=$(printf '%04X' "$1")
-  awk -v p=":$hex" '$2 ~ p"$" {print $NF; found=1; exit} END {if (!found) print 0}' /proc/net/udp /proc/net/udp6
-}
 
 # A full history from an earlier day: 100 lines the storm must push out one by one.
 fill_history() {
@@ -92,20 +82,13 @@ for round in $(seq "$rounds"); do
     export XDG_STATE_HOME=$work/s/state
     fill_history
     if [[ $mode == desktop ]]; then
-      start_xvfb || { echo "Xvfb did not start" >&2; exit 1; }
-      export QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=
-      icewm >"$work/icewm.log" 2>&1 &
-      pids+=($!)
-      sleep 1
-      "$program" >"$work/out" 2>"$work/err" &
-      app=$!
-      sleep 2
+      start_desktop_bench 2 || exit 1
+      pids+=("$bench_wm")
     else
-      "$program" --headless >"$work/out" 2>"$work/err" &
-      app=$!
-      for _ in $(seq 100); do grep -q listening "$work/err" && break; sleep 0.1; done
+      start_headless_bench || exit 1
     fi
-    pids+=($app)
+    app=$bench_pid
+    pids+=("$app")
     drops0=$(socket_drops "$port")
     start=$(now)
     "$sim" --port "$port" --rate 0 --count "$count" --distinct --sid "$first_sid" attack

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The full test command: installs what the tests need, builds with warnings as errors, checks
-# the formatting and the layering of the targets, runs every test, the unit tests again under
+# the formatting and the layering of the targets, runs clang-tidy (the checks of .clang-tidy:
+# names, function size and a few faults), runs every test, the unit tests again under
 # ASan + UBSan, and each fuzzer briefly. The benchmarks are built with the ci preset. A run in
 # which ctest finds no test fails.
 #
 #   scripts/test.sh            every step below, in this order
 #   scripts/test.sh STEP...    only the named steps, e.g.: scripts/test.sh build test
 #
-# Steps: deps build format layering test asan fuzz; and, opt-in only, tidy (clang-tidy).
+# Steps: deps build format layering tidy test asan fuzz.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_steps=(deps build format layering test asan fuzz)
+all_steps=(deps build format layering tidy test asan fuzz)
 steps=("$@")
 [[ ${#steps[@]} -eq 0 ]] && steps=("${all_steps[@]}")
 
@@ -69,14 +70,28 @@ step_fuzz() {
   passed=$((passed + 6))
 }
 
+# clang-tidy on every source of ours in the ci build's compile database (its generated
+# headers must exist, hence the build); headers are checked as .clang-tidy's filter says.
 step_tidy() {
-  cmake --preset tidy >/dev/null
-  cmake --build --preset tidy -j "$jobs"
+  step_build >/dev/null
+  local folders="app|decoding|engine|gui|history|intake|lang|notify|platform|res|settings|tests|tools|tray"
+  local log status=0
+  log=$(mktemp)
+  run-clang-tidy-14 -p build -j "$jobs" -quiet "$PWD/($folders)/.*\.cpp\$" >"$log" 2>&1 || status=$?
+  # The findings alone: no command lines, no counts of what the header filter left out.
+  sed 's/\x1b\[[0-9;]*m//g' "$log" |
+    grep -v -e '^clang-tidy-14 ' -e '^[0-9]* warnings\( and [0-9]* errors\{0,1\}\)\{0,1\} generated' \
+      -e '^Suppressed [0-9]* warnings' -e '^Use -header-filter=' -e '^Error while processing' || true
+  rm -f "$log"
+  if [[ $status -ne 0 ]]; then
+    echo "clang-tidy: findings above" >&2
+    return 1
+  fi
 }
 
 for step in "${steps[@]}"; do
   if ! declare -F "step_$step" >/dev/null; then
-    echo "unknown step: $step (steps: ${all_steps[*]} tidy)" >&2
+    echo "unknown step: $step (steps: ${all_steps[*]})" >&2
     exit 2
   fi
   echo "== $step"

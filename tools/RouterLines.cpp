@@ -43,11 +43,13 @@ std::optional<CipherBlock> BlockOfHex(const std::string& hex) {
     return block;
 }
 
-std::string Between(const std::string& text, const std::string& open, int from = 0) {
-    const int a = Find(text, open, from);
-    if (a < 0) return {};
-    const int start = a + static_cast<int>(open.size());
-    return Mid(text, start, Find(text, "]", start) - start);
+// The text behind the first open up to the next ']'; nothing when either is missing.
+std::string Between(std::string_view text, std::string_view open) {
+    const std::size_t at = text.find(open);
+    if (at == std::string_view::npos) return {};
+    const std::size_t start = at + open.size();
+    const std::size_t end = text.find(']', start);
+    return end == std::string_view::npos ? std::string() : std::string(text.substr(start, end - start));
 }
 
 }  // namespace
@@ -103,9 +105,9 @@ std::string RelayPrefix(const std::string& address, int port) {
 AnswerCheck CheckAnswer(const RouterValues& values, const std::string& query, const std::string& answer) {
     AnswerCheck check;
     check.echoesQuery = answer.compare(0, query.size(), query) == 0;
-    const int tail = check.echoesQuery ? static_cast<int>(query.size()) : Find(answer, "[Alert]", 1);
-    if (tail < 0) return check;
-    const std::string own = Mid(answer, tail);
+    const std::size_t tail = check.echoesQuery ? query.size() : answer.find("[Alert]", 1);
+    if (tail == std::string::npos) return check;
+    const std::string own = answer.substr(tail);
 
     // Replay the router's side of the chain: first block from the query's own time code.
     TokenCipher cipher;

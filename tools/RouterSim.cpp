@@ -107,7 +107,7 @@ using Setter = void (*)(Options&, const std::string&);
 
 // The options that take a value, and where the value goes.
 const std::map<std::string, Setter>& ValueOptions() {
-    static const std::map<std::string, Setter> table = {
+    static const std::map<std::string, Setter> kTable = {
         {"--to", [](Options& o, const std::string& v) { o.to = v; }},
         {"--port", [](Options& o, const std::string& v) { o.port = ToInt(v, "--port"); }},
         {"--from", [](Options& o, const std::string& v) { o.from = v; }},
@@ -136,14 +136,14 @@ const std::map<std::string, Setter>& ValueOptions() {
         {"--suffix", [](Options& o, const std::string& v) { SetRouterValue(o, "TokenSuffix", "--suffix", v); }},
         {"--filler", [](Options& o, const std::string& v) { SetRouterValue(o, "PortFiller", "--filler", v); }},
     };
-    return table;
+    return kTable;
 }
 
 // The options that are switches.
 const std::map<std::string, bool Options::*>& SwitchOptions() {
-    static const std::map<std::string, bool Options::*> table = {
+    static const std::map<std::string, bool Options::*> kTable = {
         {"--wrong-token", &Options::wrongToken}, {"--distinct", &Options::distinct}, {"--print", &Options::print}};
-    return table;
+    return kTable;
 }
 
 // The KIND and VALUE words, and the values no option may take.

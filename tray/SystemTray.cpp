@@ -23,10 +23,12 @@ const MenuItem kMenu[] = {
 
 }  // namespace
 
-QIcon ResourceIcon(int iconId) {
+QIcon ResourceIcon(TrayImage image) {
+    const std::string_view file = TrayImageFile(image);
+    const QString stem = QString::fromLatin1(file.data(), static_cast<qsizetype>(file.size()));
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/icons/icon%1-%2.png").arg(iconId).arg(size), QSize(size, size));
+        icon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(stem).arg(size), QSize(size, size));
     return icon;
 }
 
@@ -38,8 +40,8 @@ SystemTray::~SystemTray() {
     if (m_icon) m_icon->hide();
 }
 
-bool SystemTray::CreateTrayIcon(const std::string& tooltip, int iconId) {
-    m_iconId = iconId;
+bool SystemTray::CreateTrayIcon(const std::string& tooltip, TrayImage image) {
+    m_image = image;
     m_tooltip = QString::fromStdString(tooltip);
     m_menu = BuildMenu();
     QObject::connect(m_menu.get(), &QMenu::triggered, this, [this](QAction* action) { Run(action->data().toInt()); });
@@ -64,7 +66,7 @@ void SystemTray::OnHost(TrayHost::Kind host) {
     if (host == TrayHost::Kind::None || !m_wanted || m_icon) return;
     // Qt decides here, once for the run, whether its icon speaks StatusNotifierItem.
     m_madeFor = host;
-    m_icon = std::make_unique<QSystemTrayIcon>(ResourceIcon(m_iconId));
+    m_icon = std::make_unique<QSystemTrayIcon>(ResourceIcon(m_image));
     m_icon->setToolTip(ShownTooltip());
     m_icon->setContextMenu(m_menu.get());
     QObject::connect(m_icon.get(), &QSystemTrayIcon::activated, this,
@@ -90,10 +92,10 @@ void SystemTray::SetDefaultMenuItem(int position) {
     }
 }
 
-bool SystemTray::ChangeIcon(int iconId) {
+bool SystemTray::ChangeIcon(TrayImage image) {
     if (!m_iconAdded) return false;
-    m_iconId = iconId;
-    if (m_icon) m_icon->setIcon(ResourceIcon(iconId));
+    m_image = image;
+    if (m_icon) m_icon->setIcon(ResourceIcon(image));
     return true;
 }
 

@@ -34,9 +34,9 @@ public:
     SystemTray(const LanguageTable& language, Actions actions);
     ~SystemTray() override;
 
-    bool CreateTrayIcon(const std::string& tooltip, int iconId) override;
+    bool CreateTrayIcon(const std::string& tooltip, TrayImage image) override;
     void SetDefaultMenuItem(int position) override;
-    bool ChangeIcon(int iconId) override;
+    bool ChangeIcon(TrayImage image) override;
     bool ChangeTooltip(const std::string& tooltip) override;
     // The menu stays offered while the window is shown too: a host that finds no menu shows
     // its own instead, and Exit must stay within reach.
@@ -65,7 +65,7 @@ private:
     bool m_iconAdded = false;
     bool m_menuEnabled = false;
     int m_defaultItem = 0;
-    int m_iconId = kIconMain;
+    TrayImage m_image = TrayImage::Main;
     QString m_tooltip;
     bool m_wanted = false;
     TrayHost::Kind m_madeFor = TrayHost::Kind::None;
@@ -73,7 +73,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_icon;
 };
 
-// The icon of a resource number (210, 250, 251) in every size we ship.
-QIcon ResourceIcon(int iconId);
+// The icon of an image in every size we ship.
+QIcon ResourceIcon(TrayImage image);
 
 }  // namespace torvane

@@ -2,11 +2,9 @@
 #pragma once
 #include <string>
 
-namespace torvane {
+#include "tray/TrayImage.h"
 
-inline constexpr int kIconMain = 210;
-inline constexpr int kIconAlert = 250;
-inline constexpr int kIconBlock = 251;
+namespace torvane {
 
 // The notification-area icon as the program drives it.
 class ITrayIcon {
@@ -17,12 +15,12 @@ public:
     virtual ~ITrayIcon() = default;
 
     // tooltip in UTF-8; the menu's texts are those of the program's language table.
-    virtual bool CreateTrayIcon(const std::string& tooltip, int iconId) = 0;
+    virtual bool CreateTrayIcon(const std::string& tooltip, TrayImage image) = 0;
     // The menu item at position (separators count) is the default: bold, and what a double
     // click does.
     virtual void SetDefaultMenuItem(int position) = 0;
     // False before CreateTrayIcon.
-    virtual bool ChangeIcon(int iconId) = 0;
+    virtual bool ChangeIcon(TrayImage image) = 0;
     virtual bool ChangeTooltip(const std::string& tooltip) = 0;
     // Whether a right click shows the menu (only while the settings window is hidden).
     virtual void EnableMenu(bool enabled) = 0;

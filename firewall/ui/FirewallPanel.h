@@ -24,6 +24,7 @@ public:
 
 signals:
     // Wanted() or the text changed.
+    // NOLINTNEXTLINE(readability-identifier-naming)
     void updated();
 
 private:

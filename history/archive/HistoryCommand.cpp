@@ -48,13 +48,13 @@ std::optional<HistoryFormat> ParseHistoryFormat(const std::string& text) {
 }
 
 const std::vector<std::string>& ArchiveColumnTitles() {
-    static const std::vector<std::string> titles = [] {
+    static const std::vector<std::string> kTitles = [] {
         std::vector<std::string> names;
         for (const ArchiveColumnInfo& c : kArchiveColumnTable)
             names.emplace_back(c.name);
         return names;
     }();
-    return titles;
+    return kTitles;
 }
 
 std::vector<std::string> ArchiveRowFields(const ArchiveRow& r) {

@@ -21,13 +21,13 @@ class DBusNotifier : public QObject, public INotifier {
     Q_OBJECT
 public:
     struct Options {
-        Language language;                       // the language the notices are worded in
-        std::function<QImage(int iconId)> icon;  // the picture of a tray icon
-        std::function<void()> onClick;           // the default action: recall, as a tray click
-        std::function<qint64()> monotonicMs;     // for the stay time
-        QString appId;                           // the desktop entry's name, without ".desktop"
-        QString iconName;                        // the installed icon's theme name
-        std::string actionLabel;                 // the default action's label
+        Language language;                            // the language the notices are worded in
+        std::function<QImage(TrayImage image)> icon;  // the picture of a tray icon
+        std::function<void()> onClick;                // the default action: recall, as a tray click
+        std::function<qint64()> monotonicMs;          // for the stay time
+        QString appId;                                // the desktop entry's name, without ".desktop"
+        QString iconName;                             // the installed icon's theme name
+        std::string actionLabel;                      // the default action's label
         int callTimeoutMs = 2000;
         int retryAfterMs = 30000;  // after a failure, notices use the fallback meanwhile
     };

@@ -78,7 +78,7 @@ PopupWindow::PopupWindow(const LanguageTable& language, std::function<std::optio
       m_trayIcon(std::move(trayIcon)),
       m_core(
           *this, timers != nullptr ? *timers : m_timers, [this] { return TaskbarNow(); },
-          [this] {
+          [] {
               const QScreen* screen = QGuiApplication::primaryScreen();
               return screen != nullptr ? screen->geometry().width() : 0;
           }) {

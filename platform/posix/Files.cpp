@@ -10,8 +10,6 @@
 
 namespace torvane {
 
-namespace {
-
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -21,6 +19,8 @@ bool WriteAll(int fd, std::string_view bytes) {
     }
     return true;
 }
+
+namespace {
 
 constexpr char kTempMark[] = ".tmp-";
 constexpr std::size_t kTempRandom = 6;  // mkostemp's XXXXXX

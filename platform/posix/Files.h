@@ -10,6 +10,8 @@
 // Small POSIX file helpers behind PosixFileStore and the programs' own paths.
 namespace torvane {
 
+// Writes all of bytes to fd, again after a signal or a short write. False on an error.
+bool WriteAll(int fd, std::string_view bytes);
 // Creates the directory and its missing parents with the given mode. True when it exists after.
 bool MakeDirectories(const std::string& path, mode_t mode = 0700);
 // The whole of a regular file. Missing only when there is no such file; a device, FIFO,

@@ -33,7 +33,7 @@ bool StartedWithMoreRights() {
 const std::vector<std::string>& PluginVariables() {
     // The platform, its theme, style, input method, Wayland and xcb integrations are all
     // plugins found by name or path; GTK and GIO load modules of their own for the theme.
-    static const std::vector<std::string> names = {
+    static const std::vector<std::string> kNames = {
         "QT_PLUGIN_PATH",
         "QT_QPA_PLATFORM_PLUGIN_PATH",
         "QT_QPA_PLATFORM",
@@ -57,7 +57,7 @@ const std::vector<std::string>& PluginVariables() {
         "GIO_EXTRA_MODULES",
         "GIO_MODULE_DIR",
     };
-    return names;
+    return kNames;
 }
 
 std::vector<std::string> ClearPluginVariables() {

@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the program's three icons as PNG files, in the sizes panels and title bars use.
 
-icon210: the main icon, a blue shield with a white check mark.
-icon250: the AI/AV alert icon, a red shield with a white exclamation mark.
-icon251: the access-block icon, an orange shield with a white bar (no entry).
+main (files icon210-*): a blue shield with a white check mark.
+alert (icon250-*): the AI/AV alert icon, a red shield with a white exclamation mark.
+block (icon251-*): the access-block icon, an orange shield with a white bar (no entry).
+The names are those of TrayImage (tray/TrayImage.h); the file stems stay as shipped.
 The main icon is also drawn as the installed application icon, torvane-alert, in the
 hicolor sizes 16 to 256 and as a scalable SVG of the same shapes (app/).
 Pure Python (zlib only); run: python3 res/icons/make_icons.py
@@ -18,10 +19,12 @@ SIZES = (16, 22, 24, 32, 48, 64)
 APP_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 APP_NAME = "torvane-alert"
 
+FILE_STEMS = {"main": "icon210", "alert": "icon250", "block": "icon251"}
+
 COLOURS = {
-    "icon210": ((40, 96, 200), (20, 50, 120)),
-    "icon250": ((208, 48, 48), (120, 20, 20)),
-    "icon251": ((230, 140, 20), (130, 70, 0)),
+    "main": ((40, 96, 200), (20, 50, 120)),
+    "alert": ((208, 48, 48), (120, 20, 20)),
+    "block": ((230, 140, 20), (130, 70, 0)),
 }
 
 
@@ -37,14 +40,14 @@ def inside_shield(x, y):
 
 
 def symbol(kind, x, y):
-    if kind == "icon210":  # check mark: two strokes
+    if kind == "main":  # check mark: two strokes
         def near(ax, ay, bx, by, w=0.07):
             dx, dy = bx - ax, by - ay
             t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
             px, py = ax + t * dx, ay + t * dy
             return (x - px) ** 2 + (y - py) ** 2 <= w * w
         return near(0.30, 0.45, 0.45, 0.62) or near(0.45, 0.62, 0.72, 0.30)
-    if kind == "icon250":  # exclamation mark
+    if kind == "alert":  # exclamation mark
         return (abs(x - 0.5) <= 0.07 and 0.22 <= y <= 0.55) or ((x - 0.5) ** 2 + (y - 0.68) ** 2 <= 0.07 ** 2)
     return abs(x - 0.5) <= 0.24 and abs(y - 0.45) <= 0.07  # bar
 
@@ -97,7 +100,7 @@ def svg():
     def shield(sx, sy):
         points = [(0.10, 0.08), (0.90, 0.08), (0.90, 0.55), (0.50, 0.95), (0.10, 0.55)]
         return " ".join(f"{0.5 + (x - 0.5) / sx:.4f},{0.08 + (y - 0.08) / sy:.4f}" for x, y in points)
-    fill, edge = COLOURS["icon210"]
+    fill, edge = COLOURS["main"]
     rgb = lambda c: "#%02x%02x%02x" % c
     return (
         '<?xml version="1.0" encoding="UTF-8"?>\n'
@@ -112,11 +115,11 @@ def svg():
 def main():
     for kind in COLOURS:
         for size in SIZES:
-            draw(kind, size, os.path.join(HERE, f"{kind}-{size}.png"))
+            draw(kind, size, os.path.join(HERE, f"{FILE_STEMS[kind]}-{size}.png"))
     app = os.path.join(HERE, "app")
     os.makedirs(app, exist_ok=True)
     for size in APP_SIZES:
-        draw("icon210", size, os.path.join(app, f"{APP_NAME}-{size}.png"))
+        draw("main", size, os.path.join(app, f"{APP_NAME}-{size}.png"))
     with open(os.path.join(app, f"{APP_NAME}.svg"), "w", encoding="ascii") as f:
         f.write(svg())
 

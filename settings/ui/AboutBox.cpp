@@ -16,7 +16,7 @@ AboutBox::AboutBox(const LanguageTable& language, QWidget* parent) : QDialog(par
 
     auto* icon = new QLabel(this);
     icon->setObjectName("appIcon");
-    icon->setPixmap(ResourceIcon(kIconMain).pixmap(32, 32));
+    icon->setPixmap(ResourceIcon(TrayImage::Main).pixmap(32, 32));
     icon->setAlignment(Qt::AlignCenter);
     auto* name = new QLabel(text("About1"), this);
     name->setObjectName("nameLabel");

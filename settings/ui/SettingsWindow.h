@@ -69,6 +69,7 @@ public:
 
 signals:
     // The user asked to end the program (the Exit button, shown without a tray host).
+    // NOLINTNEXTLINE(readability-identifier-naming)
     void exitRequested();
     // The Advanced button.
     void advancedRequested();

@@ -86,8 +86,8 @@ public:
     }
 };
 
-// A history file already at its full length: each notice then trims it.
-void WriteFullHistory(const std::string& path, int lines) {
+// An old history of the given length: what the engine reads before its first alert.
+void WriteOldHistory(const std::string& path, int lines) {
     std::string full;
     for (int i = 0; i < lines; ++i)
         full += "2026-01-01 00:00:00][Jan  1 00:00:00][" + std::to_string(i) +
@@ -110,27 +110,28 @@ bool StartOnAFreePort(AlertEngine& engine, PosixFileStore& files, const std::str
     return engine.Start(stored, interfaces, cpu) == SocketError::None;
 }
 
-// One signed alert per slot of the rate, each send time noted in `sent` (one per alert).
-void SendAlerts(int rate, std::uint16_t port, const RouterValues& router, const SystemClock& clock,
+// Sends `alerts` signed alert lines at `rate` per second to the port, noting when each left.
+void SendAlerts(const RouterValues& router, const IClock& clock, std::uint16_t port, int alerts, int rate,
                 std::vector<Clock::time_point>& sent) {
     PosixUdpSocket out;
     out.OpenOn("127.0.0.1", 0, nullptr);
     const auto period = std::chrono::nanoseconds(1000000000LL / rate);
     auto next = Clock::now();
-    for (std::size_t i = 0; i < sent.size(); ++i) {
+    for (int i = 0; i < alerts; ++i) {
         sim::AlertFields f;
         f.sid = std::to_string(100000 + i);
         const CivilTime now = clock.ToLocal(clock.NowUnix());
         const std::string text = sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(router, now), f));
         std::this_thread::sleep_until(next);
-        sent[i] = Clock::now();
+        sent[static_cast<std::size_t>(i)] = Clock::now();
         out.SendTo(reinterpret_cast<const unsigned char*>(text.data()), text.size(), port, "127.0.0.1");
         next += period;
     }
 }
 
-void PrintLatencies(int alerts, int rate, const std::vector<Clock::time_point>& sent,
-                    const std::vector<Clock::time_point>& shown) {
+// One line: the median, 99th percentile and longest time from sending to showing.
+void PrintLatencies(const std::vector<Clock::time_point>& sent, const std::vector<Clock::time_point>& shown, int alerts,
+                    int rate) {
     std::vector<double> us;
     for (std::size_t i = 0; i < shown.size(); ++i)
         us.push_back(std::chrono::duration<double, std::micro>(shown[i] - sent[i]).count());
@@ -151,7 +152,7 @@ int main(int argc, char** argv) {
     const int historyLines = argc > 3 ? std::atoi(argv[3]) : kHistoryLines;
     test::TempDir dir;
     const std::string history = dir.Path() + "/Nimbrel_HistoryLog.txt";
-    WriteFullHistory(history, historyLines);
+    WriteOldHistory(history, historyLines);
 
     SystemClock clock;
     test::FakeClock timerClock;
@@ -190,12 +191,12 @@ int main(int argc, char** argv) {
     shown.reserve(static_cast<std::size_t>(alerts));
     notifier.onShow = [&] { shown.push_back(Clock::now()); };
 
-    std::thread sender([&] { SendAlerts(rate, port, router, clock, sent); });
+    std::thread sender([&] { SendAlerts(router, clock, port, alerts, rate, sent); });
     const auto deadline = Clock::now() + std::chrono::seconds(alerts / rate + 10);
     while (shown.size() < static_cast<std::size_t>(alerts) && Clock::now() < deadline)
         loop.Turn(10);
     sender.join();
 
-    PrintLatencies(alerts, rate, sent, shown);
+    PrintLatencies(sent, shown, alerts, rate);
     return shown.size() == static_cast<std::size_t>(alerts) ? 0 : 1;
 }

@@ -52,7 +52,7 @@ struct Fixture {
     }
 };
 
-void BM_ParseAlertLine_Alert(benchmark::State& s) {
+void ParseSignedAlert(benchmark::State& s) {
     Fixture f(
         "[c=ATK][v1=W->L][v2=Nimda.A][v3=Block][v4=H] SID=1001, AttackType=Worm, S:R=TCP, "
         "203.0.113.5:4444->192.168.1.10:445]");
@@ -60,10 +60,10 @@ void BM_ParseAlertLine_Alert(benchmark::State& s) {
         f.gate.Take(f.datagram);
     }
 }
-BENCHMARK(BM_ParseAlertLine_Alert);
+BENCHMARK(ParseSignedAlert);
 
 // The same with the clock check on: one look in the memory of time codes per line.
-void BM_ParseAlertLine_AlertClockChecked(benchmark::State& s) {
+void ParseSignedAlertClockChecked(benchmark::State& s) {
     Fixture f(
         "[c=ATK][v1=W->L][v2=Nimda.A][v3=Block][v4=H] SID=1001, AttackType=Worm, S:R=TCP, "
         "203.0.113.5:4444->192.168.1.10:445]");
@@ -72,7 +72,7 @@ void BM_ParseAlertLine_AlertClockChecked(benchmark::State& s) {
         f.gate.Take(f.datagram);
     }
 }
-BENCHMARK(BM_ParseAlertLine_AlertClockChecked);
+BENCHMARK(ParseSignedAlertClockChecked);
 
 // The parser alone: the datagram read as a router line, nothing decided.
 void BM_ReadLine_Alert(benchmark::State& s) {
@@ -86,7 +86,7 @@ void BM_ReadLine_Alert(benchmark::State& s) {
 BENCHMARK(BM_ReadLine_Alert);
 
 // A memory holding a day of time codes (the most a router can sign) judging one of them.
-void BM_ReplayMemory_SeeInAFullDay(benchmark::State& s) {
+void ReplayMemorySeeInAFullDay(benchmark::State& s) {
     ReplayMemory memory;
     ReplayMemory::Key key{};
     for (std::uint32_t i = 0; i < 86400; ++i) {
@@ -102,18 +102,18 @@ void BM_ReplayMemory_SeeInAFullDay(benchmark::State& s) {
         benchmark::DoNotOptimize(memory.See(key, 1000, 100000));
     }
 }
-BENCHMARK(BM_ReplayMemory_SeeInAFullDay);
+BENCHMARK(ReplayMemorySeeInAFullDay);
 
-void BM_ParseAlertLine_IdentityQuery(benchmark::State& s) {
+void ParseIdentityQuery(benchmark::State& s) {
     Fixture f("[c=CMD][s=ID]");
     for (auto _ : s) {
         f.gate.Take(f.datagram);
         f.sender.sent.clear();
     }
 }
-BENCHMARK(BM_ParseAlertLine_IdentityQuery);
+BENCHMARK(ParseIdentityQuery);
 
-void BM_DecodeDatagram_1500Bytes(benchmark::State& s) {
+void DecodeDatagram1500Bytes(benchmark::State& s) {
     std::string text = "<134>May 14 07:41:48 gateway: [Alert]";
     text.resize(1500, 'x');
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -124,7 +124,7 @@ void BM_DecodeDatagram_1500Bytes(benchmark::State& s) {
     }
     s.SetBytesProcessed(static_cast<std::int64_t>(s.iterations()) * 1500);
 }
-BENCHMARK(BM_DecodeDatagram_1500Bytes);
+BENCHMARK(DecodeDatagram1500Bytes);
 
 }  // namespace
 

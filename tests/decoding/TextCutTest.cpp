@@ -5,27 +5,6 @@
 
 using namespace torvane;
 
-TEST(TextCut, ClampsEveryCutToTheText) {
-    struct Case {
-        std::string got, want;
-    } cases[] = {
-        {Mid("abc", 5, 2), ""}, {Mid("abc", -3, 2), "ab"}, {Mid("abc", 1, -1), ""}, {Mid("abc", 1, 99), "bc"},
-        {Mid("abc", 3), ""},    {Mid("abc", -1), "abc"},   {Left("abc", -1), ""},   {Left("abc", 9), "abc"},
-        {Left("abc", 2), "ab"}, {Right("abc", 9), "abc"},  {Right("abc", -1), ""},  {Right("abc", 2), "bc"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.got, c.want);
-}
-
-TEST(TextCut, FindReportsMinusOneForMissingOrOutOfRange) {
-    EXPECT_EQ(Find("a]b]", "]"), 1);
-    EXPECT_EQ(Find("a]b]", "]", 2), 3);
-    EXPECT_EQ(Find("abc", "x"), -1);
-    EXPECT_EQ(Find("abc", "a", 4), -1);
-    EXPECT_EQ(FindLast("a=b=c", '='), 3);
-    EXPECT_EQ(FindLast("abc", '='), -1);
-}
-
 TEST(TextCut, DecimalToHexReadsLikeAtoiAndPrintsAtLeastTwoUpperDigits) {
     struct Case {
         const char* in;

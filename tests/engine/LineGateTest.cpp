@@ -82,8 +82,8 @@ protected:
     }
     const AlertRecord& OnlyComposed() {
         EXPECT_EQ(g->notices.calls.size(), 1u);
-        static const AlertRecord none;
-        if (g->notices.calls.empty()) return none;
+        static const AlertRecord kNone;
+        if (g->notices.calls.empty()) return kNone;
         EXPECT_EQ(g->notices.calls[0].call, "Compose");
         return g->notices.calls[0].alert;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,21 +61,23 @@ public:
 class RecordingTray : public ITrayIcon {
 public:
     std::vector<std::string> calls;
-    int menuEnabled = -1, icon = 0;
+    std::optional<bool> menuEnabled;  // none before CreateTrayIcon
+    TrayImage icon = TrayImage::Main;
     std::string tooltip;
-    bool CreateTrayIcon(const std::string& tip, int iconId) override {
+    bool CreateTrayIcon(const std::string& tip, TrayImage image) override {
         calls.push_back("CreateTrayIcon");
         tooltip = tip;
-        icon = iconId;
-        menuEnabled = 0;
+        icon = image;
+        menuEnabled = false;
         return true;
     }
     void SetDefaultMenuItem(int position) override {
         calls.push_back("SetDefaultMenuItem " + std::to_string(position));
     }
-    bool ChangeIcon(int iconId) override {
-        calls.push_back("ChangeIcon " + std::to_string(iconId));
-        icon = iconId;
+    bool ChangeIcon(TrayImage image) override {
+        // Recorded by the number in the image's file name ("icon250" -> 250), as golden files hold it.
+        calls.push_back("ChangeIcon " + std::string(TrayImageFile(image).substr(4)));
+        icon = image;
         return true;
     }
     bool ChangeTooltip(const std::string& tip) override {
@@ -84,7 +87,7 @@ public:
     }
     void EnableMenu(bool enabled) override {
         calls.push_back(enabled ? "EnableMenu 1" : "EnableMenu 0");
-        menuEnabled = enabled ? 1 : 0;
+        menuEnabled = enabled;
     }
 };
 

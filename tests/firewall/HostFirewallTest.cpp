@@ -27,7 +27,7 @@ const char* const kOtherPort =
     "### tuple ### allow udp 514 0.0.0.0/0 any 0.0.0.0/0 out\n";
 
 namespace {
-PosixFileStore files;
+PosixFileStore g_files;
 }  // namespace
 
 TEST(HostFirewall, UfwFilesDecide) {
@@ -78,7 +78,7 @@ TEST(HostFirewall, UfwFilesDecide) {
                 ::chmod((root.Path() + "/etc/ufw/user6.rules").c_str(), 0);
             }
         }
-        const FirewallState state = DecideFirewall(std::nullopt, files, root.Path(), c.port);
+        const FirewallState state = DecideFirewall(std::nullopt, g_files, root.Path(), c.port);
         EXPECT_EQ(FirewallStatusValue(state), c.expected);
         EXPECT_EQ(FirewallBlocks(state), std::string(c.expected).find("not allowed") != std::string::npos);
     }
@@ -92,9 +92,9 @@ TEST(HostFirewall, UfwAcceptingByDefaultAllows) {
     Write(root.Path() + "/etc/ufw/ufw.conf", "ENABLED=yes\n");
     Write(root.Path() + "/etc/ufw/user.rules", "");
     Write(root.Path() + "/etc/default/ufw", "DEFAULT_INPUT_POLICY=\"DROP\"\n");
-    EXPECT_EQ(UfwFirewall(files, root.Path(), 514).kind, FirewallKind::UfwNotAllowed);
+    EXPECT_EQ(UfwFirewall(g_files, root.Path(), 514).kind, FirewallKind::UfwNotAllowed);
     Write(root.Path() + "/etc/default/ufw", "DEFAULT_INPUT_POLICY=\"ACCEPT\"\n");
-    EXPECT_EQ(UfwFirewall(files, root.Path(), 514).kind, FirewallKind::UfwAllowed);
+    EXPECT_EQ(UfwFirewall(g_files, root.Path(), 514).kind, FirewallKind::UfwAllowed);
 }
 
 TEST(HostFirewall, FirewalldAnswersDecideOverUfw) {
@@ -144,7 +144,7 @@ TEST(HostFirewall, FirewalldAnswersDecideOverUfw) {
     Write(root.Path() + "/etc/ufw/user.rules", "");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FirewallState state = DecideFirewall(FirewalldAnswer{c.zones, c.failed}, files, root.Path(), c.port);
+        const FirewallState state = DecideFirewall(FirewalldAnswer{c.zones, c.failed}, g_files, root.Path(), c.port);
         EXPECT_EQ(FirewallStatusValue(state), c.expected);
         EXPECT_EQ(FirewallBlocks(state), state.kind == FirewallKind::FirewalldClosed);
     }

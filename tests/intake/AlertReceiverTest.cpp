@@ -67,7 +67,7 @@ TEST_F(ReceiverTest, OneDrainTakesQueuedDatagramsInOrderAndLaterMessagesDoNothin
     EXPECT_EQ(handled, 1);
     EXPECT_EQ(ComposedNames(), (std::vector<std::string>{"first", "second", "third"}));
     EXPECT_FALSE(receiver.m_socket.m_hasPending);
-    EXPECT_TRUE(receiver.m_socket.m_pending.empty());
+    EXPECT_TRUE(receiver.m_socket.m_pending.Empty());
 }
 
 TEST_F(ReceiverTest, EmptyQueueEndsTheSliceAtOnceWithoutTouchingTheTable) {
@@ -110,7 +110,7 @@ TEST_F(ReceiverTest, RelayedDatagramIsFiledAndAnsweredUnderTheFirstSender) {
     receiver.DrainAll(gate);
     loop.RunUntilIdle();
     EXPECT_EQ(receiver.m_sources[0].key, "10.1.1.1");
-    EXPECT_EQ(receiver.m_sources[0].relayed, 1);
+    EXPECT_TRUE(receiver.m_sources[0].relayed);
     ASSERT_EQ(socket.sent.size(), 1u);
     EXPECT_EQ(socket.sent[0].address, "10.1.1.1");
     EXPECT_EQ(socket.sent[0].port, 56415);
@@ -125,7 +125,7 @@ TEST_F(ReceiverTest, DropsBrokenDatagramsBeforeQueueing) {
     socket.incoming.push_back({ReceiveStatus::Error, "", "", 0});
     receiver.m_socket.OnReceive();
     EXPECT_EQ(loop.postedCalls, 0u);
-    EXPECT_TRUE(receiver.m_socket.m_pending.empty());
+    EXPECT_TRUE(receiver.m_socket.m_pending.Empty());
 }
 
 TEST_F(ReceiverTest, DatagramWithoutSenderAddressIsDroppedWithoutStallingTheDrain) {

@@ -57,9 +57,9 @@ TEST_F(LoopbackTest, DatagramOf1500BytesIsTakenWholeAndALongerOneDropped) {
     Send(header + std::string(1500 - header.size(), 'a'));
     Send(header + std::string(1501 - header.size(), 'b'));
     Send(header + "after");
-    while (syslog.m_pending.size() < 2 && PollOnce()) {
+    while (syslog.m_pending.Size() < 2 && PollOnce()) {
     }
-    ASSERT_EQ(syslog.m_pending.size(), 2u);
+    ASSERT_EQ(syslog.m_pending.Size(), 2u);
     EXPECT_EQ(syslog.m_pending[0].message, std::string(1500 - header.size(), 'a'));
     EXPECT_EQ(syslog.m_pending[1].message, "after");
     EXPECT_EQ(syslog.m_pending[0].sourceAddress, "127.0.0.1");
@@ -73,7 +73,7 @@ TEST_F(LoopbackTest, ReadsWhatTheLoggerClientSends) {
                                 " -p local0.info -t gateway 'hello [Alert] world'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     ASSERT_TRUE(PollOnce());
-    ASSERT_EQ(syslog.m_pending.size(), 1u);
+    ASSERT_EQ(syslog.m_pending.Size(), 1u);
     const SyslogDatagram& d = syslog.m_pending[0];
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
@@ -82,7 +82,7 @@ TEST_F(LoopbackTest, ReadsWhatTheLoggerClientSends) {
     EXPECT_EQ(d.routerTime.size(), 15u) << d.routerTime;  // "Dec 15 03:56:42"
     EXPECT_EQ(d.hostTag, std::string(host).substr(0, std::string(host).find('.')));
     EXPECT_EQ(d.message, "gateway: hello [Alert] world");
-    EXPECT_EQ(d.relayed, 0);
+    EXPECT_FALSE(d.relayed);
 }
 
 TEST_F(LoopbackTest, AnswersLeaveFromTheListeningPort) {
@@ -109,7 +109,7 @@ TEST_F(LoopbackTest, RebindKeepsWhatWaitsAndKeepsTheOldPortOnFailure) {
 
     Send("<134>May 14 07:41:48 gw: waiting on the old port");
     ASSERT_EQ(syslog.Rebind(next), SocketError::None);
-    ASSERT_EQ(syslog.m_pending.size(), 1u) << "the datagram on the old port was lost";
+    ASSERT_EQ(syslog.m_pending.Size(), 1u) << "the datagram on the old port was lost";
     EXPECT_EQ(syslog.Front().message, "waiting on the old port");
     syslog.PopFront();
     EXPECT_EQ(syslog.Listen().port, next);
@@ -125,7 +125,7 @@ TEST_F(LoopbackTest, RebindKeepsWhatWaitsAndKeepsTheOldPortOnFailure) {
     port = next;
     Send("<134>May 14 07:41:48 gw: still here");
     ASSERT_TRUE(PollOnce());
-    ASSERT_EQ(syslog.m_pending.size(), 1u);
+    ASSERT_EQ(syslog.m_pending.Size(), 1u);
     EXPECT_EQ(syslog.Front().message, "still here");
 }
 

@@ -89,10 +89,10 @@ private:
         if (at < 0) return QString();
         const qsizetype start = at + 1 + key.size();
         // Values run to the next " name=" of the known fields.
-        static const QStringList names = {"id",      "replaces", "app",   "icon",  "summary",  "body",
-                                          "actions", "urgency",  "image", "entry", "category", "expire"};
+        static const QStringList kNames = {"id",      "replaces", "app",   "icon",  "summary",  "body",
+                                           "actions", "urgency",  "image", "entry", "category", "expire"};
         qsizetype end = line.size();
-        for (const QString& other : names) {
+        for (const QString& other : kNames) {
             const qsizetype next = line.indexOf(QLatin1Char(' ') + other + QLatin1Char('='), start);
             if (next >= 0 && next < end) end = next;
         }
@@ -103,9 +103,9 @@ private:
         explicit Rig(QDBusConnection bus)
             : notifier(bus,
                        {Language::English,
-                        [](int icon) {
+                        [](TrayImage icon) {
                             QImage image(48, 48, QImage::Format_ARGB32);
-                            image.fill(icon == kIconAlert ? Qt::red : Qt::gray);
+                            image.fill(icon == TrayImage::Alert ? Qt::red : Qt::gray);
                             return image;
                         },
                         [this] { ++clicks; }, [this] { return static_cast<qint64>(clock.MonotonicMs()); },

@@ -152,7 +152,7 @@ TEST_F(ComposerTest, AStaleAlertIsFiledButShowsNothing) {
 TEST_F(ComposerTest, NoticeKindsChooseIconAndSound) {
     rig.Alert(TestAlert("ATK", "W2L"));
     EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Alert);
-    EXPECT_EQ(tray.icon, kIconAlert);
+    EXPECT_EQ(tray.icon, TrayImage::Alert);
     EXPECT_EQ(sound.played, std::vector<std::string>{"ding.wav"});
 
     soundOn = false;
@@ -163,7 +163,7 @@ TEST_F(ComposerTest, NoticeKindsChooseIconAndSound) {
     EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Plain);
     EXPECT_EQ(notifier.shown.back().title, "");
     EXPECT_EQ(notifier.shown.back().notice.topic, NoticeTopic::Message);
-    EXPECT_EQ(tray.icon, kIconMain);
+    EXPECT_EQ(tray.icon, TrayImage::Main);
 
     rig.Alert(TestAlert("BLK", "W2L"));
     EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Block);
@@ -179,16 +179,16 @@ TEST_F(ComposerTest, StormSetsTheIconOnceAndLetsTheSoundPlayOut) {
     }
     EXPECT_EQ(notifier.shown.size(), 50u);
     EXPECT_NE(notifier.shown.back().text.find("Storm.49"), std::string::npos) << "the newest notice is shown";
-    EXPECT_EQ(std::count(tray.calls.begin(), tray.calls.end(), "ChangeIcon " + std::to_string(kIconAlert)), 1);
+    EXPECT_EQ(std::count(tray.calls.begin(), tray.calls.end(), std::string("ChangeIcon 250")), 1);
     EXPECT_EQ(sound.played.size(), 1u);
 
     sound.playing.clear();
     rig.Alert(TestAlert("ATK", "W2L", "After"));
     EXPECT_EQ(sound.played.size(), 2u);
     rig.Message("m");
-    EXPECT_EQ(tray.icon, kIconMain);
+    EXPECT_EQ(tray.icon, TrayImage::Main);
     rig.Alert(TestAlert("ATK", "W2L", "Again"));
-    EXPECT_EQ(tray.icon, kIconAlert) << "a change of icon is always made";
+    EXPECT_EQ(tray.icon, TrayImage::Alert) << "a change of icon is always made";
     EXPECT_EQ(tray.calls.size(), 3u);
 }
 
@@ -212,7 +212,7 @@ TEST_F(ComposerTest, BlockCountdownUpdatesTenSecondsThenRunsUnseenTo300) {
     EXPECT_EQ(notifier.current.blockSeconds, 300);
     EXPECT_EQ(notifier.current.kind, NoticeKind::Plain) << "the block is over";
     EXPECT_FALSE(rig.gate.Block().IsOpen()) << "the block window closes on its timer";
-    EXPECT_EQ(tray.icon, kIconMain);
+    EXPECT_EQ(tray.icon, TrayImage::Main);
     EXPECT_EQ(loop.RunningTimers(), 0);
     composer.RecallOnTrayClick();
     EXPECT_EQ(notifier.shown.size(), 1u) << "no recall after the block's end";
@@ -237,7 +237,7 @@ TEST_F(ComposerTest, UnblockStopsTheCountdownAndKeepsTheCount) {
     notifier.calls.clear();
     rig.Unblock();
     EXPECT_FALSE(rig.gate.Block().IsOpen()) << "the block window closes on an unblock";
-    EXPECT_EQ(tray.icon, kIconMain);
+    EXPECT_EQ(tray.icon, TrayImage::Main);
     EXPECT_EQ(loop.RunningTimers(), 0);
     EXPECT_TRUE(notifier.calls.empty()) << "the notice on view runs out its stay";
     const std::size_t shown = notifier.shown.size();
@@ -256,7 +256,7 @@ TEST_F(ComposerTest, AnAlertNoticeIsRecalledOnceAsAPlainNotice) {
     EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Plain);
     EXPECT_FALSE(notifier.shown.back().notice.alert.has_value()) << "a recall brings no new alert";
     EXPECT_EQ(notifier.shown.back().notice.kind, NoticeKind::Plain);
-    EXPECT_EQ(tray.icon, kIconMain);
+    EXPECT_EQ(tray.icon, TrayImage::Main);
     EXPECT_EQ(sound.played.size(), 1u);
     composer.RecallOnTrayClick();
     EXPECT_EQ(notifier.shown.size(), 2u) << "recalled once";

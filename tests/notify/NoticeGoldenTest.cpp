@@ -126,9 +126,9 @@ class NoticeGoldenTest : public QObject {
         DBusNotifier::Options Options(Language lang) {
             return {.language = lang,
                     .icon =
-                        [this](int icon) {
+                        [this](TrayImage icon) {
                             // Recorded as the notice type it stands for.
-                            iconTypes.push_back(icon == kIconAlert ? 2 : icon == kIconBlock ? 3 : 1);
+                            iconTypes.push_back(icon == TrayImage::Alert ? 2 : icon == TrayImage::Block ? 3 : 1);
                             return QImage();
                         },
                     .onClick = {},

@@ -14,14 +14,14 @@ using namespace torvane;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "qt_adapters_tests";
-char* argv[] = {arg0, nullptr};
+int g_argc = 1;
+char g_arg0[] = "qt_adapters_tests";
+char* g_argv[] = {g_arg0, nullptr};
 
 class QtAdapters : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (QCoreApplication::instance() == nullptr) app = new QCoreApplication(argc, argv);
+        if (QCoreApplication::instance() == nullptr) app = new QCoreApplication(g_argc, g_argv);
     }
     static inline QCoreApplication* app = nullptr;
 };

@@ -310,7 +310,7 @@ private slots:
         QCOMPARE(rig.dlg->IsHidden(), true);
         QVERIFY(!rig.dlg->isVisible());
         QCOMPARE(std::count(rig.tray.calls.begin(), rig.tray.calls.end(), "CreateTrayIcon"), 1);
-        QCOMPARE(rig.tray.menuEnabled, 1);
+        QVERIFY(rig.tray.menuEnabled == true);
         // The title, under it where the program listens, and that the built-in key lets anyone forge.
         QCOMPARE(rig.tray.tooltip, std::string("ZeravPro Alert Notice Setting\nListening on UDP 514; last alert: none "
                                                "yet\n") +
@@ -593,7 +593,7 @@ private slots:
         rig.shell->RestoreWindow();
         QCOMPARE(rig.sound.played.back(), std::string("start.wav"));
         QVERIFY(rig.dlg->isVisible());
-        QCOMPARE(rig.tray.menuEnabled, 0);
+        QVERIFY(rig.tray.menuEnabled == false);
         QCOMPARE(rig.dlg->IsHidden(), false);
     }
 
@@ -603,7 +603,7 @@ private slots:
         rig.dlg->BringToFront();
         QVERIFY(rig.dlg->isVisible());
         QCOMPARE(rig.dlg->IsHidden(), true);
-        QCOMPARE(rig.tray.menuEnabled, 1);
+        QVERIFY(rig.tray.menuEnabled == true);
     }
 
     void bindFailuresAtStartAreNamed_data() {
@@ -683,7 +683,7 @@ private slots:
         QCOMPARE(rig.notifier.shown.size(), size_t(1));
         QCOMPARE(rig.notifier.shown[0].title, std::string("AI/AV Alert Notice"));
         QVERIFY(rig.notifier.shown[0].text.find("\"Slammer\".") != std::string::npos);
-        QCOMPARE(rig.tray.icon, kIconAlert);
+        QCOMPARE(rig.tray.icon, TrayImage::Alert);
         QCOMPARE(rig.sound.played.back(), std::string("ding.wav"));
         QCOMPARE(rig.engine->History().m_historyCount, 1);
         rig.engine->FlushHistory();
@@ -693,7 +693,7 @@ private slots:
 
         rig.engine->RecallFromTray();
         QCOMPARE(rig.notifier.shown.size(), size_t(2));
-        QCOMPARE(rig.tray.icon, kIconMain);
+        QCOMPARE(rig.tray.icon, TrayImage::Main);
 
         Rig again(Language::English, "Port=6000\nInterval=10\n");
         WriteFileAtomically(again.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt", file);

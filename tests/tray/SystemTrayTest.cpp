@@ -22,7 +22,7 @@ private slots:
         QFETCH(Language, lang);
         const LanguageTable language(lang);
         SystemTray tray(language, {});
-        tray.CreateTrayIcon("ZeravPro Alert Notice Setting", kIconMain);
+        tray.CreateTrayIcon("ZeravPro Alert Notice Setting", TrayImage::Main);
         tray.SetDefaultMenuItem(2);
         // The menu handed to the icon, as hosts read it.
         const auto actions = tray.Menu()->actions();
@@ -47,7 +47,7 @@ private slots:
                                    .history = record("history"),
                                    .exit = record("exit"),
                                    .recall = [&] { ++recalls; }});
-        tray.CreateTrayIcon("tip", kIconMain);
+        tray.CreateTrayIcon("tip", TrayImage::Main);
         tray.SetDefaultMenuItem(2);
         // No icon until a tray host is there; what changed meanwhile is carried over.
         QVERIFY(tray.Icon() == nullptr);
@@ -73,13 +73,13 @@ private slots:
         tray.OnActivated(QSystemTrayIcon::DoubleClick);
         QCOMPARE(recalls, 1);
         QCOMPARE(commands, std::vector<std::string>{"show"});
-        QVERIFY(tray.ChangeIcon(kIconBlock));
+        QVERIFY(tray.ChangeIcon(TrayImage::Block));
     }
 
     void embeddedTooltipShowsMarkupAsText() {
         const LanguageTable language(Language::English);
         SystemTray tray(language, {});
-        tray.CreateTrayIcon("tip", kIconMain);
+        tray.CreateTrayIcon("tip", TrayImage::Main);
         tray.OnHost(TrayHost::Kind::XEmbed);
         QVERIFY(tray.Icon() != nullptr);
         for (const char* tip : {"<img src=\"/etc/passwd\"> <h1>x</h1>\nNotice", "a &amp; b", "plain"}) {
