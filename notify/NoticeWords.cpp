@@ -4,23 +4,23 @@
 namespace torvane {
 
 NoticeWords WordsOf(const Notice& notice, const LanguageTable& language) {
-    const auto L = [&language](const std::string& key) { return language.GetText(key); };
+    const auto text = [&language](const std::string& key) { return language.GetText(key); };
     NoticeWords w;
-    if (notice.topic != NoticeTopic::Message) w.title = L("Title_" + notice.category);
-    w.lead = L(notice.topic == NoticeTopic::Infection ? "L1_L2W" : "L1_W2L");
+    if (notice.topic != NoticeTopic::Message) w.title = text("Title_" + notice.category);
+    w.lead = text(notice.topic == NoticeTopic::Infection ? "L1_L2W" : "L1_W2L");
     w.name = "\"" + notice.name + "\".";
-    w.has = L("L2_Has");
-    w.action = L("L2_" + notice.action);
-    w.attack = L("L2_Attack");
-    w.severityLabel = L("L3_Severity");
-    w.severity = L("L3_Severity" + notice.severity);
-    w.countLabel = L("L3_W2L");
+    w.has = text("L2_Has");
+    w.action = text("L2_" + notice.action);
+    w.attack = text("L2_Attack");
+    w.severityLabel = text("L3_Severity");
+    w.severity = text("L3_Severity" + notice.severity);
+    w.countLabel = text("L3_W2L");
     w.count = std::to_string(notice.threatCount);
-    w.advice = L("L3_L2W");
-    w.blockLine = L("L1_BLK");
-    w.lockLabel = L("L3_BLK");
+    w.advice = text("L3_L2W");
+    w.blockLine = text("L1_BLK");
+    w.lockLabel = text("L3_BLK");
     w.seconds = std::to_string(notice.blockSeconds);
-    w.ofTotal = "/" + std::to_string(kBlockSeconds) + " (" + L("L3_Sec") + ")";
+    w.ofTotal = "/" + std::to_string(kBlockSeconds) + " (" + text("L3_Sec") + ")";
     w.message = notice.message;
     return w;
 }

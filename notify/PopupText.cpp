@@ -11,14 +11,12 @@ namespace torvane {
 namespace {
 
 constexpr PopupRect kTitleBox{25, 7, 200, 25};
-// NOLINTBEGIN(readability-identifier-naming)
-constexpr PopupRect R30{7, 30, 230, 155};
-constexpr PopupRect R45{7, 45, 230, 155};
-constexpr PopupRect R60{7, 60, 230, 155};
-constexpr PopupRect R75{7, 75, 230, 155};
-constexpr PopupRect R95{7, 95, 230, 155};
-constexpr PopupRect R130{7, 130, 230, 155};
-// NOLINTEND(readability-identifier-naming)
+constexpr PopupRect kRect30{7, 30, 230, 155};
+constexpr PopupRect kRect45{7, 45, 230, 155};
+constexpr PopupRect kRect60{7, 60, 230, 155};
+constexpr PopupRect kRect75{7, 75, 230, 155};
+constexpr PopupRect kRect95{7, 95, 230, 155};
+constexpr PopupRect kRect130{7, 130, 230, 155};
 
 std::string Blanks(std::size_t k) {
     return std::string(k, ' ');
@@ -75,40 +73,41 @@ std::string Title(const NoticeWords& w) {
 // What an attack and an infection share: the name line, the sender, the action line and the
 // severity line.
 constexpr PieceRow kAlertRows[] = {
-    {PopupFont::F16, R30, Lead},
-    {PopupFont::F14, R30,
+    {PopupFont::F16, kRect30, Lead},
+    {PopupFont::F14, kRect30,
      [](const NoticeWords& w) { return Blanks(Columns(Lead(w)) + kNameIndentBlanks) + WithoutBrackets(w.name); }},
-    {PopupFont::F14, R60, [](const NoticeWords&) { return std::string(kSenderText); }},
-    {PopupFont::F16, R75, Verb},
-    {PopupFont::F14, R75, [](const NoticeWords& w) { return Blanks(Columns(Verb(w)) + 2) + w.action; }},
-    {PopupFont::F16, R75,
+    {PopupFont::F14, kRect60, [](const NoticeWords&) { return std::string(kSenderText); }},
+    {PopupFont::F16, kRect75, Verb},
+    {PopupFont::F14, kRect75, [](const NoticeWords& w) { return Blanks(Columns(Verb(w)) + 2) + w.action; }},
+    {PopupFont::F16, kRect75,
      [](const NoticeWords& w) {
          const std::size_t open = Columns(Verb(w)), close = open + 1 + Columns(w.action);
          return Blanks(open + 2) + Blanks(close + 8) + " " + w.attack;
      }},
-    {PopupFont::F16, R95, [](const NoticeWords& w) { return w.severityLabel; }},
-    {PopupFont::F14, R95, [](const NoticeWords& w) { return Blanks(Columns(w.severityLabel) + 8) + " " + w.severity; }},
+    {PopupFont::F16, kRect95, [](const NoticeWords& w) { return w.severityLabel; }},
+    {PopupFont::F14, kRect95,
+     [](const NoticeWords& w) { return Blanks(Columns(w.severityLabel) + 8) + " " + w.severity; }},
 };
 // An attack ends with the threat count, an infection with advice.
 constexpr PieceRow kCountRows[] = {
-    {PopupFont::F12, R130, [](const NoticeWords& w) { return w.countLabel; }},
-    {PopupFont::F14, R130, [](const NoticeWords& w) { return Blanks(Columns(w.countLabel) + 4) + " " + w.count; }},
+    {PopupFont::F12, kRect130, [](const NoticeWords& w) { return w.countLabel; }},
+    {PopupFont::F14, kRect130, [](const NoticeWords& w) { return Blanks(Columns(w.countLabel) + 4) + " " + w.count; }},
 };
 constexpr PieceRow kAdviceRows[] = {
-    {PopupFont::F12, R130, [](const NoticeWords& w) { return w.advice; }},
+    {PopupFont::F12, kRect130, [](const NoticeWords& w) { return w.advice; }},
 };
 // The sender and what it did, the advice and the lock line with its count.
 constexpr PieceRow kBlockRows[] = {
-    {PopupFont::F14, R30, [](const NoticeWords&) { return std::string(kSenderText); }},
-    {PopupFont::F16, R45, [](const NoticeWords& w) { return w.blockLine; }},
-    {PopupFont::F16, R95, [](const NoticeWords& w) { return w.advice; }},
-    {PopupFont::F16, R130, [](const NoticeWords& w) { return w.lockLabel; }},
-    {PopupFont::F14, R130, Seconds},
-    {PopupFont::F16, R130, [](const NoticeWords& w) { return Blanks(2 * Columns(Seconds(w)), 10) + w.ofTotal; }},
+    {PopupFont::F14, kRect30, [](const NoticeWords&) { return std::string(kSenderText); }},
+    {PopupFont::F16, kRect45, [](const NoticeWords& w) { return w.blockLine; }},
+    {PopupFont::F16, kRect95, [](const NoticeWords& w) { return w.advice; }},
+    {PopupFont::F16, kRect130, [](const NoticeWords& w) { return w.lockLabel; }},
+    {PopupFont::F14, kRect130, Seconds},
+    {PopupFont::F16, kRect130, [](const NoticeWords& w) { return Blanks(2 * Columns(Seconds(w)), 10) + w.ofTotal; }},
 };
 // The message alone: no title, no sender.
 constexpr PieceRow kMessageRows[] = {
-    {PopupFont::F16, R30, [](const NoticeWords& w) { return w.message; }},
+    {PopupFont::F16, kRect30, [](const NoticeWords& w) { return w.message; }},
 };
 constexpr PieceRow kTitleRows[] = {
     {PopupFont::F15, kTitleBox, Title},

@@ -49,6 +49,7 @@ public:
     void Open(const FirewallOpening& opening, std::function<void(const FirewalldOpenResult&)> done);
 
 signals:
+    // Named as Qt names its own signals.
     // NOLINTNEXTLINE(readability-identifier-naming)
     void changed();
 

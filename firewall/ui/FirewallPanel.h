@@ -24,6 +24,7 @@ public:
 
 signals:
     // Wanted() or the text changed.
+    // Named as Qt names its own signals.
     // NOLINTNEXTLINE(readability-identifier-naming)
     void updated();
 

@@ -68,8 +68,9 @@ public:
     void OnTrayHostChanged() { CheckTray(); }
 
 signals:
+    // Signals are named as Qt names its own.
+    // NOLINTBEGIN(readability-identifier-naming)
     // The user asked to end the program (the Exit button, shown without a tray host).
-    // NOLINTNEXTLINE(readability-identifier-naming)
     void exitRequested();
     // The Advanced button.
     void advancedRequested();
@@ -77,6 +78,7 @@ signals:
     void hiddenChanged(bool hidden);
     // The status line as the window now shows it, and whether the built-in router key is in use.
     void statusShown(const std::string& line, bool builtInKey);
+    // NOLINTEND(readability-identifier-naming)
 
 protected:
     void closeEvent(QCloseEvent* event) override;

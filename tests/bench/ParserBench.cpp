@@ -75,7 +75,7 @@ void ParseSignedAlertClockChecked(benchmark::State& s) {
 BENCHMARK(ParseSignedAlertClockChecked);
 
 // The parser alone: the datagram read as a router line, nothing decided.
-void BM_ReadLine_Alert(benchmark::State& s) {
+void ReadLineAlone(benchmark::State& s) {
     Fixture f(
         "[c=ATK][v1=W->L][v2=Nimda.A][v3=Block][v4=H] SID=1001, AttackType=Worm, S:R=TCP, "
         "203.0.113.5:4444->192.168.1.10:445]");
@@ -83,7 +83,7 @@ void BM_ReadLine_Alert(benchmark::State& s) {
     for (auto _ : s)
         benchmark::DoNotOptimize(parser.Read(f.datagram, f.router, f.timeCheck, f.clock));
 }
-BENCHMARK(BM_ReadLine_Alert);
+BENCHMARK(ReadLineAlone);
 
 // A memory holding a day of time codes (the most a router can sign) judging one of them.
 void ReplayMemorySeeInAFullDay(benchmark::State& s) {

@@ -14,7 +14,7 @@ NetworkAdapter Adapter(std::array<unsigned char, 6> mac, std::vector<std::string
 TEST(HostIdentity, TakesLastAddressAndLastAdapter) {
     const std::array<unsigned char, 6> a{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
     const std::array<unsigned char, 6> b{0xAA, 0xBB, 0xCC, 0x00, 0x01, 0x02};
-    constexpr std::uint32_t edx = 0xBFEBFBFF;
+    constexpr std::uint32_t kEdx = 0xBFEBFBFF;
     struct Case {
         const char* name;
         std::optional<std::vector<NetworkAdapter>> adapters;
@@ -32,7 +32,7 @@ TEST(HostIdentity, TakesLastAddressAndLastAdapter) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         HostIdentity identity;
-        ComputeHostIdentity(c.adapters, edx, "01", identity);
+        ComputeHostIdentity(c.adapters, kEdx, "01", identity);
         EXPECT_EQ(identity.ipCode, c.ip);
         EXPECT_EQ(identity.macCode, c.mac);
         EXPECT_EQ(identity.cpuCode, c.cpu);
