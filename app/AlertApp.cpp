@@ -31,7 +31,7 @@
 #include "platform/posix/XdgPaths.h"
 #include "gui/QtMessageBox.h"
 #include "platform/qt/QtTimers.h"
-#include "decoding/TextCut.h"
+#include "text/TextCut.h"
 #include "platform/qt/QtTranslations.h"
 #include "platform/qt/QtUdpSocket.h"
 #include "res/Resources.h"

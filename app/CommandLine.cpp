@@ -4,8 +4,8 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
-#include "decoding/AlertKind.h"
-#include "decoding/TextCut.h"
+#include "router/AlertKind.h"
+#include "text/TextCut.h"
 
 namespace torvane {
 

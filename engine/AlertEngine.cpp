@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/AlertEngine.h"
 
-#include "decoding/RouterPin.h"
-#include "decoding/RouterProtocol.h"
+#include "router/RouterPin.h"
+#include "router/RouterProtocol.h"
 #include "history/archive/ArchiveReader.h"
-#include "decoding/TextCut.h"
+#include "text/TextCut.h"
 
 namespace torvane {
 

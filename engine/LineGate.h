@@ -3,11 +3,11 @@
 #include <functional>
 #include <string>
 
-#include "decoding/IntakeCounters.h"
-#include "decoding/RouterLine.h"
-#include "decoding/RouterPin.h"
-#include "decoding/RouterValues.h"
-#include "decoding/TimeCheckSettings.h"
+#include "intake/IntakeCounters.h"
+#include "router/RouterLine.h"
+#include "router/RouterPin.h"
+#include "router/RouterValues.h"
+#include "router/TimeCheckSettings.h"
 #include "engine/BlockWindow.h"
 #include "engine/RepeatFilter.h"
 #include "intake/AlertLineParser.h"

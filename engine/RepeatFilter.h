@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "decoding/AlertRecord.h"
+#include "router/AlertRecord.h"
 
 namespace torvane {
 

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <vector>
 
-#include "decoding/RouterProtocol.h"
-#include "decoding/TextCut.h"
+#include "router/RouterProtocol.h"
+#include "text/TextCut.h"
 
 namespace torvane {
 namespace {

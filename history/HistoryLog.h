@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "decoding/AlertRecord.h"
-#include "decoding/RouterLine.h"
+#include "router/AlertRecord.h"
+#include "router/RouterLine.h"
 #include "history/HistoryFile.h"
 #include "history/HistoryWriter.h"
 #include "platform/EventLoop.h"

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include "decoding/RouterLine.h"
-#include "decoding/RouterValues.h"
-#include "decoding/SyslogDatagram.h"
-#include "decoding/TimeCheckSettings.h"
-#include "decoding/TokenCipher.h"
+#include "router/RouterLine.h"
+#include "router/RouterValues.h"
+#include "router/SyslogDatagram.h"
+#include "router/TimeCheckSettings.h"
+#include "router/TokenCipher.h"
 #include "intake/LineReader.h"
 #include "intake/ReplayMemory.h"
 #include "platform/Clock.h"

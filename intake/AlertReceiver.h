@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "decoding/IntakeCounters.h"
-#include "decoding/SyslogDatagram.h"
+#include "intake/IntakeCounters.h"
+#include "router/SyslogDatagram.h"
 #include "intake/SourceTable.h"
 #include "intake/SyslogSocket.h"
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "decoding/RouterProtocol.h"
+#include "router/RouterProtocol.h"
 
 namespace torvane {
 

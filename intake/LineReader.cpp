@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "decoding/RouterProtocol.h"
-#include "decoding/TextCut.h"
+#include "router/RouterProtocol.h"
+#include "text/TextCut.h"
 
 namespace torvane {
 

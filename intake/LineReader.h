@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "decoding/RouterLine.h"
-#include "decoding/RouterValues.h"
-#include "decoding/SyslogDatagram.h"
-#include "decoding/TimeCheckSettings.h"
-#include "decoding/TokenCipher.h"
+#include "router/RouterLine.h"
+#include "router/RouterValues.h"
+#include "router/SyslogDatagram.h"
+#include "router/TimeCheckSettings.h"
+#include "router/TokenCipher.h"
 #include "platform/Clock.h"
 
 namespace torvane {

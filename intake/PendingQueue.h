@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "decoding/SyslogDatagram.h"
+#include "router/SyslogDatagram.h"
 
 namespace torvane {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "intake/Responder.h"
 
-#include "decoding/RouterProtocol.h"
-#include "decoding/TextCut.h"
+#include "router/RouterProtocol.h"
+#include "text/TextCut.h"
 #include "intake/LineReader.h"
 
 namespace torvane {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "decoding/IntakeCounters.h"
-#include "decoding/RouterValues.h"
-#include "decoding/TokenCipher.h"
+#include "intake/IntakeCounters.h"
+#include "router/RouterValues.h"
+#include "router/TokenCipher.h"
 #include "intake/AnswerPolicy.h"
 #include "intake/DatagramSender.h"
 #include "intake/HostIdentity.h"

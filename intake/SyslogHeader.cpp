@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "decoding/RouterProtocol.h"
-#include "decoding/RouterText.h"
-#include "decoding/TextCut.h"
+#include "router/RouterProtocol.h"
+#include "router/RouterText.h"
+#include "text/TextCut.h"
 
 namespace torvane {
 

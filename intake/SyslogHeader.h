@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "decoding/SyslogDatagram.h"
+#include "router/SyslogDatagram.h"
 
 namespace torvane {
 

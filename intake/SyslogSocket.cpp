@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "decoding/RouterProtocol.h"
+#include "router/RouterProtocol.h"
 #include "intake/SyslogHeader.h"
 
 namespace torvane {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "intake/DatagramSender.h"
-#include "decoding/IntakeCounters.h"
-#include "decoding/SyslogDatagram.h"
+#include "intake/IntakeCounters.h"
+#include "router/SyslogDatagram.h"
 #include "intake/PendingQueue.h"
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "decoding/AlertRecord.h"
+#include "router/AlertRecord.h"
 #include "tray/TrayImage.h"
 
 namespace torvane {

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "decoding/TextCut.h"
+#include "text/TextCut.h"
 #include "notify/NoticeWords.h"
 
 namespace torvane {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "notify/NoticeComposer.h"
 
-#include "decoding/RouterLine.h"
+#include "router/RouterLine.h"
 
 namespace torvane {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "decoding/AlertRecord.h"
+#include "router/AlertRecord.h"
 #include "lang/LanguageTable.h"
 #include "notify/Notice.h"
 #include "notify/NoticeMaker.h"

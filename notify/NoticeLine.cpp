@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "decoding/TextCut.h"
+#include "text/TextCut.h"
 #include "notify/NoticeBody.h"
 
 namespace torvane {

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "decoding/AlertRecord.h"
+#include "router/AlertRecord.h"
 #include "notify/Notice.h"
 
 namespace torvane {

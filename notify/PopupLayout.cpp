@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "decoding/TextCut.h"
+#include "text/TextCut.h"
 
 namespace torvane {
 

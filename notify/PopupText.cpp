@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <span>
 
-#include "decoding/TextCut.h"
+#include "text/TextCut.h"
 
 namespace torvane {
 

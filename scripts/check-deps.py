@@ -28,8 +28,9 @@ LAYERS = {
     "subsystems": ["torvane_intake", "torvane_notify", "torvane_history", "torvane_archive", "torvane_settings",
                    "torvane_firewall"],
     "subsystem interfaces": ["torvane_tray_api"],
-    "decoding/lang": ["torvane_decoding", "torvane_lang"],
+    "router/lang": ["torvane_router", "torvane_lang"],
     "adapters": ["torvane_platform_qt", "torvane_platform_posix", "torvane_platform_system"],
+    "text": ["torvane_text"],
     "platform interfaces": ["torvane_platform_api", "torvane_version"],
 }
 ORDER = list(LAYERS)

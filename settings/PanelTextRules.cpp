@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/PanelTextRules.h"
 
-#include "decoding/TimeCheckSettings.h"
+#include "router/TimeCheckSettings.h"
 
 namespace torvane {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "decoding/TimeCheckSettings.h"
+#include "router/TimeCheckSettings.h"
 #include "settings/SettingsFile.h"
 
 // The one home of the stored settings: their typed value with its defaults (Settings), and

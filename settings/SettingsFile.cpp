@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "decoding/TextCut.h"
+#include "text/TextCut.h"
 
 namespace torvane {
 

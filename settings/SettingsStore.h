@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "settings/AutostartEntry.h"
-#include "decoding/RouterValues.h"
+#include "router/RouterValues.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
 

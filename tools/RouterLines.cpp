@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "decoding/RouterProtocol.h"
-#include "decoding/TextCut.h"
-#include "decoding/TokenCipher.h"
+#include "router/RouterProtocol.h"
+#include "text/TextCut.h"
+#include "router/TokenCipher.h"
 
 namespace torvane::sim {
 

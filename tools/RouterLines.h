@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "decoding/RouterValues.h"
+#include "router/RouterValues.h"
 #include "platform/Clock.h"
 
 // Builds the lines a genuine router sends, signed with the shared router values.

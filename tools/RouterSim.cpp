@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tools/RouterLines.h"
-#include "decoding/RouterProtocol.h"
+#include "router/RouterProtocol.h"
 #include "platform/posix/PosixUdpSocket.h"
 #include "platform/posix/SystemClock.h"
 #include "settings/Settings.h"

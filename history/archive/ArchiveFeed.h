@@ -2,7 +2,7 @@
 #pragma once
 #include <vector>
 
-#include "decoding/RouterLine.h"
+#include "router/RouterLine.h"
 #include "history/archive/ArchiveRow.h"
 #include "platform/Clock.h"
 

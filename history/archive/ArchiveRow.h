@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "decoding/AlertKind.h"
+#include "router/AlertKind.h"
 
 namespace torvane {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "decoding/TextCut.h"
+#include "text/TextCut.h"
 
 namespace torvane {
 

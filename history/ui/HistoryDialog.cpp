@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QTableWidget>
 
-#include "decoding/RouterText.h"
+#include "router/RouterText.h"
 #include "gui/PlainToolTip.h"
 
 namespace torvane {

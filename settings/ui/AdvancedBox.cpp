@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "decoding/RouterPin.h"
+#include "router/RouterPin.h"
 
 namespace torvane {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "decoding/RouterValues.h"
+#include "router/RouterValues.h"
 #include "lang/LanguageTable.h"
 #include "settings/SettingsStore.h"
 

@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "decoding/RouterPin.h"
+#include "router/RouterPin.h"
 #include "firewall/ui/FirewallPanel.h"
 #include "firewall/PortCheck.h"
 #include "settings/PanelTextRules.h"

@@ -5,9 +5,9 @@
 
 #include "engine/LineGate.h"
 #include "tools/RouterLines.h"
-#include "decoding/RouterProtocol.h"
-#include "decoding/TextCut.h"
-#include "decoding/TokenCipher.h"
+#include "router/RouterProtocol.h"
+#include "text/TextCut.h"
+#include "router/TokenCipher.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeEventLoop.h"
 #include "fakes/RecordingNotices.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "decoding/TextCut.h"
+#include "text/TextCut.h"
 
 namespace torvane::fuzz {
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "decoding/TextCut.h"
+#include "text/TextCut.h"
 #include "fakes/FakeClock.h"
 #include "history/archive/Archive.h"
 #include "history/archive/ArchiveFeed.h"

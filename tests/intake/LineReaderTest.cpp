@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/FakeClock.h"
-#include "decoding/RouterProtocol.h"
+#include "router/RouterProtocol.h"
 #include "intake/LineReader.h"
 #include "tools/RouterLines.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "decoding/RouterProtocol.h"
+#include "router/RouterProtocol.h"
 #include "engine/LineGate.h"
 #include "intake/AlertReceiver.h"
 #include "intake/SyslogSocket.h"

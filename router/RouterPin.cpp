@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "decoding/RouterPin.h"
+#include "router/RouterPin.h"
 
 #include <algorithm>
 
-#include "decoding/RouterProtocol.h"
+#include "router/RouterProtocol.h"
 
 namespace torvane {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "decoding/TokenCipher.h"
+#include "router/TokenCipher.h"
 
 #include <openssl/evp.h>
 

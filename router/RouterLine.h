@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "decoding/AlertRecord.h"
-#include "decoding/TokenCipher.h"
+#include "router/AlertRecord.h"
+#include "router/TokenCipher.h"
 
 namespace torvane {
 

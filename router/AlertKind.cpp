@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "decoding/AlertKind.h"
+#include "router/AlertKind.h"
 
 namespace torvane {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "decoding/RouterValues.h"
+#include "router/RouterValues.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "decoding/RouterValues.h"
+#include "router/RouterValues.h"
 
 using namespace torvane;
 

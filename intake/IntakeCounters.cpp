@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "decoding/IntakeCounters.h"
+#include "intake/IntakeCounters.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "decoding/RouterProtocol.h"
+#include "router/RouterProtocol.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
-#include "decoding/TextCut.h"
+#include "text/TextCut.h"
 
 namespace torvane {
 

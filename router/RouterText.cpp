@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "decoding/RouterText.h"
+#include "router/RouterText.h"
 
 #include <iconv.h>
 
 #include <algorithm>
 #include <optional>
 
-#include "decoding/TextCut.h"
+#include "text/TextCut.h"
 
 namespace torvane {
 

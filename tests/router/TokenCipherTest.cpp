@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "decoding/TextCut.h"
-#include "decoding/TokenCipher.h"
+#include "text/TextCut.h"
+#include "router/TokenCipher.h"
 
 using namespace torvane;
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "decoding/RouterText.h"
+#include "router/RouterText.h"
 
 namespace torvane {
 namespace {

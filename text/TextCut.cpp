@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "decoding/TextCut.h"
+#include "text/TextCut.h"
 
 #include <algorithm>
 #include <cstdint>
