@@ -25,9 +25,10 @@ char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+std::string UpperKey(std::string_view key) {
+    std::string upper(key);
+    std::transform(upper.begin(), upper.end(), upper.begin(), Upper);
+    return upper;
 }
 
 }  // namespace
@@ -73,17 +74,18 @@ void LanguageTable::Parse(std::string_view data) {
         // Cut in the file's encoding (a GBK trail byte may be a bracket), kept as UTF-8: the
         // only place the table's encoding is known. The English file is ASCII.
         m_entries.push_back(m_language == Language::Chinese ? GbkToUtf8(entry) : entry);
+        // Looked up by every notice of every view: indexed once, the first entry of a key wins.
+        const std::string& kept = m_entries.back();
+        const std::size_t keptOpen = kept.find('[');
+        const std::size_t keptClose = kept.find(']', keptOpen);
+        m_values.emplace(UpperKey(std::string_view(kept).substr(0, keptOpen)),
+                         kept.substr(keptOpen + 1, keptClose - keptOpen - 1));
     }
 }
 
 std::string LanguageTable::GetText(std::string_view key) const {
-    for (const std::string& entry : m_entries) {
-        const std::size_t open = entry.find('[');
-        if (!EqualNoCase(std::string_view(entry).substr(0, open), key)) continue;
-        const std::size_t close = entry.find(']', open);
-        return entry.substr(open + 1, close - open - 1);
-    }
-    return std::string(kMissingText);
+    const auto found = m_values.find(UpperKey(key));
+    return found == m_values.end() ? std::string(kMissingText) : found->second;
 }
 
 void LanguageTable::ShowMessage(IMessageBox& box, std::string_view titleKey, std::string_view textKey,

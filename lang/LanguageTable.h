@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "lang/Language.h"
@@ -37,6 +38,7 @@ private:
     void Parse(std::string_view data);
 
     std::vector<std::string> m_entries;
+    std::unordered_map<std::string, std::string> m_values;  // by the key in upper case
     Language m_language;
 };
 

@@ -88,7 +88,10 @@ void Append(BodyLine& line, const std::string& words, bool emphasis) {
 }  // namespace
 
 std::vector<BodyLine> NoticeBodyLines(const Notice& notice, const LanguageTable& language) {
-    const NoticeWords words = WordsOf(notice, language);
+    return NoticeBodyLines(notice, WordsOf(notice, language));
+}
+
+std::vector<BodyLine> NoticeBodyLines(const Notice& notice, const NoticeWords& words) {
     std::vector<BodyLine> lines(1);
     for (const std::span<const Run> part : kBodyLayouts[static_cast<int>(notice.topic)].parts)
         for (const Run& run : part) {
@@ -101,8 +104,12 @@ std::vector<BodyLine> NoticeBodyLines(const Notice& notice, const LanguageTable&
 }
 
 std::string NoticeBodyText(const Notice& notice, const LanguageTable& language) {
+    return NoticeBodyText(notice, WordsOf(notice, language));
+}
+
+std::string NoticeBodyText(const Notice& notice, const NoticeWords& words) {
     std::string text;
-    for (const BodyLine& line : NoticeBodyLines(notice, language)) {
+    for (const BodyLine& line : NoticeBodyLines(notice, words)) {
         if (!text.empty()) text += '\n';
         for (const BodyPiece& piece : line)
             text += piece.text;

@@ -5,6 +5,7 @@
 
 #include "lang/LanguageTable.h"
 #include "notify/Notice.h"
+#include "notify/NoticeWords.h"
 
 namespace torvane {
 
@@ -21,9 +22,12 @@ using BodyLine = std::vector<BodyPiece>;
 // starts the sentence of what it did); no layout blanks, no brackets or marks. The title is
 // not part of it.
 std::vector<BodyLine> NoticeBodyLines(const Notice& notice, const LanguageTable& language);
+// The same from the notice's words, looked up once by whoever renders it more than one way.
+std::vector<BodyLine> NoticeBodyLines(const Notice& notice, const NoticeWords& words);
 
 // The same sentences as plain text, one per line, separated by '\n'.
 std::string NoticeBodyText(const Notice& notice, const LanguageTable& language);
+std::string NoticeBodyText(const Notice& notice, const NoticeWords& words);
 
 // The notice's title; empty for a message.
 std::string NoticeTitle(const Notice& notice, const LanguageTable& language);

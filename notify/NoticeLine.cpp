@@ -19,8 +19,10 @@ void TextField(std::string& out, const std::string& field) {
 NoticeLineFields LineFieldsOf(const Notice& notice, const LanguageTable& language) {
     NoticeLineFields fields;
     fields.kind = notice.kind;
-    fields.title = NoticeTitle(notice, language);
-    fields.text = NoticeBodyText(notice, language);
+    // One lookup of the words for both: every headless line is made here.
+    const NoticeWords words = WordsOf(notice, language);
+    fields.title = words.title;
+    fields.text = NoticeBodyText(notice, words);
     fields.router = notice.router;
     fields.count = notice.threatCount;
     if (const auto& alert = notice.alert) {
