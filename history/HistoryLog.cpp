@@ -6,36 +6,55 @@
 
 namespace torvane {
 
-std::string HistoryField(std::string text) {
-    for (std::size_t at = text.find("]["); at != std::string::npos; at = text.find("][", at + 3))
-        text.insert(at + 1, 1, ' ');
-    return text;
-}
-
-std::string HistoryLine(const AlertRecord& r) {
-    std::string line = HistoryField(r.systemTime);
-    for (const std::string* field :
-         {&r.routerTime, &r.sid, &r.attackType, &r.name, &r.severity, &r.source, &r.destination, &r.action})
-        line += "][" + HistoryField(*field);
-    return line;
-}
-
-std::vector<std::string> SplitHistoryLine(const std::string& line) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t at = line.find("][", start);
-        pieces.push_back(line.substr(start, at - start));
-        if (at == std::string::npos) return pieces;
-        start = at + 2;
-    }
-}
-
 namespace {
 
 std::function<void()> OnEventLoop(std::function<void()> warn, ICallPoster* poster) {
     if (!warn || poster == nullptr) return warn;
     return [warn = std::move(warn), poster] { poster->PostCall(warn); };
+}
+
+constexpr std::size_t kListMax = static_cast<std::size_t>(kHistoryLines);
+
+struct LoadedLines {
+    std::vector<std::string> lines;
+    bool atEnd = false;   // the file ended within the read limit
+    bool failed = false;  // a read error ended the load
+};
+
+// At most the first 100 records from the first kHistoryLoadMax bytes of the file.
+LoadedLines ReadRecords(IOpenFile& file) {
+    LoadedLines read;
+    std::string line;
+    bool overlong = false;
+    auto finish = [&] {
+        if (!line.empty() && !overlong && read.lines.size() < kListMax) read.lines.push_back(line);
+        line.clear();
+        overlong = false;
+    };
+    char buffer[16384];
+    std::uint64_t offset = 0;
+    while (read.lines.size() < kListMax && offset < kHistoryLoadMax) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, kHistoryLoadMax - offset));
+        const long n = file.ReadAt(offset, buffer, want);
+        read.failed = n < 0;
+        read.atEnd = n == 0;
+        if (n <= 0) break;
+        offset += static_cast<std::uint64_t>(n);
+        for (long i = 0; i < n; ++i) {
+            const char c = buffer[i];
+            if (c == '\r' || c == '\n')
+                finish();
+            else if (line.size() < kHistoryLineMax)
+                line.push_back(c);
+            else
+                overlong = true;
+        }
+    }
+    // A last line without its line end is a record, but only when the file really ends there:
+    // a line cut by the read limit or a read error is dropped.
+    if (read.atEnd) finish();
+    return read;
 }
 
 }  // namespace
@@ -57,8 +76,7 @@ void HistoryLog::LoadHistory() {
     // The writer's copy of the list is set from the load below.
     EndGroup();
     m_writer.Flush();
-    m_historyCount = 0;
-    m_history.fill(std::string());
+    m_entries.clear();
     // The program holds the single-instance lock, so no other rewrite is under way.
     m_files.RemoveStaleTemporaries(m_path);
     OpenResult opened = OpenResult::Failed;
@@ -68,48 +86,15 @@ void HistoryLog::LoadHistory() {
         if (opened != OpenResult::Missing && m_onReadFailure) m_onReadFailure();
         return;
     }
-    std::string line;
-    bool overlong = false;
-    auto finish = [&] {
-        if (!line.empty() && !overlong && m_historyCount < kHistoryLines)
-            m_history[static_cast<std::size_t>(m_historyCount++)] = line;
-        line.clear();
-        overlong = false;
-    };
-    char buffer[16384];
-    std::uint64_t offset = 0;
-    bool atEnd = false, failed = false;
-    while (m_historyCount < kHistoryLines && offset < kHistoryLoadMax) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, kHistoryLoadMax - offset));
-        const long n = file->ReadAt(offset, buffer, want);
-        if (n < 0) {
-            failed = true;
-            break;
-        }
-        if (n == 0) {
-            atEnd = true;
-            break;
-        }
-        offset += static_cast<std::uint64_t>(n);
-        for (long i = 0; i < n; ++i) {
-            const char c = buffer[i];
-            if (c == '\r' || c == '\n')
-                finish();
-            else if (line.size() < kHistoryLineMax)
-                line.push_back(c);
-            else
-                overlong = true;
-        }
-    }
-    // A last line without its line end is a record, but only when the file really ends there:
-    // a line cut by the read limit or a read error is dropped.
-    if (atEnd) finish();
+    const LoadedLines read = ReadRecords(*file);
+    // Each line read once into the list's entry; the writer keeps the line itself, so a
+    // rewrite gives back every loaded line byte for byte.
+    for (const std::string& line : read.lines)
+        m_entries.push_back(ReadHistoryLine(line));
     // Stopped by the read limit before 100 lines: lines appended behind the unread rest would
     // never be loaded again, so the next append writes the file from the list instead.
-    m_file.Reset({m_history.begin(), m_history.begin() + m_historyCount},
-                 !atEnd && !failed && m_historyCount < kHistoryLines);
-    if (failed && m_onReadFailure) m_onReadFailure();
+    m_file.Reset(read.lines, !read.atEnd && !read.failed && read.lines.size() < kListMax);
+    if (read.failed && m_onReadFailure) m_onReadFailure();
 }
 
 bool FiledInHistory(const LineOutcome& outcome) {
@@ -122,15 +107,10 @@ void HistoryLog::Take(const LineOutcome& outcome) {
 }
 
 void HistoryLog::AppendHistory(const AlertRecord& record) {
-    std::string line = HistoryLine(record);
-    m_handOver.push_back(line);
-    if (m_historyCount < kHistoryLines) {
-        m_history[static_cast<std::size_t>(m_historyCount++)] = std::move(line);
-    } else {
-        for (int i = 0; i < kHistoryLines - 1; ++i)
-            m_history[static_cast<std::size_t>(i)] = std::move(m_history[static_cast<std::size_t>(i + 1)]);
-        m_history[kHistoryLines - 1] = std::move(line);
-    }
+    HistoryEntry entry = HistoryEntryOf(record);
+    m_handOver.push_back(HistoryLine(entry));
+    if (m_entries.size() >= kListMax) m_entries.pop_front();
+    m_entries.push_back(std::move(entry));
     if (!m_grouping) m_writer.Submit(m_handOver);
 }
 

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include <array>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "router/AlertRecord.h"
 #include "router/RouterLine.h"
+#include "history/HistoryEntry.h"
 #include "history/HistoryFile.h"
 #include "history/HistoryWriter.h"
 #include "platform/EventLoop.h"
@@ -22,19 +23,13 @@ inline constexpr std::size_t kHistoryLineMax = 19 + 8 * 1500 + 8 * 2;
 // The loader reads no further than 100 such lines, whatever the file holds.
 inline constexpr std::size_t kHistoryLoadMax = kHistoryLines * (kHistoryLineMax + 2);
 
-// A field as the history file holds it: every "][" in it written "] [", so that the file's
-// separator never appears inside a field and a line always splits into its nine fields.
-std::string HistoryField(std::string text);
-// "systemTime][routerTime][sid][attackType][name][severity][source][destination][action"
-std::string HistoryLine(const AlertRecord& record);
-// A line cut at every "][" (empty pieces kept).
-std::vector<std::string> SplitHistoryLine(const std::string& line);
 // Whether the history files the line of an outcome: an alert shown, or withheld by the clock
 // check and not a repeat of one filed within the interval.
 bool FiledInHistory(const LineOutcome& outcome);
 
-// The last 100 accepted alerts: the list the History window shows, kept on the event loop's
-// thread, and the history file (oldest first, CR LF) that the writer thread brings up to it.
+// The last 100 accepted alerts: the list the History window shows, kept as entries on the
+// event loop's thread, and the history file (oldest first, CR LF) that the writer thread
+// brings up to it; the writer keeps the file's lines as they were read or written.
 // Nothing here writes or syncs the file on the caller's thread. Follows the engine's outcomes:
 // files every alert shown and every alert the clock check withheld (once per interval).
 class HistoryLog : public ILineOutcomes {
@@ -54,7 +49,7 @@ public:
     // error keeps the lines read before it, with onReadFailure. After a load that stopped at
     // the read limit, the next write replaces the file with the list.
     void LoadHistory();
-    // Adds the line to the list at once and hands it to the writer thread: at once outside a
+    // Adds the alert to the list at once and hands it to the writer thread: at once outside a
     // group, at EndGroup within one. The list is updated even when the file cannot be written.
     void AppendHistory(const AlertRecord& record);
     // Files the alert of an outcome that is to be filed (see FiledInHistory).
@@ -69,8 +64,8 @@ public:
     // append. The sink outlives the log.
     void AddSink(IHistoryBatchSink& sink) { m_writer.AddSink(sink); }
 
-    std::array<std::string, kHistoryLines> m_history{};
-    int m_historyCount = 0;
+    // The list, oldest first: at most kHistoryLines entries.
+    const std::deque<HistoryEntry>& Entries() const { return m_entries; }
     const std::string& Path() const { return m_path; }
 
 private:
@@ -78,6 +73,7 @@ private:
     IFileStore& m_files;
     std::function<void()> m_onReadFailure;
     bool m_grouping = false;
+    std::deque<HistoryEntry> m_entries;
     std::vector<std::string> m_handOver;  // accepted lines not yet with the writer
     HistoryFile m_file;
     HistoryWriter m_writer;  // after m_file: its thread ends before the file goes

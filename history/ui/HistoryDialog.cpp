@@ -16,7 +16,8 @@ namespace torvane {
 namespace {
 constexpr const char* kHeadings[] = {"HIS_Systime",  "HIS_Routime", "HIS_SID", "HIS_AVType", "HIS_AVName",
                                      "HIS_Severity", "HIS_Src",     "HIS_Dst", "HIS_Act"};
-constexpr int kColumns = 9;
+constexpr int kColumns = static_cast<int>(kHistoryFields.size());
+static_assert(std::size(kHeadings) == kHistoryFields.size());
 constexpr int kRefreshMs = 30000;
 }  // namespace
 
@@ -33,7 +34,7 @@ HistoryDialog::HistoryDialog(const LanguageTable& language, const HistoryLog& hi
         new QLabel(Text("HIS_Current") + " " + QString::number(kHistoryLines) + " " + Text("HIS_Records"), this);
     keeps->setObjectName("keepsLabel");
     // The count as it was when the window opened; refreshes leave it.
-    auto* count = new QLabel(Text("HIS_Count") + ": " + QString::number(m_history.m_historyCount), this);
+    auto* count = new QLabel(Text("HIS_Count") + ": " + QString::number(m_history.Entries().size()), this);
     count->setObjectName("countLabel");
     count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     MakeList();
@@ -84,15 +85,13 @@ void HistoryDialog::MakeList() {
 }
 
 void HistoryDialog::FillList() {
-    for (const std::string& line : m_history.m_history) {
-        if (line.empty()) break;
-        const std::vector<std::string> pieces = SplitHistoryLine(line);
+    for (const HistoryEntry& entry : m_history.Entries()) {
         m_list->insertRow(0);
-        for (int c = 0; c < kColumns && c < static_cast<int>(pieces.size()); ++c) {
+        for (int c = 0; c < kColumns; ++c) {
             // Lines filed before router text became UTF-8 at the intake may hold a Chinese
             // router's GBK: read by the intake's own rule.
-            auto* item =
-                new QTableWidgetItem(QString::fromStdString(RouterTextToUtf8(pieces[static_cast<std::size_t>(c)])));
+            const std::string& field = entry.*kHistoryFields[static_cast<std::size_t>(c)];
+            auto* item = new QTableWidgetItem(QString::fromStdString(RouterTextToUtf8(field)));
             // Narrow columns cut long names; the tooltip shows the whole field.
             item->setToolTip(PlainToolTip(item->text()));
             m_list->setItem(0, c, item);

@@ -79,9 +79,8 @@ struct EngineRig {
     // The attack names of the history, oldest first.
     std::vector<std::string> HistoryNames() const {
         std::vector<std::string> names;
-        const HistoryLog& history = engine.History();
-        for (int i = 0; i < history.m_historyCount; ++i)
-            names.push_back(SplitHistoryLine(history.m_history[static_cast<std::size_t>(i)]).at(4));
+        for (const HistoryEntry& entry : engine.History().Entries())
+            names.push_back(entry.name);
         return names;
     }
 
@@ -193,13 +192,13 @@ TEST_F(EngineTest, OutcomesReachTheirFollowersInArrivalOrder) {
         explicit Follower(const AlertEngine& e) : engine(e) {}
         std::vector<std::string> heard;
         std::vector<std::shared_ptr<const Notice>> notices;
-        std::vector<int> filedBefore;
+        std::vector<std::size_t> filedBefore;
         void Take(const LineOutcome& o) override {
             heard.push_back(o.line.sender + (o.fate == LineFate::Shown    ? " shown"
                                              : o.fate == LineFate::Repeat ? " repeat"
                                                                           : " other"));
             notices.push_back(o.notice);
-            filedBefore.push_back(engine.History().m_historyCount);
+            filedBefore.push_back(engine.History().Entries().size());
         }
     } follower{engine};
     engine.FollowOutcomes(follower);
@@ -208,7 +207,8 @@ TEST_F(EngineTest, OutcomesReachTheirFollowersInArrivalOrder) {
     socket.Arrive(Alert("Nimda"), "10.0.0.2");
     loop.RunUntilIdle();
     EXPECT_EQ(follower.heard, (std::vector<std::string>{"10.0.0.1 shown", "10.0.0.9 other", "10.0.0.2 repeat"}));
-    EXPECT_EQ(follower.filedBefore, (std::vector<int>{1, 1, 1})) << "the history follows first, a repeat unfiled";
+    EXPECT_EQ(follower.filedBefore, (std::vector<std::size_t>{1, 1, 1}))
+        << "the history follows first, a repeat unfiled";
     ASSERT_EQ(notifier.shown.size(), 1u);
     ASSERT_NE(follower.notices[0], nullptr);
     const Notice& shown = notifier.shown[0].notice;
@@ -272,17 +272,17 @@ TEST_F(EngineTest, StuckHistoryWriteHoldsNeitherNoticesNorAnswers) {
     }
     EXPECT_EQ(notifier.shown.size(), 4u);
     EXPECT_EQ(socket.sent.size(), 3u) << "every query answered";
-    EXPECT_EQ(stuck.History().m_historyCount, kHistoryLines);
-    EXPECT_EQ(SplitHistoryLine(stuck.History().m_history[kHistoryLines - 1]).at(4), "while stuck 2");
+    EXPECT_EQ(stuck.History().Entries().size(), static_cast<std::size_t>(kHistoryLines));
+    EXPECT_EQ(stuck.History().Entries().back().name, "while stuck 2");
     EXPECT_EQ(gated.Writes(), 0);
 
     gated.Open();
     stuck.FlushHistory();
     HistoryLog reread(dir.Path() + kHistory, nullptr, nullptr, files);
     reread.LoadHistory();
-    ASSERT_EQ(reread.m_historyCount, kHistoryLines);
-    EXPECT_EQ(SplitHistoryLine(reread.m_history[kHistoryLines - 4]).at(4), "first");
-    EXPECT_EQ(SplitHistoryLine(reread.m_history[kHistoryLines - 1]).at(4), "while stuck 2");
+    ASSERT_EQ(reread.Entries().size(), static_cast<std::size_t>(kHistoryLines));
+    EXPECT_EQ(reread.Entries()[kHistoryLines - 4].name, "first");
+    EXPECT_EQ(reread.Entries().back().name, "while stuck 2");
     EXPECT_EQ(HistoryWarnings(), 0u);
 }
 
@@ -809,8 +809,8 @@ TEST_F(EngineTest, BurstBeyondTheQueueIsReadAsRoomAppearsAndNothingIsLostUncount
     engine.FlushHistory();
     HistoryLog reread(dir.Path() + kHistory, nullptr, nullptr, files);
     reread.LoadHistory();
-    EXPECT_EQ(reread.m_historyCount, 100);
-    EXPECT_EQ(SplitHistoryLine(reread.m_history[99]).at(4), expected.back());
+    EXPECT_EQ(reread.Entries().size(), 100u);
+    EXPECT_EQ(reread.Entries().back().name, expected.back());
 }
 
 }  // namespace

@@ -75,19 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     HistoryLog again(path, nullptr, nullptr, files);
     again.LoadHistory();
-    if (again.m_historyCount != log.m_historyCount) __builtin_trap();
-    for (int i = 0; i < log.m_historyCount; ++i)
-        if (again.m_history[static_cast<std::size_t>(i)] != log.m_history[static_cast<std::size_t>(i)])
-            __builtin_trap();
-    const auto n = static_cast<int>(records.size());
-    for (int k = 0; k < n && k < log.m_historyCount; ++k) {
-        const std::string& line = again.m_history[static_cast<std::size_t>(again.m_historyCount - 1 - k)];
-        if (line != HistoryLine(records[records.size() - 1 - static_cast<std::size_t>(k)])) __builtin_trap();
-        const std::vector<std::string> fields = SplitHistoryLine(line);
-        if (fields.size() != 9) __builtin_trap();
+    if (again.Entries() != log.Entries()) __builtin_trap();
+    const std::size_t shown = log.Entries().size();
+    for (std::size_t k = 0; k < records.size() && k < shown; ++k) {
+        const HistoryEntry& entry = again.Entries()[shown - 1 - k];
+        const AlertRecord& r = records[records.size() - 1 - k];
+        if (entry != HistoryEntryOf(r)) __builtin_trap();
         // A field without the separator comes back as it went.
-        const AlertRecord& r = records[records.size() - 1 - static_cast<std::size_t>(k)];
-        if (r.name.find("][") == std::string::npos && fields[4] != r.name) __builtin_trap();
+        if (r.name.find("][") == std::string::npos && entry.name != r.name) __builtin_trap();
     }
     return 0;
 }

@@ -28,9 +28,11 @@ class LineCheck : public torvane::ILineOutcomes {
 public:
     void Take(const torvane::LineOutcome& outcome) override {
         if (!torvane::FiledInHistory(outcome)) return;
-        // No control, no direction or line control, and exactly the nine fields.
+        // No control, no direction or line control, and the nine fields read back in place.
         const std::string line = torvane::HistoryLine(outcome.line.alert);
-        if (!torvane::fuzz::CleanText(line) || torvane::SplitHistoryLine(line).size() != 9) __builtin_trap();
+        if (!torvane::fuzz::CleanText(line) ||
+            torvane::ReadHistoryLine(line) != torvane::HistoryEntryOf(outcome.line.alert))
+            __builtin_trap();
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "history/ui/HistoryDialog.h"
 #include "lib/ShownToolTip.h"
+#include "platform/posix/Files.h"
 #include "platform/posix/PosixFileStore.h"
 #include "settings/TempDir.h"
 
@@ -79,6 +80,46 @@ private slots:
             QCOMPARE(Cell(dlg.List(), 0, 4), QString::fromUtf8("木马.Agent"));
             QCOMPARE(Cell(dlg.List(), 1, 4), QString::fromUtf8("Wurm.Größe"));
         }
+    }
+
+    // Hand-edited lines show as they always did: a field per piece from the left, missing
+    // fields blank, pieces beyond the ninth not shown; and the file keeps each such line
+    // byte for byte when the list is written again.
+    void oddLinesShowPieceByPieceAndStayInTheFileAsTheyAre() {
+        const struct Case {
+            const char* line;
+            std::vector<const char*> cells;
+        } cases[] = {
+            {"just text", {"just text", "", "", "", "", "", "", "", ""}},
+            {"a][b", {"a", "b", "", "", "", "", "", "", ""}},
+            {"][][][][Nimda][][][][", {"", "", "", "", "Nimda", "", "", "", ""}},
+            {"1][2][3][4][5][6][7][8][9][10][11", {"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+            {"[a]][[b]][ ][] [ ]][[", {"[a]", "[b]", " ", "] [ ]", "[", "", "", "", ""}},
+        };
+        test::TempDir dir;
+        PosixFileStore files;
+        const std::string path = dir.Path() + "/h.txt";
+        std::string first = "2009-05-14 07:41:48][May 14 07:41:48][1][Worm][Nimda][H][e][f][g\r\n", rest;
+        for (int i = 0; i < kHistoryLines - 1 - static_cast<int>(std::size(cases)); ++i)
+            rest += first;
+        for (const Case& c : cases)
+            rest += std::string(c.line) + "\r\n";
+        QVERIFY(WriteFileAtomically(path, first + rest));
+        HistoryLog log(path, nullptr, nullptr, files);
+        log.LoadHistory();
+        const LanguageTable language(Language::English);
+        HistoryDialog dlg(language, log, nullptr);
+        QCOMPARE(dlg.List()->rowCount(), kHistoryLines);
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[std::size(cases) - 1 - i];
+            for (int column = 0; column < 9; ++column)
+                QVERIFY2(
+                    Cell(dlg.List(), static_cast<int>(i), column) == QString(c.cells[static_cast<std::size_t>(column)]),
+                    c.line);
+        }
+        log.AppendHistory(Named("pushes the first line out"));
+        log.Flush();
+        QCOMPARE(ReadSmallFile(path).value_or(""), rest + HistoryLine(Named("pushes the first line out")) + "\r\n");
     }
 
     void tooltipsShowRouterMarkupAsText() {

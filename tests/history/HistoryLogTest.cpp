@@ -16,6 +16,13 @@
 using namespace torvane;
 using torvane::test::TempDir;
 
+namespace torvane {
+// Failures show an entry as its line.
+void PrintTo(const HistoryEntry& entry, std::ostream* out) {
+    *out << HistoryLine(entry);
+}
+}  // namespace torvane
+
 namespace {
 
 AlertRecord Numbered(int n) {
@@ -39,6 +46,18 @@ std::string FileOf(int from, int to) {
     return text;
 }
 
+// The entries of hand-made lines, as the list shows them.
+std::vector<HistoryEntry> Read(const std::vector<std::string>& lines) {
+    std::vector<HistoryEntry> entries;
+    for (const std::string& line : lines)
+        entries.push_back(ReadHistoryLine(line));
+    return entries;
+}
+
+HistoryEntry EntryOf(int n) {
+    return HistoryEntryOf(Numbered(n));
+}
+
 class HistoryTest : public ::testing::Test {
 protected:
     // The file once the writer thread has written every accepted line.
@@ -47,9 +66,7 @@ protected:
         return ReadSmallFile(log.Path()).value_or("<none>");
     }
 
-    std::vector<std::string> Lines(const HistoryLog& h) const {
-        return {h.m_history.begin(), h.m_history.begin() + h.m_historyCount};
-    }
+    static std::vector<HistoryEntry> List(const HistoryLog& h) { return {h.Entries().begin(), h.Entries().end()}; }
 
     TempDir dir;
     int warnings = 0;
@@ -63,15 +80,19 @@ TEST_F(HistoryTest, LineHoldsNineFieldsJoinedByBracketPairs) {
     AlertRecord r = Numbered(7);
     r.severity.clear();
     EXPECT_EQ(HistoryLine(r), "2009-05-14 07:41:48][May 14 07:41:48][7][Worm][Nimda][][1.2.3.4:80][5.6.7.8:9][Block");
-    EXPECT_EQ(SplitHistoryLine("a][][b][c][d"), (std::vector<std::string>{"a", "", "b", "c", "d"}));
-    EXPECT_EQ(SplitHistoryLine("]["), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(ReadHistoryLine(HistoryLine(r)), HistoryEntryOf(r));
+    // Hand-edited lines: fields a line lacks are empty, pieces beyond the ninth are not listed.
+    EXPECT_EQ(ReadHistoryLine("a][][b][c][d"), (HistoryEntry{"a", "", "b", "c", "d", "", "", "", ""}));
+    EXPECT_EQ(ReadHistoryLine("]["), HistoryEntry{});
+    EXPECT_EQ(ReadHistoryLine("1][2][3][4][5][6][7][8][9][10][11"),
+              (HistoryEntry{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
 }
 
 TEST_F(HistoryTest, FirstAppendCreatesTheFileInItsDirectory) {
     log.LoadHistory();
-    EXPECT_EQ(log.m_historyCount, 0);
+    EXPECT_TRUE(log.Entries().empty());
     log.AppendHistory(Numbered(1));
-    EXPECT_EQ(log.m_historyCount, 1);
+    EXPECT_EQ(List(log), std::vector{EntryOf(1)});
     EXPECT_EQ(File(), FileOf(1, 1));
 }
 
@@ -80,10 +101,10 @@ TEST_F(HistoryTest, HundredthAppendsAndHundredFirstRewritesWithTheLast100) {
         log.AppendHistory(Numbered(i));
     EXPECT_EQ(File(), FileOf(1, 100));
     log.AppendHistory(Numbered(101));
-    EXPECT_EQ(log.m_historyCount, 100);
+    EXPECT_EQ(log.Entries().size(), 100u);
     EXPECT_EQ(File(), FileOf(2, 101));
-    EXPECT_EQ(log.m_history[0], HistoryLine(Numbered(2)));
-    EXPECT_EQ(log.m_history[99], HistoryLine(Numbered(101)));
+    EXPECT_EQ(log.Entries().front(), EntryOf(2));
+    EXPECT_EQ(log.Entries().back(), EntryOf(101));
     log.AppendHistory(Numbered(102));
     EXPECT_EQ(File(), FileOf(3, 102));
     EXPECT_EQ(warnings, 0);
@@ -92,8 +113,8 @@ TEST_F(HistoryTest, HundredthAppendsAndHundredFirstRewritesWithTheLast100) {
 TEST_F(HistoryTest, LoadKeepsTheFirst100LinesOfALongerFile) {
     ASSERT_TRUE(WriteFileAtomically(log.Path(), FileOf(1, 150)));
     log.LoadHistory();
-    EXPECT_EQ(log.m_historyCount, 100);
-    EXPECT_EQ(log.m_history[99], HistoryLine(Numbered(100)));
+    EXPECT_EQ(log.Entries().size(), 100u);
+    EXPECT_EQ(log.Entries().back(), EntryOf(100));
     log.AppendHistory(Numbered(151));
     EXPECT_EQ(File(), FileOf(2, 100) + FileOf(151, 151));
 }
@@ -114,9 +135,7 @@ TEST_F(HistoryTest, LoadTakesHandMadeFilesSensibly) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(WriteFileAtomically(log.Path(), c.text));
         log.LoadHistory();
-        ASSERT_EQ(log.m_historyCount, static_cast<int>(c.lines.size()));
-        for (std::size_t i = 0; i < c.lines.size(); ++i)
-            EXPECT_EQ(log.m_history[i], c.lines[i]);
+        EXPECT_EQ(List(log), Read(c.lines));
     }
 }
 
@@ -179,19 +198,19 @@ TEST_F(HistoryTest, HistoryFileKinds) {
         files.bytesRead = 0;
         readWarnings = 0;
         log.LoadHistory();
-        EXPECT_EQ(Lines(log), c.lines);
+        EXPECT_EQ(List(log), Read(c.lines));
         EXPECT_EQ(readWarnings, c.readWarnings);
         EXPECT_LE(files.bytesRead, static_cast<long long>(kHistoryLoadMax)) << "the loader reads a bounded amount";
 
         files.failReadsFrom = -1;
         log.AppendHistory(Numbered(9));
         log.Flush();
-        EXPECT_EQ(log.m_history[static_cast<std::size_t>(log.m_historyCount - 1)], added);
+        EXPECT_EQ(log.Entries().back(), EntryOf(9));
         if (c.fileAfterAppend != nullptr) {
             EXPECT_EQ(File(), c.text + c.fileAfterAppend + added + "\r\n");
             HistoryLog again(log.Path(), nullptr, nullptr, files);
             again.LoadHistory();
-            EXPECT_EQ(Lines(again), Lines(log)) << "after a restart every alert is there, none merged";
+            EXPECT_EQ(List(again), List(log)) << "after a restart every alert is there, none merged";
         }
     }
 }
@@ -224,10 +243,9 @@ TEST_F(HistoryTest, FailedAppendIsTakenBackSoTheNextLineStaysWhole) {
         log.Flush();
         HistoryLog restarted(log.Path(), nullptr, nullptr, files);
         restarted.LoadHistory();
-        ASSERT_GE(restarted.m_historyCount, 2);
-        EXPECT_EQ(restarted.m_history[0], HistoryLine(Numbered(1)));
-        EXPECT_EQ(restarted.m_history[static_cast<std::size_t>(restarted.m_historyCount - 1)], HistoryLine(Numbered(3)))
-            << "the next alert is a line of its own";
+        ASSERT_GE(restarted.Entries().size(), 2u);
+        EXPECT_EQ(restarted.Entries().front(), EntryOf(1));
+        EXPECT_EQ(restarted.Entries().back(), EntryOf(3)) << "the next alert is a line of its own";
     }
     EXPECT_EQ(warnings, 1) << "warned once per run";
 }
@@ -245,7 +263,7 @@ TEST_F(HistoryTest, LoadRemovesTemporaryFilesOfInterruptedRewrites) {
     EXPECT_TRUE(FileExists(notOurs));
     EXPECT_TRUE(FileExists(other));
     EXPECT_TRUE(FileExists(linked)) << "a link is never followed or removed";
-    EXPECT_EQ(log.m_historyCount, 2);
+    EXPECT_EQ(log.Entries().size(), 2u);
 
     // The rewrite's own temporary file has that name and is gone once the rewrite is done.
     for (int i = 3; i <= 101; ++i)
@@ -276,20 +294,23 @@ TEST_F(HistoryTest, NoFieldHoldsTheSeparator) {
         {&AlertRecord::action, "]", "]"},
     };
     int n = 0;
+    std::string lines;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         AlertRecord r = Numbered(++n);
         r.*c.field = c.text;
         log.AppendHistory(r);
-        const std::vector<std::string> pieces = SplitHistoryLine(Lines(log).back());
-        ASSERT_EQ(pieces.size(), 9u);
-        EXPECT_NE(std::find(pieces.begin(), pieces.end(), c.written), pieces.end());
-        EXPECT_EQ(pieces[8], c.field == &AlertRecord::action ? std::string("]") : "Block");
+        const HistoryEntry& listed = log.Entries().back();
+        EXPECT_TRUE(std::any_of(kHistoryFields.begin(), kHistoryFields.end(),
+                                [&](auto field) { return listed.*field == c.written; }));
+        EXPECT_EQ(listed.action, c.field == &AlertRecord::action ? std::string("]") : "Block");
+        lines += HistoryLine(r) + "\r\n";
     }
-    std::string lines;
-    for (const std::string& line : Lines(log))
-        lines += line + "\r\n";
     EXPECT_EQ(File(), lines);
+    // After a restart the list shows every field as it did: each line reads back into its nine.
+    HistoryLog again(log.Path(), nullptr, nullptr, files);
+    again.LoadHistory();
+    EXPECT_EQ(List(again), List(log));
 }
 
 TEST_F(HistoryTest, FailedAppendKeepsTheListAndWarnsOncePerRun) {
@@ -299,7 +320,7 @@ TEST_F(HistoryTest, FailedAppendKeepsTheListAndWarnsOncePerRun) {
     blocked.AppendHistory(Numbered(1));
     blocked.AppendHistory(Numbered(2));
     blocked.Flush();
-    EXPECT_EQ(blocked.m_historyCount, 2);
+    EXPECT_EQ(blocked.Entries().size(), 2u);
     EXPECT_EQ(warnings, 1);
 }
 
@@ -311,8 +332,8 @@ TEST_F(HistoryTest, CrashBetweenWritingAndRenamingLeavesTheOldFile) {
     log.Flush();
     HistoryLog restarted(log.Path(), nullptr, nullptr, files);
     restarted.LoadHistory();
-    EXPECT_EQ(restarted.m_historyCount, 100);
-    EXPECT_EQ(restarted.m_history[0], HistoryLine(Numbered(1)));
+    EXPECT_EQ(restarted.Entries().size(), 100u);
+    EXPECT_EQ(restarted.Entries().front(), EntryOf(1));
     // And the rewrite itself never truncates the file in place: a reader holding the old file
     // keeps its full content.
     FILE* old = std::fopen(log.Path().c_str(), "rb");
@@ -364,7 +385,7 @@ TEST_F(HistoryTest, GroupCommitWritesWhatOneByOneAppendsWrote) {
         grouped.Flush();
         one.Flush();
         EXPECT_EQ(ReadSmallFile(grouped.Path()).value_or("<none>"), ReadSmallFile(one.Path()).value_or("<missing>"));
-        EXPECT_EQ(Lines(grouped), Lines(one));
+        EXPECT_EQ(List(grouped), List(one));
         // After the group, lines are written one by one again.
         one.AppendHistory(Numbered(999));
         grouped.AppendHistory(Numbered(999));
@@ -392,7 +413,7 @@ TEST_F(HistoryTest, FailedGroupWriteLosesNoEarlierLine) {
     log.Flush();
     log.BeginGroup();
     EXPECT_EQ(File(), FileOf(1, 5)) << "earlier lines whole, the half line taken back";
-    EXPECT_EQ(Lines(log).size(), 8u) << "the list keeps the alerts";
+    EXPECT_EQ(log.Entries().size(), 8u) << "the list keeps the alerts";
     files.appendOnly = -1;
     log.AppendHistory(Numbered(9));
     log.Flush();
@@ -459,7 +480,7 @@ TEST_F(HistoryTest, StuckDiskHoldsNoCallerAndTheNewestLinesReachTheFile) {
         }
     }
     stuck.EndGroup();
-    EXPECT_EQ(stuck.m_history[99], HistoryLine(Numbered(last))) << "the list has every accepted line at once";
+    EXPECT_EQ(stuck.Entries().back(), EntryOf(last)) << "the list has every accepted line at once";
     gated.Open();
     stuck.Flush();
     EXPECT_EQ(ReadSmallFile(log.Path()).value_or("<none>"), FileOf(last - 99, last));

@@ -180,7 +180,7 @@ TEST_F(ReceiverTest, EveryHistoryFieldHoldsPrintableBytesOnly) {
             const std::string line = HistoryLine(notices.calls[0].alert);
             for (const char c : line)
                 EXPECT_TRUE(c >= 0x20 && c <= 0x7e) << "byte " << static_cast<int>(static_cast<unsigned char>(c));
-            EXPECT_EQ(SplitHistoryLine(line).size(), 9u);
+            EXPECT_EQ(ReadHistoryLine(line), HistoryEntryOf(notices.calls[0].alert)) << "nine fields, each in place";
         }
     }
 }

@@ -685,7 +685,7 @@ private slots:
         QVERIFY(rig.notifier.shown[0].text.find("\"Slammer\".") != std::string::npos);
         QCOMPARE(rig.tray.icon, TrayImage::Alert);
         QCOMPARE(rig.sound.played.back(), std::string("ding.wav"));
-        QCOMPARE(rig.engine->History().m_historyCount, 1);
+        QCOMPARE(rig.engine->History().Entries().size(), size_t(1));
         rig.engine->FlushHistory();
         const std::string file =
             ReadSmallFile(rig.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt").value_or("");
@@ -698,7 +698,7 @@ private slots:
         Rig again(Language::English, "Port=6000\nInterval=10\n");
         WriteFileAtomically(again.dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt", file);
         again.Start();
-        QCOMPARE(again.engine->History().m_historyCount, 1);
+        QCOMPARE(again.engine->History().Entries().size(), size_t(1));
     }
 
     void unreadableSettingsKeepTheIntakeClosedUntilRead() {
@@ -748,7 +748,7 @@ private slots:
             rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), fields)));
             QCoreApplication::processEvents();
         }
-        QCOMPARE(rig.engine->History().m_historyCount, 2);
+        QCOMPARE(rig.engine->History().Entries().size(), size_t(2));
         // The writer thread's warning reaches the window through its event queue.
         rig.engine->FlushHistory();
         QCoreApplication::processEvents();
@@ -972,9 +972,9 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(rig.notifier.shown.size(), size_t(2));
         QCOMPARE(rig.notifier.maxDepth, 1);
-        QCOMPARE(rig.engine->History().m_historyCount, 2);
-        QCOMPARE(SplitHistoryLine(rig.engine->History().m_history[0]).at(4), std::string("first"));
-        QCOMPARE(SplitHistoryLine(rig.engine->History().m_history[1]).at(4), std::string("second"));
+        QCOMPARE(rig.engine->History().Entries().size(), size_t(2));
+        QCOMPARE(rig.engine->History().Entries()[0].name, std::string("first"));
+        QCOMPARE(rig.engine->History().Entries()[1].name, std::string("second"));
     }
 
     void statusLineShowsWhereItListensInWindowAndTooltip() {
