@@ -671,24 +671,24 @@ TEST_F(ArchiveFixture, WriterSaysAFailureOnce) {
 // The thread reads the day's stored counts before it writes the first row, so rows pushed
 // at once are not in them: the caller counts those itself.
 TEST_F(ArchiveFixture, WriterCountsTheStoredDayBeforeItsFirstRow) {
-    const std::int64_t now = 1242286908;  // 2009-05-14 07:41:48 local (the fake clock's zone)
+    constexpr std::int64_t kNow = 1242286908;  // 2009-05-14 07:41:48 local (the fake clock's zone)
     {
         Archive archive;
         ASSERT_TRUE(archive.Open(m_path)) << archive.Error();
-        ArchiveRow folded = Row("virus", "folded", now - 600);
+        ArchiveRow folded = Row("virus", "folded", kNow - 600);
         folded.count = 3;
-        ASSERT_TRUE(archive.WriteBatch({Row("attack", "a", now - 700), folded, Row("block", "b", now - 500),
-                                        Row("message", "m", now - 400), Row("attack", "yesterday", now - 30000),
-                                        Row("attack", "last week", now - 7 * 86400)}));
+        ASSERT_TRUE(archive.WriteBatch({Row("attack", "a", kNow - 700), folded, Row("block", "b", kNow - 500),
+                                        Row("message", "m", kNow - 400), Row("attack", "yesterday", kNow - 30000),
+                                        Row("attack", "last week", kNow - 7 * 86400)}));
     }
-    ASSERT_EQ(Row("attack", "", now - 30000).received.substr(0, 10), "2009-05-13");
+    ASSERT_EQ(Row("attack", "", kNow - 30000).received.substr(0, 10), "2009-05-13");
     std::vector<ArchiveOpening> told;
     {
         ArchiveWriter writer(
-            m_path, {}, [now] { return now; }, {"2009-05-14", now - 86400},
+            m_path, {}, [] { return kNow; }, {"2009-05-14", kNow - 86400},
             [&told](const ArchiveOpening& opening) { told.push_back(opening); });
         for (int i = 0; i < 20; ++i)
-            writer.Push({Row("attack", "new " + std::to_string(i), now + i), Row("block", "new", now + i)});
+            writer.Push({Row("attack", "new " + std::to_string(i), kNow + i), Row("block", "new", kNow + i)});
         writer.Flush();
         EXPECT_TRUE(writer.Opened());
     }
