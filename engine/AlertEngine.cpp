@@ -3,7 +3,6 @@
 
 #include "router/RouterPin.h"
 #include "router/RouterProtocol.h"
-#include "history/archive/ArchiveReader.h"
 #include "text/TextCut.h"
 
 namespace torvane {
@@ -73,27 +72,31 @@ SocketError AlertEngine::Start(const SettingsStore& stored, INetworkInterfaces& 
     TakeSettings(stored.LoadAtStart(), stored, portOverride);
     if (m_adapters) m_responder.SetOwnSubnets(OwnIpv4Subnets(*m_adapters));
     m_historyLog.LoadHistory();
-    if (!m_archivePath.empty()) {
-        m_archive = std::make_unique<ArchiveWriter>(m_archivePath, m_archiveRetention,
-                                                    [&clock = m_clock] { return clock.NowUnix(); });
-        if (m_archive->Opened()) {
-            // Today's counts go on from what the archive holds.
-            ArchiveReader reader;
-            if (reader.Open(m_archivePath)) {
-                const std::int64_t now = m_clock.NowUnix();
-                ArchiveFeed::Today today{LocalDate(m_clock, now), 0, 0};
-                ArchiveFilter filter;
-                filter.sinceUnix = now - 86400;
-                for (const ArchiveBucket& bucket : reader.Buckets(filter, false)) {
-                    if (bucket.start != today.date) continue;
-                    today.Add(bucket.kind, bucket.alerts);
-                }
-                m_archiveFeed.SetToday(today);
-            }
-        }
-        FlushArchive();
-    }
+    if (!m_archivePath.empty()) OpenArchive();
     return ListenOn(m_settings.port);
+}
+
+void AlertEngine::OpenArchive() {
+    const std::int64_t now = m_clock.NowUnix();
+    // Today's counts go on from what the archive holds; the writer's thread reads them as it
+    // opens, and the engine adds them to what it counted meanwhile.
+    ArchiveDay today{LocalDate(m_clock, now), now - 86400};
+    auto opened = [this, alive = std::weak_ptr(m_alive)](const ArchiveOpening& opening) {
+        m_poster.PostCall([this, alive, opening] {
+            if (!alive.expired()) TakeArchiveOpening(opening);
+        });
+    };
+    m_archive = std::make_unique<ArchiveWriter>(
+        m_archivePath, m_archiveRetention, [&clock = m_clock] { return clock.NowUnix(); }, std::move(today), opened);
+    FlushArchive();
+}
+
+void AlertEngine::TakeArchiveOpening(const ArchiveOpening& opening) {
+    m_archiveOpen = opening.opened;
+    if (opening.opened) m_archiveFeed.AddStored(opening.stored);
+    // Says a failed open, unless a drain has said it already.
+    FlushArchive();
+    TellDrainFollowers();
 }
 
 void AlertEngine::TakeSettings(Settings settings, const SettingsStore& stored, int portOverride) {
@@ -312,6 +315,10 @@ void AlertEngine::OnSyslogArrived() {
     m_historyLog.EndGroup();
     FlushArchive();
     if (more) m_poster.PostCall([this] { OnSyslogArrived(); });
+    TellDrainFollowers();
+}
+
+void AlertEngine::TellDrainFollowers() {
     // A follower may stop following, or another start, from inside its call.
     const auto followers = m_drainFollowers;
     for (const auto& follower : followers)

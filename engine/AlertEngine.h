@@ -71,8 +71,9 @@ public:
     // datagrams wait, the next slice is posted behind whatever else the event loop has to
     // do. Returns at once when nothing is queued.
     void OnSyslogArrived();
-    // Runs drained after each slice of the drain, after those that came before it: the settings
-    // window's status line, the service's status. Returns the number StopFollowingDrains takes.
+    // Runs drained after each slice of the drain, and when the archive's opening is known,
+    // after those that came before it: the settings window's status line, the service's
+    // status. Returns the number StopFollowingDrains takes.
     int FollowDrains(std::function<void()> drained);
     void StopFollowingDrains(int follower);
     // Hands each line and what became of it to follower, in arrival order, after the history
@@ -134,8 +135,10 @@ public:
     const HistoryLog& History() const { return m_historyLog; }
     // Waits until the history writer has written every queued alert.
     void FlushHistory();
-    // Whether the alert archive is kept (and could be opened).
-    bool ArchiveKept() const { return m_archive && m_archive->Opened(); }
+    // Whether the alert archive is kept: false while its writer's thread still opens it (the
+    // status line then names no day's counts, which would be short of what it holds), and
+    // when it could not be opened.
+    bool ArchiveKept() const { return m_archiveOpen; }
     // Hands the alerts accepted since the last call to the archive's writer thread, and says
     // the archive's first failure.
     void FlushArchive();
@@ -159,6 +162,11 @@ public:
 private:
     // Runs with settings (port: portOverride when not 0) and the stored router values.
     void TakeSettings(Settings settings, const SettingsStore& stored, int portOverride);
+    // Starts the archive's writer, which opens the database on its own thread.
+    void OpenArchive();
+    // On the event loop: what the writer's thread found when it opened the archive.
+    void TakeArchiveOpening(const ArchiveOpening& opening);
+    void TellDrainFollowers();
     void Warn(const char* key);
     void WarnText(const std::string& text);
 
@@ -189,6 +197,10 @@ private:
     Responder m_responder;  // answers through the receiver's socket
     LineGate m_gate;
     std::unique_ptr<ArchiveWriter> m_archive;
+    bool m_archiveOpen = false;
+    // Expires with the engine: a call posted from the archive's thread that outlives it does
+    // nothing.
+    std::shared_ptr<int> m_alive = std::make_shared<int>();
     // What the host's firewall said at the last check of the listening port.
     FirewallState m_firewall;
     std::string m_archivePath;

@@ -94,6 +94,16 @@ ArchiveFeed::Today ArchiveFeed::TodayCounts(std::int64_t nowUnix) const {
     return date == m_today.date ? m_today : Today{date, 0, 0};
 }
 
+void ArchiveFeed::AddStored(const Today& stored) {
+    // "%Y-%m-%d" sorts as the days do.
+    if (stored.date == m_today.date) {
+        m_today.attacks += stored.attacks;
+        m_today.blocks += stored.blocks;
+    } else if (stored.date > m_today.date) {
+        m_today = stored;
+    }
+}
+
 void ArchiveFeed::Today::Add(const std::string& kind, std::int64_t alerts) {
     const AlertKindInfo* info = FindKind(kind);
     if (info == nullptr) return;

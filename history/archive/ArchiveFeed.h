@@ -29,8 +29,9 @@ public:
     };
     // The counts for the local day of nowUnix (zero after midnight until new alerts come).
     Today TodayCounts(std::int64_t nowUnix) const;
-    // Starts the day's counts from what the archive already holds.
-    void SetToday(Today today) { m_today = std::move(today); }
+    // Adds what the archive held before this run to the counts made since: of the same day
+    // they add up, of a later day they replace them, of an earlier one they are too old.
+    void AddStored(const Today& stored);
 
 private:
     ArchiveRow NewRow(const std::string& kind, const RouterLine& line);

@@ -3,24 +3,63 @@
 
 #include <utility>
 
+#include "history/archive/ArchiveReader.h"
+
 namespace torvane {
 
-ArchiveWriter::ArchiveWriter(const std::string& path, ArchiveRetention retention, std::function<std::int64_t()> nowUnix)
-    : m_retention(retention),
+namespace {
+
+// The day's attacks and blocks as the archive holds them, folded repeats too.
+ArchiveFeed::Today StoredCounts(const std::string& path, const ArchiveDay& day) {
+    ArchiveFeed::Today today{day.date, 0, 0};
+    ArchiveReader reader;
+    if (day.date.empty() || !reader.Open(path)) return today;
+    ArchiveFilter filter;
+    filter.sinceUnix = day.sinceUnix;
+    for (const ArchiveBucket& bucket : reader.Buckets(filter, false))
+        if (bucket.start == day.date) today.Add(bucket.kind, bucket.alerts);
+    return today;
+}
+
+}  // namespace
+
+ArchiveWriter::ArchiveWriter(std::string path, ArchiveRetention retention, std::function<std::int64_t()> nowUnix,
+                             ArchiveDay day, std::function<void(const ArchiveOpening&)> opened)
+    : m_path(std::move(path)),
+      m_retention(retention),
       m_nowUnix(std::move(nowUnix)),
+      m_day(std::move(day)),
+      m_onOpened(std::move(opened)),
       m_thread(
           {.maxQueued = kMaxQueuedRows,
            .whenFull = BackgroundWriter<ArchiveRow>::WhenFull::RefuseNewest,
            .joinUpTo = 8192},
           [this](BackgroundWriter<ArchiveRow>::Batch& batch) { return Write(batch.items); },
-          // Retention works in small steps while nothing waits, and once at start.
+          // Retention works in small steps while nothing waits, and once at start, where the
+          // archive opens unless a batch came first.
           [this] { return TrimStep(); }) {
-    m_opened = m_archive.Open(path);
-    if (!m_opened) {
-        NoteFailure(m_archive.Error());
-        return;
-    }
     m_thread.Start();
+}
+
+bool ArchiveWriter::EnsureOpen() {
+    if (m_state != State::Opening) return m_state == State::Open;
+    ArchiveOpening opening;
+    opening.opened = m_archive.Open(m_path);
+    if (opening.opened) {
+        // Read before the first batch goes in: what this run writes is counted by the caller.
+        opening.stored = StoredCounts(m_path, m_day);
+    } else {
+        opening.error = m_archive.Error();
+        NoteFailure(opening.error);
+    }
+    // Told before a flush returns, so that a flush sees the result handed on.
+    if (m_onOpened) m_onOpened(opening);
+    {
+        const std::lock_guard lock(m_stateMutex);
+        m_state = opening.opened ? State::Open : State::Failed;
+    }
+    m_stateChanged.notify_all();
+    return opening.opened;
 }
 
 void ArchiveWriter::NoteFailure(const std::string& text) {
@@ -37,7 +76,7 @@ std::string ArchiveWriter::TakeFailure() {
 }
 
 void ArchiveWriter::Push(std::vector<ArchiveRow> rows) {
-    if (rows.empty() || !m_opened) return;
+    if (rows.empty() || m_state == State::Failed) return;
     if (const std::size_t refused = m_thread.Submit(rows); refused > 0) {
         m_rowsLost += static_cast<std::int64_t>(refused);
         NoteFailure("the archive cannot keep up; alerts were not archived");
@@ -46,15 +85,22 @@ void ArchiveWriter::Push(std::vector<ArchiveRow> rows) {
 
 void ArchiveWriter::Flush() {
     m_thread.Flush();
+    // The open runs in the thread's first step, which a flush right after the start may
+    // come before.
+    std::unique_lock lock(m_stateMutex);
+    m_stateChanged.wait(lock, [this] { return m_state != State::Opening; });
 }
 
 bool ArchiveWriter::Write(std::vector<ArchiveRow>& rows) {
+    // Rows queued while an open failed go with it; the failure was said once.
+    if (!EnsureOpen()) return false;
     if (m_archive.WriteBatch(rows)) return true;
     NoteFailure(m_archive.Error());
     return false;
 }
 
 bool ArchiveWriter::TrimStep() {
+    if (!EnsureOpen()) return false;
     const bool more = m_archive.TrimStep(m_retention, m_nowUnix());
     m_rowsTrimmed = m_archive.RowsTrimmed();
     return more;

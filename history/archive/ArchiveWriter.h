@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -8,30 +9,51 @@
 #include <vector>
 
 #include "history/archive/Archive.h"
+#include "history/archive/ArchiveFeed.h"
 #include "platform/BackgroundWriter.h"
 
 namespace torvane {
 
+// The local day whose stored counts the writer reads when it opens the archive: its
+// "%Y-%m-%d" date, and a moment before the day began (only rows received since are read).
+struct ArchiveDay {
+    std::string date;
+    std::int64_t sinceUnix = 0;
+};
+
+// What the writer's thread found when it opened the archive, before it wrote any row.
+struct ArchiveOpening {
+    bool opened = false;
+    std::string error;  // why not
+    // The day asked for as the archive held it; zero counts when no day was asked for.
+    ArchiveFeed::Today stored;
+};
+
 // Writes batches of archive rows on a thread of its own, so the event loop never waits on
-// SQLite. Push only queues; the destructor writes every queued batch before it returns, so
-// an orderly exit loses nothing. The queue holds at most kMaxQueuedRows rows: past that (a
-// disk that hangs), new batches are counted as lost instead of growing memory without end.
+// SQLite, not even for the open and its migrations. Push only queues; the destructor writes
+// every queued batch before it returns, so an orderly exit loses nothing. The queue holds at
+// most kMaxQueuedRows rows: past that (a disk that hangs), new batches are counted as lost
+// instead of growing memory without end.
 class ArchiveWriter {
 public:
-    // Opens the database on the calling thread (start-up) and starts the thread when it
-    // opened. nowUnix gives the time for retention.
-    ArchiveWriter(const std::string& path, ArchiveRetention retention, std::function<std::int64_t()> nowUnix);
+    // Returns at once: the thread opens the database first of all, reads the stored counts of
+    // day (when it has a date), and hands the result to opened, on that thread, before it
+    // writes the first row; rows pushed meanwhile wait in the queue. nowUnix gives the time
+    // for retention.
+    ArchiveWriter(std::string path, ArchiveRetention retention, std::function<std::int64_t()> nowUnix,
+                  ArchiveDay day = {}, std::function<void(const ArchiveOpening&)> opened = nullptr);
     ArchiveWriter(const ArchiveWriter&) = delete;
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;
     ~ArchiveWriter() = default;
 
     // Queues one batch (one transaction). Never blocks on the database.
     void Push(std::vector<ArchiveRow> rows);
-    // Waits until every batch pushed so far is written or failed. For tests and exit paths
-    // that end the process without destructors.
+    // Waits until the open is done and every batch pushed so far is written or failed. For
+    // tests and exit paths that end the process without destructors.
     void Flush();
 
-    bool Opened() const { return m_opened; }
+    // Whether the thread opened the database; false while it is still opening.
+    bool Opened() const { return m_state == State::Open; }
     // The first failure (open, write or a full queue) since the last call, or "" for none;
     // a failure is returned once.
     std::string TakeFailure();
@@ -42,14 +64,22 @@ public:
     static constexpr std::size_t kMaxQueuedRows = 65536;
 
 private:
+    enum class State { Opening, Open, Failed };
+    // On the thread, before anything else it does.
+    bool EnsureOpen();
     void NoteFailure(const std::string& text);
     bool Write(std::vector<ArchiveRow>& rows);
     bool TrimStep();
 
     Archive m_archive;
+    const std::string m_path;
     ArchiveRetention m_retention;
     std::function<std::int64_t()> m_nowUnix;
-    bool m_opened = false;
+    const ArchiveDay m_day;
+    std::function<void(const ArchiveOpening&)> m_onOpened;
+    std::atomic<State> m_state{State::Opening};
+    std::mutex m_stateMutex;
+    std::condition_variable m_stateChanged;
 
     std::mutex m_failureMutex;
     std::string m_failure;

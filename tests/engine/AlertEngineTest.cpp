@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "engine/AlertEngine.h"
 #include "fakes/FakeClock.h"
@@ -14,6 +16,7 @@
 #include "fakes/FakeSystem.h"
 #include "fakes/FakeUdpSocket.h"
 #include "fakes/RecordingNotifier.h"
+#include "history/archive/Archive.h"
 #include "history/archive/ArchiveReader.h"
 #include "platform/posix/Files.h"
 #include "settings/TempDir.h"
@@ -38,6 +41,40 @@ public:
             if (text.compare(0, head.size(), head) == 0) found.push_back(text);
         return found;
     }
+};
+
+// Calls posted from the test's thread go to the loop at once; those from other threads (the
+// archive's writer) wait until released, so a test decides when they arrive.
+class HeldPoster : public ICallPoster {
+public:
+    explicit HeldPoster(ICallPoster& loop) : m_loop(loop) {}
+    void PostCall(std::function<void()> call) override {
+        if (std::this_thread::get_id() == m_thread) {
+            m_loop.PostCall(std::move(call));
+            return;
+        }
+        const std::lock_guard lock(m_mutex);
+        m_held.push_back(std::move(call));
+        m_changed.notify_all();
+    }
+    // Waits until a call from another thread is held.
+    void WaitHeld() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_held.empty(); });
+    }
+    void Release() {
+        const std::lock_guard lock(m_mutex);
+        for (auto& call : m_held)
+            m_loop.PostCall(std::move(call));
+        m_held.clear();
+    }
+
+private:
+    ICallPoster& m_loop;
+    const std::thread::id m_thread = std::this_thread::get_id();
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::function<void()>> m_held;
 };
 
 // The engine on fakes; handled counts the slices of its drains.
@@ -105,10 +142,10 @@ struct EngineRig {
         const std::string text = language.GetText("Archive_Fail_Msg");
         return warnings.Starting(text.substr(0, text.find("%s")));
     }
-    EngineServices Services(IFileStore& store) {
+    EngineServices Services(IFileStore& store, ICallPoster* poster = nullptr) {
         return {.language = language,
                 .socket = socket,
-                .poster = loop,
+                .poster = poster != nullptr ? *poster : loop,
                 .clock = clock,
                 .timers = loop,
                 .notifier = notifier,
@@ -399,6 +436,7 @@ TEST_F(EngineTest, AcceptedAlertsReachTheArchiveInOrder) {
     const std::vector<std::string> expected = {"virus:Virus.A:x2", "attack:Nimda", "message:[MORVESTAL]hello",
                                                "block:Code", "unblock:"};
     EXPECT_EQ(ArchivedKinds(), expected);
+    loop.RunUntilIdle();  // the archive's opening
     EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"Virus.A", "Nimda", "Code"}));
     EXPECT_TRUE(ArchiveWarnings().empty());
     EXPECT_NE(engine.StatusLine().find("today: 3 attacks, 1 blocks"), std::string::npos) << engine.StatusLine();
@@ -470,19 +508,84 @@ TEST_F(EngineTest, ARecallNamesTheRouterOfItsOwnLine) {
     }
 }
 
+// The archive opens on its writer's thread; alerts accepted before the event loop hears how
+// it went count once, and a failed open is said once, whoever says it first: a drain or the
+// news of the opening.
 TEST_F(EngineTest, ArchiveThatCannotBeOpenedIsSaidOnceAndNoticesGoOn) {
     ASSERT_TRUE(WriteFileAtomically(dir.Path() + "/state", "a file where the folder should be"));
-    Start();
-    ASSERT_EQ(ArchiveWarnings().size(), 1u);
+    HeldPoster held(loop);
+    AlertEngine failing{Services(files, &held)};
+    Start(failing);
     socket.Arrive(AlertDatagram("one"));
-    socket.Arrive(AlertDatagram("two"));
+    loop.RunUntilIdle();
+    held.WaitHeld();
+    EXPECT_FALSE(failing.ArchiveKept());
+    socket.Arrive(AlertDatagram("two"));  // its drain finds the failure
+    loop.RunUntilIdle();
+    held.Release();
+    loop.RunUntilIdle();
+    failing.SyncArchive();
+    ASSERT_EQ(ArchiveWarnings().size(), 1u);
+    socket.Arrive(AlertDatagram("three"));
     loop.RunUntilIdle();
     EXPECT_EQ(ArchiveWarnings().size(), 1u);
-    EXPECT_EQ(notifier.shown.size(), 2u);
-    EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"one", "two"}));
-    engine.FlushHistory();
-    EXPECT_NE(ReadSmallFile(dir.Path() + kHistory).value_or("").find("][two]["), std::string::npos);
-    EXPECT_EQ(engine.StatusLine().find("today"), std::string::npos);
+    EXPECT_FALSE(failing.ArchiveKept());
+    EXPECT_EQ(notifier.shown.size(), 3u);
+    EXPECT_EQ(failing.History().m_historyCount, 3);
+    failing.FlushHistory();
+    EXPECT_NE(ReadSmallFile(dir.Path() + kHistory).value_or("").find("][three]["), std::string::npos);
+    EXPECT_EQ(failing.StatusLine().find("today"), std::string::npos);
+}
+
+TEST_F(EngineTest, StoredCountsThatArriveAfterAnAlertAddToItOnce) {
+    {
+        Archive stored;
+        ASSERT_TRUE(stored.Open(dir.Path() + kArchive)) << stored.Error();
+        ArchiveRow attack;
+        attack.kind = "attack";
+        attack.receivedUnix = clock.NowUnix() - 60;
+        attack.received = "2009-05-14 07:40:48";
+        attack.count = 4;  // a folded repeat counts each time
+        ArchiveRow block = attack;
+        block.kind = "block";
+        block.count = 1;
+        ArchiveRow yesterday = attack;
+        yesterday.receivedUnix -= 40000;
+        yesterday.received = "2009-05-13 20:34:08";
+        ASSERT_TRUE(stored.WriteBatch({attack, block, yesterday})) << stored.Error();
+    }
+    HeldPoster held(loop);
+    AlertEngine late{Services(files, &held)};
+    int told = 0;
+    late.FollowDrains([&told] { ++told; });
+    ArchiveReader::WatchThread(std::this_thread::get_id());
+    const int queriesBefore = ArchiveReader::QueriesOnWatchedThread();
+    Start(late);
+    EXPECT_EQ(ArchiveReader::QueriesOnWatchedThread(), queriesBefore) << "Start read the archive on its thread";
+    ArchiveReader::WatchThread({});
+
+    socket.Arrive(AlertDatagram("Nimda"));
+    socket.Arrive(Alert("Code", "BLK"));
+    loop.RunUntilIdle();
+    held.WaitHeld();
+    EXPECT_FALSE(late.ArchiveKept());
+    EXPECT_EQ(late.StatusLine().find("today"), std::string::npos) << "no count short of the stored ones";
+    const int toldBefore = told;
+    held.Release();
+    loop.RunUntilIdle();
+    EXPECT_TRUE(late.ArchiveKept());
+    EXPECT_EQ(told, toldBefore + 1) << "the status line follows the stored counts";
+    EXPECT_NE(late.StatusLine().find("today: 5 attacks, 2 blocks"), std::string::npos) << late.StatusLine();
+
+    late.SyncArchive();
+    socket.Arrive(AlertDatagram("Slammer"));
+    loop.RunUntilIdle();
+    late.SyncArchive();
+    EXPECT_NE(late.StatusLine().find("today: 6 attacks, 2 blocks"), std::string::npos) << late.StatusLine();
+    ArchiveReader reader;
+    ASSERT_TRUE(reader.Open(dir.Path() + kArchive));
+    EXPECT_EQ(reader.Count({}), 6);
+    EXPECT_TRUE(ArchiveWarnings().empty());
 }
 
 TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {

@@ -631,8 +631,8 @@ TEST_F(ArchiveFixture, SizeCapTrimsOnlyDownToTheCap) {
 // The writer drains its queue on destruction, whatever is pending, in one row per alert.
 TEST_F(ArchiveFixture, WriterLosesNothingQueuedBeforeItEnds) {
     {
+        // Pushed while the thread still opens the database, most of it.
         ArchiveWriter writer(m_path, {}, [] { return std::int64_t{1242259200}; });
-        ASSERT_TRUE(writer.Opened());
         for (int batch = 0; batch < 50; ++batch) {
             std::vector<ArchiveRow> rows;
             for (int i = 0; i < 100; ++i)
@@ -651,12 +651,85 @@ TEST_F(ArchiveFixture, WriterLosesNothingQueuedBeforeItEnds) {
 TEST_F(ArchiveFixture, WriterSaysAFailureOnce) {
     // A file where the state folder should be stops even root.
     std::ofstream(m_dir + "/state") << "not a folder";
-    ArchiveWriter writer(m_path, {}, [] { return std::int64_t{0}; });
+    std::vector<ArchiveOpening> told;
+    ArchiveWriter writer(
+        m_path, {}, [] { return std::int64_t{0}; }, {},
+        [&told](const ArchiveOpening& opening) { told.push_back(opening); });
+    writer.Push({Row("attack", "queued while it opens", 1)});
+    writer.Flush();
     EXPECT_FALSE(writer.Opened());
-    EXPECT_NE(writer.TakeFailure(), "");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_FALSE(told[0].opened);
+    EXPECT_NE(told[0].error, "");
+    EXPECT_EQ(writer.TakeFailure(), told[0].error);
     writer.Push({Row("attack", "x", 1)});
     writer.Flush();
     EXPECT_EQ(writer.TakeFailure(), "");
+    EXPECT_EQ(told.size(), 1u);
+}
+
+// The thread reads the day's stored counts before it writes the first row, so rows pushed
+// at once are not in them: the caller counts those itself.
+TEST_F(ArchiveFixture, WriterCountsTheStoredDayBeforeItsFirstRow) {
+    constexpr std::int64_t kNow = 1242286908;  // 2009-05-14 07:41:48 local (the fake clock's zone)
+    {
+        Archive archive;
+        ASSERT_TRUE(archive.Open(m_path)) << archive.Error();
+        ArchiveRow folded = Row("virus", "folded", kNow - 600);
+        folded.count = 3;
+        ASSERT_TRUE(archive.WriteBatch({Row("attack", "a", kNow - 700), folded, Row("block", "b", kNow - 500),
+                                        Row("message", "m", kNow - 400), Row("attack", "yesterday", kNow - 30000),
+                                        Row("attack", "last week", kNow - 7 * 86400)}));
+    }
+    ASSERT_EQ(Row("attack", "", kNow - 30000).received.substr(0, 10), "2009-05-13");
+    std::vector<ArchiveOpening> told;
+    {
+        ArchiveWriter writer(
+            m_path, {}, [] { return kNow; }, {"2009-05-14", kNow - 86400},
+            [&told](const ArchiveOpening& opening) { told.push_back(opening); });
+        for (int i = 0; i < 20; ++i)
+            writer.Push({Row("attack", "new " + std::to_string(i), kNow + i), Row("block", "new", kNow + i)});
+        writer.Flush();
+        EXPECT_TRUE(writer.Opened());
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].opened);
+    EXPECT_EQ(told[0].stored.date, "2009-05-14");
+    EXPECT_EQ(told[0].stored.attacks, 4);
+    EXPECT_EQ(told[0].stored.blocks, 1);
+    EXPECT_EQ(AllRows(m_path).size(), 46u);
+}
+
+// What the archive held is added to what the feed counted since the start, by day.
+TEST(ArchiveFeedToday, StoredCountsAddToTheSameDayOnly) {
+    struct Case {
+        const char* what;
+        ArchiveFeed::Today counted;  // by the feed before the stored counts came
+        ArchiveFeed::Today stored;
+        ArchiveFeed::Today sum;
+    } cases[] = {
+        {"nothing counted yet", {}, {"2009-05-14", 7, 2}, {"2009-05-14", 7, 2}},
+        {"the same day adds up", {"2009-05-14", 1, 1}, {"2009-05-14", 7, 2}, {"2009-05-14", 8, 3}},
+        {"counted after midnight: the stored day is over",
+         {"2009-05-15", 1, 0},
+         {"2009-05-14", 7, 2},
+         {"2009-05-15", 1, 0}},
+        {"counted before a midnight the store saw", {"2009-05-13", 1, 0}, {"2009-05-14", 7, 2}, {"2009-05-14", 7, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FakeClock clock;
+        ArchiveFeed feed(clock);
+        // Stored counts on an empty feed are taken whole (the first case), which stands for
+        // what the feed counted.
+        if (!c.counted.date.empty()) feed.AddStored(c.counted);
+        feed.AddStored(c.stored);
+        const int day = std::stoi(c.sum.date.substr(8));
+        const ArchiveFeed::Today sum = feed.TodayCounts(clock.FromLocal({2009, 5, day, 12, 0, 0}));
+        EXPECT_EQ(sum.date, c.sum.date);
+        EXPECT_EQ(sum.attacks, c.sum.attacks);
+        EXPECT_EQ(sum.blocks, c.sum.blocks);
+    }
 }
 
 }  // namespace
