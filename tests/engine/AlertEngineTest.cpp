@@ -531,7 +531,7 @@ TEST_F(EngineTest, ArchiveThatCannotBeOpenedIsSaidOnceAndNoticesGoOn) {
     EXPECT_EQ(ArchiveWarnings().size(), 1u);
     EXPECT_FALSE(failing.ArchiveKept());
     EXPECT_EQ(notifier.shown.size(), 3u);
-    EXPECT_EQ(failing.History().m_historyCount, 3);
+    EXPECT_EQ(failing.History().Entries().size(), 3u);
     failing.FlushHistory();
     EXPECT_NE(ReadSmallFile(dir.Path() + kHistory).value_or("").find("][three]["), std::string::npos);
     EXPECT_EQ(failing.StatusLine().find("today"), std::string::npos);
