@@ -21,6 +21,9 @@ wait_for() { for _ in $(seq 200); do grep -q "$2" "$1" 2>/dev/null && return 0; 
 count() { "$app" status | sed -n "s/^$1: //p"; }
 # Another socket on the port, until killed; the pid is the last of $pids.
 hold_port() {
+  # Emptied here, not by the holder's redirection: a loaded machine may start the holder late,
+  # and the word of an earlier holder must not pass for this one's.
+  rm -f "$work/hold"
   python3 -c 'import socket,sys,time;s=socket.socket(socket.AF_INET6,socket.SOCK_DGRAM);s.bind(("::",int(sys.argv[1])));print(1,flush=True);time.sleep(60)' "$1" >"$work/hold" &
   pids+=($!)
   for _ in $(seq 100); do [[ -s $work/hold ]] && return 0; sleep 0.05; done
