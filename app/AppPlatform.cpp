@@ -26,7 +26,6 @@ AppPlatform::AppPlatform(std::string exe, const LanguageTable& table, IMessageBo
       settingsFile(files, settingsAt.path, settingsAt.readOnly),
       autostart(files, ConfigHome() + "/autostart/" + kAppId + ".desktop", ConfigHome() + "/autostart/Kivo.desktop"),
       settings(settingsFile, autostart, executable, [this](const char* key) { WarnAboutSettings(key); }) {
-    autostart.ReplaceLegacy(executable);
 }
 
 std::unique_ptr<AlertEngine> AppPlatform::BuildEngine(INotifier& notifier, ITrayIcon& tray, ISound& sound) {

@@ -100,6 +100,9 @@ void DesktopRun::Start(SingleInstance& instance, int portOverride) {
     if (!instance.Note().empty()) std::cerr << "torvane-alert: " << instance.Note() << std::endl;
 
     m_portOverride = portOverride;
+    // Before the engine loads the switch the box shows. A headless run never writes a
+    // desktop's autostart entry.
+    m_p.settings.SettleAutostart();
     m_style = m_p.settings.Load().noticeStyle;
     const SocketError bind = m_p.StartEngine(*m_engine, portOverride);
     m_shell->Open(bind);

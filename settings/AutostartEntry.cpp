@@ -59,6 +59,15 @@ std::optional<std::string> DesktopEntryText(std::string_view executablePath) {
            "X-GNOME-Autostart-enabled=true\n";
 }
 
+AutostartStep AutostartAtStart(std::optional<bool> stored, bool entryExists) {
+    // Never chosen: the default (on) is made true, so the ticked box is what the session does.
+    if (!stored) return entryExists ? AutostartStep::StoreOn : AutostartStep::WriteEntry;
+    // Chosen once, the entry is the user's: removed or added by hand or by the desktop's own
+    // start-up tool, the switch follows it instead of undoing it.
+    if (*stored == entryExists) return AutostartStep::Keep;
+    return entryExists ? AutostartStep::StoreOn : AutostartStep::StoreOff;
+}
+
 bool AutostartEntry::Write(const std::string& executablePath) const {
     const auto text = DesktopEntryText(executablePath);
     if (!text || !m_files.Replace(m_path, *text, 0644)) return false;

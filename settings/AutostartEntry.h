@@ -37,4 +37,9 @@ private:
 std::optional<std::string> QuoteExecArgument(std::string_view path);
 std::optional<std::string> DesktopEntryText(std::string_view executablePath);
 
+// What the desktop program does at its start so that "Launch on Startup" and the entry agree.
+enum class AutostartStep { Keep, WriteEntry, StoreOn, StoreOff };
+// stored: the switch as the settings file holds it, nothing when it was never stored.
+AutostartStep AutostartAtStart(std::optional<bool> stored, bool entryExists);
+
 }  // namespace torvane

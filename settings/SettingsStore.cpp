@@ -66,6 +66,27 @@ void SettingsStore::SetAutostart(bool on) const {
     m_file.Set(WriteSettings(settings, {"Launch on Startup"}));
 }
 
+void SettingsStore::SettleAutostart() const {
+    m_autostart.ReplaceLegacy(m_executablePath);
+    SettingValues values;
+    const SettingsFile::State state = m_file.Read(values);
+    if (state == SettingsFile::State::Unreadable) return;
+    std::optional<bool> stored;
+    if (const auto number = SettingsFile::FindNumber(values, "Launch on Startup")) stored = *number != 0;
+    const AutostartStep step = AutostartAtStart(stored, m_autostart.Exists());
+    if (step == AutostartStep::Keep) return;
+    Settings settings;
+    settings.launchOnStartup = step != AutostartStep::StoreOff;
+    // A missing file gets the port and interval as well, as the first load would write them.
+    const bool written = state == SettingsFile::State::Missing
+                             ? m_file.Set(WriteSettings(settings, {"Port", "Interval", "Launch on Startup"}))
+                             : m_file.Set(WriteSettings(settings, {"Launch on Startup"}));
+    if (!written || step != AutostartStep::WriteEntry || m_autostart.Write(m_executablePath)) return;
+    // The entry cannot be written: the box must not promise it.
+    settings.launchOnStartup = false;
+    m_file.Set(WriteSettings(settings, {"Launch on Startup"}));
+}
+
 void SettingsStore::LoadRouterValues(RouterValues& router, std::vector<std::string>* malformed) const {
     const auto values = m_file.Open();
     if (!values) return;

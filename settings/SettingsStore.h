@@ -35,6 +35,11 @@ public:
     // Stores "Launch on Startup" and writes or removes the autostart entry to follow it; a
     // missing file gets the key switched off and no entry.
     void SetAutostart(bool on) const;
+    // At the desktop program's start, before the settings are loaded: replaces an earlier
+    // version's entry, then makes the stored switch and the entry agree (AutostartAtStart).
+    // The first start writes the entry the default promises; a file that cannot be read or
+    // written changes nothing, and a stored switch never comes without its entry.
+    void SettleAutostart() const;
     // Fills the router values from the file; a missing or malformed value keeps what values
     // holds, and the names of the malformed ones go to malformed (never their text).
     void LoadRouterValues(RouterValues& values, std::vector<std::string>* malformed = nullptr) const;

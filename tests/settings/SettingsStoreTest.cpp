@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "settings/AutostartEntry.h"
 #include "settings/SettingsStore.h"
@@ -313,6 +315,90 @@ TEST_F(SettingsTest, AnEarlierEntryCountsAsOnAndIsReplaced) {
     settings.LoadAtStart();
     settings.SetAutostart(false);
     EXPECT_FALSE(autostart.Exists());
+}
+
+// The desktop start makes the box and the entry agree: the first start writes the entry the
+// default promises; once a choice is stored, an entry removed or added by hand is followed.
+TEST(SettleAutostart, TheStoredSwitchAndTheEntryAgreeFromTheFirstStart) {
+    enum class Entry { None, Ours, Earlier };
+    struct Case {
+        const char* name;
+        std::optional<std::string> settingsText;  // nothing: no file
+        Entry entry;
+        std::optional<std::string> storedAfter;  // "Launch on Startup" after the start
+        bool entryAfter;
+    };
+    const std::string oversized(SettingsFile::kMaxBytes + 1, '#');
+    const Case cases[] = {
+        {"fresh install", std::nullopt, Entry::None, "1", true},
+        {"only a headless run before", "Port=6000\nInterval=10\n", Entry::None, "1", true},
+        {"never chosen, entry there", "Port=6000\n", Entry::Ours, "1", true},
+        {"never chosen, an earlier entry", "Port=6000\n", Entry::Earlier, "1", true},
+        {"a value that reads as on", "Launch on Startup=on\n", Entry::None, "1", true},
+        {"removed by hand", "Launch on Startup=1\n", Entry::None, "0", false},
+        {"added by hand", "Launch on Startup=0\n", Entry::Ours, "1", true},
+        {"switched off", "Launch on Startup=0\n", Entry::None, "0", false},
+        {"switched on", "Launch on Startup=1\n", Entry::Ours, "1", true},
+        {"unreadable file", oversized, Entry::None, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        PosixFileStore files;
+        SettingsFile file{files, dir.Path() + "/config/torvane-alert/settings.ini"};
+        const std::string ours = dir.Path() + "/config/autostart/net.torvane.Alert.desktop";
+        const std::string earlier = dir.Path() + "/config/autostart/Kivo.desktop";
+        AutostartEntry autostart{files, ours, earlier};
+        SettingsStore store{file, autostart, "/usr/bin/torvane-alert"};
+        if (c.settingsText) {
+            ASSERT_TRUE(WriteFileAtomically(file.Path(), *c.settingsText));
+        }
+        if (c.entry != Entry::None) {
+            ASSERT_TRUE(WriteFileAtomically(c.entry == Entry::Ours ? ours : earlier, "[Desktop Entry]\n"));
+        }
+
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start == 1 ? "first start" : "next start");
+            store.SettleAutostart();
+            const auto text = ReadSmallFile(file.Path(), 1 << 20);
+            std::optional<std::string> stored;
+            if (text && *text != oversized)
+                stored = SettingsFile::Find(SettingsFile::Parse(*text), "Launch on Startup");
+            EXPECT_EQ(stored, c.storedAfter);
+            EXPECT_EQ(FileExists(ours), c.entryAfter);
+            EXPECT_FALSE(FileExists(earlier));
+            // What the box shows is what the engine loads.
+            EXPECT_EQ(store.LoadAtStart().launchOnStartup, c.entryAfter || !c.storedAfter);
+        }
+        if (!c.settingsText) {
+            EXPECT_EQ(ReadSmallFile(file.Path()), "Port=514\nInterval=10\nLaunch on Startup=1\n");
+        }
+        if (c.entryAfter && c.entry == Entry::None) {
+            EXPECT_NE(ReadSmallFile(ours).value_or("").find("\nExec=\"/usr/bin/torvane-alert\"\n"), std::string::npos);
+        }
+    }
+}
+
+// Where the entry or the switch cannot be written, the box never promises an entry.
+TEST(SettleAutostart, NothingWrittenPromisesNothing) {
+    TempDir dir;
+    PosixFileStore files;
+    SettingsFile file{files, dir.Path() + "/settings.ini"};
+    ASSERT_TRUE(WriteFileAtomically(dir.Path() + "/autostart", "a file where a directory should be"));
+    AutostartEntry blocked{files, dir.Path() + "/autostart/net.torvane.Alert.desktop"};
+    SettingsStore store{file, blocked, "/usr/bin/torvane-alert"};
+    store.SettleAutostart();
+    EXPECT_FALSE(blocked.Exists());
+    EXPECT_FALSE(store.LoadAtStart().launchOnStartup);
+
+    // A read-only settings file (a service manager's credential) is never written; no entry.
+    ASSERT_TRUE(WriteFileAtomically(dir.Path() + "/credential", "Port=6000\n"));
+    SettingsFile credential{files, dir.Path() + "/credential", true};
+    AutostartEntry autostart{files, dir.Path() + "/config/autostart/net.torvane.Alert.desktop"};
+    SettingsStore readOnly{credential, autostart, "/usr/bin/torvane-alert"};
+    readOnly.SettleAutostart();
+    EXPECT_FALSE(autostart.Exists());
+    EXPECT_EQ(ReadSmallFile(credential.Path()), "Port=6000\n");
 }
 
 TEST_F(SettingsTest, SetAutostartWithoutAKeyOnlyCreatesItSwitchedOff) {
