@@ -50,6 +50,7 @@ SettingsWindow::SettingsWindow(SettingsWindowServices services, bool hideAtStart
     BuildLines(*layout);
     BuildFirewallPanel(*layout);
     m_trayTimer = new QTimer(this);
+    m_trayTimer->setSingleShot(true);
     connect(m_trayTimer, &QTimer::timeout, this, [this] { CheckTray(); });
     connect(m_timeCheckBox, &QCheckBox::clicked, this, &SettingsWindow::OnTimeCheckClicked);
     m_drainFollower = m_engine.FollowDrains([this] { RefreshStatusLine(); });
@@ -213,9 +214,9 @@ void SettingsWindow::Open(SocketError bind) {
     CheckFirewall();
     WarnBindFailure(bind);
     if (m_trayProbe) {
-        // A tray host that starts with the session may answer a moment after us.
-        m_trayWaits = 8;
-        m_trayTimer->start(250);
+        // A tray host that starts with the session may come a moment after us; one that comes
+        // is told (OnTrayHostChanged), so only the end of the wait is a timer.
+        m_trayTimer->start(2000);
     }
     show();
     // A port that could not be opened is chosen in this window: it stays shown. The hide
@@ -346,9 +347,8 @@ void SettingsWindow::SetTrayProbe(std::function<bool()> probe) {
 }
 
 void SettingsWindow::CheckTray() {
-    // After the wait at start, changes are told (OnTrayHostChanged): nothing is polled.
+    // Called when the host changes and once when the wait at start ends: nothing is polled.
     if (TrayAvailable()) {
-        m_trayWaits = 0;
         m_trayTimer->stop();
         if (m_noTray) SetNoTray(false);
         if (m_hidePending) {
@@ -357,8 +357,7 @@ void SettingsWindow::CheckTray() {
         }
         return;
     }
-    if (m_trayWaits > 0 && --m_trayWaits > 0) return;
-    m_trayTimer->stop();
+    if (m_trayTimer->isActive()) return;
     if (!m_noTray) SetNoTray(true);
 }
 
@@ -383,7 +382,7 @@ void SettingsWindow::HideToTray() {
         showMinimized();
         return;
     }
-    if (m_trayWaits > 0 && !TrayAvailable()) {
+    if (m_trayTimer->isActive() && !TrayAvailable()) {
         // Still waiting to learn whether a tray host is there.
         m_hidePending = true;
         return;

@@ -139,9 +139,8 @@ private:
 
     class FirewallPanel* m_firewallPanel = nullptr;
     std::function<bool()> m_trayProbe;
+    // Runs while a tray host is still awaited at start; its end makes a missing one absent.
     QTimer* m_trayTimer = nullptr;
-    // Checks left before a missing tray host counts as absent at start.
-    int m_trayWaits = 0;
     // A hide into the tray waits for the tray host's answer.
     bool m_hidePending = false;
 };

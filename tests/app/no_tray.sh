@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The real program on a bare X server without any tray host: its window stays shown with
 # the no-tray line, closing does not hide it, and its Exit button ends it cleanly. Then a
-# tray host that comes up later gets the icon, and closing hides into the tray again. The
+# tray host that comes up later gets the icon, closing hides into the tray again, and when that
+# host quits the window comes back until the next one takes the icon. The
 # first run has no sound card either: no ALSA noise, at most one line of our own.
 set -euo pipefail
 app=$1
@@ -56,9 +57,22 @@ wait_for 100 has_window || fail "no window at the second start"
 sleep 3
 viewable || fail "second start: window not shown without a tray host"
 icewm >"$work/icewm.log" 2>&1 &
-pids+=($!)
+icewm=$!
+pids+=($icewm)
 wait_for 100 tray_icon || fail "no tray icon after the tray host came up"
 sleep 1.5
 xdotool key --window "$(window)" Escape
 wait_for 30 hidden || fail "with a tray host, closing did not hide into the tray"
+
+# The tray host quits while we are hidden in it: the window comes back at once; a new
+# host takes the icon again and the window hides into it.
+kill "$icewm"
+wait "$icewm" 2>/dev/null || true
+wait_for 20 viewable || fail "the tray host went away and the window did not come back within 2 s"
+icewm >"$work/icewm.log" 2>&1 &
+pids+=($!)
+wait_for 100 tray_icon || fail "no tray icon in the tray host that came next"
+sleep 1.5
+xdotool key --window "$(window)" Escape
+wait_for 30 hidden || fail "closing did not hide into the tray host that came next"
 echo ok
