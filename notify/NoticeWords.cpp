@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "notify/NoticeWords.h"
 
+#include "text/TextCut.h"
+
 namespace torvane {
 
 NoticeWords WordsOf(const Notice& notice, const LanguageTable& language) {
@@ -27,7 +29,8 @@ NoticeWords WordsOf(const Notice& notice, const LanguageTable& language) {
     else if (notice.topic == NoticeTopic::Message)
         w.summary = text("Bubble_Message");
     else
-        w.summary = FillIn(text("Bubble_Threat"), {notice.name, w.action, w.severity});
+        // A name the router left empty leaves no blank in front.
+        w.summary = Trim(FillIn(text("Bubble_Threat"), {notice.name, w.action, w.severity}), " ");
     return w;
 }
 

@@ -73,6 +73,8 @@ TEST(NoticeBody, BubbleSummaryAndFirstLinesHoldTheKeyFacts) {
         // The name comes from the network: a "%2" in it is not filled in.
         {"a name holding a fill-in mark", english.Attack("W2L", "x%2%1%"), english.language, "x%2%1% blocked (High)",
          "Total number of threats detected: *2*\nAI Attack Severity: *High*"},
+        {"an empty name", english.Attack("W2L", ""), english.language, "blocked (High)",
+         "Total number of threats detected: *3*\nAI Attack Severity: *High*"},
         {"block", english.Block(7), english.language, "Network access blocked, 7/300 s",
          "Locked Time: *7*/300 (Sec)\n*Torvane ZeravPro Router* detects your host may be under attack by threat(s) "
          "and has terminated the network connection temporarily."},
