@@ -12,11 +12,9 @@ namespace torvane {
 
 namespace {
 
-// One run of words of a sentence: plain, drawn heavier (where the pop-up draws it so), or
-// the end of a line.
-enum class RunKind { Plain, Heavy, LineEnd };
+// One run of words of a sentence: plain, or drawn heavier (where the pop-up draws it so).
 struct Run {
-    RunKind kind;
+    bool heavy = false;
     std::string (*text)(const NoticeWords&) = nullptr;
 };
 
@@ -24,54 +22,64 @@ std::string Sender(const NoticeWords&) {
     return kSenderText;
 }
 
-constexpr Run kEnd{RunKind::LineEnd};
-
-// Each topic's sentences, subject first: the sender's name starts the sentence of what it did.
-constexpr Run kAttackRuns[] = {
-    {RunKind::Plain, [](const NoticeWords& w) { return w.lead; }},
-    {RunKind::Heavy, [](const NoticeWords& w) { return w.name; }},
-    kEnd,
-    {RunKind::Heavy, Sender},
-    {RunKind::Plain, [](const NoticeWords& w) { return w.has; }},
-    {RunKind::Heavy, [](const NoticeWords& w) { return w.action; }},
-    {RunKind::Plain, [](const NoticeWords& w) { return w.attack; }},
-    kEnd,
-    {RunKind::Plain, [](const NoticeWords& w) { return w.severityLabel; }},
-    {RunKind::Heavy, [](const NoticeWords& w) { return w.severity; }},
-    kEnd,
+// The sentences, subject first: the sender's name starts the sentence of what it did.
+constexpr Run kLeadRuns[] = {
+    {false, [](const NoticeWords& w) { return w.lead; }},
+    {true, [](const NoticeWords& w) { return w.name; }},
+};
+constexpr Run kActionRuns[] = {
+    {true, Sender},
+    {false, [](const NoticeWords& w) { return w.has; }},
+    {true, [](const NoticeWords& w) { return w.action; }},
+    {false, [](const NoticeWords& w) { return w.attack; }},
+};
+constexpr Run kSeverityRuns[] = {
+    {false, [](const NoticeWords& w) { return w.severityLabel; }},
+    {true, [](const NoticeWords& w) { return w.severity; }},
 };
 constexpr Run kCountRuns[] = {
-    {RunKind::Plain, [](const NoticeWords& w) { return w.countLabel; }},
-    {RunKind::Heavy, [](const NoticeWords& w) { return w.count; }},
+    {false, [](const NoticeWords& w) { return w.countLabel; }},
+    {true, [](const NoticeWords& w) { return w.count; }},
 };
 constexpr Run kAdviceRuns[] = {
-    {RunKind::Plain, [](const NoticeWords& w) { return w.advice; }},
+    {false, [](const NoticeWords& w) { return w.advice; }},
 };
 constexpr Run kBlockRuns[] = {
-    {RunKind::Heavy, Sender},
-    {RunKind::Plain, [](const NoticeWords& w) { return w.blockLine; }},
-    kEnd,
-    {RunKind::Plain, [](const NoticeWords& w) { return w.advice; }},
-    kEnd,
-    {RunKind::Plain, [](const NoticeWords& w) { return w.lockLabel; }},
-    {RunKind::Heavy, [](const NoticeWords& w) { return w.seconds; }},
-    {RunKind::Plain, [](const NoticeWords& w) { return w.ofTotal; }},
+    {true, Sender},
+    {false, [](const NoticeWords& w) { return w.blockLine; }},
+};
+constexpr Run kLockRuns[] = {
+    {false, [](const NoticeWords& w) { return w.lockLabel; }},
+    {true, [](const NoticeWords& w) { return w.seconds; }},
+    {false, [](const NoticeWords& w) { return w.ofTotal; }},
 };
 constexpr Run kMessageRuns[] = {
-    {RunKind::Plain, [](const NoticeWords& w) { return w.message; }},
+    {false, [](const NoticeWords& w) { return w.message; }},
 };
 
+// Each topic's lines; an empty span is no line.
 struct BodyLayoutRow {
     NoticeTopic topic;
-    std::span<const Run> parts[2];
+    std::span<const Run> lines[4];
 };
-constexpr BodyLayoutRow kBodyLayouts[] = {
+using BodyLayouts = BodyLayoutRow[4];
+// As the pop-up reads them.
+constexpr BodyLayouts kBodyLayouts = {
     {NoticeTopic::Message, {kMessageRuns}},
-    {NoticeTopic::Attack, {kAttackRuns, kCountRuns}},
-    {NoticeTopic::Infection, {kAttackRuns, kAdviceRuns}},
-    {NoticeTopic::Block, {kBlockRuns}},
+    {NoticeTopic::Attack, {kLeadRuns, kActionRuns, kSeverityRuns, kCountRuns}},
+    {NoticeTopic::Infection, {kLeadRuns, kActionRuns, kSeverityRuns, kAdviceRuns}},
+    {NoticeTopic::Block, {kBlockRuns, kAdviceRuns, kLockRuns}},
 };
-static_assert(OneRowPerTopic(kBodyLayouts), "sentences for each topic, in the enum's order");
+// A notification daemon may show only the summary and three lines (mako shows four): what
+// changes from one notice to the next comes first, the severity next.
+constexpr BodyLayouts kBubbleLayouts = {
+    {NoticeTopic::Message, {kMessageRuns}},
+    {NoticeTopic::Attack, {kCountRuns, kSeverityRuns, kLeadRuns, kActionRuns}},
+    {NoticeTopic::Infection, {kSeverityRuns, kLeadRuns, kActionRuns, kAdviceRuns}},
+    {NoticeTopic::Block, {kLockRuns, kBlockRuns, kAdviceRuns}},
+};
+static_assert(OneRowPerTopic(kBodyLayouts) && OneRowPerTopic(kBubbleLayouts),
+              "sentences for each topic, in the enum's order");
 
 // "1" and "/300" are one number: no blank before a closing mark.
 bool JoinsWithoutBlank(const std::string& next) {
@@ -85,6 +93,17 @@ void Append(BodyLine& line, const std::string& words, bool emphasis) {
     line.push_back({std::move(trimmed), emphasis});
 }
 
+std::vector<BodyLine> LinesOf(const BodyLayoutRow& layout, const NoticeWords& words) {
+    std::vector<BodyLine> lines;
+    for (const std::span<const Run> runs : layout.lines) {
+        if (runs.empty()) continue;
+        BodyLine& line = lines.emplace_back();
+        for (const Run& run : runs)
+            Append(line, run.text(words), run.heavy);
+    }
+    return lines;
+}
+
 }  // namespace
 
 std::vector<BodyLine> NoticeBodyLines(const Notice& notice, const LanguageTable& language) {
@@ -92,15 +111,7 @@ std::vector<BodyLine> NoticeBodyLines(const Notice& notice, const LanguageTable&
 }
 
 std::vector<BodyLine> NoticeBodyLines(const Notice& notice, const NoticeWords& words) {
-    std::vector<BodyLine> lines(1);
-    for (const std::span<const Run> part : kBodyLayouts[static_cast<int>(notice.topic)].parts)
-        for (const Run& run : part) {
-            if (run.kind == RunKind::LineEnd)
-                lines.emplace_back();
-            else
-                Append(lines.back(), run.text(words), run.kind == RunKind::Heavy);
-        }
-    return lines;
+    return LinesOf(kBodyLayouts[static_cast<int>(notice.topic)], words);
 }
 
 std::string NoticeBodyText(const Notice& notice, const LanguageTable& language) {
@@ -119,6 +130,14 @@ std::string NoticeBodyText(const Notice& notice, const NoticeWords& words) {
 
 std::string NoticeTitle(const Notice& notice, const LanguageTable& language) {
     return WordsOf(notice, language).title;
+}
+
+std::vector<BodyLine> NoticeBubbleLines(const Notice& notice, const LanguageTable& language) {
+    return LinesOf(kBubbleLayouts[static_cast<int>(notice.topic)], WordsOf(notice, language));
+}
+
+std::string NoticeBubbleSummary(const Notice& notice, const LanguageTable& language) {
+    return WordsOf(notice, language).summary;
 }
 
 }  // namespace torvane

@@ -29,6 +29,11 @@ std::vector<BodyLine> NoticeBodyLines(const Notice& notice, const NoticeWords& w
 std::string NoticeBodyText(const Notice& notice, const LanguageTable& language);
 std::string NoticeBodyText(const Notice& notice, const NoticeWords& words);
 
+// A desktop notification's lines and summary: the summary names what happened and the
+// first lines hold what changes, for a daemon that shows only a few lines.
+std::vector<BodyLine> NoticeBubbleLines(const Notice& notice, const LanguageTable& language);
+std::string NoticeBubbleSummary(const Notice& notice, const LanguageTable& language);
+
 // The notice's title; empty for a message.
 std::string NoticeTitle(const Notice& notice, const LanguageTable& language);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "notify/NoticeWords.h"
 
+#include "text/TextCut.h"
+
 namespace torvane {
 
 NoticeWords WordsOf(const Notice& notice, const LanguageTable& language) {
@@ -22,7 +24,28 @@ NoticeWords WordsOf(const Notice& notice, const LanguageTable& language) {
     w.seconds = std::to_string(notice.blockSeconds);
     w.ofTotal = "/" + std::to_string(kBlockSeconds) + " (" + text("L3_Sec") + ")";
     w.message = notice.message;
+    if (notice.topic == NoticeTopic::Block)
+        w.summary = FillIn(text("Bubble_Block"), {w.seconds, std::to_string(kBlockSeconds)});
+    else if (notice.topic == NoticeTopic::Message)
+        w.summary = text("Bubble_Message");
+    else
+        // A name the router left empty leaves no blank in front.
+        w.summary = Trim(FillIn(text("Bubble_Threat"), {notice.name, w.action, w.severity}), " ");
     return w;
+}
+
+std::string FillIn(const std::string& text, std::initializer_list<std::string> values) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto index = at + 1 < text.size() ? static_cast<std::size_t>(text[at + 1] - '1') : values.size();
+        if (text[at] != '%' || index >= values.size()) {
+            out += text[at];
+            continue;
+        }
+        out += *(values.begin() + index);
+        ++at;
+    }
+    return out;
 }
 
 }  // namespace torvane

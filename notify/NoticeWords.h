@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <initializer_list>
 #include <string>
 
 #include "lang/LanguageTable.h"
@@ -27,7 +28,14 @@ struct NoticeWords {
     std::string seconds;    // the block's seconds so far
     std::string ofTotal;    // "/300 (Sec)"
     std::string message;
+    // A desktop notification's summary: what happened, with what changes ("Slammer.Worm
+    // blocked (High)", "Network access blocked, 1/300 s").
+    std::string summary;
 };
+
+// The text with %1, %2, ... replaced by the values, in one pass: a value that holds "%2"
+// (a threat's name comes from the network) stays as it is.
+std::string FillIn(const std::string& text, std::initializer_list<std::string> values);
 
 NoticeWords WordsOf(const Notice& notice, const LanguageTable& language);
 

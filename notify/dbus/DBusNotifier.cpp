@@ -15,6 +15,8 @@ namespace {
 constexpr char kService[] = "org.freedesktop.Notifications";
 constexpr char kPath[] = "/org/freedesktop/Notifications";
 constexpr char kInterface[] = "org.freedesktop.Notifications";
+constexpr qsizetype kOursKept = 512;
+constexpr std::size_t kUnsentKept = 8;  // in a storm, the newest notices
 
 // The "image-data" hint: width, height, row stride, alpha, bits per sample, channels, bytes.
 struct NotificationImage {
@@ -58,6 +60,7 @@ DBusNotifier::DBusNotifier(QDBusConnection bus, Options options, INotifier& fall
         m_capabilitiesKnown = false;
         m_failed = false;
         m_id = 0;
+        m_ours.clear();
     });
 }
 
@@ -65,12 +68,12 @@ bool DBusNotifier::Usable() const {
     return m_bus.isConnected() && (!m_failed || Now() - m_failedAtMs >= m_o.retryAfterMs);
 }
 
-QDBusMessage DBusNotifier::NotifyCall() const {
-    QString summary = QString::fromStdString(NoticeTitle(m_notice, m_language));
+QDBusMessage DBusNotifier::NotifyCall(const Notice& notice, uint replaces) const {
+    QString summary = QString::fromStdString(NoticeBubbleSummary(notice, m_language));
     if (summary.isEmpty()) summary = QStringLiteral("Torvane Alert");
     const bool markup = m_capabilities.contains(QStringLiteral("body-markup"));
     QStringList lines;
-    for (const BodyLine& line : NoticeBodyLines(m_notice, m_language)) {
+    for (const BodyLine& line : NoticeBubbleLines(notice, m_language)) {
         QString words;
         for (const BodyPiece& piece : line) {
             const QString text = QString::fromStdString(piece.text);
@@ -87,11 +90,11 @@ QDBusMessage DBusNotifier::NotifyCall() const {
 
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"),
-                 QVariant::fromValue(static_cast<uchar>(NoticeKindInfoOf(m_notice.kind).urgent ? 2 : 1)));
+                 QVariant::fromValue(static_cast<uchar>(NoticeKindInfoOf(notice.kind).urgent ? 2 : 1)));
     if (!m_o.appId.isEmpty()) hints.insert(QStringLiteral("desktop-entry"), m_o.appId);
     hints.insert(QStringLiteral("category"), QStringLiteral("network"));
     if (m_o.icon) {
-        const QImage picture = m_o.icon(TrayIconOf(m_notice.kind)).convertToFormat(QImage::Format_RGBA8888);
+        const QImage picture = m_o.icon(TrayIconOf(notice.kind)).convertToFormat(QImage::Format_RGBA8888);
         if (!picture.isNull()) {
             NotificationImage image;
             image.width = picture.width();
@@ -109,8 +112,8 @@ QDBusMessage DBusNotifier::NotifyCall() const {
     }
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
-    call << QStringLiteral("torvane-alert") << static_cast<uint>(m_id) << m_o.iconName << summary
-         << lines.join(QLatin1Char('\n')) << actions << hints << StayMsOf(m_notice.kind);
+    call << QStringLiteral("torvane-alert") << replaces << m_o.iconName << summary << lines.join(QLatin1Char('\n'))
+         << actions << hints << StayMsOf(notice.kind);
     return call;
 }
 
@@ -121,31 +124,49 @@ void DBusNotifier::Send() {
     }
     m_callPending = true;
     const bool asking = !m_capabilitiesKnown;
-    const QDBusMessage call =
-        asking ? QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities") : NotifyCall();
+    QDBusMessage call;
+    quint64 generation = 0;  // a notice since followed by another
+    if (asking) {
+        call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities");
+        m_sendAgain = true;
+    } else if (!m_unsent.empty()) {
+        // Notices that came while the service was busy are each a notification of their own.
+        call = NotifyCall(m_unsent.front(), 0);
+        m_unsent.pop_front();
+        m_sendAgain = true;
+    } else {
+        call = NotifyCall(m_notice, m_id);
+        generation = m_sentGeneration = m_generation;
+        m_sendAgain = false;
+    }
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, m_o.callTimeoutMs), this);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, asking](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        m_callPending = false;
-        const QDBusMessage reply = w->reply();
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-            m_sendAgain = false;
-            Failed();
-            return;
-        }
-        m_failed = false;
-        if (asking) {
-            m_capabilities = reply.arguments().first().toStringList();
-            m_capabilitiesKnown = true;
-            Send();
-            return;
-        }
-        m_id = reply.arguments().first().toUInt();
-        if (m_sendAgain) {
-            m_sendAgain = false;
-            Send();
-        }
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                     [this, asking, generation](QDBusPendingCallWatcher* w) {
+                         w->deleteLater();
+                         OnReply(w->reply(), asking, generation);
+                     });
+}
+
+void DBusNotifier::OnReply(const QDBusMessage& reply, bool asking, quint64 generation) {
+    m_callPending = false;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        m_sendAgain = false;
+        Failed();
+        return;
+    }
+    m_failed = false;
+    if (asking) {
+        m_capabilities = reply.arguments().first().toStringList();
+        m_capabilitiesKnown = true;
+    } else {
+        const uint id = reply.arguments().first().toUInt();
+        // A service that never says its notifications closed leaves no more than a bound.
+        if (m_ours.size() >= kOursKept) m_ours.clear();
+        m_ours.insert(id);
+        // Only the notice presented now is updated in place; an earlier one keeps its own.
+        if (generation != 0 && generation == m_generation) m_id = id;
+    }
+    if (m_sendAgain) Send();
 }
 
 void DBusNotifier::Failed() {
@@ -153,6 +174,7 @@ void DBusNotifier::Failed() {
     m_failedAtMs = Now();
     m_capabilitiesKnown = false;
     m_id = 0;
+    m_unsent.clear();
     if (m_onFallback || m_leaving) return;
     m_onFallback = true;
     // The notice still has its stay time: the pop-up shows it now.
@@ -160,9 +182,17 @@ void DBusNotifier::Failed() {
 }
 
 void DBusNotifier::Present(const Notice& notice) {
-    m_notice = notice;
     m_leaving = false;
     m_shownAtMs = Now();
+    // A new notice is a notification of its own: the one before stays in the desktop's list,
+    // and one not sent yet (the service was busy) is still sent.
+    if (m_callPending && m_sentGeneration != m_generation && m_generation != 0 && !m_onFallback) {
+        if (m_unsent.size() >= kUnsentKept) m_unsent.pop_front();
+        m_unsent.push_back(m_notice);
+    }
+    m_notice = notice;
+    ++m_generation;
+    m_id = 0;
     if (!Usable()) {
         m_onFallback = true;
         m_fallback.Present(notice);
@@ -184,6 +214,9 @@ void DBusNotifier::Update(const Notice& notice) {
         m_fallback.Update(notice);
         return;
     }
+    // Only the block's count-down changes a notification in place; a message or an attack
+    // shown since keeps its own.
+    if (m_notice.topic != NoticeTopic::Block || notice.topic != NoticeTopic::Block) return;
     const bool onScreen = OnScreen();
     m_notice = notice;
     if (!onScreen) return;
@@ -197,20 +230,19 @@ void DBusNotifier::Withdraw() {
         m_fallback.Withdraw();
         return;
     }
+    // The notification is not closed: it expires by the service's own timeout and stays in
+    // the desktop's list of notifications; only the updates stop.
     m_leaving = true;
-    if (m_id == 0) return;
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "CloseNotification");
-    call << static_cast<uint>(m_id);
-    m_bus.asyncCall(call, m_o.callTimeoutMs);
-    m_id = 0;
 }
 
 void DBusNotifier::OnClosed(uint id, uint) {
+    m_ours.remove(id);
     if (id == m_id) m_id = 0;
 }
 
 void DBusNotifier::OnAction(uint id, const QString& key) {
-    if (id != m_id || key != QLatin1String("default")) return;
+    // A click on any of our notifications still in the list recalls, as the tray does.
+    if (!m_ours.contains(id) || key != QLatin1String("default")) return;
     if (m_o.onClick) m_o.onClick();
 }
 

@@ -3,7 +3,9 @@
 #include <QDBusConnection>
 #include <QImage>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
+#include <deque>
 #include <functional>
 
 #include "lang/LanguageTable.h"
@@ -13,10 +15,10 @@ namespace torvane {
 
 // Notices through the desktop's notification service (org.freedesktop.Notifications):
 // title, the pop-up's sentences, the notice's tray icon as image data, urgency critical
-// for AI/AV alerts. A shown notice is updated in place (replaces_id), so the block count-down
-// is one notification. Every call is asynchronous: a slow or hung service never holds the
-// event loop. When the service does not answer in time, that notice goes to the fallback
-// (the pop-up) and the service is asked again after a while.
+// for AI/AV alerts. Each notice is a notification of its own that stays in the desktop's list;
+// only the block count-down updates its own in place (replaces_id). Every call is asynchronous: a slow or hung service
+// never holds the event loop. When the service does not answer in time, that notice goes to the fallback (the pop-up)
+// and the service is asked again after a while.
 class DBusNotifier : public QObject, public INotifier {
     Q_OBJECT
 public:
@@ -50,7 +52,8 @@ private:
     // Sends the current notice (capabilities first when unknown); one call at a time, so an
     // update replaces the notification its predecessor made.
     void Send();
-    QDBusMessage NotifyCall() const;
+    void OnReply(const QDBusMessage& reply, bool asking, quint64 generation);
+    QDBusMessage NotifyCall(const Notice& notice, uint replaces) const;
     // The service did not answer: the current notice goes to the fallback.
     void Failed();
     qint64 Now() const { return m_o.monotonicMs ? m_o.monotonicMs() : 0; }
@@ -68,7 +71,11 @@ private:
     bool m_failed = false;
     qint64 m_failedAtMs = 0;
     QStringList m_capabilities;
-    uint m_id = 0;  // the notification on screen, 0 for none
+    uint m_id = 0;                 // the notification of the notice presented, 0 for none
+    quint64 m_generation = 0;      // counts the notices presented, so a late reply finds its own
+    quint64 m_sentGeneration = 0;  // the notice presented last sent
+    QSet<uint> m_ours;             // our notifications the service has not closed
+    std::deque<Notice> m_unsent;   // presented while the service was busy, then followed by another
     qint64 m_shownAtMs = 0;
     bool m_leaving = false;
     Notice m_notice;

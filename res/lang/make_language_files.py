@@ -208,6 +208,10 @@ GROUPS = [
                              "on this port.",
          "1024 以下的 UDP 端口只能在程序启动时打开: 程序在读取任何网络数据之前就放弃了该权限. "
          "请重新启动 torvane-alert 以监听此端口."),
+        # Desktop notification summaries: what happened, read first in a notification list.
+        ("Bubble_Threat", "%1 %2 (%3)", "%1 已%2 (%3)"),
+        ("Bubble_Block", "Network access blocked, %1/%2 s", "网络访问封禁, %1/%2 秒"),
+        ("Bubble_Message", "Message from the router", "路由器消息"),
     ]),
     (";Tray Menu", [
         ("MENU_About", "About", "关于"),

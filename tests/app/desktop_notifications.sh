@@ -40,8 +40,8 @@ notified() { grep -q '^Notify ' "$work/service.log"; }
 wait_for notified || fail "no notification reached the service"
 line=$(grep '^Notify ' "$work/service.log" | head -1)
 # The pop-up's sentences, subject included, without its brackets; the entry and icon names.
-body='body=The host has been attacked by "Slammer".\nTorvane ZeravPro Router has blocked the attack.\n'
-[[ $line == *"summary=AI/AV Alert Notice $body"* && $line != *"["* ]] || fail "notify: $line"
+body='body=Total number of threats detected: 1\nAI Attack Severity: Medium\nThe host has been attacked by "Slammer".\n'
+[[ $line == *"summary=Slammer blocked (Medium) $body"* && $line != *"["* ]] || fail "notify: $line"
 [[ $line == *" urgency=2 "* && $line == *" image=48x48x4 "* && $line == *"actions=default|Show notice "* ]] ||
   fail "notify: $line"
 [[ $line == *" icon=torvane-alert "* && $line == *" entry=net.torvane.Alert category=network "* ]] ||

@@ -29,9 +29,9 @@ router='Torvane ZeravPro Router'
 
 # kind | router simulator arguments | summary | urgency | the body's lines in plain words
 cases=(
-  'attack|attack --name Dunst.Probe --severity H|AI/AV Alert Notice|critical|The host has been attacked by "Dunst.Probe".\nTorvane ZeravPro Router has blocked the attack.\nAI Attack Severity: High\nTotal number of threats detected: 1'
-  'message|message Router & you: <maintenance> at 22:00|Torvane Alert|normal|Router & you: <maintenance> at 22:00'
-  'block|block|Network Access Blocked|normal|Torvane ZeravPro Router detects your host may be under attack by threat(s) and has terminated the network connection temporarily.\nPlease contact your system administrator for further help.\nLocked Time: 1/300 (Sec)'
+  'attack|attack --name Dunst.Probe --severity H|Dunst.Probe blocked (High)|critical|Total number of threats detected: 1\nAI Attack Severity: High\nThe host has been attacked by "Dunst.Probe".\nTorvane ZeravPro Router has blocked the attack.'
+  'message|message Router & you: <maintenance> at 22:00|Message from the router|normal|Router & you: <maintenance> at 22:00'
+  'block|block|Network access blocked, 1/300 s|normal|Locked Time: 1/300 (Sec)\nTorvane ZeravPro Router detects your host may be under attack by threat(s) and has terminated the network connection temporarily.\nPlease contact your system administrator for further help.'
 )
 
 for markup in full no; do
@@ -99,8 +99,17 @@ EOF
     fi
     [[ $words == "$(printf '%b' "$plain")" ]] || fail "$what: body '$words'"
   done
-  # After the block, its countdown keeps no notice of ours on the screen.
   "$sim" --port "$port" unblock >/dev/null
+  # An attack and then a block are two notifications, neither closed; the block's count-down
+  # updates its own.
+  before=$(history_size)
+  "$sim" --port "$port" attack --name Dunst.Second >/dev/null
+  "$sim" --port "$port" block >/dev/null
+  sleep 2.5
+  on_view=$(($(dunstctl count displayed) + $(dunstctl count waiting)))
+  [[ $on_view -eq 2 && $(history_size) -eq $before ]] ||
+    fail "markup=$markup attack then block: $on_view on view, history $before -> $(history_size)"
+  dunstctl close-all
   kill "$app_pid" "$dunst" "$bus"
   wait "$app_pid" "$dunst" "$bus" 2>/dev/null || true
 done

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 #include "engine/GateRig.h"
@@ -63,11 +64,11 @@ private:
         m_service.reset();
     }
     // Waits until the service has printed a line that starts with prefix; returns it.
-    bool WaitForLine(const QString& prefix, QString* found = nullptr) {
+    bool WaitForLine(const QString& prefix, QString* found = nullptr, int waitMs = 5000) {
         QElapsedTimer timer;
         timer.start();
         int seen = 0;
-        while (timer.elapsed() < 5000) {
+        while (timer.elapsed() < waitMs) {
             while (m_service->canReadLine())
                 m_lines << QString::fromUtf8(m_service->readLine()).trimmed();
             for (int i = seen; i < m_lines.size(); ++i) {
@@ -82,6 +83,12 @@ private:
             QCoreApplication::processEvents();
         }
         return false;
+    }
+    // Whether the service has printed a line that starts with prefix by now.
+    bool Printed(const QString& prefix) {
+        while (m_service->canReadLine())
+            m_lines << QString::fromUtf8(m_service->readLine()).trimmed();
+        return std::any_of(m_lines.begin(), m_lines.end(), [&](const QString& l) { return l.startsWith(prefix); });
     }
     static QString Field(const QString& line, const QString& name) {
         const QString key = name + QLatin1Char('=');
@@ -146,14 +153,17 @@ private slots:
         QTest::addColumn<QString>("capabilities");
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("actions");
-        QTest::newRow("plain text service")
-            << "body"
-            << "The host has been attacked by \"Slammer\".\\nTorvane ZeravPro Router has blocked the attack."
-            << "";
-        QTest::newRow("markup and actions") << "body,body-markup,actions"
-                                            << "The host has been attacked by <b>&quot;Slammer&quot;.</b>\\n<b>Torvane "
-                                               "ZeravPro Router</b> has <b>blocked</b> the attack."
-                                            << "default|Show notice";
+        // The count and the severity come first: a daemon may show only the first lines.
+        QTest::newRow("plain text service") << "body"
+                                            << "Total number of threats detected: 1\\nAI Attack Severity: High\\nThe "
+                                               "host has been attacked by \"Slammer\".\\nTorvane ZeravPro Router has "
+                                               "blocked the attack."
+                                            << "";
+        QTest::newRow("markup and actions")
+            << "body,body-markup,actions"
+            << "Total number of threats detected: <b>1</b>\\nAI Attack Severity: <b>High</b>\\nThe host has been "
+               "attacked by <b>&quot;Slammer&quot;.</b>\\n<b>Torvane ZeravPro Router</b> has <b>blocked</b> the attack."
+            << "default|Show notice";
     }
     void sendsTitleTextIconUrgencyAndHonoursMarkup() {
         QFETCH(QString, capabilities);
@@ -169,10 +179,8 @@ private slots:
         QCOMPARE(Field(line, "entry"), QString("net.torvane.Alert"));
         QCOMPARE(Field(line, "category"), QString("network"));
         QCOMPARE(Field(line, "replaces"), QString("0"));
-        QCOMPARE(Field(line, "summary"), QString("AI/AV Alert Notice"));
-        QVERIFY2(Field(line, "body").startsWith(body), qPrintable(line));
-        QVERIFY2(Field(line, "body").endsWith(capabilities.contains("markup") ? "detected: <b>1</b>" : "detected: 1"),
-                 qPrintable(line));
+        QCOMPARE(Field(line, "summary"), QString("Slammer blocked (High)"));
+        QCOMPARE(Field(line, "body"), body);
         QCOMPARE(Field(line, "actions"), actions);
         QCOMPARE(Field(line, "urgency"), QString("2"));  // critical for an attack
         QCOMPARE(Field(line, "image"), QString("48x48x4"));
@@ -181,31 +189,73 @@ private slots:
 
         rig.lines.Message("Call the help desk");
         QVERIFY(WaitForLine(QStringLiteral("Notify"), &line));
+        QCOMPARE(Field(line, "summary"), QString("Message from the router"));
         QCOMPARE(Field(line, "body"), QString("Call the help desk"));
         QCOMPARE(Field(line, "urgency"), QString("1"));  // normal otherwise
         QCOMPARE(Field(line, "expire"), QString::number(StayMsOf(NoticeKind::Plain)));
     }
 
-    void blockCountDownUpdatesOneNotification() {
+    // Attack, block, message, attack: each notice is a notification of its own that stays in
+    // the desktop's list; only the block's count-down replaces its own, and nothing is closed.
+    void attackBlockMessageEachStays() {
+        QVERIFY(StartService("body,actions"));
+        Rig rig(Connect());
+        // The block follows at once, before the attack's notification has its id.
+        rig.lines.Alert(Record("ATK", "W2L", "Slammer"));
+        rig.lines.Alert(Record("BLK", "W2L", "Scan"));
+        QString attack, block;
+        QVERIFY(WaitForLine(QStringLiteral("Notify"), &attack));
+        QVERIFY(WaitForLine(QStringLiteral("Notify"), &block));
+        QCOMPARE(Field(block, "replaces"), QString("0"));
+        QVERIFY(Field(block, "id") != Field(attack, "id"));
+        QCOMPARE(Field(block, "summary"), QString("Network access blocked, 1/300 s"));
+        QVERIFY2(Field(block, "body").startsWith("Locked Time: 1/300 (Sec)\\n"), qPrintable(block));
+        QCOMPARE(Field(block, "urgency"), QString("1"));
+
+        rig.loop.AdvanceMs(1000);
+        QString update;
+        QVERIFY(WaitForLine(QStringLiteral("Notify"), &update));
+        QCOMPARE(Field(update, "replaces"), Field(block, "id"));
+        QCOMPARE(Field(update, "summary"), QString("Network access blocked, 2/300 s"));
+        QVERIFY2(Field(update, "body").startsWith("Locked Time: 2/300 (Sec)\\n"), qPrintable(update));
+
+        // After the unblock, a message and the next attack: each a notification of its own.
+        rig.lines.Unblock();
+        rig.lines.Message("Call the help desk");
+        QString message, again;
+        QVERIFY(WaitForLine(QStringLiteral("Notify"), &message));
+        QCOMPARE(Field(message, "replaces"), QString("0"));
+        QCOMPARE(Field(message, "summary"), QString("Message from the router"));
+        rig.lines.Alert(Record("ATK", "W2L", "Slammer"));
+        QVERIFY(WaitForLine(QStringLiteral("Notify"), &again));
+        QCOMPARE(Field(again, "replaces"), QString("0"));
+        const QStringList ids = {Field(attack, "id"), Field(block, "id"), Field(message, "id"), Field(again, "id")};
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 4);
+
+        // Time runs on past every stay: nothing is sent again and nothing is closed.
+        rig.loop.AdvanceMs(12000);
+        QVERIFY(!WaitForLine(QStringLiteral("Notify"), nullptr, 500));
+        QVERIFY(!Printed(QStringLiteral("CloseNotification")));
+    }
+
+    // Alone on screen, the block is updated in place to its tenth tick; it is then left to
+    // expire, not closed.
+    void blockCountDownUpdatesItsOwnAndExpires() {
         QVERIFY(StartService("body,actions"));
         Rig rig(Connect());
         rig.lines.Alert(Record("BLK", "W2L", "Scan"));
         QString first;
         QVERIFY(WaitForLine(QStringLiteral("Notify"), &first));
-        const QString id = Field(first, "id");
-        QVERIFY(Field(first, "body").endsWith("Locked Time: 1/300 (Sec)"));
-        QCOMPARE(Field(first, "urgency"), QString("1"));
-
-        rig.loop.AdvanceMs(1000);
-        QString second;
-        QVERIFY(WaitForLine(QStringLiteral("Notify"), &second));
-        QCOMPARE(Field(second, "replaces"), id);
-        QCOMPARE(Field(second, "id"), id);
-        QVERIFY2(Field(second, "body").endsWith("Locked Time: 2/300 (Sec)"), qPrintable(second));
-
-        // Tick 11 sends it away: the service is asked to close it.
-        rig.loop.AdvanceMs(9000);
-        QVERIFY(WaitForLine(QStringLiteral("CloseNotification id=") + id));
+        for (int tick = 2; tick <= 10; ++tick) {
+            rig.loop.AdvanceMs(1000);
+            QString line;
+            QVERIFY(WaitForLine(QStringLiteral("Notify"), &line));
+            QCOMPARE(Field(line, "replaces"), Field(first, "id"));
+            QCOMPARE(Field(line, "summary"), QStringLiteral("Network access blocked, %1/300 s").arg(tick));
+        }
+        rig.loop.AdvanceMs(5000);
+        QVERIFY(!WaitForLine(QStringLiteral("Notify"), nullptr, 500));
+        QVERIFY(!Printed(QStringLiteral("CloseNotification")));
     }
 
     void clickOnTheNotificationRecalls() {
@@ -216,10 +266,15 @@ private slots:
         QVERIFY(WaitForLine(QStringLiteral("Notify"), &line));
         m_service->write(("click " + Field(line, "id") + "\n").toUtf8());
         QTRY_COMPARE(rig.clicks, 1);
+        // One still in the desktop's list under a newer one recalls too.
+        rig.lines.Message("Call the help desk");
+        QVERIFY(WaitForLine(QStringLiteral("Notify")));
+        m_service->write(("click " + Field(line, "id") + "\n").toUtf8());
+        QTRY_COMPARE(rig.clicks, 2);
         // A click on a notification that is gone (closed by the service) does nothing.
         m_service->write(("close " + Field(line, "id") + "\nclick " + Field(line, "id") + "\n").toUtf8());
         QTest::qWait(300);
-        QCOMPARE(rig.clicks, 1);
+        QCOMPARE(rig.clicks, 2);
     }
 
     // No service, or one whose Notify never answers: the notice goes to the pop-up, and the

@@ -54,3 +54,43 @@ TEST(NoticeBody, SaysWhatThePopupShowsAsSentences) {
         EXPECT_EQ(Rendered(NoticeBodyLines(c.notice, c.language)), c.body);
     }
 }
+
+// A desktop notification: the summary says what happened; the first lines hold what changes
+// and the severity, as a daemon that shows the summary and three lines leaves them.
+TEST(NoticeBody, BubbleSummaryAndFirstLinesHoldTheKeyFacts) {
+    ComposedNotice english, chinese(Language::Chinese);
+    struct Case {
+        const char* name;
+        Notice notice;
+        const LanguageTable& language;
+        std::string summary;
+        std::string firstLines;  // the body's first two lines
+    } cases[] = {
+        {"attack", english.Attack("W2L", "Slammer.Worm"), english.language, "Slammer.Worm blocked (High)",
+         "Total number of threats detected: *1*\nAI Attack Severity: *High*"},
+        {"infection passed", english.Attack("L2W", "W32", "L", "Pass"), english.language, "W32 passed (Low)",
+         "AI Attack Severity: *Low*\nThe host may be infected by *\"W32\".*"},
+        // The name comes from the network: a "%2" in it is not filled in.
+        {"a name holding a fill-in mark", english.Attack("W2L", "x%2%1%"), english.language, "x%2%1% blocked (High)",
+         "Total number of threats detected: *2*\nAI Attack Severity: *High*"},
+        {"an empty name", english.Attack("W2L", ""), english.language, "blocked (High)",
+         "Total number of threats detected: *3*\nAI Attack Severity: *High*"},
+        {"block", english.Block(7), english.language, "Network access blocked, 7/300 s",
+         "Locked Time: *7*/300 (Sec)\n*Torvane ZeravPro Router* detects your host may be under attack by threat(s) "
+         "and has terminated the network connection temporarily."},
+        {"message", english.Message("Call the help desk"), english.language, "Message from the router",
+         "Call the help desk"},
+        {"Chinese attack", chinese.Attack("W2L", "木马"), chinese.language, "木马 已封禁 (高)",
+         chinese.language.GetText("L3_W2L") + " *1*\n" + chinese.language.GetText("L3_Severity") + " *高*"},
+        {"Chinese block", chinese.Block(2), chinese.language, "网络访问封禁, 2/300 秒",
+         chinese.language.GetText("L3_BLK") + " *2*/300 (秒)\n*Torvane ZeravPro Router* " +
+             chinese.language.GetText("L1_BLK")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NoticeBubbleSummary(c.notice, c.language), c.summary);
+        const std::vector<BodyLine> lines = NoticeBubbleLines(c.notice, c.language);
+        EXPECT_EQ(Rendered({lines.begin(), lines.begin() + std::min<std::ptrdiff_t>(2, std::ssize(lines))}),
+                  c.firstLines);
+    }
+}
