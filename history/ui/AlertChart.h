@@ -20,6 +20,11 @@ public:
     // Alerts per bucket start, all kinds together, oldest first.
     const std::vector<std::pair<std::string, std::int64_t>>& Totals() const { return m_totals; }
     bool Hourly() const { return m_hourly; }
+    // Where the bars stand in a plot of this size, one per bucket, parallel to Totals(): each
+    // bucket has its own hour or day along the axis, so a few buckets never fill the width.
+    std::vector<QRectF> BarRects(const QRect& plot) const;
+    // The plot's rectangle at the chart's present size.
+    QRect PlotRect() const;
 
     QSize minimumSizeHint() const override { return {240, 90}; }
 
@@ -30,6 +35,7 @@ private:
     const LanguageTable& m_language;
     std::vector<std::pair<std::string, std::int64_t>> m_totals;
     std::vector<std::map<std::string, std::int64_t>> m_byKind;  // parallel to m_totals
+    std::vector<int> m_slots;  // each bucket's hour or day after the first bucket's, parallel to m_totals
     bool m_hourly = false;
 };
 
