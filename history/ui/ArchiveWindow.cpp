@@ -206,6 +206,15 @@ void ArchiveWindow::FitColumns() {
     for (int i = 0; i < kArchiveColumns; ++i)
         header->resizeSection(i,
                               std::max(header->minimumSectionSize(), static_cast<int>(header->sectionSize(i) * share)));
+    // Columns held at their least width leave the rest over: the widest give it up.
+    for (int excess = header->length() - room; excess > 0; excess = header->length() - room) {
+        int widest = 0;
+        for (int i = 1; i < kArchiveColumns; ++i)
+            if (header->sectionSize(i) > header->sectionSize(widest)) widest = i;
+        const int spare = header->sectionSize(widest) - header->minimumSectionSize();
+        if (spare <= 0) return;
+        header->resizeSection(widest, header->sectionSize(widest) - std::min(excess, spare));
+    }
 }
 
 bool ArchiveWindow::ExportCsv(const QString& path) {
