@@ -55,6 +55,25 @@ void AlertChart::SetBuckets(const std::vector<ArchiveBucket>& buckets, bool hour
     update();
 }
 
+std::vector<std::string> AlertChart::Kinds() const {
+    std::vector<std::string> kinds;
+    for (const auto& byKind : m_byKind)
+        for (const auto& [kind, n] : byKind)
+            if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
+    std::sort(kinds.begin(), kinds.end());
+    return kinds;
+}
+
+QStringList AlertChart::Legend() const {
+    QStringList names;
+    for (const std::string& kind : Kinds()) {
+        // A kind this build does not know is named as the archive holds it.
+        const AlertKindInfo* info = FindKind(kind);
+        names << QString::fromStdString(info != nullptr ? m_language.GetText(info->languageKey) : kind);
+    }
+    return names;
+}
+
 QRect AlertChart::PlotRect() const {
     const int line = QFontMetrics(font()).height();
     const int legendY = height() - line - 2;
@@ -95,18 +114,14 @@ void AlertChart::paintEvent(QPaintEvent*) {
     p.drawText(QRect(4, 2, width() - 8, line), Qt::AlignRight, QString::number(most));
 
     // The legend: the kinds shown, in their colours.
-    std::vector<std::string> kinds;
-    for (const auto& byKind : m_byKind)
-        for (const auto& [kind, n] : byKind)
-            if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
-    std::sort(kinds.begin(), kinds.end());
+    const std::vector<std::string> kinds = Kinds();
+    const QStringList names = Legend();
     int x = 4;
     const int legendY = height() - line - 2;
-    for (const std::string& kind : kinds) {
-        p.fillRect(x, legendY + line / 4, line / 2, line / 2, KindColour(kind));
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        p.fillRect(x, legendY + line / 4, line / 2, line / 2, KindColour(kinds[i]));
         x += line / 2 + 3;
-        const AlertKindInfo* info = FindKind(kind);
-        const QString name = QString::fromStdString(info != nullptr ? m_language.GetText(info->languageKey) : kind);
+        const QString& name = names[static_cast<qsizetype>(i)];
         p.drawText(x, legendY, fm.horizontalAdvance(name), line, Qt::AlignVCenter, name);
         x += fm.horizontalAdvance(name) + 8;
     }

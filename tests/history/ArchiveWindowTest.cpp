@@ -342,6 +342,21 @@ private slots:
                     QVERIFY2(shown != text(english, kind->languageKey) && shown != QString::fromStdString(stored),
                              qPrintable(shown));
             }
+            // Every kind of the archive in the chart's legend, a kind this build does not know as stored.
+            AlertChart chart(language, nullptr);
+            std::vector<ArchiveBucket> buckets;
+            QStringList legend;
+            for (const AlertKindInfo& kind : kAlertKindTable) {
+                buckets.push_back({"2026-03-02", kind.name, 1});
+                legend << text(language, kind.languageKey);
+            }
+            buckets.push_back({"2026-03-02", "zz-new", 1});
+            legend << "zz-new";
+            chart.SetBuckets(buckets, false);
+            QStringList shown = chart.Legend();
+            shown.sort();
+            legend.sort();
+            QCOMPARE(shown, legend);
             auto* kinds = window.findChild<QComboBox*>("archiveKind");
             QCOMPARE(kinds->count(), static_cast<int>(std::size(kAlertKindTable)) + 1);
             for (int i = 1; i < kinds->count(); ++i)
