@@ -93,7 +93,10 @@ void AlertEngine::OpenArchive() {
 
 void AlertEngine::TakeArchiveOpening(const ArchiveOpening& opening) {
     m_archiveOpen = opening.opened;
-    if (opening.opened) m_archiveFeed.AddStored(opening.stored);
+    if (opening.opened) {
+        m_archiveFeed.AddStored(opening.stored);
+        m_gate.KnowShownBefore(opening.lastAlertUnix);
+    }
     // Says a failed open, unless a drain has said it already.
     FlushArchive();
     TellDrainFollowers();

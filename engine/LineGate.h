@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -57,6 +58,10 @@ public:
     int ThreatCount() const { return m_threatCount; }
     // The counts of lines; those of the socket and the answers stay 0.
     const IntakeCounters& Counters() const { return m_counters; }
+    // An alert shown before this run (the archive keeps it): the last alert unless a later one came.
+    void KnowShownBefore(std::int64_t unixSeconds) {
+        m_counters.lastAlertUnix = std::max(m_counters.lastAlertUnix, unixSeconds);
+    }
     // The peer of the last line with a good token, "" for none yet.
     const std::string& LastSignedSender() const { return m_lastSignedSender; }
     // Runs for the first signed line of a run that comes from a sender outside the pin,

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "history/archive/ArchiveReader.h"
+#include "router/AlertKind.h"
 
 namespace torvane {
 
@@ -19,6 +20,26 @@ ArchiveFeed::Today StoredCounts(const std::string& path, const ArchiveDay& day) 
     for (const ArchiveBucket& bucket : reader.Buckets(filter, false))
         if (bucket.start == day.date) today.Add(bucket.kind, bucket.alerts);
     return today;
+}
+
+// The newest row that was shown as a notice: an attack, virus or block neither withheld nor
+// held during a block (a repeat folds into its row and was not shown). Looks no further back
+// than a few pages, so that an archive of withheld rows does not slow the start.
+std::int64_t StoredLastAlert(const std::string& path) {
+    constexpr int kPageRows = 256;
+    constexpr int kMostRows = 4 * kPageRows;
+    ArchiveReader reader;
+    if (!reader.Open(path)) return 0;
+    ArchiveFilter filter;
+    for (const AlertKindInfo& kind : kAlertKindTable)
+        if (kind.tally != KindTally::None) filter.kinds.emplace_back(kind.name);
+    std::int64_t last = 0;
+    int seen = 0;
+    reader.ForEach(filter, {}, kPageRows, [&](const ArchiveRow& row) {
+        if (!row.withheld && !row.duringBlock) last = row.receivedUnix;
+        return last == 0 && ++seen < kMostRows;
+    });
+    return last;
 }
 
 }  // namespace
@@ -48,6 +69,7 @@ bool ArchiveWriter::EnsureOpen() {
     if (opening.opened) {
         // Read before the first batch goes in: what this run writes is counted by the caller.
         opening.stored = StoredCounts(m_path, m_day);
+        opening.lastAlertUnix = StoredLastAlert(m_path);
     } else {
         opening.error = m_archive.Error();
         NoteFailure(opening.error);

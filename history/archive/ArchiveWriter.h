@@ -27,6 +27,9 @@ struct ArchiveOpening {
     std::string error;  // why not
     // The day asked for as the archive held it; zero counts when no day was asked for.
     ArchiveFeed::Today stored;
+    // When the newest alert the archive holds was shown, 0 for none: the status line's last
+    // alert is known again after a restart.
+    std::int64_t lastAlertUnix = 0;
 };
 
 // Writes batches of archive rows on a thread of its own, so the event loop never waits on

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/ui/AlertChart.h"
 
+#include <QDateTime>
 #include <QPainter>
 #include <algorithm>
 
@@ -11,6 +12,21 @@ namespace {
 QColor KindColour(const std::string& kind) {
     const AlertKindInfo* info = FindKind(kind);
     return QColor::fromRgb(info != nullptr ? info->colour : kOtherKindColour);
+}
+
+// The fewest hours or days the axis spans: a day's chart is 24 hours wide even with one busy hour.
+constexpr int kFewestHours = 24;
+constexpr int kFewestDays = 7;
+
+// The bucket's hour or day counted from first's; 0 for a start that does not parse.
+int SlotAfter(const std::string& first, const std::string& start, bool hourly) {
+    const char* format = hourly ? "yyyy-MM-dd HH" : "yyyy-MM-dd";
+    const QDateTime from = QDateTime::fromString(QString::fromStdString(first), format);
+    const QDateTime to = QDateTime::fromString(QString::fromStdString(start), format);
+    if (!from.isValid() || !to.isValid()) return 0;
+    if (!hourly) return static_cast<int>(std::max<qint64>(0, from.date().daysTo(to.date())));
+    // Rounded: a change of clocks makes an hour of 0 or 7200 seconds.
+    return static_cast<int>(std::max<qint64>(0, (from.secsTo(to) + 1800) / 3600));
 }
 
 }  // namespace
@@ -32,7 +48,56 @@ void AlertChart::SetBuckets(const std::vector<ArchiveBucket>& buckets, bool hour
         m_totals.back().second += b.alerts;
         m_byKind.back()[b.kind] += b.alerts;
     }
+    m_slots.clear();
+    for (const auto& [start, n] : m_totals)
+        m_slots.push_back(
+            std::max(m_slots.empty() ? 0 : m_slots.back(), SlotAfter(m_totals.front().first, start, hourly)));
     update();
+}
+
+std::vector<std::string> AlertChart::Kinds() const {
+    std::vector<std::string> kinds;
+    for (const auto& byKind : m_byKind)
+        for (const auto& [kind, n] : byKind)
+            if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
+    std::sort(kinds.begin(), kinds.end());
+    return kinds;
+}
+
+QStringList AlertChart::Legend() const {
+    QStringList names;
+    for (const std::string& kind : Kinds()) {
+        // A kind this build does not know is named as the archive holds it.
+        const AlertKindInfo* info = FindKind(kind);
+        names << QString::fromStdString(info != nullptr ? m_language.GetText(info->languageKey) : kind);
+    }
+    return names;
+}
+
+QRect AlertChart::PlotRect() const {
+    const int line = QFontMetrics(font()).height();
+    const int legendY = height() - line - 2;
+    return {4, line + 4, width() - 8, legendY - line - 8};
+}
+
+std::vector<QRectF> AlertChart::BarRects(const QRect& plot) const {
+    std::int64_t most = 0;
+    for (const auto& [start, n] : m_totals)
+        most = std::max(most, n);
+    std::vector<QRectF> bars;
+    if (m_totals.empty() || most == 0) return bars;
+    const int span = m_slots.back() + 1;
+    const int slotCount = std::max(span, m_hourly ? kFewestHours : kFewestDays);
+    // The newest bucket at the right: the ranges shown end now.
+    const int offset = slotCount - span;
+    const double slotWidth = static_cast<double>(plot.width()) / static_cast<double>(slotCount);
+    for (std::size_t i = 0; i < m_totals.size(); ++i) {
+        const double h =
+            static_cast<double>(plot.height()) * static_cast<double>(m_totals[i].second) / static_cast<double>(most);
+        const double left = plot.left() + slotWidth * static_cast<double>(offset + m_slots[i]);
+        bars.emplace_back(left, plot.bottom() + 1 - h, std::max(1.0, slotWidth - 1), h);
+    }
+    return bars;
 }
 
 void AlertChart::paintEvent(QPaintEvent*) {
@@ -49,34 +114,30 @@ void AlertChart::paintEvent(QPaintEvent*) {
     p.drawText(QRect(4, 2, width() - 8, line), Qt::AlignRight, QString::number(most));
 
     // The legend: the kinds shown, in their colours.
-    std::vector<std::string> kinds;
-    for (const auto& byKind : m_byKind)
-        for (const auto& [kind, n] : byKind)
-            if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(kind);
-    std::sort(kinds.begin(), kinds.end());
+    const std::vector<std::string> kinds = Kinds();
+    const QStringList names = Legend();
     int x = 4;
     const int legendY = height() - line - 2;
-    for (const std::string& kind : kinds) {
-        p.fillRect(x, legendY + line / 4, line / 2, line / 2, KindColour(kind));
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        p.fillRect(x, legendY + line / 4, line / 2, line / 2, KindColour(kinds[i]));
         x += line / 2 + 3;
-        const QString name = QString::fromStdString(kind);
+        const QString& name = names[static_cast<qsizetype>(i)];
         p.drawText(x, legendY, fm.horizontalAdvance(name), line, Qt::AlignVCenter, name);
         x += fm.horizontalAdvance(name) + 8;
     }
 
-    const QRect plot(4, line + 4, width() - 8, legendY - line - 8);
-    if (m_totals.empty() || most == 0 || plot.height() < 4) return;
-    const double barWidth = static_cast<double>(plot.width()) / static_cast<double>(m_totals.size());
-    for (std::size_t i = 0; i < m_totals.size(); ++i) {
-        double y = plot.bottom() + 1;
-        const double left = plot.left() + barWidth * static_cast<double>(i);
+    const QRect plot = PlotRect();
+    if (plot.height() < 4) return;
+    const std::vector<QRectF> bars = BarRects(plot);
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        double y = bars[i].bottom();
         for (const std::string& kind : kinds) {
             const auto found = m_byKind[i].find(kind);
-            if (found == m_byKind[i].end()) continue;
+            if (found == m_byKind[i].end() || most == 0) continue;
             const double h =
                 static_cast<double>(plot.height()) * static_cast<double>(found->second) / static_cast<double>(most);
             y -= h;
-            p.fillRect(QRectF(left, y, std::max(1.0, barWidth - 1), h), KindColour(kind));
+            p.fillRect(QRectF(bars[i].left(), y, bars[i].width(), h), KindColour(kind));
         }
     }
     p.setPen(palette().mid().color());

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <QStringList>
 #include <QWidget>
 #include <map>
 #include <string>
@@ -20,6 +21,13 @@ public:
     // Alerts per bucket start, all kinds together, oldest first.
     const std::vector<std::pair<std::string, std::int64_t>>& Totals() const { return m_totals; }
     bool Hourly() const { return m_hourly; }
+    // Where the bars stand in a plot of this size, one per bucket, parallel to Totals(): each
+    // bucket has its own hour or day along the axis, so a few buckets never fill the width.
+    std::vector<QRectF> BarRects(const QRect& plot) const;
+    // The legend's kind names, in the window's language, in the order the bars stack them.
+    QStringList Legend() const;
+    // The plot's rectangle at the chart's present size.
+    QRect PlotRect() const;
 
     QSize minimumSizeHint() const override { return {240, 90}; }
 
@@ -27,9 +35,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The kinds of the buckets, sorted by their archive names.
+    std::vector<std::string> Kinds() const;
+
     const LanguageTable& m_language;
     std::vector<std::pair<std::string, std::int64_t>> m_totals;
     std::vector<std::map<std::string, std::int64_t>> m_byKind;  // parallel to m_totals
+    std::vector<int> m_slots;  // each bucket's hour or day after the first bucket's, parallel to m_totals
     bool m_hourly = false;
 };
 

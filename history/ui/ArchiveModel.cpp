@@ -6,6 +6,7 @@
 
 #include "history/archive/HistoryCommand.h"
 #include "gui/PlainToolTip.h"
+#include "router/AlertKind.h"
 
 namespace torvane {
 
@@ -144,7 +145,9 @@ QVariant ArchiveModel::data(const QModelIndex& index, int role) const {
     const ArchiveColumnInfo& column = kArchiveColumnTable[static_cast<std::size_t>(index.column())];
     if (column.flag != nullptr)
         return row->*column.flag ? QString::fromStdString(m_language.GetText("ARC_Yes")) : QString();
-    const std::string field = ColumnText(column, *row);
+    // A kind this build knows is shown in the window's language; another as the archive holds it.
+    const AlertKindInfo* kind = column.column == ArchiveColumn::Kind ? FindKind(row->kind) : nullptr;
+    const std::string field = kind != nullptr ? m_language.GetText(kind->languageKey) : ColumnText(column, *row);
     // The router's texts are printable ASCII; a hand-made archive may hold other bytes.
     const QString text = QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size()));
     return role == Qt::ToolTipRole ? PlainToolTip(text) : text;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableView>
@@ -31,7 +32,11 @@ ArchiveWindow::ArchiveWindow(const LanguageTable& language, std::string path, QW
     setObjectName("ArchiveWindow");
     setWindowTitle(Text("HIS_Title"));
     setMinimumSize(560, 360);
-    resize(980, 600);
+    // No wider or taller than the screen it opens on; the columns are fitted to the width.
+    QSize size(980, 600);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size()).expandedTo(minimumSize());
+    resize(size);
     MakeFilters();
     MakeTable();
     LayOut();
@@ -180,8 +185,36 @@ void ArchiveWindow::ShowUpdate() {
     // "…" while the count is on its way: the rows shown so far are only the first page.
     const QString count = m_model->Counted() ? QString::number(m_model->Total()) : QStringLiteral("…");
     m_shown->setText(count + " " + QString::fromStdString(m_language.GetText("ARC_Shown")));
+    FitColumns();
+}
+
+void ArchiveWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitColumns();
+}
+
+void ArchiveWindow::FitColumns() {
     // Sized to the text of the rows in view; the full text is in each cell's tooltip.
     m_table->resizeColumnsToContents();
+    // Wider than the table, every column gives up the same share, so none is scrolled out of
+    // sight at the window's width.
+    QHeaderView* header = m_table->horizontalHeader();
+    const int room = m_table->viewport()->width();
+    const int total = header->length();
+    if (total <= room || total <= 0) return;
+    const double share = static_cast<double>(room) / static_cast<double>(total);
+    for (int i = 0; i < kArchiveColumns; ++i)
+        header->resizeSection(i,
+                              std::max(header->minimumSectionSize(), static_cast<int>(header->sectionSize(i) * share)));
+    // Columns held at their least width leave the rest over: the widest give it up.
+    for (int excess = header->length() - room; excess > 0; excess = header->length() - room) {
+        int widest = 0;
+        for (int i = 1; i < kArchiveColumns; ++i)
+            if (header->sectionSize(i) > header->sectionSize(widest)) widest = i;
+        const int spare = header->sectionSize(widest) - header->minimumSectionSize();
+        if (spare <= 0) return;
+        header->resizeSection(widest, header->sectionSize(widest) - std::min(excess, spare));
+    }
 }
 
 bool ArchiveWindow::ExportCsv(const QString& path) {

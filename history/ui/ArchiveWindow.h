@@ -40,6 +40,9 @@ public:
     // The time range choices, in the range box's order; seconds back from now (0 = all).
     static constexpr std::int64_t kRanges[] = {0, 86400, 7 * 86400, 30 * 86400};
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QString Text(const char* key) const;
     void MakeFilters();
@@ -51,6 +54,7 @@ private:
     void EndExport();
     void ApplyFilter();
     void ShowUpdate();
+    void FitColumns();
     void Export();
     void Copy();
 

@@ -4,7 +4,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
+#include "gui/OnScreen.h"
 #include "tray/SystemTray.h"
 
 namespace torvane {
@@ -40,6 +42,13 @@ AboutBox::AboutBox(const LanguageTable& language, QWidget* parent) : QDialog(par
     grid->addWidget(ok, 0, 2, Qt::AlignRight | Qt::AlignTop);
     grid->addWidget(name, 1, 0, 1, 3);
     grid->addWidget(notice, 2, 0, 1, 3);
+}
+
+void AboutBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    KeepOnScreen(*this);
+    // Once more when the window manager has framed it and the frame's size is known.
+    QTimer::singleShot(0, this, [this] { KeepOnScreen(*this); });
 }
 
 }  // namespace torvane

@@ -10,6 +10,9 @@ namespace torvane {
 class AboutBox : public QDialog {
 public:
     AboutBox(const LanguageTable& language, QWidget* parent);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace torvane

@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QTimer>
 
+#include "gui/OnScreen.h"
 #include "router/RouterPin.h"
 
 namespace torvane {
@@ -128,6 +130,13 @@ void AdvancedBox::OnOk() {
     m_values.noticeStyle = m_style->currentIndex() == 1 ? NoticeStyle::Desktop : NoticeStyle::Popup;
     m_values.router = router;
     accept();
+}
+
+void AdvancedBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    KeepOnScreen(*this);
+    // Once more when the window manager has framed it and the frame's size is known.
+    QTimer::singleShot(0, this, [this] { KeepOnScreen(*this); });
 }
 
 }  // namespace torvane

@@ -56,6 +56,9 @@ private:
     QComboBox* m_style = nullptr;
     QCheckBox* m_show = nullptr;
     std::vector<RouterEntry> m_entries;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace torvane

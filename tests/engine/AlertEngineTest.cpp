@@ -588,6 +588,36 @@ TEST_F(EngineTest, StoredCountsThatArriveAfterAnAlertAddToItOnce) {
     EXPECT_TRUE(ArchiveWarnings().empty());
 }
 
+// After a restart the status line's last alert is the newest one the archive holds, until a
+// later one comes.
+TEST_F(EngineTest, LastAlertIsKnownAgainFromTheArchive) {
+    const std::int64_t before = clock.NowUnix() - 3600;
+    {
+        Archive stored;
+        ASSERT_TRUE(stored.Open(dir.Path() + kArchive)) << stored.Error();
+        ArchiveRow attack;
+        attack.kind = "attack";
+        attack.receivedUnix = before;
+        attack.received = "2009-05-14 06:41:48";
+        ASSERT_TRUE(stored.WriteBatch({attack})) << stored.Error();
+    }
+    HeldPoster held(loop);
+    AlertEngine late{Services(files, &held)};
+    Start(late);
+    held.WaitHeld();
+    EXPECT_NE(late.StatusLine().find("last alert: none yet"), std::string::npos) << late.StatusLine();
+    held.Release();
+    loop.RunUntilIdle();
+    EXPECT_NE(late.StatusLine().find("last alert: " + LastAlertText(clock, before) + ";"), std::string::npos)
+        << late.StatusLine();
+
+    clock.AdvanceMs(60000);
+    socket.Arrive(AlertDatagram("Nimda"));
+    loop.RunUntilIdle();
+    EXPECT_NE(late.StatusLine().find("last alert: " + LastAlertText(clock, clock.NowUnix()) + ";"), std::string::npos)
+        << late.StatusLine();
+}
+
 TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
     struct Case {
         const char* what;

@@ -700,6 +700,54 @@ TEST_F(ArchiveFixture, WriterCountsTheStoredDayBeforeItsFirstRow) {
     EXPECT_EQ(AllRows(m_path).size(), 46u);
 }
 
+// The writer tells when the newest alert the archive holds was shown: rows that were not shown
+// (messages, unblocks, withheld alerts, rows held during a block) are passed over.
+TEST_F(ArchiveFixture, WriterTellsTheLastShownAlert) {
+    constexpr std::int64_t kNow = 1242286908;
+    const auto withheld = [](ArchiveRow row) {
+        row.withheld = true;
+        return row;
+    };
+    const auto duringBlock = [](ArchiveRow row) {
+        row.duringBlock = true;
+        return row;
+    };
+    struct Case {
+        const char* what;
+        std::vector<ArchiveRow> rows;
+        std::int64_t last;
+    } cases[] = {
+        {"an empty archive", {}, 0},
+        {"only messages and unblocks", {Row("message", "m", kNow - 100), Row("unblock", "u", kNow - 50)}, 0},
+        {"the newest shown row of any alert kind",
+         {Row("attack", "a", kNow - 9000), Row("block", "b", kNow - 500), Row("message", "m", kNow - 400),
+          withheld(Row("attack", "w", kNow - 300)), duringBlock(Row("virus", "d", kNow - 200))},
+         kNow - 500},
+        {"a virus from a week ago", {Row("virus", "v", kNow - 7 * 86400)}, kNow - 7 * 86400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* end : {"", "-wal", "-shm"})
+            std::filesystem::remove(m_path + end);
+        {
+            Archive archive;
+            ASSERT_TRUE(archive.Open(m_path)) << archive.Error();
+            if (!c.rows.empty()) {
+                ASSERT_TRUE(archive.WriteBatch(c.rows));
+            }
+        }
+        std::vector<ArchiveOpening> told;
+        {
+            ArchiveWriter writer(
+                m_path, {}, [] { return kNow; }, {"2009-05-14", kNow - 86400},
+                [&told](const ArchiveOpening& opening) { told.push_back(opening); });
+            writer.Flush();
+        }
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].lastAlertUnix, c.last);
+    }
+}
+
 // What the archive held is added to what the feed counted since the start, by day.
 TEST(ArchiveFeedToday, StoredCountsAddToTheSameDayOnly) {
     struct Case {

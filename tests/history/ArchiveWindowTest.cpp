@@ -13,6 +13,8 @@
 #include <optional>
 
 #include "history/archive/Archive.h"
+#include "history/ui/AlertChart.h"
+#include "history/ui/ArchiveModel.h"
 #include "history/ui/ArchiveWindow.h"
 #include "lib/ShownToolTip.h"
 #include "settings/TempDir.h"
@@ -307,6 +309,118 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.Chart().height() >= window.Chart().minimumSizeHint().height());
+    }
+
+    // In either language the headings, the kind names in the cells and in the kind filter are the
+    // language table's texts, and at the window's default size every column is in view.
+    void showsTheLanguageTablesTextsWithEveryColumnInView() {
+        const LanguageTable english(Language::English);
+        for (const Language lang : {Language::English, Language::Chinese}) {
+            const LanguageTable language(lang);
+            const QString which = lang == Language::Chinese ? "Chinese" : "English";
+            const auto text = [&](const LanguageTable& table, const char* key) {
+                return QString::fromStdString(table.GetText(key));
+            };
+            ArchiveWindow window(language, m_path);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            auto* table = window.findChild<QTableView*>("archiveTable");
+            QTRY_COMPARE(table->model()->rowCount(), 6);
+            for (const ArchiveColumnInfo& column : kArchiveColumnTable) {
+                const QString heading =
+                    table->model()->headerData(static_cast<int>(column.column), Qt::Horizontal).toString();
+                QVERIFY2(heading == text(language, column.heading), qPrintable(which + ": " + heading));
+            }
+            const auto* model = static_cast<const ArchiveModel*>(table->model());
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const std::string& stored = model->RowAt(row)->kind;
+                const AlertKindInfo* kind = FindKind(stored);
+                QVERIFY(kind != nullptr);
+                const QString shown = model->index(row, static_cast<int>(ArchiveColumn::Kind)).data().toString();
+                QVERIFY2(shown == text(language, kind->languageKey), qPrintable(which + ": " + shown));
+                if (lang == Language::Chinese)
+                    QVERIFY2(shown != text(english, kind->languageKey) && shown != QString::fromStdString(stored),
+                             qPrintable(shown));
+            }
+            // Every kind of the archive in the chart's legend, a kind this build does not know as stored.
+            AlertChart chart(language, nullptr);
+            std::vector<ArchiveBucket> buckets;
+            QStringList legend;
+            for (const AlertKindInfo& kind : kAlertKindTable) {
+                buckets.push_back({"2026-03-02", kind.name, 1});
+                legend << text(language, kind.languageKey);
+            }
+            buckets.push_back({"2026-03-02", "zz-new", 1});
+            legend << "zz-new";
+            chart.SetBuckets(buckets, false);
+            QStringList shown = chart.Legend();
+            shown.sort();
+            legend.sort();
+            QCOMPARE(shown, legend);
+            auto* kinds = window.findChild<QComboBox*>("archiveKind");
+            QCOMPARE(kinds->count(), static_cast<int>(std::size(kAlertKindTable)) + 1);
+            for (int i = 1; i < kinds->count(); ++i)
+                QCOMPARE(kinds->itemText(i), text(language, kAlertKindTable[i - 1].languageKey));
+
+            // Nothing to scroll to: each column starts and ends inside the table's width.
+            QHeaderView* header = table->horizontalHeader();
+            const int room = table->viewport()->width();
+            QCOMPARE(header->length(), room);  // the last column takes what is left
+            for (int i = 0; i < kArchiveColumns; ++i) {
+                const QString where = QString("%1: column %2 at %3 + %4 of %5")
+                                          .arg(which)
+                                          .arg(i)
+                                          .arg(header->sectionViewportPosition(i))
+                                          .arg(header->sectionSize(i))
+                                          .arg(room);
+                QVERIFY2(header->sectionViewportPosition(i) >= 0 &&
+                             header->sectionViewportPosition(i) + header->sectionSize(i) <= room &&
+                             header->sectionSize(i) >= header->minimumSectionSize(),
+                         qPrintable(where));
+            }
+        }
+    }
+
+    // Each bucket stands at its own hour or day: one busy hour is one narrow bar, not the width.
+    void chartBarsStandAtTheirHourOrDay() {
+        const LanguageTable language(Language::English);
+        AlertChart chart(language, nullptr);
+        chart.resize(480, 160);
+        const QRect plot = chart.PlotRect();
+        std::vector<ArchiveBucket> month;
+        for (int day = 1; day <= 31; ++day)
+            month.push_back({QString("2026-03-%1").arg(day, 2, 10, QChar('0')).toStdString(), "attack", day});
+        struct Case {
+            const char* what;
+            std::vector<ArchiveBucket> buckets;
+            bool hourly;
+            int slotsApart;  // from the first bar to the second, 0 for one bar
+        };
+        const Case cases[] = {
+            {"one hour of a day", {{"2026-03-02 14", "attack", 5}}, true, 0},
+            {"one day", {{"2026-03-02", "block", 2}}, false, 0},
+            {"two kinds in one hour, three hours apart",
+             {{"2026-03-02 10", "attack", 1}, {"2026-03-02 10", "block", 2}, {"2026-03-02 13", "attack", 4}},
+             true,
+             3},
+            {"a month of days", month, false, 1},
+        };
+        for (const Case& c : cases) {
+            chart.SetBuckets(c.buckets, c.hourly);
+            const std::vector<QRectF> bars = chart.BarRects(plot);
+            QVERIFY2(bars.size() == chart.Totals().size() && !bars.empty(), c.what);
+            QVERIFY2(bars.front().width() < plot.width() / 4.0, c.what);
+            // The newest at the right end; none leaves the plot or covers another.
+            QVERIFY2(std::abs(bars.back().right() + 1 - (plot.left() + plot.width())) < 1.01, c.what);
+            for (std::size_t i = 0; i < bars.size(); ++i) {
+                QVERIFY2(bars[i].left() >= plot.left() && bars[i].top() >= plot.top() - 0.01, c.what);
+                if (i > 0) QVERIFY2(bars[i].left() >= bars[i - 1].right(), c.what);
+            }
+            if (c.slotsApart > 0) {
+                const double slot = plot.width() / std::max(c.hourly ? 24.0 : 7.0, static_cast<double>(bars.size()));
+                QVERIFY2(std::abs(bars[1].left() - bars[0].left() - c.slotsApart * slot) < 0.01, c.what);
+            }
+        }
     }
 
     // The count, the first page and the buckets are read on the worker's thread, never on this

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QScreen>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -948,6 +949,39 @@ private slots:
         QVERIFY(okFound);
         QCOMPARE(rig.sound.played.back(), std::string("menu-command.wav"));
         QTRY_VERIFY(rig.dlg->findChild<AboutBox*>() == nullptr);
+    }
+
+    // Over a window at any edge of the screen, each box opens with its frame inside the screen's
+    // free area, in both languages.
+    void boxesOpenInsideTheScreen() {
+        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+        for (const Language lang : {Language::English, Language::Chinese}) {
+            for (const bool farCorner : {false, true}) {
+                Rig rig(lang, "Port=6000\nInterval=10\n");
+                rig.Start(0);
+                rig.dlg->move(farCorner ? room.bottomRight() - QPoint(40, 40) : room.topLeft() - QPoint(30, 30));
+                rig.shell->ShowAbout();
+                rig.shell->ShowAdvanced();
+                const QList<QDialog*> boxes = {rig.dlg->findChild<AboutBox*>(), rig.dlg->findChild<AdvancedBox*>()};
+                for (QDialog* box : boxes) {
+                    QVERIFY(box != nullptr);
+                    QVERIFY(box->isVisible());
+                    // Placed at its showing and once more after it; both end inside.
+                    QTest::qWait(1);
+                    const QString where = QString("%1 %2 over a window %3: at %4,%5 %6x%7 in %8x%9")
+                                              .arg(lang == Language::Chinese ? "Chinese" : "English")
+                                              .arg(box->objectName())
+                                              .arg(farCorner ? "bottom right" : "top left")
+                                              .arg(box->frameGeometry().x())
+                                              .arg(box->frameGeometry().y())
+                                              .arg(box->frameGeometry().width())
+                                              .arg(box->frameGeometry().height())
+                                              .arg(room.width())
+                                              .arg(room.height());
+                    QVERIFY2(room.contains(box->frameGeometry()), qPrintable(where));
+                }
+            }
+        }
     }
 
     void drainNeverStartsInsideItself() {
