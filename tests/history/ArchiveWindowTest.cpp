@@ -81,6 +81,72 @@ void SortBy(QTableView* table, ArchiveColumn column, bool ascending) {
 
 }  // namespace
 
+namespace {
+
+QString Text(const LanguageTable& table, const char* key) {
+    return QString::fromStdString(table.GetText(key));
+}
+
+// The headings and the kind cells are the language table's texts; in Chinese no kind cell is
+// the English text or the name the archive stores.
+void CheckTableTexts(const QTableView& table, const LanguageTable& language, const QString& which) {
+    const LanguageTable english(Language::English);
+    for (const ArchiveColumnInfo& column : kArchiveColumnTable) {
+        const QString heading = table.model()->headerData(static_cast<int>(column.column), Qt::Horizontal).toString();
+        QVERIFY2(heading == Text(language, column.heading), qPrintable(which + ": " + heading));
+    }
+    const auto* model = static_cast<const ArchiveModel*>(table.model());
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const std::string& stored = model->RowAt(row)->kind;
+        const AlertKindInfo* kind = FindKind(stored);
+        QVERIFY(kind != nullptr);
+        const QString shown = model->index(row, static_cast<int>(ArchiveColumn::Kind)).data().toString();
+        QVERIFY2(shown == Text(language, kind->languageKey), qPrintable(which + ": " + shown));
+        if (language.GetLanguage() == Language::Chinese)
+            QVERIFY2(shown != Text(english, kind->languageKey) && shown != QString::fromStdString(stored),
+                     qPrintable(shown));
+    }
+}
+
+// Every kind of the archive in the chart's legend, a kind this build does not know as stored.
+void CheckLegend(const LanguageTable& language) {
+    AlertChart chart(language, nullptr);
+    std::vector<ArchiveBucket> buckets;
+    QStringList legend;
+    for (const AlertKindInfo& kind : kAlertKindTable) {
+        buckets.push_back({"2026-03-02", kind.name, 1});
+        legend << Text(language, kind.languageKey);
+    }
+    buckets.push_back({"2026-03-02", "zz-new", 1});
+    legend << "zz-new";
+    chart.SetBuckets(buckets, false);
+    QStringList shown = chart.Legend();
+    shown.sort();
+    legend.sort();
+    QCOMPARE(shown, legend);
+}
+
+// Nothing to scroll to: each column starts and ends inside the table's width.
+void CheckColumnsInView(const QTableView& table, const QString& which) {
+    const QHeaderView* header = table.horizontalHeader();
+    const int room = table.viewport()->width();
+    QCOMPARE(header->length(), room);  // the last column takes what is left
+    for (int i = 0; i < kArchiveColumns; ++i) {
+        const QString where = QString("%1: column %2 at %3 + %4 of %5")
+                                  .arg(which)
+                                  .arg(i)
+                                  .arg(header->sectionViewportPosition(i))
+                                  .arg(header->sectionSize(i))
+                                  .arg(room);
+        QVERIFY2(header->sectionViewportPosition(i) >= 0 &&
+                     header->sectionViewportPosition(i) + header->sectionSize(i) <= room &&
+                     header->sectionSize(i) >= header->minimumSectionSize(),
+                 qPrintable(where));
+    }
+}
+
+}  // namespace
+
 class ArchiveWindowTest : public QObject {
     Q_OBJECT
 private:
@@ -314,70 +380,22 @@ private slots:
     // In either language the headings, the kind names in the cells and in the kind filter are the
     // language table's texts, and at the window's default size every column is in view.
     void showsTheLanguageTablesTextsWithEveryColumnInView() {
-        const LanguageTable english(Language::English);
         for (const Language lang : {Language::English, Language::Chinese}) {
             const LanguageTable language(lang);
             const QString which = lang == Language::Chinese ? "Chinese" : "English";
-            const auto text = [&](const LanguageTable& table, const char* key) {
-                return QString::fromStdString(table.GetText(key));
-            };
             ArchiveWindow window(language, m_path);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             auto* table = window.findChild<QTableView*>("archiveTable");
             QTRY_COMPARE(table->model()->rowCount(), 6);
-            for (const ArchiveColumnInfo& column : kArchiveColumnTable) {
-                const QString heading =
-                    table->model()->headerData(static_cast<int>(column.column), Qt::Horizontal).toString();
-                QVERIFY2(heading == text(language, column.heading), qPrintable(which + ": " + heading));
-            }
-            const auto* model = static_cast<const ArchiveModel*>(table->model());
-            for (int row = 0; row < model->rowCount(); ++row) {
-                const std::string& stored = model->RowAt(row)->kind;
-                const AlertKindInfo* kind = FindKind(stored);
-                QVERIFY(kind != nullptr);
-                const QString shown = model->index(row, static_cast<int>(ArchiveColumn::Kind)).data().toString();
-                QVERIFY2(shown == text(language, kind->languageKey), qPrintable(which + ": " + shown));
-                if (lang == Language::Chinese)
-                    QVERIFY2(shown != text(english, kind->languageKey) && shown != QString::fromStdString(stored),
-                             qPrintable(shown));
-            }
-            // Every kind of the archive in the chart's legend, a kind this build does not know as stored.
-            AlertChart chart(language, nullptr);
-            std::vector<ArchiveBucket> buckets;
-            QStringList legend;
-            for (const AlertKindInfo& kind : kAlertKindTable) {
-                buckets.push_back({"2026-03-02", kind.name, 1});
-                legend << text(language, kind.languageKey);
-            }
-            buckets.push_back({"2026-03-02", "zz-new", 1});
-            legend << "zz-new";
-            chart.SetBuckets(buckets, false);
-            QStringList shown = chart.Legend();
-            shown.sort();
-            legend.sort();
-            QCOMPARE(shown, legend);
+            CheckTableTexts(*table, language, which);
+            CheckLegend(language);
             auto* kinds = window.findChild<QComboBox*>("archiveKind");
             QCOMPARE(kinds->count(), static_cast<int>(std::size(kAlertKindTable)) + 1);
             for (int i = 1; i < kinds->count(); ++i)
-                QCOMPARE(kinds->itemText(i), text(language, kAlertKindTable[i - 1].languageKey));
-
-            // Nothing to scroll to: each column starts and ends inside the table's width.
-            QHeaderView* header = table->horizontalHeader();
-            const int room = table->viewport()->width();
-            QCOMPARE(header->length(), room);  // the last column takes what is left
-            for (int i = 0; i < kArchiveColumns; ++i) {
-                const QString where = QString("%1: column %2 at %3 + %4 of %5")
-                                          .arg(which)
-                                          .arg(i)
-                                          .arg(header->sectionViewportPosition(i))
-                                          .arg(header->sectionSize(i))
-                                          .arg(room);
-                QVERIFY2(header->sectionViewportPosition(i) >= 0 &&
-                             header->sectionViewportPosition(i) + header->sectionSize(i) <= room &&
-                             header->sectionSize(i) >= header->minimumSectionSize(),
-                         qPrintable(where));
-            }
+                QCOMPARE(kinds->itemText(i), Text(language, kAlertKindTable[i - 1].languageKey));
+            CheckColumnsInView(*table, which);
+            if (QTest::currentTestFailed()) return;
         }
     }
 
