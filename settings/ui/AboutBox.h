@@ -8,6 +8,8 @@ namespace torvane {
 
 // The About box: program title, name with version, notice line, OK.
 class AboutBox : public QDialog {
+    Q_OBJECT
+
 public:
     AboutBox(const LanguageTable& language, QWidget* parent);
 

@@ -22,6 +22,8 @@ namespace torvane {
 // separated by commas, or a router value not of its form, is refused with a warning and the
 // box stays open.
 class AdvancedBox : public QDialog {
+    Q_OBJECT
+
 public:
     struct Values {
         std::string routerAddresses;

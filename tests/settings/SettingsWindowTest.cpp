@@ -847,7 +847,7 @@ private slots:
             ArchiveWindow archive(rig.language, rig.dir.Path() + "/archive.db");
             archive.show();
             const QString language = lang == Language::Chinese ? "Chinese" : "English";
-            // By name: the boxes are told apart by no meta-object of their own.
+            // By name, as the windows name themselves.
             for (QWidget* window : {static_cast<QWidget*>(rig.dlg.get()), rig.Child<QWidget>("advancedBox"),
                                     rig.Child<QWidget>("aboutBox"), rig.Child<QWidget>("HistoryDialog"),
                                     static_cast<QWidget*>(&archive)}) {
