@@ -18,14 +18,14 @@ program=${PROGRAM:-$PWD/build/app/torvane-alert}
 sim=${SIM:-$PWD/build/tools/torvane-routersim}
 
 bench_args() {
-  local specs=() spec
+  local defaults=() default
   while [[ $1 != -- ]]; do
-    specs+=("$1")
+    defaults+=("$1")
     shift
   done
   shift
-  for spec in "${specs[@]}"; do
-    printf -v "${spec%%=*}" '%s' "${1:-${spec#*=}}"
+  for default in "${defaults[@]}"; do
+    printf -v "${default%%=*}" '%s' "${1:-${default#*=}}"
     [[ $# -gt 0 ]] && shift
   done
   return 0
