@@ -5,13 +5,6 @@
 
 namespace torvane {
 
-bool ReadsTheSame(const Notice& a, const Notice& b) {
-    const bool counted = a.topic == NoticeTopic::Attack;
-    return a.topic == b.topic && a.category == b.category && a.name == b.name && a.action == b.action &&
-           a.severity == b.severity && a.message == b.message && a.blockSeconds == b.blockSeconds &&
-           (!counted || a.threatCount == b.threatCount);
-}
-
 namespace {
 
 // A message (and a recalled alert) is read at leisure; an alert comes back with the next.

@@ -48,11 +48,9 @@ struct Notice {
     // The alert that has just arrived with this notice; none for messages, recalls and the
     // block count-down's refreshes.
     std::optional<AlertRecord> alert;
-};
 
-// Whether two notices read the same, whoever sent them: the repeat filter's test. The
-// threat count is read only where a view shows it.
-bool ReadsTheSame(const Notice& a, const Notice& b);
+    bool operator==(const Notice&) const = default;
+};
 
 // How each notice kind is shown. A vocabulary of its own beside the archive's alert kinds: attacks
 // and viruses both show as alerts, unblocks and recalls as plain notices.

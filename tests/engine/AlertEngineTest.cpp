@@ -249,7 +249,7 @@ TEST_F(EngineTest, OutcomesReachTheirFollowersInArrivalOrder) {
     ASSERT_EQ(notifier.shown.size(), 1u);
     ASSERT_NE(follower.notices[0], nullptr);
     const Notice& shown = notifier.shown[0].notice;
-    EXPECT_TRUE(ReadsTheSame(*follower.notices[0], shown));
+    EXPECT_TRUE(*follower.notices[0] == shown) << "the very notice shown";
     EXPECT_EQ(follower.notices[0]->router, "10.0.0.1");
     EXPECT_EQ(follower.notices[0]->threatCount, shown.threatCount);
     ASSERT_TRUE(follower.notices[0]->alert.has_value());
