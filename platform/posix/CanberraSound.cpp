@@ -45,8 +45,11 @@ void CanberraSound::Play(const std::string& name) {
     if (result != CA_SUCCESS && !m_reported && m_errors != nullptr) {
         m_reported = true;
         // Our files exist: "not found" and the like then mean that no device or driver took them.
+        // An input/output error is what ALSA gives when its default device is a sound server's
+        // (PipeWire, PulseAudio) and no such server runs.
         const bool noDevice = FileExists(path) && (result == CA_ERROR_NOTFOUND || result == CA_ERROR_NODRIVER ||
-                                                   result == CA_ERROR_NOTAVAILABLE || result == CA_ERROR_DISCONNECTED);
+                                                   result == CA_ERROR_NOTAVAILABLE || result == CA_ERROR_DISCONNECTED ||
+                                                   result == CA_ERROR_IO);
         if (noDevice)
             *m_errors << "torvane-alert: no sound device; notices stay silent" << std::endl;
         else
