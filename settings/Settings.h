@@ -30,6 +30,13 @@ struct Settings {
     int archiveMaxMB = 1024;
     // TimeCheck and TimeCheckMinutes, as the intake's clock check takes them.
     TimeCheckSettings timeCheck;
+    // The command run for each alert: a program and its fixed arguments as a desktop entry's
+    // Exec line (empty: none), the kinds that run it, the seconds it may run, and whether a
+    // group of alike alerts runs it once.
+    std::string alertCommand;
+    std::string alertCommandKinds = "attack,virus,block,message";
+    int alertCommandSeconds = 10;
+    bool alertCommandPerIncident = false;
 
     bool operator==(const Settings&) const = default;
 };
@@ -45,6 +52,7 @@ constexpr bool IsValidPort(long port) {
 inline constexpr long kIntervalMax = 86400;
 inline constexpr long kArchiveDaysMax = 36500;
 inline constexpr long kArchiveMaxMBMax = 1048576;
+inline constexpr long kAlertCommandSecondsMax = 3600;
 
 // value when it lies in 0..max, else fallback.
 constexpr int CheckedLimit(long value, long max, int fallback) {
@@ -121,6 +129,20 @@ inline constexpr SettingRule kSettingRules[] = {
     {"TimeCheckMinutes",
      [](Settings& s, std::string_view t) { s.timeCheck.m_minutes = CheckedTimeCheckMinutes(SettingNumberOr(t, -1)); },
      [](const Settings& s) { return std::to_string(CheckedTimeCheckMinutes(s.timeCheck.m_minutes)); }},
+    {"AlertCommand", [](Settings& s, std::string_view t) { s.alertCommand = std::string(t); },
+     [](const Settings& s) { return s.alertCommand; }},
+    {"AlertCommandKinds", [](Settings& s, std::string_view t) { s.alertCommandKinds = std::string(t); },
+     [](const Settings& s) { return s.alertCommandKinds; }},
+    // 0 would end every command at once: it reads as the default, as other values out of range do.
+    {"AlertCommandSeconds",
+     [](Settings& s, std::string_view t) {
+         const long seconds = SettingNumberOr(t, -1);
+         s.alertCommandSeconds =
+             seconds >= 1 && seconds <= kAlertCommandSecondsMax ? static_cast<int>(seconds) : Settings{}.alertCommandSeconds;
+     },
+     [](const Settings& s) { return std::to_string(s.alertCommandSeconds); }},
+    {"AlertCommandPer", [](Settings& s, std::string_view t) { s.alertCommandPerIncident = t == "incident"; },
+     [](const Settings& s) { return std::string(s.alertCommandPerIncident ? "incident" : "alert"); }},
 };
 
 // The settings that values hold, the defaults for the rest.
