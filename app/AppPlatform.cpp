@@ -2,6 +2,7 @@
 #include "app/AppPlatform.h"
 
 #include "app/AlertApp.h"
+#include "app/AlertCommandSetup.h"
 #include "platform/posix/XdgPaths.h"
 
 namespace torvane {
@@ -29,7 +30,7 @@ AppPlatform::AppPlatform(std::string exe, const LanguageTable& table, IMessageBo
 }
 
 std::unique_ptr<AlertEngine> AppPlatform::BuildEngine(INotifier& notifier, ITrayIcon& tray, ISound& sound) {
-    return std::make_unique<AlertEngine>(EngineServices{.language = language,
+    auto engine = std::make_unique<AlertEngine>(EngineServices{.language = language,
                                                         .socket = socket,
                                                         .poster = loop,
                                                         .clock = clock,
@@ -42,10 +43,39 @@ std::unique_ptr<AlertEngine> AppPlatform::BuildEngine(INotifier& notifier, ITray
                                                         .historyPath = HistoryPath(),
                                                         .archivePath = ArchivePath(),
                                                         .archiveRetention = StoredRetention(settings)});
+    commands = std::make_unique<AlertCommands>(AlertCommands::Services{
+        .language = language,
+        .clock = clock,
+        .poster = loop,
+        .children = children,
+        .warn = [this](const std::string& text) {
+            messageBox.Show(language.GetText("Warn_Title"), text, MessageIcon::Exclamation);
+        },
+        .environment = ProgramEnvironment()});
+    engine->FollowOutcomes(*commands);
+    // Each command waits, on no one's loop, for the id its alert's row gets.
+    engine->FollowArchiveIds([raw = commands.get()](const ArchiveRowIds& ids) { raw->KnowArchiveIds(ids); });
+    commands->WaitForArchive([raw = engine.get()] { return raw->LastArchiveTag(); });
+    return engine;
 }
 
 SocketError AppPlatform::StartEngine(AlertEngine& engine, int portOverride) {
-    return engine.Start(settings, interfaces, cpu, portOverride);
+    const SocketError bind = engine.Start(settings, interfaces, cpu, portOverride);
+    ReadCommandPlan();
+    return bind;
+}
+
+void AppPlatform::ReadCommandPlan() {
+    if (!commands) return;
+    PlanMade made = MakeCommandPlan(language, settings.Load(), CommandFilesOf(settingsFile.Path()));
+    if (!made.refusal.empty() && made.refusal != m_commandRefusal)
+        messageBox.Show(language.GetText("Warn_Title"), made.refusal, MessageIcon::Exclamation);
+    m_commandRefusal = made.refusal;
+    commands->SetPlan(std::move(made.plan));
+}
+
+std::string AppPlatform::StatusText(const AlertEngine& engine) const {
+    return engine.StatusText() + (commands ? commands->StatusText() : std::string());
 }
 
 }  // namespace torvane

@@ -95,7 +95,7 @@ INotifier* DesktopRun::ChooseNotifier() {
 }
 
 void DesktopRun::Start(SingleInstance& instance, int portOverride) {
-    instance.SetStatusProvider([this] { return m_engine->StatusText(); });
+    instance.SetStatusProvider([this] { return m_p.StatusText(*m_engine); });
     instance.Listen([this] { m_window->BringToFront(); });
     if (!instance.Note().empty()) std::cerr << "torvane-alert: " << instance.Note() << std::endl;
 
