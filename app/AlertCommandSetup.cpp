@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "platform/posix/Files.h"
 #include "platform/posix/PosixChildProcesses.h"
 #include "platform/posix/PosixFileStore.h"
 #include "platform/posix/ProgramTrust.h"
@@ -14,7 +15,8 @@ extern char** environ;
 namespace torvane {
 
 CommandFiles CommandFilesOf(std::string settingsPath) {
-    return {.settingsTrusted = [path = std::move(settingsPath)] { return TrustedFile(path); },
+    // A file not made yet is made by the program, mode 0600.
+    return {.settingsTrusted = [path = std::move(settingsPath)] { return !FileExists(path) || TrustedFile(path); },
             .findProgram =
                 [](const std::string& name) {
                     const char* search = std::getenv("PATH");
@@ -46,6 +48,18 @@ std::string TestReport(const LanguageTable& language, const CommandPlan& plan, c
     if (const auto at = end.find("%s"); at != std::string::npos)
         end.replace(at, 2, CommandEndText(language, plan.seconds, result));
     return text + end;
+}
+
+void TestCommandLine(TestServices s, const Settings& settings, const std::string& settingsPath,
+                     std::function<void(const std::string&)> done) {
+    const PlanMade made = MakeCommandPlan(s.language, settings, CommandFilesOf(settingsPath));
+    if (!made.refusal.empty() || made.plan.argv.empty())
+        return done(made.refusal.empty() ? s.language.GetText("Cmd_None") : made.refusal);
+    // Its end comes on the children's thread and goes back to the event loop.
+    s.children.Start(SampleRequest(s.language, made.plan),
+                     [s, plan = made.plan, done = std::move(done)](const ChildResult& result) {
+                         s.loop.PostCall([s, plan, done, result] { done(TestReport(s.language, plan, result)); });
+                     });
 }
 
 int RunTestAction(const LanguageTable& language, const SettingsLocation& settingsAt, std::ostream& out,

@@ -7,6 +7,7 @@
 #include "alertcommand/CommandPlanning.h"
 #include "app/EarlyStart.h"
 #include "platform/ChildProcess.h"
+#include "platform/EventLoop.h"
 
 namespace torvane {
 
@@ -21,6 +22,18 @@ ChildRequest SampleRequest(const LanguageTable& language, const CommandPlan& pla
 // What a test run said and how it ended, for people: its output and error as they came, then
 // one line with its end.
 std::string TestReport(const LanguageTable& language, const CommandPlan& plan, const ChildResult& result);
+
+// What a test from a window runs with; all outlive the run.
+struct TestServices {
+    const LanguageTable& language;
+    IChildProcesses& children;
+    ICallPoster& loop;
+};
+// The Advanced box's Test: settings' AlertCommand, checked as a stored one is (the file at
+// settingsPath), run once with the sample alert through children; done gets the report, or
+// why it was not run, on loop.
+void TestCommandLine(TestServices services, const Settings& settings, const std::string& settingsPath,
+                     std::function<void(const std::string&)> done);
 
 // `torvane-alert test-action`: runs the stored command once with the sample alert; prints its
 // output to out, its errors to err, then how it ended. 0 when it exited with status 0, else 1.

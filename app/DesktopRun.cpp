@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/AlertApp.h"
+#include "app/AlertCommandSetup.h"
 #include "res/Resources.h"
 
 namespace torvane {
@@ -50,7 +51,12 @@ DesktopRun::DesktopRun(const LanguageTable& language, AppPlatform& platform, boo
                              .tray = m_tray,
                              .applyNoticeStyle = [this](NoticeStyle chosen) { m_style = chosen; },
                              .archivePath = ArchivePath(),
-                             .firewall = &m_firewall},
+                             .firewall = &m_firewall,
+                             .testCommand = [this](const std::string& command,
+                                                   std::function<void(const std::string&)> done) {
+                                 TestCommand(command, std::move(done));
+                             },
+                             .commandChanged = [this] { m_p.ReadCommandPlan(); }},
         *m_window);
     m_window->SetTrayProbe([this] { return m_tray.ShownBy(m_host.Current()); });
     QObject::connect(m_window.get(), &SettingsWindow::exitRequested, QCoreApplication::instance(),
@@ -92,6 +98,12 @@ INotifier* DesktopRun::ChooseNotifier() {
     const bool service = wanted && m_desktop.Usable();
     if (UseDesktopNotifications(m_style == NoticeStyle::Desktop, trayHost, wayland, service)) return &m_desktop;
     return &m_popup;
+}
+
+void DesktopRun::TestCommand(const std::string& command, std::function<void(const std::string&)> done) {
+    Settings settings = m_p.settings.Load();
+    settings.alertCommand = command;
+    TestCommandLine({m_language, m_p.children, m_p.loop}, settings, m_p.settingsFile.Path(), std::move(done));
 }
 
 void DesktopRun::Start(SingleInstance& instance, int portOverride) {

@@ -246,6 +246,7 @@ GROUPS = [
     (";Alert command", [
         ("STR_AlertCommand", "Command for each alert (no shell; empty: none)", "每条警告运行的命令 (不经 shell; 留空: 无)"),
         ("BTN_TestCommand", "Test", "测试"),
+        ("Cmd_None", "No command is set.", "未设置命令."),
         ("Cmd_Testing", "Running the command with a sample alert...", "正在用示例警告运行命令..."),
         ("Cmd_Test_Result", "The command ended: %s.", "命令已结束: %s."),
         ("Cmd_Exit", "exit status %s", "退出状态 %s"),
