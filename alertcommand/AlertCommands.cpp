@@ -133,9 +133,8 @@ void AlertCommands::StartAll(std::vector<ChildRequest> requests) {
     for (ChildRequest& request : requests) {
         const std::string program = request.argv.front();
         const int seconds = request.seconds;
-        m_s.children.Start(std::move(request), [this, program, seconds](const ChildResult& result) {
-            Finished(program, seconds, result);
-        });
+        m_s.children.Start(std::move(request),
+                           [this, program, seconds](const ChildResult& result) { Finished(program, seconds, result); });
     }
 }
 

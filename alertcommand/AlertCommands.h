@@ -27,7 +27,6 @@ struct CommandPlan {
     // One run per incident rather than per alert; an alert that starts no incident of others
     // is an incident of its own.
     bool perIncident = false;
-    bool operator==(const CommandPlan&) const = default;
 };
 
 struct CommandCounts {
@@ -92,8 +91,8 @@ private:
     std::function<std::uint64_t()> m_rowTag;
     mutable std::mutex m_mutex;
     CommandPlan m_plan;
-    std::deque<Job> m_waiting;          // ready to run
-    std::deque<Job> m_waitingForId;     // for the archive's id, in the order written
+    std::deque<Job> m_waiting;       // ready to run
+    std::deque<Job> m_waitingForId;  // for the archive's id, in the order written
     std::size_t m_running = 0;
     CommandCounts m_counts;
     std::set<std::string> m_saidFailures;

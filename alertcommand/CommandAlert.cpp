@@ -39,15 +39,14 @@ std::string WithoutNul(std::string value) {
 
 bool SecretName(std::string_view name) {
     std::string upper(name);
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    });
-    for (const char* part : {"TOKEN", "SECRET", "PASSWORD", "PASSWD", "CREDENTIAL", "API_KEY", "APIKEY", "ACCESS_KEY",
-                             "PRIVATE_KEY"})
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); });
+    for (const char* part :
+         {"TOKEN", "SECRET", "PASSWORD", "PASSWD", "CREDENTIAL", "API_KEY", "APIKEY", "ACCESS_KEY", "PRIVATE_KEY"})
         if (upper.find(part) != std::string::npos) return true;
     // The service manager's: the child must not speak for us to it or take our descriptors.
-    for (const char* own : {"NOTIFY_SOCKET", "LISTEN_FDS", "LISTEN_PID", "LISTEN_FDNAMES", "WATCHDOG_USEC",
-                            "WATCHDOG_PID", "MAINPID"})
+    for (const char* own :
+         {"NOTIFY_SOCKET", "LISTEN_FDS", "LISTEN_PID", "LISTEN_FDNAMES", "WATCHDOG_USEC", "WATCHDOG_PID", "MAINPID"})
         if (upper == own) return true;
     return upper.rfind("TORVANE_", 0) == 0;
 }
@@ -123,8 +122,8 @@ std::vector<std::string> CommandEnvironment(const std::vector<std::string>& inhe
         env.push_back(entry);
     }
     const std::pair<const char*, const std::string*> own[] = {
-        {"TORVANE_NAME", &alert.name},       {"TORVANE_ROUTER", &alert.router},
-        {"TORVANE_SOURCE", &alert.source},   {"TORVANE_DESTINATION", &alert.destination},
+        {"TORVANE_NAME", &alert.name},     {"TORVANE_ROUTER", &alert.router},
+        {"TORVANE_SOURCE", &alert.source}, {"TORVANE_DESTINATION", &alert.destination},
         {"TORVANE_TIME", &alert.time},
     };
     env.push_back(std::string("TORVANE_KIND=") + KindName(alert.kind));

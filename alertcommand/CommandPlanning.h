@@ -21,8 +21,8 @@ struct CommandFiles {
 };
 
 struct PlanMade {
-    CommandPlan plan;      // no words when no command runs
-    std::string refusal;   // why a command that was set does not run; "" when it does or none was set
+    CommandPlan plan;     // no words when no command runs
+    std::string refusal;  // why a command that was set does not run; "" when it does or none was set
 };
 
 // The plan of the settings: AlertCommand split (see SplitExec) with its program found and

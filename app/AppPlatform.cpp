@@ -31,27 +31,28 @@ AppPlatform::AppPlatform(std::string exe, const LanguageTable& table, IMessageBo
 
 std::unique_ptr<AlertEngine> AppPlatform::BuildEngine(INotifier& notifier, ITrayIcon& tray, ISound& sound) {
     auto engine = std::make_unique<AlertEngine>(EngineServices{.language = language,
-                                                        .socket = socket,
-                                                        .poster = loop,
-                                                        .clock = clock,
-                                                        .timers = timers,
-                                                        .notifier = notifier,
-                                                        .tray = tray,
-                                                        .sound = sound,
-                                                        .files = files,
-                                                        .warnings = messageBox,
-                                                        .historyPath = HistoryPath(),
-                                                        .archivePath = ArchivePath(),
-                                                        .archiveRetention = StoredRetention(settings)});
-    commands = std::make_unique<AlertCommands>(AlertCommands::Services{
-        .language = language,
-        .clock = clock,
-        .poster = loop,
-        .children = children,
-        .warn = [this](const std::string& text) {
-            messageBox.Show(language.GetText("Warn_Title"), text, MessageIcon::Exclamation);
-        },
-        .environment = ProgramEnvironment()});
+                                                               .socket = socket,
+                                                               .poster = loop,
+                                                               .clock = clock,
+                                                               .timers = timers,
+                                                               .notifier = notifier,
+                                                               .tray = tray,
+                                                               .sound = sound,
+                                                               .files = files,
+                                                               .warnings = messageBox,
+                                                               .historyPath = HistoryPath(),
+                                                               .archivePath = ArchivePath(),
+                                                               .archiveRetention = StoredRetention(settings)});
+    commands = std::make_unique<AlertCommands>(
+        AlertCommands::Services{.language = language,
+                                .clock = clock,
+                                .poster = loop,
+                                .children = children,
+                                .warn =
+                                    [this](const std::string& text) {
+                                        messageBox.Show(language.GetText("Warn_Title"), text, MessageIcon::Exclamation);
+                                    },
+                                .environment = ProgramEnvironment()});
     engine->FollowOutcomes(*commands);
     // Each command waits, on no one's loop, for the id its alert's row gets.
     engine->FollowArchiveIds([raw = commands.get()](const ArchiveRowIds& ids) { raw->KnowArchiveIds(ids); });

@@ -52,10 +52,10 @@ DesktopRun::DesktopRun(const LanguageTable& language, AppPlatform& platform, boo
                              .applyNoticeStyle = [this](NoticeStyle chosen) { m_style = chosen; },
                              .archivePath = ArchivePath(),
                              .firewall = &m_firewall,
-                             .testCommand = [this](const std::string& command,
-                                                   std::function<void(const std::string&)> done) {
-                                 TestCommand(command, std::move(done));
-                             },
+                             .testCommand =
+                                 [this](const std::string& command, std::function<void(const std::string&)> done) {
+                                     TestCommand(command, std::move(done));
+                                 },
                              .commandChanged = [this] { m_p.ReadCommandPlan(); }},
         *m_window);
     m_window->SetTrayProbe([this] { return m_tray.ShownBy(m_host.Current()); });

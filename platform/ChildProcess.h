@@ -19,7 +19,7 @@ struct ChildRequest {
 struct ChildResult {
     enum class End { Exited, Signalled, TimedOut, NotStarted };
     End end = End::NotStarted;
-    int code = 0;  // Exited: the exit status; Signalled: the signal; NotStarted: the errno
+    int code = 0;        // Exited: the exit status; Signalled: the signal; NotStarted: the errno
     std::string output;  // standard output, cut at kKeptBytes
     std::string errors;  // standard error, cut at kKeptBytes
     bool cut = false;    // either was longer

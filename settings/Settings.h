@@ -137,8 +137,8 @@ inline constexpr SettingRule kSettingRules[] = {
     {"AlertCommandSeconds",
      [](Settings& s, std::string_view t) {
          const long seconds = SettingNumberOr(t, -1);
-         s.alertCommandSeconds =
-             seconds >= 1 && seconds <= kAlertCommandSecondsMax ? static_cast<int>(seconds) : Settings{}.alertCommandSeconds;
+         s.alertCommandSeconds = seconds >= 1 && seconds <= kAlertCommandSecondsMax ? static_cast<int>(seconds)
+                                                                                    : Settings{}.alertCommandSeconds;
      },
      [](const Settings& s) { return std::to_string(s.alertCommandSeconds); }},
     {"AlertCommandPer", [](Settings& s, std::string_view t) { s.alertCommandPerIncident = t == "incident"; },

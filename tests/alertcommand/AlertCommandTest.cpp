@@ -149,8 +149,12 @@ struct CommandsFixture : ::testing::Test {
     LanguageTable language{Language::English};
     HeldChildren children;
     Words warnings;
-    AlertCommands commands{{language, clock, loop, children,
-                            [this](const std::string& text) { warnings.push_back(text); }, {"PATH=/bin"}}};
+    AlertCommands commands{{language,
+                            clock,
+                            loop,
+                            children,
+                            [this](const std::string& text) { warnings.push_back(text); },
+                            {"PATH=/bin"}}};
 
     void SetUp() override {
         CommandPlan plan;
@@ -203,15 +207,16 @@ TEST_F(CommandsFixture, SaysEachKindOfFailureOnceWithItsFirstLineOfError) {
     children.End(4, ChildResult::End::NotStarted, ENOENT);
     children.End(5, ChildResult::End::Signalled, 9);
     loop.DispatchWaiting();
-    EXPECT_EQ(warnings, (Words{
-                            "The alert command /bin/record failed: exit status 3. Each kind of failure is said once. "
-                            "It said: mail: no such user",
-                            "The alert command /bin/record failed: stopped after 7 seconds without an end. Each kind "
-                            "of failure is said once.",
-                            "The alert command /bin/record failed: could not be started: No such file or directory. "
-                            "Each kind of failure is said once.",
-                            "The alert command /bin/record failed: ended by signal 9. Each kind of failure is said once.",
-                        }));
+    EXPECT_EQ(warnings,
+              (Words{
+                  "The alert command /bin/record failed: exit status 3. Each kind of failure is said once. "
+                  "It said: mail: no such user",
+                  "The alert command /bin/record failed: stopped after 7 seconds without an end. Each kind "
+                  "of failure is said once.",
+                  "The alert command /bin/record failed: could not be started: No such file or directory. "
+                  "Each kind of failure is said once.",
+                  "The alert command /bin/record failed: ended by signal 9. Each kind of failure is said once.",
+              }));
     const CommandCounts counts = commands.Counts();
     EXPECT_EQ(counts.run, 6u);
     EXPECT_EQ(counts.failed, 5u);

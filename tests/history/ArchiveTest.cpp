@@ -687,7 +687,8 @@ TEST_F(ArchiveFixture, WriterTellsTheIdOfEachTaggedRowOnce) {
         told.insert(told.end(), ids.begin(), ids.end());
     };
     {
-        ArchiveWriter writer(m_path, {}, [] { return std::int64_t{1242259200}; }, {}, nullptr, written);
+        ArchiveWriter writer(
+            m_path, {}, [] { return std::int64_t{1242259200}; }, {}, nullptr, written);
         writer.Push({tagged("a", 7), fold, Row("attack", "untagged", 1242259200), tagged("b", 8)});
         writer.Push({tagged("c", 9)});
         writer.Flush();
@@ -702,7 +703,8 @@ TEST_F(ArchiveFixture, WriterTellsTheIdOfEachTaggedRowOnce) {
     told.clear();
     std::ofstream(m_dir + "/lost") << "not a folder";
     {
-        ArchiveWriter writer(m_dir + "/lost/alerts.sqlite3", {}, [] { return std::int64_t{0}; }, {}, nullptr, written);
+        ArchiveWriter writer(
+            m_dir + "/lost/alerts.sqlite3", {}, [] { return std::int64_t{0}; }, {}, nullptr, written);
         writer.Push({tagged("queued while it opens", 1)});
         writer.Flush();
         writer.Push({tagged("after it failed", 2)});

@@ -91,24 +91,24 @@ struct Rig {
             hideAtStart);
         // The tray, sounds and boxes around the window, as the program builds them.
         shell = std::make_unique<DesktopShell>(
-            DesktopShellServices{.language = language,
-                                 .engine = *engine,
-                                 .settings = settings,
-                                 .sound = sound,
-                                 .messageBox = box,
-                                 .tray = tray,
-                                 .applyNoticeStyle = [this](NoticeStyle style) { styles.push_back(style); },
-                                 .archivePath = {},
-                                 .firewall = firewall,
-                                 // As the program tests a command: on real children, back on the loop.
-                                 .testCommand =
-                                     [this](const std::string& command, std::function<void(const std::string&)> done) {
-                                         Settings stored = settings.Load();
-                                         stored.alertCommand = command;
-                                         TestCommandLine({language, children, poster}, stored, file.Path(),
-                                                         std::move(done));
-                                     },
-                                 .commandChanged = [this] { ++commandChanges; }},
+            DesktopShellServices{
+                .language = language,
+                .engine = *engine,
+                .settings = settings,
+                .sound = sound,
+                .messageBox = box,
+                .tray = tray,
+                .applyNoticeStyle = [this](NoticeStyle style) { styles.push_back(style); },
+                .archivePath = {},
+                .firewall = firewall,
+                // As the program tests a command: on real children, back on the loop.
+                .testCommand =
+                    [this](const std::string& command, std::function<void(const std::string&)> done) {
+                        Settings stored = settings.Load();
+                        stored.alertCommand = command;
+                        TestCommandLine({language, children, poster}, stored, file.Path(), std::move(done));
+                    },
+                .commandChanged = [this] { ++commandChanges; }},
             *dlg);
         if (trayProbe) dlg->SetTrayProbe(std::move(trayProbe));
         shell->Open(engine->Start(settings, interfaces, cpu, portForThisRun));
@@ -1382,8 +1382,9 @@ private slots:
             QString said;
         } cases[] = {
             {script + " \"an arg\"", "<b>Test.Sample</b> an arg\noops\nThe command ended: exit status 4."},
-            {script + " | mail", "The alert command is not run: the character | must be inside double quotes, as no "
-                                 "shell runs the command."},
+            {script + " | mail",
+             "The alert command is not run: the character | must be inside double quotes, as no "
+             "shell runs the command."},
             {"", "No command is set."},
         };
         for (const Case& c : cases) {
