@@ -61,8 +61,18 @@ AlertCommands::AlertCommands(Services services) : m_s(std::move(services)) {
 AlertCommands::~AlertCommands() = default;
 
 void AlertCommands::SetPlan(CommandPlan plan) {
-    const std::lock_guard lock(m_mutex);
-    m_plan = std::move(plan);
+    std::vector<ChildRequest> ready;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_plan = std::move(plan);
+        // Without a command, what waited would run, long after its alert, under a later one.
+        if (m_plan.argv.empty()) {
+            m_waiting.clear();
+            m_waitingForId.clear();
+        }
+        ready = Ready();
+    }
+    StartAll(std::move(ready));
 }
 
 void AlertCommands::WaitForArchive(std::function<std::uint64_t()> rowTag) {

@@ -56,6 +56,8 @@ public:
     explicit AlertCommands(Services services);
     ~AlertCommands() override;
 
+    // Takes effect for the runs that start from now on; a plan without a command forgets what
+    // waits.
     void SetPlan(CommandPlan plan);
     void Take(const LineOutcome& outcome) override;
 

@@ -95,6 +95,7 @@ bool AppPlatform::ReopenIntake(AlertEngine& engine, int portOverride) {
         return false;
     }
     const SocketError bind = engine.Reload(settings, portOverride);
+    ReadCommandPlan();
     if (const char* key = BindFailureKey(bind, WarningPlace::Window))
         language.ShowMessage(messageBox, "Warn_Title", key, "Warn_Title", "");
     return true;

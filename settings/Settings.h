@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "router/AlertKind.h"
 #include "router/TimeCheckSettings.h"
 #include "settings/SettingsFile.h"
 
@@ -53,6 +54,21 @@ inline constexpr long kIntervalMax = 86400;
 inline constexpr long kArchiveDaysMax = 36500;
 inline constexpr long kArchiveMaxMBMax = 1048576;
 inline constexpr long kAlertCommandSecondsMax = 3600;
+
+// Whether a list of kind names apart by commas holds one that the kind table knows.
+inline bool NamesAKind(std::string_view list) {
+    while (!list.empty()) {
+        const auto comma = list.find(',');
+        std::string_view name = list.substr(0, comma);
+        while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
+            name.remove_prefix(1);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+            name.remove_suffix(1);
+        if (FindKind(name) != nullptr) return true;
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return false;
+}
 
 // value when it lies in 0..max, else fallback.
 constexpr int CheckedLimit(long value, long max, int fallback) {
@@ -131,7 +147,11 @@ inline constexpr SettingRule kSettingRules[] = {
      [](const Settings& s) { return std::to_string(CheckedTimeCheckMinutes(s.timeCheck.m_minutes)); }},
     {"AlertCommand", [](Settings& s, std::string_view t) { s.alertCommand = std::string(t); },
      [](const Settings& s) { return s.alertCommand; }},
-    {"AlertCommandKinds", [](Settings& s, std::string_view t) { s.alertCommandKinds = std::string(t); },
+    // A list that names no kind would run nothing by mistake: it reads as the default.
+    {"AlertCommandKinds",
+     [](Settings& s, std::string_view t) {
+         s.alertCommandKinds = NamesAKind(t) ? std::string(t) : Settings{}.alertCommandKinds;
+     },
      [](const Settings& s) { return s.alertCommandKinds; }},
     // 0 would end every command at once: it reads as the default, as other values out of range do.
     {"AlertCommandSeconds",

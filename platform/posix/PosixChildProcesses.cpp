@@ -238,6 +238,8 @@ void PosixChildProcesses::Loop() {
                     child->termAt = std::min(child->termAt, NowMs());
             }
         }
+        // Once ending, nothing new starts: it could outlive the program by its whole time.
+        if (stopping) fresh.clear();
         for (auto& [request, done] : fresh) {
             auto child = std::make_unique<Child>();
             child->done = std::move(done);

@@ -241,10 +241,13 @@ TEST_F(CommandsFixture, FollowsTheKindsAndWaitsForTheArchiveRowsId) {
     commands.KnowArchiveIds({{2, 17}});
     ASSERT_EQ(children.started.size(), 2u);
     EXPECT_NE(children.started[1].request.input.find("\"id\":17}"), std::string::npos);
-    // No command: nothing is taken.
+    // No command: nothing is taken, and what waited is forgotten.
+    commands.Take(Alert("waits for its id", "BLK"));
     commands.SetPlan({});
     commands.Take(Alert("blocked", "BLK"));
     commands.KnowArchiveIds({{4, 1}, {5, 1}});
+    commands.SetPlan(plan);
+    commands.KnowArchiveIds({{4, 1}});
     EXPECT_EQ(children.started.size(), 2u);
 }
 

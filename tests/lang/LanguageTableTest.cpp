@@ -116,7 +116,7 @@ TEST(BuiltInLanguageFiles, HoldTheSameKeysInTheSameOrder) {
     EXPECT_EQ(keys[59], "Port_Denied_Msg");
     EXPECT_EQ(keys[63], "Settings_Read_Msg");
     EXPECT_EQ(keys[65], "Port_Headless_Msg");
-    EXPECT_EQ(keys.back(), "BTN_No");
+    EXPECT_EQ(keys.back(), "Cmd_Why_Escape");
 }
 
 TEST(BuiltInLanguageFiles, AreCrLfFilesInTheirEncodings) {
