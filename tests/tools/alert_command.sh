@@ -4,7 +4,8 @@
 # a recording program gets a name full of shell syntax only as data, only the kinds asked
 # for run it, it holds no descriptor of ours; a failing command is said once; a command that
 # never ends runs at most 4 at once, is ended at its limit, and answers go on meanwhile;
-# test-action runs it once; a settings file or program that others may write is refused.
+# test-action runs it once; a settings file or program that others may write is refused; the
+# program with windows runs it too.
 set -euo pipefail
 app=$1 sim=$2
 source "$(dirname "$0")/../lib/session.sh"
@@ -136,4 +137,23 @@ chmod 600 "$settings"
 chmod 757 "$work/record"
 if out=$("$app" test-action 2>&1); then fail "test-action ran a program others may write"; fi
 grep -q "the program $work/record" <<<"$out" || fail "refusal said: $out"
+chmod 755 "$work/record"
+
+# With windows the same command runs, for the same alerts.
+start_xvfb || fail "Xvfb did not start"
+set_command "$work/record" attack
+before=$(calls)
+QT_QPA_PLATFORM=xcb "$app" >"$work/out" 2>"$work/err" &
+pid=$!
+for _ in $(seq 100); do "$app" status 2>/dev/null | grep -qx 'listening: yes' && break; sleep 0.1; done
+s attack --name WithWindows
+s message "not of its kinds"
+wait_calls $((before + 1))
+sleep 0.3
+[[ $(calls) -eq $((before + 1)) ]] || fail "with windows, a kind not asked for ran the command"
+grep -l '"TORVANE_NAME": "WithWindows"' "$REC_DIR"/*.json >/dev/null || fail "with windows, the alert's name"
+expect_status commands_run 1
+kill -TERM "$pid"
+wait "$pid" || fail "the program with windows: exit status $? after SIGTERM"
+pid=
 echo PASS
