@@ -2,6 +2,7 @@
 #include "alertcommand/CommandPlanning.h"
 
 #include "alertcommand/ExecSplit.h"
+#include "text/TextCut.h"
 
 namespace torvane {
 
@@ -30,7 +31,16 @@ const char* SplitWhy(SplitProblem problem) {
 
 PlanMade MakeCommandPlan(const LanguageTable& language, const Settings& settings, const CommandFiles& files) {
     PlanMade made;
-    made.plan.kinds = ParseCommandKinds(settings.alertCommandKinds);
+    std::vector<std::string> unknown;
+    made.plan.kinds = ParseCommandKinds(settings.alertCommandKinds, &unknown);
+    if (!unknown.empty()) {
+        std::string names;
+        for (const std::string& name : unknown)
+            names += (names.empty() ? "" : ", ") + QuotableText(name);
+        made.unknownKinds = language.GetText("Cmd_Unknown_Kinds");
+        if (const auto at = made.unknownKinds.find("%s"); at != std::string::npos)
+            made.unknownKinds.replace(at, 2, names);
+    }
     made.plan.seconds = settings.alertCommandSeconds;
     made.plan.perIncident = settings.alertCommandPerIncident;
     ExecWords split = SplitExec(settings.alertCommand);

@@ -23,6 +23,8 @@ struct CommandFiles {
 struct PlanMade {
     CommandPlan plan;     // no words when no command runs
     std::string refusal;  // why a command that was set does not run; "" when it does or none was set
+    // The names in AlertCommandKinds that are no kind, said as a warning; "" for none.
+    std::string unknownKinds;
 };
 
 // The plan of the settings: AlertCommand split (see SplitExec) with its program found and

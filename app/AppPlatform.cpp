@@ -69,9 +69,12 @@ SocketError AppPlatform::StartEngine(AlertEngine& engine, int portOverride) {
 void AppPlatform::ReadCommandPlan() {
     if (!commands) return;
     PlanMade made = MakeCommandPlan(language, settings.Load(), CommandFilesOf(settingsFile.Path()));
-    if (!made.refusal.empty() && made.refusal != m_commandRefusal)
-        messageBox.Show(language.GetText("Warn_Title"), made.refusal, MessageIcon::Exclamation);
+    // Each said once while it stays; again when it changes.
+    for (const std::string& said : {made.refusal, made.unknownKinds})
+        if (!said.empty() && said != m_commandRefusal && said != m_unknownKinds)
+            messageBox.Show(language.GetText("Warn_Title"), said, MessageIcon::Exclamation);
     m_commandRefusal = made.refusal;
+    m_unknownKinds = made.unknownKinds;
     commands->SetPlan(std::move(made.plan));
 }
 

@@ -67,6 +67,7 @@ public:
 
 private:
     std::string m_commandRefusal;
+    std::string m_unknownKinds;
 };
 
 }  // namespace torvane

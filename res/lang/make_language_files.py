@@ -269,6 +269,9 @@ GROUPS = [
         ("Cmd_Why_Quote", "the character %s must be inside double quotes, as no shell runs the command",
          "字符 %s 必须放在双引号内, 因为命令不经 shell 运行"),
         ("Cmd_Why_OpenQuote", "a double quote is not closed", "双引号未闭合"),
+        ("Cmd_Unknown_Kinds", "AlertCommandKinds names kinds that do not exist: %s. They are left out; the kinds "
+                              "are attack, virus, block, message and unblock.",
+         "AlertCommandKinds 中有不存在的类型: %s. 已忽略; 类型为 attack, virus, block, message 和 unblock."),
         ("Cmd_Why_Escape", "inside double quotes a backslash may stand only before a double quote, `, $ or a "
                            "backslash, not before %s",
          "双引号内反斜杠只能用在双引号, `, $ 或反斜杠之前, 不能用在 %s 之前"),

@@ -280,6 +280,7 @@ TEST(CommandPlanning, RefusesWhatOthersMayWriteAndWhatASplitRefuses) {
                                  [&c](const std::string&) { return std::string(c.found); },
                                  [&c](const std::string&) { return c.programTrusted; }};
         const PlanMade made = MakeCommandPlan(language, settings, files);
+        EXPECT_EQ(made.unknownKinds, "");
         EXPECT_EQ(made.plan.argv, c.argv);
         EXPECT_EQ(made.plan.seconds, 3);
         EXPECT_TRUE(made.plan.perIncident);
@@ -288,6 +289,15 @@ TEST(CommandPlanning, RefusesWhatOthersMayWriteAndWhatASplitRefuses) {
         else
             EXPECT_NE(made.refusal.find(c.refusal), std::string::npos) << made.refusal;
     }
+    Settings settings;
+    settings.alertCommandKinds = "attack, worm,\x1b[2J";
+    const CommandFiles none{[] { return true; }, [](const std::string&) { return std::string(); },
+                            [](const std::string&) { return true; }};
+    const PlanMade made = MakeCommandPlan(language, settings, none);
+    EXPECT_EQ(made.unknownKinds,
+              "AlertCommandKinds names kinds that do not exist: worm, \\x1b[2J. They are left out; the kinds are "
+              "attack, virus, block, message and unblock.");
+    EXPECT_TRUE(made.plan.kinds.Has(AlertKind::Attack));
 }
 
 }  // namespace
