@@ -154,7 +154,9 @@ bool PosixChildProcesses::Child::Spawn(ChildRequest& request) {
 
 void PosixChildProcesses::Child::Read(int& fd, std::string& text) {
     char buffer[4096];
-    for (;;) {
+    // A bounded share a turn: a child that writes without end must not keep the others' time
+    // limits waiting; once it has gone, what is left (a grandchild's stream) is not waited on.
+    for (int turn = 0; turn < 16; ++turn) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
             const std::size_t room = ChildResult::kKeptBytes - std::min(text.size(), ChildResult::kKeptBytes);
@@ -167,6 +169,7 @@ void PosixChildProcesses::Child::Read(int& fd, std::string& text) {
         if (n < 0 && errno == EAGAIN && !exited) return;
         return CloseFd(fd);  // its end, or what was there when the child had gone
     }
+    if (exited) CloseFd(fd);
 }
 
 void PosixChildProcesses::Child::CheckExit() {

@@ -15,7 +15,8 @@ namespace torvane {
 // Children on a thread of their own: each started with posix_spawn in a process group of its
 // own, with the default signal handling and an empty signal mask, standard input a pipe that
 // holds the request's input, standard output and error pipes read as they come (kept up to
-// ChildResult::kKeptBytes each, the rest read and dropped), and no other descriptor of ours
+// ChildResult::kKeptBytes each, the rest read and dropped, 64 KiB a turn so that one child
+// that writes without end cannot starve the others' time limits), and no other descriptor of ours
 // (everything from 3 up is closed in the child). A child past its time gets SIGTERM for its
 // group, SIGKILL 2 s later. Its end is seen through a pidfd (a short poll where there is
 // none). The destructor stops every child the same way, waits for them and joins.

@@ -111,6 +111,12 @@ expect_status commands_failed 9
 expect_status commands_dropped 0
 [[ $(pgrep -fc "^/bin/sh $work/endless" || true) -eq 0 ]] || fail "an endless command outlived its limit"
 [[ $(grep -c 'stopped after 1 seconds without an end' "$work/err") -eq 1 ]] || fail "the time-out said other than once"
+# One that writes without end is read, cut and still ended at its limit.
+set_command "yes torvane"
+kill -HUP "$pid"
+s attack --name Chatty
+for _ in $(seq 100); do "$app" status | grep -qx 'commands_failed: 10' && break; sleep 0.05; done
+expect_status commands_failed 10
 stop_headless
 
 # test-action runs the stored command once with a sample.
