@@ -14,6 +14,7 @@
 #include <optional>
 #include <unistd.h>
 
+#include "app/AlertCommandSetup.h"
 #include "app/AppPlatform.h"
 #include "app/CommandLine.h"
 #include "app/DesktopRun.h"
@@ -239,8 +240,9 @@ int AlertApp::Run(int argc, char** argv) {
         case CommandLine::Action::Run:
             break;
     }
-    if ((line.status || line.history) && !GiveUpCapabilities()) return 1;
+    if ((line.status || line.history || line.testAction) && !GiveUpCapabilities()) return 1;
     if (line.status) return RunStatus(argc, argv);
+    if (line.testAction) return RunTestAction(m_language, FindSettings(), std::cout, std::cerr);
     if (line.history) return RunHistory(line);
     if (line.show) m_hideAtStart = false;
     m_jsonNotices = line.json;
@@ -327,7 +329,7 @@ int AlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
     // No window to show; a second start with "show" still gets its answer.
     const AlertEngine* built = nullptr;
     instance.SetStatusProvider(
-        [&built] { return built != nullptr ? built->StatusText() : std::string("listening: no\n"); });
+        [&built, &p] { return built != nullptr ? p.StatusText(*built) : std::string("listening: no\n"); });
     instance.Listen([] {});
     if (!instance.Note().empty()) std::cerr << "torvane-alert: " << instance.Note() << std::endl;
 
@@ -367,6 +369,7 @@ int AlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
         NotifyServiceManager("RELOADING=1");
         const bool keyWasSet = !UsesBuiltInKey(engine.Router());
         const SocketError moved = engine.Reload(p.settings, m_portOverride);
+        p.ReadCommandPlan();
         if (keyWasSet && UsesBuiltInKey(engine.Router())) Say(LogPriority::Warning, keyNotice);
         firewall.Check(engine.Listening().port);
         if (moved != SocketError::None)

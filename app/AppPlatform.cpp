@@ -2,6 +2,7 @@
 #include "app/AppPlatform.h"
 
 #include "app/AlertApp.h"
+#include "app/AlertCommandSetup.h"
 #include "platform/posix/XdgPaths.h"
 
 namespace torvane {
@@ -29,23 +30,56 @@ AppPlatform::AppPlatform(std::string exe, const LanguageTable& table, IMessageBo
 }
 
 std::unique_ptr<AlertEngine> AppPlatform::BuildEngine(INotifier& notifier, ITrayIcon& tray, ISound& sound) {
-    return std::make_unique<AlertEngine>(EngineServices{.language = language,
-                                                        .socket = socket,
-                                                        .poster = loop,
-                                                        .clock = clock,
-                                                        .timers = timers,
-                                                        .notifier = notifier,
-                                                        .tray = tray,
-                                                        .sound = sound,
-                                                        .files = files,
-                                                        .warnings = messageBox,
-                                                        .historyPath = HistoryPath(),
-                                                        .archivePath = ArchivePath(),
-                                                        .archiveRetention = StoredRetention(settings)});
+    auto engine = std::make_unique<AlertEngine>(EngineServices{.language = language,
+                                                               .socket = socket,
+                                                               .poster = loop,
+                                                               .clock = clock,
+                                                               .timers = timers,
+                                                               .notifier = notifier,
+                                                               .tray = tray,
+                                                               .sound = sound,
+                                                               .files = files,
+                                                               .warnings = messageBox,
+                                                               .historyPath = HistoryPath(),
+                                                               .archivePath = ArchivePath(),
+                                                               .archiveRetention = StoredRetention(settings)});
+    commands = std::make_unique<AlertCommands>(
+        AlertCommands::Services{.language = language,
+                                .clock = clock,
+                                .poster = loop,
+                                .children = children,
+                                .warn =
+                                    [this](const std::string& text) {
+                                        messageBox.Show(language.GetText("Warn_Title"), text, MessageIcon::Exclamation);
+                                    },
+                                .environment = ProgramEnvironment()});
+    engine->FollowOutcomes(*commands);
+    // Each command waits, on no one's loop, for the id its alert's row gets.
+    engine->FollowArchiveIds([raw = commands.get()](const ArchiveRowIds& ids) { raw->KnowArchiveIds(ids); });
+    commands->WaitForArchive([raw = engine.get()] { return raw->LastArchiveTag(); });
+    return engine;
 }
 
 SocketError AppPlatform::StartEngine(AlertEngine& engine, int portOverride) {
-    return engine.Start(settings, interfaces, cpu, portOverride);
+    const SocketError bind = engine.Start(settings, interfaces, cpu, portOverride);
+    ReadCommandPlan();
+    return bind;
+}
+
+void AppPlatform::ReadCommandPlan() {
+    if (!commands) return;
+    PlanMade made = MakeCommandPlan(language, settings.Load(), CommandFilesOf(settingsFile.Path()));
+    // Each said once while it stays; again when it changes.
+    for (const std::string& said : {made.refusal, made.unknownKinds})
+        if (!said.empty() && said != m_commandRefusal && said != m_unknownKinds)
+            messageBox.Show(language.GetText("Warn_Title"), said, MessageIcon::Exclamation);
+    m_commandRefusal = made.refusal;
+    m_unknownKinds = made.unknownKinds;
+    commands->SetPlan(std::move(made.plan));
+}
+
+std::string AppPlatform::StatusText(const AlertEngine& engine) const {
+    return engine.StatusText() + (commands ? commands->StatusText() : std::string());
 }
 
 }  // namespace torvane
@@ -64,6 +98,7 @@ bool AppPlatform::ReopenIntake(AlertEngine& engine, int portOverride) {
         return false;
     }
     const SocketError bind = engine.Reload(settings, portOverride);
+    ReadCommandPlan();
     if (const char* key = BindFailureKey(bind, WarningPlace::Window))
         language.ShowMessage(messageBox, "Warn_Title", key, "Warn_Title", "");
     return true;

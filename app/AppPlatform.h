@@ -3,8 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "alertcommand/AlertCommands.h"
 #include "app/EarlyStart.h"
 #include "engine/AlertEngine.h"
+#include "platform/posix/PosixChildProcesses.h"
 #include "platform/posix/PosixFileStore.h"
 #include "platform/posix/PosixHostInfo.h"
 #include "platform/posix/SystemClock.h"
@@ -39,6 +41,11 @@ public:
     bool ReopenIntake(AlertEngine& engine, int portOverride);
     // The warning of key, each "%s" in it the settings file's path.
     void WarnAboutSettings(const char* key) const;
+    // Takes the command for each alert from the stored settings, at start and whenever they
+    // are read again; a command refused is said once for each reason.
+    void ReadCommandPlan();
+    // The status of the intake, the archive and the commands.
+    std::string StatusText(const AlertEngine& engine) const;
 
     const LanguageTable& language;
     std::string executable;
@@ -53,6 +60,14 @@ public:
     QtCallPoster loop;
     PosixNetworkInterfaces interfaces;
     PosixCpuId cpu;
+    // Built with the engine and following it; it outlives the children's thread, which
+    // reports to it.
+    std::unique_ptr<AlertCommands> commands;
+    PosixChildProcesses children;
+
+private:
+    std::string m_commandRefusal;
+    std::string m_unknownKinds;
 };
 
 }  // namespace torvane

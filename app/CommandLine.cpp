@@ -54,14 +54,16 @@ void Describe(QCommandLineParser& parser, const Options& o) {
         "Tray companion of the security router: receives its syslog alerts on UDP and shows them as "
         "notices.");
     parser.addOptions({o.help, o.version, o.headless, o.port, o.since, o.until, o.kind, o.search, o.format});
-    // One word: "show", "status" or "history".
+    // One word: "show", "status", "history" or "test-action".
     parser.addPositionalArgument("command",
                                  "show: keep the settings window open; a second start with it shows the running "
                                  "instance's window. status: print how the running instance is doing (listening, "
                                  "counters) as name: value lines; exit status 1 when none runs. history: print the "
                                  "alert archive, oldest first; a <time> is YYYY-MM-DD, YYYY-MM-DD HH:MM[:SS] (local) "
-                                 "or a span back from now such as 90m, 24h or 7d.",
-                                 "[show | status | history]");
+                                 "or a span back from now such as 90m, 24h or 7d. test-action: run the "
+                                 "AlertCommand once with a sample alert and print what it said and how it "
+                                 "ended; exit status 1 when it failed.",
+                                 "[show | status | history | test-action]");
 }
 
 CommandLine Refused(const std::string& text) {
@@ -95,6 +97,7 @@ CommandLine ReadValues(const QCommandLineParser& parser, const Options& o) {
         result.show = word == QLatin1String("show");
         result.status = word == QLatin1String("status");
         result.history = word == QLatin1String("history");
+        result.testAction = word == QLatin1String("test-action");
         break;
     }
     if (result.format == "csv" && !result.history) return Refused("--format csv: only for the history command");

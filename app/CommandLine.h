@@ -25,6 +25,9 @@ struct CommandLine {
     std::optional<std::string> portText;
     // The first word that is not a switch is exactly "history": print the alert archive.
     bool history = false;
+    // The first word that is not a switch is exactly "test-action": run the alert command
+    // once with a sample alert.
+    bool testAction = false;
     // The history command's options as given, checked by the caller.
     std::optional<std::string> since;
     std::optional<std::string> until;

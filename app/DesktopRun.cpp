@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/AlertApp.h"
+#include "app/AlertCommandSetup.h"
 #include "res/Resources.h"
 
 namespace torvane {
@@ -50,7 +51,12 @@ DesktopRun::DesktopRun(const LanguageTable& language, AppPlatform& platform, boo
                              .tray = m_tray,
                              .applyNoticeStyle = [this](NoticeStyle chosen) { m_style = chosen; },
                              .archivePath = ArchivePath(),
-                             .firewall = &m_firewall},
+                             .firewall = &m_firewall,
+                             .testCommand =
+                                 [this](const std::string& command, std::function<void(const std::string&)> done) {
+                                     TestCommand(command, std::move(done));
+                                 },
+                             .commandChanged = [this] { m_p.ReadCommandPlan(); }},
         *m_window);
     m_window->SetTrayProbe([this] { return m_tray.ShownBy(m_host.Current()); });
     QObject::connect(m_window.get(), &SettingsWindow::exitRequested, QCoreApplication::instance(),
@@ -94,8 +100,14 @@ INotifier* DesktopRun::ChooseNotifier() {
     return &m_popup;
 }
 
+void DesktopRun::TestCommand(const std::string& command, std::function<void(const std::string&)> done) {
+    Settings settings = m_p.settings.Load();
+    settings.alertCommand = command;
+    TestCommandLine({m_language, m_p.children, m_p.loop}, settings, m_p.settingsFile.Path(), std::move(done));
+}
+
 void DesktopRun::Start(SingleInstance& instance, int portOverride) {
-    instance.SetStatusProvider([this] { return m_engine->StatusText(); });
+    instance.SetStatusProvider([this] { return m_p.StatusText(*m_engine); });
     instance.Listen([this] { m_window->BringToFront(); });
     if (!instance.Note().empty()) std::cerr << "torvane-alert: " << instance.Note() << std::endl;
 

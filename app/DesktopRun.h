@@ -32,6 +32,9 @@ public:
 private:
     // Pop-up or notification service, as the notice style and the desktop allow.
     INotifier* ChooseNotifier();
+    // The Advanced box's Test: the command line as typed, checked as a stored one is, run once
+    // with the sample alert on the children's thread; done gets the report on the event loop.
+    void TestCommand(const std::string& command, std::function<void(const std::string&)> done);
     SystemTray::Actions TrayActions();
     DBusNotifier::Options DesktopOptions();
 

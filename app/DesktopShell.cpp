@@ -100,9 +100,9 @@ void DesktopShell::ShowAdvanced() {
     // refused the last change.
     const Settings kept = m_s.settings.Load();
     auto* dialog = new AdvancedBox(
-        m_s.language, {kept.routerAddresses, kept.noticeStyle, m_s.engine.Router()},
+        m_s.language, {kept.routerAddresses, kept.noticeStyle, m_s.engine.Router(), kept.alertCommand},
         [this](const std::string& text) { m_s.messageBox.Show(Text("Warn_Title"), text, MessageIcon::Exclamation); },
-        &m_window);
+        &m_window, m_s.testCommand);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_advanced = dialog;
     connect(dialog, &QDialog::accepted, this, [this, dialog] { TakeAdvanced(*dialog); });
@@ -116,6 +116,12 @@ void DesktopShell::TakeAdvanced(const AdvancedBox& box) {
     chosen.routerAddresses = values.routerAddresses;
     chosen.noticeStyle = values.noticeStyle;
     const bool stored = m_s.settings.Store(chosen, {"RouterAddresses", "NoticeStyle"});
+    // Only a command changed here is written: the file of one who never set it stays without.
+    if (stored && values.alertCommand != m_s.settings.Load().alertCommand) {
+        chosen.alertCommand = values.alertCommand;
+        m_s.settings.Store(chosen, {"AlertCommand"});
+        if (m_s.commandChanged) m_s.commandChanged();
+    }
     m_s.engine.SetRouterPin(values.routerAddresses);
     // Stored only when changed, so the built-in values stay out of the file; a file that
     // refused the first save has said so once.

@@ -10,12 +10,12 @@
 #include "platform/MessageBox.h"
 #include "platform/System.h"
 #include "settings/SettingsStore.h"
+#include "settings/ui/AdvancedBox.h"
 #include "tray/TrayIcon.h"
 
 namespace torvane {
 
 class AboutBox;
-class AdvancedBox;
 class ArchiveWindow;
 class FirewallCheck;
 class HistoryDialog;
@@ -35,6 +35,9 @@ struct DesktopShellServices {
     std::string archivePath;
     // Asks the host firewall about the port; none: nobody asks.
     FirewallCheck* firewall = nullptr;
+    // The Advanced box's Test button; and what follows a command stored there.
+    AdvancedBox::TestCommand testCommand;
+    std::function<void()> commandChanged;
 };
 
 // The desktop's parts around the settings window: the tray icon (its tooltip follows the

@@ -87,7 +87,8 @@ void AlertEngine::OpenArchive() {
         });
     };
     m_archive = std::make_unique<ArchiveWriter>(
-        m_archivePath, m_archiveRetention, [&clock = m_clock] { return clock.NowUnix(); }, std::move(today), opened);
+        m_archivePath, m_archiveRetention, [&clock = m_clock] { return clock.NowUnix(); }, std::move(today), opened,
+        m_archiveIds);
     FlushArchive();
 }
 
@@ -294,6 +295,12 @@ std::string AlertEngine::StatusLine() const {
                                            LastAlertText(m_clock, m_gate.Counters().lastAlertUnix));
     if (ArchiveKept()) line += "; " + TodayLine();
     return line;
+}
+
+void AlertEngine::FollowArchiveIds(std::function<void(const ArchiveRowIds&)> written) {
+    if (m_archivePath.empty()) return;
+    m_archiveIds = std::move(written);
+    m_archiveFeed.TagRows();
 }
 
 void AlertEngine::FlushArchive() {

@@ -144,6 +144,13 @@ public:
     void FlushArchive();
     // FlushArchive, then waits until the writer thread has written it.
     void SyncArchive();
+    // Before Start: the ids the archive gives the rows of shown lines go to written, on the
+    // archive's thread (see ArchiveWriter), each by the tag LastArchiveTag named just after
+    // the line's outcome was handed on.
+    void FollowArchiveIds(std::function<void(const ArchiveRowIds&)> written);
+    // The tag of the archive row the outcome handed on last made; 0 for none, or when no
+    // archive is kept.
+    std::uint64_t LastArchiveTag() const { return m_archiveIds ? m_archiveFeed.LastTag() : 0; }
 
     // The answer to `torvane-alert status`: "name: value" lines.
     std::string StatusText() const;
@@ -204,6 +211,7 @@ private:
     // What the host's firewall said at the last check of the listening port.
     FirewallState m_firewall;
     std::string m_archivePath;
+    std::function<void(const ArchiveRowIds&)> m_archiveIds;
     ArchiveRetention m_archiveRetention;
     std::string m_closedFor;
 };

@@ -24,7 +24,7 @@ LAYERS = {
               "torvane_history_ui",
               "torvane_archive_ui"],
     "gui support": ["torvane_gui_support", "torvane_resources"],
-    "engine": ["torvane_engine"],
+    "engine": ["torvane_engine", "torvane_alertcommand"],
     "subsystems": ["torvane_intake", "torvane_notify", "torvane_history", "torvane_archive", "torvane_settings",
                    "torvane_firewall"],
     "subsystem interfaces": ["torvane_tray_api"],

@@ -12,9 +12,12 @@ run_pkgs=(g++ cmake make pkgconf qt6-base-dev libxcb1-dev qt6-wayland libssl-dev
 # debconf and libcap2-bin (setcap, getcap) for the install question, iproute2 (ip, ss) for
 # the package test's own network namespace.
 package_pkgs=(dpkg-dev debhelper debconf libcap2-bin lintian desktop-file-utils appstream iproute2)
+# curl, jq, msmtp-mta (sendmail) and bsd-mailx (mailx): the alert command's recipes, tried
+# against stand-in servers.
 test_pkgs=(libgtest-dev sqlite3 libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14 clang-tidy-14
            xvfb icewm xdotool imagemagick x11-utils socat openssl clang-format dbus
-           xfce4-panel xfconf libglib2.0-bin weston dunst)
+           xfce4-panel xfconf libglib2.0-bin weston dunst
+           curl jq msmtp-mta bsd-mailx)
 
 pkgs=("${run_pkgs[@]}")
 [[ $mode == package || $mode == test ]] && pkgs+=("${package_pkgs[@]}")

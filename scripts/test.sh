@@ -74,7 +74,7 @@ step_fuzz() {
 # headers must exist, hence the build); headers are checked as .clang-tidy's filter says.
 step_tidy() {
   step_build >/dev/null
-  local folders="app|engine|firewall|gui|history|intake|lang|notify|platform|res|router|settings|tests|text|tools|tray"
+  local folders="alertcommand|app|engine|firewall|gui|history|intake|lang|notify|platform|res|router|settings|tests|text|tools|tray"
   local log status=0
   log=$(mktemp)
   run-clang-tidy-14 -p build -j "$jobs" -quiet "$PWD/($folders)/.*\.cpp\$" >"$log" 2>&1 || status=$?

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "router/AlertKind.h"
 #include "router/TimeCheckSettings.h"
 #include "settings/SettingsFile.h"
 
@@ -30,6 +31,13 @@ struct Settings {
     int archiveMaxMB = 1024;
     // TimeCheck and TimeCheckMinutes, as the intake's clock check takes them.
     TimeCheckSettings timeCheck;
+    // The command run for each alert: a program and its fixed arguments as a desktop entry's
+    // Exec line (empty: none), the kinds that run it, the seconds it may run, and whether a
+    // group of alike alerts runs it once.
+    std::string alertCommand;
+    std::string alertCommandKinds = "attack,virus,block,message";
+    int alertCommandSeconds = 10;
+    bool alertCommandPerIncident = false;
 
     bool operator==(const Settings&) const = default;
 };
@@ -45,6 +53,22 @@ constexpr bool IsValidPort(long port) {
 inline constexpr long kIntervalMax = 86400;
 inline constexpr long kArchiveDaysMax = 36500;
 inline constexpr long kArchiveMaxMBMax = 1048576;
+inline constexpr long kAlertCommandSecondsMax = 3600;
+
+// Whether a list of kind names apart by commas holds one that the kind table knows.
+inline bool NamesAKind(std::string_view list) {
+    while (!list.empty()) {
+        const auto comma = list.find(',');
+        std::string_view name = list.substr(0, comma);
+        while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
+            name.remove_prefix(1);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+            name.remove_suffix(1);
+        if (FindKind(name) != nullptr) return true;
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return false;
+}
 
 // value when it lies in 0..max, else fallback.
 constexpr int CheckedLimit(long value, long max, int fallback) {
@@ -121,6 +145,24 @@ inline constexpr SettingRule kSettingRules[] = {
     {"TimeCheckMinutes",
      [](Settings& s, std::string_view t) { s.timeCheck.m_minutes = CheckedTimeCheckMinutes(SettingNumberOr(t, -1)); },
      [](const Settings& s) { return std::to_string(CheckedTimeCheckMinutes(s.timeCheck.m_minutes)); }},
+    {"AlertCommand", [](Settings& s, std::string_view t) { s.alertCommand = std::string(t); },
+     [](const Settings& s) { return s.alertCommand; }},
+    // A list that names no kind would run nothing by mistake: it reads as the default.
+    {"AlertCommandKinds",
+     [](Settings& s, std::string_view t) {
+         s.alertCommandKinds = NamesAKind(t) ? std::string(t) : Settings{}.alertCommandKinds;
+     },
+     [](const Settings& s) { return s.alertCommandKinds; }},
+    // 0 would end every command at once: it reads as the default, as other values out of range do.
+    {"AlertCommandSeconds",
+     [](Settings& s, std::string_view t) {
+         const long seconds = SettingNumberOr(t, -1);
+         s.alertCommandSeconds = seconds >= 1 && seconds <= kAlertCommandSecondsMax ? static_cast<int>(seconds)
+                                                                                    : Settings{}.alertCommandSeconds;
+     },
+     [](const Settings& s) { return std::to_string(s.alertCommandSeconds); }},
+    {"AlertCommandPer", [](Settings& s, std::string_view t) { s.alertCommandPerIncident = t == "incident"; },
+     [](const Settings& s) { return std::string(s.alertCommandPerIncident ? "incident" : "alert"); }},
 };
 
 // The settings that values hold, the defaults for the rest.

@@ -164,14 +164,15 @@ int Archive::SchemaVersion() const {
     return m_db != nullptr ? UserVersion(m_db) : -1;
 }
 
-bool Archive::WriteBatch(const std::vector<ArchiveRow>& rows) {
+bool Archive::WriteBatch(const std::vector<ArchiveRow>& rows, std::vector<std::int64_t>* ids) {
     if (m_db == nullptr) return false;
     if (rows.empty()) return true;
     if (!Exec("BEGIN IMMEDIATE")) return Fail("cannot write the archive");
     const std::int64_t lastIdBefore = m_lastId;
     bool ok = true;
     for (const ArchiveRow& row : rows) {
-        if (row.foldIntoPrevious && m_lastId != 0) {
+        const bool folded = row.foldIntoPrevious && m_lastId != 0;
+        if (folded) {
             sqlite3_bind_int64(m_fold, 1, row.count);
             sqlite3_bind_int64(m_fold, 2, m_lastId);
             ok = sqlite3_step(m_fold) == SQLITE_DONE;
@@ -193,6 +194,7 @@ bool Archive::WriteBatch(const std::vector<ArchiveRow>& rows) {
             if (ok) m_lastId = sqlite3_last_insert_rowid(m_db);
         }
         if (!ok) break;
+        if (ids != nullptr) ids->push_back(folded ? 0 : m_lastId);
     }
     if (ok && Exec("COMMIT")) return true;
     Fail("cannot write the archive");

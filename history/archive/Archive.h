@@ -39,7 +39,8 @@ public:
     // Writes the rows in one transaction; a row with foldIntoPrevious adds its count to the
     // row written last by this connection (or is written as a row of its own when there is
     // none). False with Error() set, and nothing written, when the transaction fails.
-    bool WriteBatch(const std::vector<ArchiveRow>& rows);
+    // ids, when given, gets each row's id in turn (0 for a row folded into another).
+    bool WriteBatch(const std::vector<ArchiveRow>& rows, std::vector<std::int64_t>* ids = nullptr);
     // One step of retention: deletes at most kRetentionStep of the oldest rows older than the
     // days limit; else, when the live pages exceed the size cap, the oldest rows that the
     // excess holds at the archive's own bytes per row (at most kMaxTrimRows a step, and never

@@ -31,6 +31,7 @@ void ArchiveFeed::CountToday(const ArchiveRow& row) {
 
 void ArchiveFeed::Add(ArchiveRow row, bool alert) {
     CountToday(row);
+    if (m_tagging) row.tag = m_lastTag = ++m_nextTag;
     m_lastIsAlert = alert;
     m_rows.push_back(std::move(row));
 }
@@ -66,6 +67,7 @@ void ArchiveFeed::FoldRepeat(const RouterLine& line) {
 void ArchiveFeed::Take(const LineOutcome& outcome) {
     const RouterLine& line = outcome.line;
     const LineFate fate = outcome.fate;
+    m_lastTag = 0;
     const bool kept = fate == LineFate::Shown || fate == LineFate::DuringBlock ||
                       (line.kind == LineKind::Alert && (fate == LineFate::Repeat || fate == LineFate::Withheld));
     if (!kept) return;

@@ -17,6 +17,10 @@ public:
 
     void Take(const LineOutcome& outcome) override;
 
+    // From now on each new row gets a tag of its own (see ArchiveRow::tag), from 1 up.
+    void TagRows() { m_tagging = true; }
+    // The tag of the row the last outcome taken made; 0 when it made none (or tagging is off).
+    std::uint64_t LastTag() const { return m_lastTag; }
     // The rows since the last call, oldest first.
     std::vector<ArchiveRow> TakeRows();
     // Today's attacks (attack and virus) and blocks, counted as rows are made.
@@ -48,6 +52,9 @@ private:
     // compare with).
     bool m_lastIsAlert = false;
     Today m_today;
+    bool m_tagging = false;
+    std::uint64_t m_nextTag = 0;
+    std::uint64_t m_lastTag = 0;
 };
 
 // Local "%Y-%m-%d" of a moment.

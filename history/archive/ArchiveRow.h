@@ -28,6 +28,8 @@ struct ArchiveRow {
     bool duringBlock = false;
     // Writer input only: add count to the row written last instead of writing a new one.
     bool foldIntoPrevious = false;
+    // Writer input only: when not 0, the writer hands this tag back with the id it gave the row.
+    std::uint64_t tag = 0;
 
     bool operator==(const ArchiveRow&) const = default;
 };

@@ -45,12 +45,14 @@ std::int64_t StoredLastAlert(const std::string& path) {
 }  // namespace
 
 ArchiveWriter::ArchiveWriter(std::string path, ArchiveRetention retention, std::function<std::int64_t()> nowUnix,
-                             ArchiveDay day, std::function<void(const ArchiveOpening&)> opened)
+                             ArchiveDay day, std::function<void(const ArchiveOpening&)> opened,
+                             std::function<void(const ArchiveRowIds&)> written)
     : m_path(std::move(path)),
       m_retention(retention),
       m_nowUnix(std::move(nowUnix)),
       m_day(std::move(day)),
       m_onOpened(std::move(opened)),
+      m_onWritten(std::move(written)),
       m_thread(
           {.maxQueued = kMaxQueuedRows,
            .whenFull = BackgroundWriter<ArchiveRow>::WhenFull::RefuseNewest,
@@ -97,9 +99,24 @@ std::string ArchiveWriter::TakeFailure() {
     return std::exchange(m_failure, std::string());
 }
 
+void ArchiveWriter::TellIds(const std::vector<ArchiveRow>& rows, const std::vector<std::int64_t>& ids) const {
+    if (!m_onWritten) return;
+    ArchiveRowIds told;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].tag != 0) told.emplace_back(rows[i].tag, i < ids.size() ? ids[i] : 0);
+    if (!told.empty()) m_onWritten(told);
+}
+
 void ArchiveWriter::Push(std::vector<ArchiveRow> rows) {
-    if (rows.empty() || m_state == State::Failed) return;
+    if (rows.empty()) return;
+    if (m_state == State::Failed) return TellIds(rows, {});
+    // Submit takes the rows, refused or not: the tags of a refusal are kept aside.
+    std::vector<ArchiveRow> tagsOnly;
+    if (m_onWritten)
+        for (const ArchiveRow& row : rows)
+            if (row.tag != 0) tagsOnly.emplace_back().tag = row.tag;
     if (const std::size_t refused = m_thread.Submit(rows); refused > 0) {
+        TellIds(tagsOnly, {});
         m_rowsLost += static_cast<std::int64_t>(refused);
         NoteFailure("the archive cannot keep up; alerts were not archived");
     }
@@ -115,8 +132,10 @@ void ArchiveWriter::Flush() {
 
 bool ArchiveWriter::Write(std::vector<ArchiveRow>& rows) {
     // Rows queued while an open failed go with it; the failure was said once.
-    if (!EnsureOpen()) return false;
-    if (m_archive.WriteBatch(rows)) return true;
+    std::vector<std::int64_t> ids;
+    const bool written = EnsureOpen() && m_archive.WriteBatch(rows, &ids);
+    TellIds(rows, written ? ids : std::vector<std::int64_t>());
+    if (written || m_state != State::Open) return written;
     NoteFailure(m_archive.Error());
     return false;
 }

@@ -32,6 +32,9 @@ struct ArchiveOpening {
     std::int64_t lastAlertUnix = 0;
 };
 
+// The ids the archive gave rows, by the rows' tags; an id of 0 for a row it did not keep.
+using ArchiveRowIds = std::vector<std::pair<std::uint64_t, std::int64_t>>;
+
 // Writes batches of archive rows on a thread of its own, so the event loop never waits on
 // SQLite, not even for the open and its migrations. Push only queues; the destructor writes
 // every queued batch before it returns, so an orderly exit loses nothing. The queue holds at
@@ -42,9 +45,12 @@ public:
     // Returns at once: the thread opens the database first of all, reads the stored counts of
     // day (when it has a date), and hands the result to opened, on that thread, before it
     // writes the first row; rows pushed meanwhile wait in the queue. nowUnix gives the time
-    // for retention.
+    // for retention. written, when given, gets the ids of the tagged rows of each batch, on the
+    // writer's thread once the batch is written (or on the caller's, with 0, for rows refused
+    // or failed): every tagged row is told of once.
     ArchiveWriter(std::string path, ArchiveRetention retention, std::function<std::int64_t()> nowUnix,
-                  ArchiveDay day = {}, std::function<void(const ArchiveOpening&)> opened = nullptr);
+                  ArchiveDay day = {}, std::function<void(const ArchiveOpening&)> opened = nullptr,
+                  std::function<void(const ArchiveRowIds&)> written = nullptr);
     ArchiveWriter(const ArchiveWriter&) = delete;
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;
     ~ArchiveWriter() = default;
@@ -72,6 +78,8 @@ private:
     bool EnsureOpen();
     void NoteFailure(const std::string& text);
     bool Write(std::vector<ArchiveRow>& rows);
+    // Tells written the tags of rows with ids (or 0 each when ids is empty).
+    void TellIds(const std::vector<ArchiveRow>& rows, const std::vector<std::int64_t>& ids) const;
     bool TrimStep();
 
     Archive m_archive;
@@ -80,6 +88,7 @@ private:
     std::function<std::int64_t()> m_nowUnix;
     const ArchiveDay m_day;
     std::function<void(const ArchiveOpening&)> m_onOpened;
+    std::function<void(const ArchiveRowIds&)> m_onWritten;
     std::atomic<State> m_state{State::Opening};
     std::mutex m_stateMutex;
     std::condition_variable m_stateChanged;

@@ -243,6 +243,39 @@ GROUPS = [
         ("BTN_Yes", "Yes", "是"),
         ("BTN_No", "No", "否"),
     ]),
+    (";Alert command", [
+        ("STR_AlertCommand", "Command for each alert (no shell; empty: none)", "每条警告运行的命令 (不经 shell; 留空: 无)"),
+        ("BTN_TestCommand", "Test", "测试"),
+        ("Cmd_None", "No command is set.", "未设置命令."),
+        ("Cmd_Testing", "Running the command with a sample alert...", "正在用示例警告运行命令..."),
+        ("Cmd_Test_Result", "The command ended: %s.", "命令已结束: %s."),
+        ("Cmd_Exit", "exit status %s", "退出状态 %s"),
+        ("Cmd_Signal", "ended by signal %s", "被信号 %s 结束"),
+        ("Cmd_Timeout", "stopped after %s seconds without an end", "运行 %s 秒仍未结束, 已停止"),
+        ("Cmd_NoStart", "could not be started: %s", "无法启动: %s"),
+        ("Cmd_Failed_Msg", "The alert command %s failed: %s. Each kind of failure is said once.",
+         "警告命令 %s 失败: %s. 每种失败只提示一次."),
+        ("Cmd_Said_Msg", "It said: %s", "它输出: %s"),
+        ("Cmd_Dropped_Msg", "Alerts come faster than the alert command ends: more than %s waited, and those "
+                            "beyond ran no command. Said once; the status counts them.",
+         "警告来得比警告命令结束得快: 超过 %s 条在等待, 多出的没有运行命令. 只提示一次; 状态中有计数."),
+        ("Cmd_Refused_Msg", "The alert command is not run: %s.", "不运行警告命令: %s."),
+        ("Cmd_Why_Settings", "the settings file can be written by other users or is not yours (chmod 600 it)",
+         "设置文件可被其他用户写入或不属于您 (请 chmod 600)"),
+        ("Cmd_Why_Program", "the program %s, or a directory above it, can be written by other users or is not "
+                            "yours or root's",
+         "程序 %s 或其上级目录可被其他用户写入, 或不属于您或 root"),
+        ("Cmd_Why_Missing", "no program %s can be found and run", "找不到可运行的程序 %s"),
+        ("Cmd_Why_Quote", "the character %s must be inside double quotes, as no shell runs the command",
+         "字符 %s 必须放在双引号内, 因为命令不经 shell 运行"),
+        ("Cmd_Why_OpenQuote", "a double quote is not closed", "双引号未闭合"),
+        ("Cmd_Unknown_Kinds", "AlertCommandKinds names kinds that do not exist: %s. They are left out; the kinds "
+                              "are attack, virus, block, message and unblock.",
+         "AlertCommandKinds 中有不存在的类型: %s. 已忽略; 类型为 attack, virus, block, message 和 unblock."),
+        ("Cmd_Why_Escape", "inside double quotes a backslash may stand only before a double quote, `, $ or a "
+                           "backslash, not before %s",
+         "双引号内反斜杠只能用在双引号, `, $ 或反斜杠之前, 不能用在 %s 之前"),
+    ]),
 ]
 
 HEADERS = {

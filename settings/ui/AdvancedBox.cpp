@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QTimer>
@@ -17,8 +18,12 @@
 namespace torvane {
 
 AdvancedBox::AdvancedBox(const LanguageTable& language, Values values, std::function<void(const std::string&)> warn,
-                         QWidget* parent)
-    : QDialog(parent), m_language(language), m_values(std::move(values)), m_warn(std::move(warn)) {
+                         QWidget* parent, TestCommand testCommand)
+    : QDialog(parent),
+      m_language(language),
+      m_values(std::move(values)),
+      m_warn(std::move(warn)),
+      m_testCommand(std::move(testCommand)) {
     setObjectName("advancedBox");
     setWindowTitle(Text("ADV_Title"));
     auto* layout = new QVBoxLayout(this);
@@ -45,7 +50,49 @@ AdvancedBox::AdvancedBox(const LanguageTable& language, Values values, std::func
     grid->addWidget(m_style, 0, 1);
     BuildRouterEntries(*grid);
     layout->addLayout(grid);
+    BuildCommand(*layout);
     layout->addLayout(BuildButtons());
+}
+
+void AdvancedBox::BuildCommand(QVBoxLayout& layout) {
+    auto* label = new QLabel(Text("STR_AlertCommand"), this);
+    label->setObjectName("alertCommandLabel");
+    m_command = new QLineEdit(QString::fromStdString(m_values.alertCommand), this);
+    m_command->setObjectName("alertCommandEdit");
+    label->setBuddy(m_command);
+    m_test = new QPushButton(Text("BTN_TestCommand"), this);
+    m_test->setObjectName("testCommandButton");
+    m_test->setAutoDefault(false);
+    m_test->setEnabled(m_testCommand != nullptr);
+    connect(m_test, &QPushButton::clicked, this, [this] { OnTest(); });
+    // What the command printed is shown as text, never as markup.
+    m_testResult = new QLabel(this);
+    m_testResult->setObjectName("testCommandResult");
+    m_testResult->setTextFormat(Qt::PlainText);
+    m_testResult->setWordWrap(true);
+    m_testResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_command, 1);
+    row->addWidget(m_test);
+    layout.addWidget(label);
+    layout.addLayout(row);
+    layout.addWidget(m_testResult);
+}
+
+void AdvancedBox::OnTest() {
+    m_test->setEnabled(false);
+    m_testResult->setText(Text("Cmd_Testing"));
+    QPointer<AdvancedBox> box(this);
+    m_testCommand(m_command->text().toStdString(), [box](const std::string& report) {
+        if (AdvancedBox* open = box.data()) open->ShowTestReport(report);
+    });
+}
+
+void AdvancedBox::ShowTestReport(const std::string& report) {
+    // A long answer is cut: the box must stay on the screen.
+    constexpr int kShownCharacters = 2000;
+    m_testResult->setText(QString::fromStdString(report).left(kShownCharacters));
+    m_test->setEnabled(true);
 }
 
 QString AdvancedBox::Text(const char* key) const {
@@ -129,6 +176,7 @@ void AdvancedBox::OnOk() {
     m_values.routerAddresses = JoinRouterAddresses(pin);
     m_values.noticeStyle = m_style->currentIndex() == 1 ? NoticeStyle::Desktop : NoticeStyle::Popup;
     m_values.router = router;
+    m_values.alertCommand = m_command->text().toStdString();
     accept();
 }
 

@@ -12,7 +12,10 @@ class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QHBoxLayout;
+class QVBoxLayout;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace torvane {
 
@@ -29,10 +32,15 @@ public:
         std::string routerAddresses;
         NoticeStyle noticeStyle = NoticeStyle::Popup;
         RouterValues router;
+        std::string alertCommand;  // as the settings file holds it
     };
-    // warn shows a warning text; the caller applies the values after accept.
+    // Runs a command line once with a sample alert, off the event loop, and hands back on it
+    // what the command said and how it ended (or why it was not run).
+    using TestCommand = std::function<void(const std::string& command, std::function<void(const std::string&)> done)>;
+    // warn shows a warning text; the caller applies the values after accept. testCommand, when
+    // given, backs the Test button beside the command.
     AdvancedBox(const LanguageTable& language, Values values, std::function<void(const std::string&)> warn,
-                QWidget* parent);
+                QWidget* parent, TestCommand testCommand = nullptr);
 
     // The values as accepted (the addresses normalised to "a, b").
     const Values& Result() const { return m_values; }
@@ -46,6 +54,10 @@ private:
     void BuildRouterEntries(QGridLayout& grid);
     // The show-values box and OK and Cancel, on the box's last line.
     QHBoxLayout* BuildButtons();
+    // The command for each alert, its Test button and what the last test said.
+    void BuildCommand(QVBoxLayout& layout);
+    void OnTest();
+    void ShowTestReport(const std::string& report);
     QString Text(const char* key) const;
     void OnOk();
     // False, with the warning said and the entry focused, when an entry is not of its form.
@@ -58,6 +70,10 @@ private:
     QComboBox* m_style = nullptr;
     QCheckBox* m_show = nullptr;
     std::vector<RouterEntry> m_entries;
+    TestCommand m_testCommand;
+    QLineEdit* m_command = nullptr;
+    QPushButton* m_test = nullptr;
+    QLabel* m_testResult = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

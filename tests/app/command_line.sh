@@ -34,8 +34,8 @@ row() {
 row 1 "$no_display"
 row 1 "$no_display" show
 row 1 "$no_display" Show
-row 0 "Usage: torvane-alert [options] [show | status | history]" --help
-row 0 "Usage: torvane-alert [options] [show | status | history]" -h show
+row 0 "Usage: torvane-alert [options] [show | status | history | test-action]" --help
+row 0 "Usage: torvane-alert [options] [show | status | history | test-action]" -h show
 row 1 "torvane-alert: no instance is running" status
 row 1 "torvane-alert: no instance is running" --headless status
 row 0 "torvane-alert $version" --version

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
+
+#include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -666,6 +668,48 @@ TEST_F(ArchiveFixture, WriterSaysAFailureOnce) {
     writer.Flush();
     EXPECT_EQ(writer.TakeFailure(), "");
     EXPECT_EQ(told.size(), 1u);
+}
+
+// Each tagged row's id comes back once, the id the archive holds it under; a folded repeat
+// and an untagged row tell nothing, and rows an archive that cannot be opened lost tell 0.
+TEST_F(ArchiveFixture, WriterTellsTheIdOfEachTaggedRowOnce) {
+    const auto tagged = [](std::string name, std::uint64_t tag) {
+        ArchiveRow row = Row("attack", std::move(name), 1242259200);
+        row.tag = tag;
+        return row;
+    };
+    ArchiveRow fold;
+    fold.foldIntoPrevious = true;
+    ArchiveRowIds told;
+    std::mutex toldMutex;
+    const auto written = [&](const ArchiveRowIds& ids) {
+        const std::lock_guard lock(toldMutex);
+        told.insert(told.end(), ids.begin(), ids.end());
+    };
+    {
+        ArchiveWriter writer(
+            m_path, {}, [] { return std::int64_t{1242259200}; }, {}, nullptr, written);
+        writer.Push({tagged("a", 7), fold, Row("attack", "untagged", 1242259200), tagged("b", 8)});
+        writer.Push({tagged("c", 9)});
+        writer.Flush();
+    }
+    std::vector<std::pair<std::string, std::int64_t>> byName;
+    for (const ArchiveRow& row : AllRows(m_path))
+        byName.emplace_back(row.name, row.id);
+    ASSERT_EQ(byName.size(), 4u);
+    EXPECT_EQ(told, (ArchiveRowIds{{7, byName[0].second}, {8, byName[2].second}, {9, byName[3].second}}));
+    EXPECT_EQ(byName[0].first, "a");
+
+    told.clear();
+    std::ofstream(m_dir + "/lost") << "not a folder";
+    {
+        ArchiveWriter writer(
+            m_dir + "/lost/alerts.sqlite3", {}, [] { return std::int64_t{0}; }, {}, nullptr, written);
+        writer.Push({tagged("queued while it opens", 1)});
+        writer.Flush();
+        writer.Push({tagged("after it failed", 2)});
+    }
+    EXPECT_EQ(told, (ArchiveRowIds{{1, 0}, {2, 0}}));
 }
 
 // The thread reads the day's stored counts before it writes the first row, so rows pushed

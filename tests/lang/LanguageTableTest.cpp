@@ -110,13 +110,13 @@ TEST(BuiltInLanguageFiles, HoldTheSameKeysInTheSameOrder) {
     const auto keys = Keys(english);
     EXPECT_EQ(keys, Keys(chinese));
     // The 59 first keys, then the keys added later, appended behind them.
-    ASSERT_EQ(keys.size(), 151u);
+    ASSERT_EQ(keys.size(), 171u);
     EXPECT_EQ(keys.front(), "Language");
     EXPECT_EQ(keys[58], "Fail_to_readfile");
     EXPECT_EQ(keys[59], "Port_Denied_Msg");
     EXPECT_EQ(keys[63], "Settings_Read_Msg");
     EXPECT_EQ(keys[65], "Port_Headless_Msg");
-    EXPECT_EQ(keys.back(), "BTN_No");
+    EXPECT_EQ(keys.back(), "Cmd_Why_Escape");
 }
 
 TEST(BuiltInLanguageFiles, AreCrLfFilesInTheirEncodings) {

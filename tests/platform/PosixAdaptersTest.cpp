@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
+#include <future>
+#include <memory>
 #include <cstdio>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -12,6 +15,8 @@
 
 #include "platform/posix/DirectoryCheck.h"
 #include "platform/posix/DisplayProbe.h"
+#include "platform/posix/PosixChildProcesses.h"
+#include "platform/posix/ProgramTrust.h"
 #include "platform/posix/Files.h"
 #include "platform/posix/PosixFileStore.h"
 #include "platform/posix/PosixHostInfo.h"
@@ -317,4 +322,89 @@ TEST(LocalTimeText, WritesTheZonesOffsetAtThatInstant) {
     else
         ::unsetenv("TZ");
     ::tzset();
+}
+
+// Each way a child can end comes back as it happened, from children run at once: its exit
+// status, the signal, a time-out (one that ignores SIGTERM ends by the SIGKILL after it), a
+// program that does not start; what it wrote, cut at its bound; its input, its environment
+// and nothing else; its own process group.
+TEST(PosixChildProcesses, EachChildEndsAsItDidWithWhatItWrote) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;
+        ChildResult::End end;
+        int code;
+        std::string output;
+        std::string errors;
+    } cases[] = {
+        {"exit status",
+         {"/bin/sh", "-c", "echo out; echo err >&2; exit 3"},
+         ChildResult::End::Exited,
+         3,
+         "out\n",
+         "err\n"},
+        {"signal", {"/bin/sh", "-c", "kill -KILL $$"}, ChildResult::End::Signalled, SIGKILL, "", ""},
+        {"no such program", {"/nonexistent/torvane-command"}, ChildResult::End::NotStarted, ENOENT, "", ""},
+        {"ignores SIGTERM",
+         {"/bin/sh", "-c", "trap '' TERM; while :; do sleep 0.1; done"},
+         ChildResult::End::TimedOut,
+         0,
+         "",
+         ""},
+        // Field 5 of /proc/PID/stat is the process group; the environment is only what was given
+        // (and the PWD the shell sets itself).
+        {"input, environment, group",
+         {"/bin/sh", "-c",
+          "read line; set -- $(cat /proc/$$/stat); [ \"$5\" = $$ ] && echo \"$line $ONLY\"; env | grep -vc ^PWD="},
+         ChildResult::End::Exited,
+         0,
+         "the alert given this\n2\n",
+         ""},
+    };
+    PosixChildProcesses children;
+    std::vector<std::future<ChildResult>> ends;
+    for (const Case& c : cases) {
+        auto promise = std::make_shared<std::promise<ChildResult>>();
+        ends.push_back(promise->get_future());
+        children.Start({c.argv, {"ONLY=this", "PATH=/usr/bin:/bin"}, "the alert given\n", 1},
+                       [promise](ChildResult result) { promise->set_value(std::move(result)); });
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const ChildResult result = ends[i].get();
+        EXPECT_EQ(result.end, c.end);
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_EQ(result.errors, c.errors);
+        EXPECT_FALSE(result.cut);
+    }
+    const ChildResult flood = RunAndWait(children, {{"/bin/sh", "-c", "head -c 100000 /dev/zero"}, {}, "", 5});
+    EXPECT_TRUE(flood.Succeeded());
+    EXPECT_EQ(flood.output.size(), ChildResult::kKeptBytes);
+    EXPECT_TRUE(flood.cut);
+}
+
+// A program to run is found in PATH's absolute directories only, links resolved; a file
+// others may write is not trusted, nor one in a folder they may write.
+TEST(ProgramTrust, FindsInPathAndTrustsOnlyWhatOthersCannotWrite) {
+    test::TempDir dir;
+    const std::string own = dir.Path() + "/own";
+    ASSERT_TRUE(WriteFileAtomically(own, "#!/bin/sh\n", 0700));
+    ASSERT_EQ(::symlink(own.c_str(), (dir.Path() + "/link").c_str()), 0);
+    EXPECT_EQ(FindProgram("own", "relative:" + dir.Path()), own);
+    EXPECT_EQ(FindProgram("link", dir.Path()), own);
+    EXPECT_EQ(FindProgram("own", "::."), "");
+    EXPECT_EQ(FindProgram(dir.Path() + "/missing", ""), "");
+    char sh[PATH_MAX];
+    ASSERT_NE(::realpath("/bin/sh", sh), nullptr);
+    EXPECT_EQ(FindProgram("sh", "/nonexistent:/bin"), sh);
+    EXPECT_TRUE(TrustedFile(own));
+    ASSERT_EQ(::chmod(own.c_str(), 0702), 0);
+    EXPECT_FALSE(TrustedFile(own));
+    ASSERT_EQ(::chmod(own.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+    EXPECT_FALSE(TrustedFile(own));
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0700), 0);
+    EXPECT_FALSE(TrustedFile(dir.Path() + "/missing"));
 }

@@ -41,6 +41,10 @@ Settings EveryMemberChanged() {
     changed.archiveDays = 0;
     changed.archiveMaxMB = 7;
     changed.timeCheck = {.m_enabled = true, .m_minutes = 30};
+    changed.alertCommand = "/usr/local/bin/alert-mail \"ops@example.org\"";
+    changed.alertCommandKinds = "block,unblock";
+    changed.alertCommandSeconds = 30;
+    changed.alertCommandPerIncident = true;
     return changed;
 }
 
@@ -100,8 +104,11 @@ TEST(SettingsTable, EveryUnusableValueReadsAsTheDefault) {
         SCOPED_TRACE(text);
         SettingValues values;
         for (const SettingRule& rule : kSettingRules)
-            // The router list is free text, checked where it pins.
-            values.emplace_back(rule.key, std::string_view(rule.key) == "RouterAddresses" ? "" : text);
+            // The router list and the command's line are free text, checked where they are used.
+            values.emplace_back(rule.key, std::string_view(rule.key) == "RouterAddresses" ||
+                                                  std::string_view(rule.key) == "AlertCommand"
+                                              ? ""
+                                              : text);
         EXPECT_EQ(ReadSettings(values), Settings{});
     }
 }
@@ -112,12 +119,14 @@ TEST_F(SettingsTest, EverySettingSurvivesTheFile) {
     const Settings changed = EveryMemberChanged();
     ASSERT_TRUE(settings.Store(
         changed, {"Port", "Interval", "Launch on Startup", "RouterAddresses", "NoticeStyle", "AlertNotices",
-                  "BlockNotices", "ArchiveDays", "ArchiveMaxMB", "TimeCheck", "TimeCheckMinutes"}));
+                  "BlockNotices", "ArchiveDays", "ArchiveMaxMB", "TimeCheck", "TimeCheckMinutes", "AlertCommand",
+                  "AlertCommandKinds", "AlertCommandSeconds", "AlertCommandPer"}));
     EXPECT_EQ(settings.Load(), changed);
     EXPECT_EQ(SettingsText(),
               "; mine\nPort=5514\nInterval=30\nLaunch on Startup=0\nRouterAddresses=10.0.0.1, 10.0.0.2\n"
               "NoticeStyle=desktop\nAlertNotices=0\nBlockNotices=0\nArchiveDays=0\nArchiveMaxMB=7\nTimeCheck=1\n"
-              "TimeCheckMinutes=30\n");
+              "TimeCheckMinutes=30\nAlertCommand=/usr/local/bin/alert-mail \"ops@example.org\"\n"
+              "AlertCommandKinds=block,unblock\nAlertCommandSeconds=30\nAlertCommandPer=incident\n");
 }
 
 TEST_F(SettingsTest, SavedValuesSurviveARestartAndKeepOtherValues) {

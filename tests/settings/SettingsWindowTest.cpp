@@ -20,6 +20,7 @@
 #include "settings/ui/AboutBox.h"
 #include "settings/ui/AdvancedBox.h"
 #include "settings/ui/SettingsWindow.h"
+#include "app/AlertCommandSetup.h"
 #include "app/DesktopShell.h"
 #include "platform/qt/QtCallPoster.h"
 #include "history/ui/ArchiveWindow.h"
@@ -34,6 +35,7 @@
 #include "platform/qt/QtTranslations.h"
 #include "platform/qt/QtUdpSocket.h"
 #include "platform/posix/Files.h"
+#include "platform/posix/PosixChildProcesses.h"
 #include "platform/posix/PosixFileStore.h"
 #include "settings/TempDir.h"
 #include "firewall/dbus/FirewallCheck.h"
@@ -89,15 +91,24 @@ struct Rig {
             hideAtStart);
         // The tray, sounds and boxes around the window, as the program builds them.
         shell = std::make_unique<DesktopShell>(
-            DesktopShellServices{.language = language,
-                                 .engine = *engine,
-                                 .settings = settings,
-                                 .sound = sound,
-                                 .messageBox = box,
-                                 .tray = tray,
-                                 .applyNoticeStyle = [this](NoticeStyle style) { styles.push_back(style); },
-                                 .archivePath = {},
-                                 .firewall = firewall},
+            DesktopShellServices{
+                .language = language,
+                .engine = *engine,
+                .settings = settings,
+                .sound = sound,
+                .messageBox = box,
+                .tray = tray,
+                .applyNoticeStyle = [this](NoticeStyle style) { styles.push_back(style); },
+                .archivePath = {},
+                .firewall = firewall,
+                // As the program tests a command: on real children, back on the loop.
+                .testCommand =
+                    [this](const std::string& command, std::function<void(const std::string&)> done) {
+                        Settings stored = settings.Load();
+                        stored.alertCommand = command;
+                        TestCommandLine({language, children, poster}, stored, file.Path(), std::move(done));
+                    },
+                .commandChanged = [this] { ++commandChanges; }},
             *dlg);
         if (trayProbe) dlg->SetTrayProbe(std::move(trayProbe));
         shell->Open(engine->Start(settings, interfaces, cpu, portForThisRun));
@@ -140,6 +151,8 @@ struct Rig {
     std::vector<NoticeStyle> styles;
     FirewallCheck* firewall = nullptr;
     QtCallPoster poster;
+    PosixChildProcesses children;  // reports to the poster, so it goes first
+    int commandChanges = 0;
     std::unique_ptr<AlertEngine> engine;
     std::unique_ptr<SettingsWindow> dlg;
     std::unique_ptr<DesktopShell> shell;  // gone before the window
@@ -1347,6 +1360,44 @@ private slots:
         QVERIFY(check.tokenOk);
         QCOMPARE(check.payload, std::string("1F907305"));
         QVERIFY(!sim::CheckAnswer(builtIn, query, answer).tokenOk);
+    }
+
+    // The command's Test runs what is typed with the sample alert and shows what it said and
+    // how it ended, as text; a line a shell would need is refused. OK stores the command.
+    void advancedBoxTestsAndStoresTheAlertCommand() {
+        Rig rig(Language::English, "Port=6000\nInterval=10\n");
+        const std::string script = rig.dir.Path() + "/said";
+        WriteFileAtomically(script, "#!/bin/sh\necho \"<b>$TORVANE_NAME</b> $1\"\necho oops >&2\nexit 4\n", 0700);
+        rig.Start(0);
+        AdvancedBox* box = OpenAdvanced(rig);
+        QVERIFY(box != nullptr);
+        auto* edit = box->findChild<QLineEdit*>("alertCommandEdit");
+        auto* test = box->findChild<QPushButton*>("testCommandButton");
+        auto* result = box->findChild<QLabel*>("testCommandResult");
+        QVERIFY(edit != nullptr && test != nullptr && result != nullptr);
+        QCOMPARE(edit->text(), QString());
+        QCOMPARE(result->textFormat(), Qt::PlainText);
+        struct Case {
+            std::string command;
+            QString said;
+        } cases[] = {
+            {script + " \"an arg\"", "<b>Test.Sample</b> an arg\noops\nThe command ended: exit status 4."},
+            {script + " | mail",
+             "The alert command is not run: the character | must be inside double quotes, as no "
+             "shell runs the command."},
+            {"", "No command is set."},
+        };
+        for (const Case& c : cases) {
+            edit->setText(QString::fromStdString(c.command));
+            test->click();
+            QTRY_COMPARE(result->text(), c.said);
+            QVERIFY(test->isEnabled());
+        }
+        edit->setText(QString::fromStdString(script));
+        box->findChild<QPushButton*>("okButton")->click();
+        QTRY_VERIFY(rig.dlg->findChild<AdvancedBox*>() == nullptr);
+        QVERIFY(rig.Stored().find("AlertCommand=" + script + "\n") != std::string::npos);
+        QCOMPARE(rig.commandChanges, 1);
     }
 };
 
