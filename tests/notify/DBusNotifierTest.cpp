@@ -238,6 +238,46 @@ private slots:
         QVERIFY(!Printed(QStringLiteral("CloseNotification")));
     }
 
+    // Notices that come while the service is still asked for its capabilities (a daemon that
+    // is starting): each still becomes a notification of its own, in order, and a block's
+    // count-down meanwhile updates only the block.
+    void noticesWhileCapabilitiesAreAskedAreAllShown_data() {
+        QTest::addColumn<QStringList>("sequence");  // attack NAME, block, tick (1 s), message TEXT, turn
+        QTest::addColumn<QStringList>("summaries");
+        QTest::newRow("two attacks in one turn") << QStringList{"attack Slammer", "attack Nimda"}
+                                                 << QStringList{"Slammer blocked (High)", "Nimda blocked (High)"};
+        QTest::newRow("attack, then a message a turn later")
+            << QStringList{"attack Slammer", "turn", "message Call"}
+            << QStringList{"Slammer blocked (High)", "Message from the router"};
+        QTest::newRow("attack, then a block that ticks")
+            << QStringList{"attack Slammer", "block", "turn", "tick"}
+            << QStringList{"Slammer blocked (High)", "Network access blocked, 2/300 s"};
+        QTest::newRow("three in a row") << QStringList{"attack Slammer", "turn", "attack Nimda", "turn", "message Call"}
+                                        << QStringList{"Slammer blocked (High)", "Nimda blocked (High)",
+                                                       "Message from the router"};
+    }
+    void noticesWhileCapabilitiesAreAskedAreAllShown() {
+        QFETCH(QStringList, sequence);
+        QFETCH(QStringList, summaries);
+        QVERIFY(StartService("body,actions,slow-capabilities"));
+        Rig rig(Connect());
+        for (const QString& step : sequence) {
+            const QString word = step.section(' ', 0, 0), value = step.section(' ', 1);
+            if (word == "attack") rig.lines.Alert(Record("ATK", "W2L", qPrintable(value)));
+            if (word == "block") rig.lines.Alert(Record("BLK", "W2L", "Scan"));
+            if (word == "message") rig.lines.Message(value.toStdString());
+            if (word == "tick") rig.loop.AdvanceMs(1000);
+            if (word == "turn") QTest::qWait(40);
+        }
+        QVERIFY(WaitForLine(QStringLiteral("GetCapabilities")));
+        QStringList got;
+        QString line;
+        while (WaitForLine(QStringLiteral("Notify"), &line, 1500))
+            got << Field(line, "summary");
+        QCOMPARE(got, summaries);
+        QVERIFY(rig.popup.shown.empty());
+    }
+
     // Alone on screen, the block is updated in place to its tenth tick; it is then left to
     // expire, not closed.
     void blockCountDownUpdatesItsOwnAndExpires() {

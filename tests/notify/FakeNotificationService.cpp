@@ -3,14 +3,18 @@
 // given as its argument (comma-separated), prints one line per call it receives on
 // standard output, and on standard input takes "click ID" (emits ActionInvoked with the
 // default action) and "close ID" (emits NotificationClosed). It prints "ready" once it owns
-// the name on the session bus. The capability "hang" makes Notify never answer.
+// the name on the session bus. The capability "hang" makes Notify never answer;
+// "slow-capabilities" answers GetCapabilities only after a quarter of a second, as a daemon that is
+// still starting does.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QSocketNotifier>
+#include <QDBusMessage>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 #include <cstdio>
 #include <iostream>
@@ -41,6 +45,13 @@ public:
 public slots:
     QStringList GetCapabilities() {
         Print(QStringLiteral("GetCapabilities"));
+        if (m_capabilities.contains(QStringLiteral("slow-capabilities"))) {
+            setDelayedReply(true);
+            QTimer::singleShot(250, this,
+                               [bus = connection(), reply = message().createReply(QVariant(m_capabilities))] {
+                                   QDBusConnection(bus).send(reply);
+                               });
+        }
         return m_capabilities;
     }
     uint Notify(const QString& app, uint replacesId, const QString& icon, const QString& summary, const QString& body,
