@@ -32,9 +32,14 @@ AlertEngine::AlertEngine(EngineServices s)
       m_historyLog(
           std::move(s.historyPath), [this] { Warn("History_Write_Msg"); }, [this] { Warn("Fail_to_readfile"); },
           s.files, &s.poster),
-      m_composer(
-          {.language = s.language, .soundOn = m_soundOn, .notifier = s.notifier, .tray = s.tray, .sound = s.sound}),
-      m_archiveFeed(s.clock),
+      m_mutes(s.clock),
+      m_composer({.language = s.language,
+                  .soundOn = m_soundOn,
+                  .notifier = s.notifier,
+                  .tray = s.tray,
+                  .sound = s.sound,
+                  .mutes = &m_mutes}),
+      m_archiveFeed(s.clock, [](const LineOutcome& outcome) { return outcome.notice && !outcome.notice->muted; }),
       m_receiver({.socket = s.socket, .poster = s.poster, .clock = s.clock}),
       m_responder(m_router, s.clock, m_receiver.m_socket),
       m_gate({.timeCheck = m_settings.timeCheck,
@@ -86,9 +91,54 @@ void AlertEngine::OpenArchive() {
             if (!alive.expired()) TakeArchiveOpening(opening);
         });
     };
+    auto unseen = [this, alive = std::weak_ptr(m_alive)](std::int64_t count) {
+        m_poster.PostCall([this, alive, count] {
+            if (!alive.expired()) TakeUnseen(count);
+        });
+    };
     m_archive = std::make_unique<ArchiveWriter>(
-        m_archivePath, m_archiveRetention, [&clock = m_clock] { return clock.NowUnix(); }, std::move(today), opened);
+        m_archivePath, m_archiveRetention, [&clock = m_clock] { return clock.NowUnix(); }, std::move(today), opened,
+        unseen);
     FlushArchive();
+}
+
+void AlertEngine::TakeUnseen(std::int64_t unseen) {
+    unseen = std::max<std::int64_t>(unseen, 0);
+    if (unseen == m_unseen) return;
+    m_unseen = unseen;
+    if (m_unseenChanged) m_unseenChanged();
+}
+
+void AlertEngine::PushSeenMark(ArchiveRow mark) {
+    m_archiveFeed.MarkSeen(std::move(mark));
+    FlushArchive();
+}
+
+void AlertEngine::MarkSeen(const AlertRecord& alert) {
+    ArchiveRow mark;
+    mark.mark = SeenMark::Alike;
+    mark.kind = KindOfAlert(alert.category, alert.direction);
+    mark.received = alert.systemTime;
+    mark.name = alert.name;
+    mark.source = alert.source;
+    mark.destination = alert.destination;
+    PushSeenMark(std::move(mark));
+}
+
+void AlertEngine::MarkSeen(const std::vector<std::int64_t>& ids) {
+    for (const std::int64_t id : ids) {
+        ArchiveRow mark;
+        mark.mark = SeenMark::Row;
+        mark.id = id;
+        m_archiveFeed.MarkSeen(std::move(mark));
+    }
+    FlushArchive();
+}
+
+void AlertEngine::MarkAllSeen() {
+    ArchiveRow mark;
+    mark.mark = SeenMark::All;
+    PushSeenMark(std::move(mark));
 }
 
 void AlertEngine::TakeArchiveOpening(const ArchiveOpening& opening) {
@@ -96,6 +146,7 @@ void AlertEngine::TakeArchiveOpening(const ArchiveOpening& opening) {
     if (opening.opened) {
         m_archiveFeed.AddStored(opening.stored);
         m_gate.KnowShownBefore(opening.lastAlertUnix);
+        TakeUnseen(opening.unseen);
     }
     // Says a failed open, unless a drain has said it already.
     FlushArchive();
@@ -277,7 +328,8 @@ std::string AlertEngine::StatusText() const {
     return FormatStatus(m_receiver.m_socket.Listen(), counters, last.empty() ? "none" : last) +
            "archive_trimmed: " + std::to_string(m_archive ? m_archive->RowsTrimmed() : 0) + "\n" +
            "firewall: " + FirewallStatusValue(m_firewall) + "\n" +
-           "router_key: " + (UsesBuiltInKey(m_router) ? "built-in" : "set") + "\n";
+           "router_key: " + (UsesBuiltInKey(m_router) ? "built-in" : "set") + "\n" +
+           "unseen: " + std::to_string(m_unseen) + "\n";
 }
 
 std::string AlertEngine::ServiceStatusLine() const {

@@ -48,6 +48,8 @@ struct Notice {
     // The alert that has just arrived with this notice; none for messages, recalls and the
     // block count-down's refreshes.
     std::optional<AlertRecord> alert;
+    // Shown to nobody: the user muted alerts like it for a while (see NoticeMutes).
+    bool muted = false;
 
     bool operator==(const Notice&) const = default;
 };

@@ -59,6 +59,12 @@ Notice NoticeComposer::ShowMessage(const std::string& message, const std::string
 }
 
 Notice NoticeComposer::ShowNotice(Notice notice) {
+    // A block always shows: the network is cut.
+    if (notice.alert && notice.topic != NoticeTopic::Block && m_s.mutes != nullptr && m_s.mutes->Muted(*notice.alert)) {
+        notice.threatCount = m_threatCount;
+        notice.muted = true;
+        return notice;
+    }
     return Display(std::move(notice));
 }
 

@@ -10,6 +10,7 @@
 #include "lang/LanguageTable.h"
 #include "notify/Notice.h"
 #include "notify/NoticeMaker.h"
+#include "notify/NoticeMutes.h"
 #include "notify/Notifier.h"
 #include "platform/Clock.h"
 #include "platform/System.h"
@@ -29,6 +30,8 @@ public:
         INotifier& notifier;
         ITrayIcon& tray;
         ISound& sound;
+        // Alerts the user muted: their notices are made but not shown. None: nothing is muted.
+        const NoticeMutes* mutes = nullptr;
     };
     explicit NoticeComposer(Services services);
 

@@ -7,6 +7,14 @@
 
 namespace torvane {
 
+// What a writer input that is no row marks as seen.
+enum class SeenMark {
+    None,   // a row to write
+    Row,    // the row of id
+    Alike,  // the newest unseen row of its kind, received text, name, source and destination
+    All,    // every row
+};
+
 // One accepted alert as the archive keeps it.
 struct ArchiveRow {
     std::int64_t id = 0;            // given by the archive; 0 before it is written
@@ -28,6 +36,11 @@ struct ArchiveRow {
     bool duringBlock = false;
     // Writer input only: add count to the row written last instead of writing a new one.
     bool foldIntoPrevious = false;
+    // Whether someone saw it: its notice was clicked or History showed it. A row that showed
+    // no notice (withheld, held during a block, muted, a message) is seen from the start.
+    bool seen = true;
+    // Writer input only: instead of writing this row, mark rows seen.
+    SeenMark mark = SeenMark::None;
 
     bool operator==(const ArchiveRow&) const = default;
 };

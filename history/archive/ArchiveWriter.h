@@ -30,6 +30,8 @@ struct ArchiveOpening {
     // When the newest alert the archive holds was shown, 0 for none: the status line's last
     // alert is known again after a restart.
     std::int64_t lastAlertUnix = 0;
+    // Rows not seen yet.
+    std::int64_t unseen = 0;
 };
 
 // Writes batches of archive rows on a thread of its own, so the event loop never waits on
@@ -42,9 +44,11 @@ public:
     // Returns at once: the thread opens the database first of all, reads the stored counts of
     // day (when it has a date), and hands the result to opened, on that thread, before it
     // writes the first row; rows pushed meanwhile wait in the queue. nowUnix gives the time
-    // for retention.
+    // for retention. unseen, when given, is told on that thread how many rows are not seen yet
+    // after each batch that wrote an unseen row or a seen mark.
     ArchiveWriter(std::string path, ArchiveRetention retention, std::function<std::int64_t()> nowUnix,
-                  ArchiveDay day = {}, std::function<void(const ArchiveOpening&)> opened = nullptr);
+                  ArchiveDay day = {}, std::function<void(const ArchiveOpening&)> opened = nullptr,
+                  std::function<void(std::int64_t unseen)> unseen = nullptr);
     ArchiveWriter(const ArchiveWriter&) = delete;
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;
     ~ArchiveWriter() = default;
@@ -80,6 +84,7 @@ private:
     std::function<std::int64_t()> m_nowUnix;
     const ArchiveDay m_day;
     std::function<void(const ArchiveOpening&)> m_onOpened;
+    std::function<void(std::int64_t)> m_onUnseen;
     std::atomic<State> m_state{State::Opening};
     std::mutex m_stateMutex;
     std::condition_variable m_stateChanged;
