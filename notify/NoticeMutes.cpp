@@ -51,4 +51,33 @@ void NoticeMutes::UnmuteAll() {
     if (m_changed) m_changed();
 }
 
+namespace {
+
+// The text with %1, %2, ... replaced in one pass, so that a value holding a mark stays as it is.
+std::string Filled(const std::string& text, std::initializer_list<const std::string*> values) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto index = i + 1 < text.size() ? static_cast<std::size_t>(text[i + 1] - '1') : values.size();
+        if (text[i] == '%' && index < values.size()) {
+            out += **(values.begin() + index);
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> MuteLines(const NoticeMutes& mutes, const LanguageTable& language, const IClock& clock) {
+    std::vector<std::string> lines;
+    for (const NoticeMutes::Entry& mute : mutes.Active()) {
+        // "HH:MM" of the local "YYYY-MM-DD HH:MM:SS".
+        const std::string until = LocalTimeText(clock, mute.untilUnix, TimeTextStyle::DateTime).substr(11, 5);
+        lines.push_back(Filled(language.GetText("MENU_MuteLine"), {&mute.key.name, &mute.key.source, &until}));
+    }
+    return lines;
+}
+
 }  // namespace torvane

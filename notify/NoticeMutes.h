@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lang/LanguageTable.h"
 #include "platform/Clock.h"
 #include "router/AlertRecord.h"
 
@@ -52,5 +53,8 @@ private:
     mutable std::vector<Entry> m_mutes;
     std::function<void()> m_changed;
 };
+
+// One line per mute in force for the tray's menu: "Slammer from 203.0.113.5 until 15:02".
+std::vector<std::string> MuteLines(const NoticeMutes& mutes, const LanguageTable& language, const IClock& clock);
 
 }  // namespace torvane

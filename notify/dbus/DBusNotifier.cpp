@@ -109,6 +109,9 @@ QDBusMessage DBusNotifier::NotifyCall(const Notice& notice, uint replaces) const
     if (m_capabilities.contains(QStringLiteral("actions"))) {
         QString label = QString::fromStdString(m_o.actionLabel);
         actions << QStringLiteral("default") << (label.isEmpty() ? summary : label);
+        // Blocks always show (the network is cut): only an attack's notice can be muted.
+        if (m_o.onMute && notice.alert && notice.topic != NoticeTopic::Block)
+            actions << QStringLiteral("mute") << QString::fromStdString(m_o.muteLabel);
     }
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
@@ -126,28 +129,31 @@ void DBusNotifier::Send() {
     const bool asking = !m_capabilitiesKnown;
     QDBusMessage call;
     quint64 generation = 0;  // a notice since followed by another
+    Notice sent;
     if (asking) {
         call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities");
         m_sendAgain = true;
     } else if (!m_unsent.empty()) {
         // Notices that came while the service was busy are each a notification of their own.
-        call = NotifyCall(m_unsent.front(), 0);
+        sent = std::move(m_unsent.front());
         m_unsent.pop_front();
+        call = NotifyCall(sent, 0);
         m_sendAgain = true;
     } else {
-        call = NotifyCall(m_notice, m_id);
+        sent = m_notice;
+        call = NotifyCall(sent, m_id);
         generation = m_sentGeneration = m_generation;
         m_sendAgain = false;
     }
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, m_o.callTimeoutMs), this);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                     [this, asking, generation](QDBusPendingCallWatcher* w) {
+                     [this, asking, generation, sent = std::move(sent)](QDBusPendingCallWatcher* w) {
                          w->deleteLater();
-                         OnReply(w->reply(), asking, generation);
+                         OnReply(w->reply(), asking, generation, sent);
                      });
 }
 
-void DBusNotifier::OnReply(const QDBusMessage& reply, bool asking, quint64 generation) {
+void DBusNotifier::OnReply(const QDBusMessage& reply, bool asking, quint64 generation, const Notice& sent) {
     m_callPending = false;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         m_sendAgain = false;
@@ -162,7 +168,7 @@ void DBusNotifier::OnReply(const QDBusMessage& reply, bool asking, quint64 gener
         const uint id = reply.arguments().first().toUInt();
         // A service that never says its notifications closed leaves no more than a bound.
         if (m_ours.size() >= kOursKept) m_ours.clear();
-        m_ours.insert(id);
+        m_ours.insert(id, sent);
         // Only the notice presented now is updated in place; an earlier one keeps its own.
         if (generation != 0 && generation == m_generation) m_id = id;
     }
@@ -241,9 +247,12 @@ void DBusNotifier::OnClosed(uint id, uint) {
 }
 
 void DBusNotifier::OnAction(uint id, const QString& key) {
-    // A click on any of our notifications still in the list recalls, as the tray does.
-    if (!m_ours.contains(id) || key != QLatin1String("default")) return;
-    if (m_o.onClick) m_o.onClick();
+    // Any of our notifications still in the list acts, not only the newest.
+    const auto ours = m_ours.constFind(id);
+    if (ours == m_ours.constEnd()) return;
+    const Notice notice = *ours;
+    if (key == QLatin1String("default") && m_o.onClick) m_o.onClick(notice);
+    if (key == QLatin1String("mute") && m_o.onMute && notice.alert) m_o.onMute(notice);
 }
 
 }  // namespace torvane

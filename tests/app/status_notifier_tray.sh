@@ -57,8 +57,8 @@ wait_for 300 panel_ready || fail "xfce4-panel registered no StatusNotifierWatche
 
 # LANG | the menu's labels | the item chosen | the title of the window it opens
 cases=(
-  "C.UTF-8|About,Alert...,History,Exit|History|History"
-  "zh_CN.UTF-8|关于,设定...,历史记录,退出|关于|关于 Zorera Zirov Torvane Alert"
+  "C.UTF-8|About,Alert...,History,Muted alerts,None,Unmute all,Exit|History|History"
+  "zh_CN.UTF-8|关于,设定...,历史记录,已静音的警报,无,全部取消静音,退出|关于|关于 Zorera Zirov Torvane Alert"
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r lang labels item title <<<"$case"

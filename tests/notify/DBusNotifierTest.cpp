@@ -115,7 +115,7 @@ private:
                             image.fill(icon == TrayImage::Alert ? Qt::red : Qt::gray);
                             return image;
                         },
-                        [this] { ++clicks; }, [this] { return static_cast<qint64>(clock.MonotonicMs()); },
+                        [this](const Notice&) { ++clicks; }, [this] { return static_cast<qint64>(clock.MonotonicMs()); },
                         "net.torvane.Alert", "torvane-alert", "Show notice", 500},
                        popup) {
             clock.SetLocal({2009, 5, 14, 7, 41, 48});

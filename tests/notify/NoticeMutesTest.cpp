@@ -66,6 +66,27 @@ TEST(NoticeMutes, MutingAgainStartsTheHourOverAndUnmuteAllEndsEvery) {
     EXPECT_EQ(changes, 4);  // three mutes and the unmute
 }
 
+// The tray's lines, in both languages; a name with a mark in it is not read as one.
+TEST(NoticeMutes, MenuLinesNameTheAlertItsSourceAndTheEnd) {
+    FakeClock clock;
+    clock.SetLocal({2009, 5, 14, 14, 2, 0});
+    NoticeMutes mutes(clock);
+    mutes.Mute({"attack", "Slammer %2", "203.0.113.5"});
+    clock.AdvanceMs(60000);
+    mutes.Mute({"virus", "Nimda", "10.0.0.9"});
+    struct Case {
+        Language language;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {Language::English, {"Slammer %2 from 203.0.113.5 until 15:02", "Nimda from 10.0.0.9 until 15:03"}},
+        {Language::Chinese, {"Slammer %2 (来自 203.0.113.5) 静音至 15:02", "Nimda (来自 10.0.0.9) 静音至 15:03"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.language));
+        EXPECT_EQ(MuteLines(mutes, LanguageTable(c.language), clock), c.lines);
+    }
+}
+
 TEST(NoticeMutes, SourceAddressLeavesThePortOut) {
     struct Case {
         const char *source, *address;
