@@ -108,16 +108,17 @@ private:
 
     struct Rig {
         explicit Rig(QDBusConnection bus)
-            : notifier(bus,
-                       {Language::English,
-                        [](TrayImage icon) {
-                            QImage image(48, 48, QImage::Format_ARGB32);
-                            image.fill(icon == TrayImage::Alert ? Qt::red : Qt::gray);
-                            return image;
-                        },
-                        [this](const Notice&) { ++clicks; }, [this] { return static_cast<qint64>(clock.MonotonicMs()); },
-                        "net.torvane.Alert", "torvane-alert", "Show notice", 500},
-                       popup) {
+            : notifier(
+                  bus,
+                  {Language::English,
+                   [](TrayImage icon) {
+                       QImage image(48, 48, QImage::Format_ARGB32);
+                       image.fill(icon == TrayImage::Alert ? Qt::red : Qt::gray);
+                       return image;
+                   },
+                   [this](const Notice&) { ++clicks; }, [this] { return static_cast<qint64>(clock.MonotonicMs()); },
+                   "net.torvane.Alert", "torvane-alert", "Show notice", 500},
+                  popup) {
             clock.SetLocal({2009, 5, 14, 7, 41, 48});
         }
         LanguageTable language{Language::English};

@@ -2,7 +2,8 @@
 // A small org.freedesktop.Notifications service for tests. It offers the capabilities
 // given as its argument (comma-separated), prints one line per call it receives on
 // standard output, and on standard input takes "click ID" (emits ActionInvoked with the
-// default action) and "close ID" (emits NotificationClosed). It prints "ready" once it owns
+// default action), "action ID KEY" (ActionInvoked with that action) and "close ID" (emits
+// NotificationClosed). It prints "ready" once it owns
 // the name on the session bus. The capability "hang" makes Notify never answer;
 // "slow-capabilities" answers GetCapabilities only after a quarter of a second, as a daemon that is
 // still starting does.
@@ -39,7 +40,7 @@ class FakeNotifications : public QObject, protected QDBusContext {
 public:
     explicit FakeNotifications(QStringList capabilities) : m_capabilities(std::move(capabilities)) {}
 
-    void Click(uint id) { emit ActionInvoked(id, QStringLiteral("default")); }
+    void Click(uint id, const QString& key = QStringLiteral("default")) { emit ActionInvoked(id, key); }
     void Close(uint id) { emit NotificationClosed(id, 2); }
 
 public slots:
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
         }
         for (const QString& line : QString::fromLatin1(buffer, n).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const QStringList words = line.split(QLatin1Char(' '));
+            if (words.size() == 3 && words[0] == QLatin1String("action")) service.Click(words[1].toUInt(), words[2]);
             if (words.size() != 2) continue;
             if (words[0] == QLatin1String("click")) service.Click(words[1].toUInt());
             if (words[0] == QLatin1String("close")) service.Close(words[1].toUInt());
