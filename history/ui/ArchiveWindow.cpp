@@ -144,7 +144,12 @@ void ArchiveWindow::Connect() {
     });
     connect(m_markSeen, &QPushButton::clicked, this, [this] { MarkAllSeen(); });
     m_selectRetry.setSingleShot(true);
-    connect(&m_selectRetry, &QTimer::timeout, this, [this] { Refresh(); });
+    connect(&m_selectRetry, &QTimer::timeout, this, [this] {
+        if (++m_selectTries < kSelectTries)
+            Refresh();
+        else
+            m_selecting.reset();
+    });
     connect(m_export, &QPushButton::clicked, this, [this] { Export(); });
     connect(m_copy, &QPushButton::clicked, this, [this] { Copy(); });
     connect(m_cancelExport, &QPushButton::clicked, &m_exporter, &ArchiveExport::Cancel);
@@ -217,6 +222,7 @@ void ArchiveWindow::TellShown() {
 void ArchiveWindow::SelectAlert(ArchiveRow alike) {
     m_selecting = std::move(alike);
     m_selectTries = 0;
+    m_selectRetry.stop();
     m_span.reset();
     {
         const QSignalBlocker search(m_search), kind(m_kind), router(m_router), range(m_range);
@@ -243,10 +249,7 @@ void ArchiveWindow::TrySelect() {
         }
     }
     // Not among the newest page: written after the read, or still queued for the writer.
-    if (++m_selectTries < kSelectTries)
-        m_selectRetry.start(kSelectRetryMs);
-    else
-        m_selecting.reset();
+    if (!m_selectRetry.isActive()) m_selectRetry.start(kSelectRetryMs);
 }
 
 const ArchiveRow* ArchiveWindow::SelectedRow() const {
