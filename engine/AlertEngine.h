@@ -48,6 +48,9 @@ struct EngineServices {
     // The alert archive; empty: none is kept.
     std::string archivePath;
     ArchiveRetention archiveRetention;
+    // What becomes of each fresh notice on the desktop (incidents, quiet); none: every notice
+    // is presented, as the headless line needs.
+    INoticeGate* noticeGate = nullptr;
 };
 
 // What runs with or without windows: the intake, the notice composer, the history and the
@@ -167,6 +170,8 @@ private:
     // On the event loop: what the writer's thread found when it opened the archive.
     void TakeArchiveOpening(const ArchiveOpening& opening);
     void TellDrainFollowers();
+    // The notice gate's settings from the engine's.
+    void ConfigureNoticeGate();
     void Warn(const char* key);
     void WarnText(const std::string& text);
 
@@ -183,6 +188,7 @@ private:
     Settings m_settings;
     bool m_soundOn = true;
     HistoryLog m_historyLog;
+    INoticeGate* m_noticeGate;
     NoticeComposer m_composer;
     ArchiveFeed m_archiveFeed;
     // The one fan-out of outcomes: the history and the archive first, then whoever follows.

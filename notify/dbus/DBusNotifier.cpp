@@ -89,8 +89,9 @@ QDBusMessage DBusNotifier::NotifyCall(const Notice& notice, uint replaces) const
     }
 
     QVariantMap hints;
-    hints.insert(QStringLiteral("urgency"),
-                 QVariant::fromValue(static_cast<uchar>(NoticeKindInfoOf(notice.kind).urgent ? 2 : 1)));
+    hints.insert(
+        QStringLiteral("urgency"),
+        QVariant::fromValue(static_cast<uchar>(NoticeKindInfoOf(notice.kind).urgent || notice.critical ? 2 : 1)));
     if (!m_o.appId.isEmpty()) hints.insert(QStringLiteral("desktop-entry"), m_o.appId);
     hints.insert(QStringLiteral("category"), QStringLiteral("network"));
     if (m_o.icon) {
