@@ -192,3 +192,69 @@ TEST(NoticeFlow, IncidentsAndSummariesSayHowManyAndSince) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each way into quiet and out of it: while quiet, attacks and messages are held without a
+// sound, a block shows critical; when it ends, one catch-up counts what came, and opens it.
+TEST(NoticeFlow, QuietHoldsAllButBlocksAndCatchesUpAfterwards) {
+    struct Case {
+        const char* what;
+        std::function<void(FlowRig&)> begin, end;
+    } cases[] = {
+        {"the desktop's quiet mode", [](FlowRig& r) { r.flow.SetDesktopQuiet(true); },
+         [](FlowRig& r) { r.flow.SetDesktopQuiet(false); }},
+        {"a pause that runs out", [](FlowRig& r) { r.flow.PauseFor(3600); },
+         [](FlowRig& r) { r.loop.AdvanceMs(3600 * 1000); }},
+        {"a pause resumed early", [](FlowRig& r) { r.flow.PauseFor(3600); }, [](FlowRig& r) { r.flow.Resume(); }},
+        {"quiet hours past midnight, ended by the clock",
+         [](FlowRig& r) {
+             r.clock.SetLocal({2026, 3, 1, 23, 30, 0});
+             r.flow.Configure({.groupSeconds = 60, .quietHours = DailySpan{22 * 60, 7 * 60}});
+         },
+         [](FlowRig& r) { r.loop.AdvanceMs(8 * 3600 * 1000); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlowRig rig;
+        c.begin(rig);
+        EXPECT_TRUE(rig.flow.Quiet());
+        EXPECT_EQ(rig.Feed({{0, 'A'}, {1000, 'A', "Slammer"}, {1000, 'M'}, {1000, 'B'}}),
+                  (std::vector<std::string>{"-", "-", "-", "Present Block 0 critical"}));
+        EXPECT_EQ(rig.tray.icon, TrayImage::Block) << "the tray goes on";
+        const std::int64_t from = rig.clock.NowUnix() - 3;
+        rig.rig.Unblock();
+        c.end(rig);
+        EXPECT_FALSE(rig.flow.Quiet());
+        ASSERT_EQ(rig.notifier.calls.back(), "Present CatchUp 0");
+        const Notice& catchUp = rig.notifier.notices.back();
+        EXPECT_EQ(catchUp.tally, (NoticeTally{.attacks = 2, .blocks = 1, .messages = 1}));
+        EXPECT_EQ(catchUp.opens, (NoticeSpan{from, from + 3}));
+        EXPECT_EQ(rig.LastText(), "While you were away: 2 attacks, 1 block, 1 message");
+        EXPECT_EQ(rig.LastText(Language::Chinese), "离开期间: 2 次攻击，1 次封禁，1 条消息");
+        EXPECT_EQ(rig.sound.played.size(), 0u);
+        const std::size_t calls = rig.notifier.calls.size();
+        rig.flow.SetDesktopQuiet(false);
+        rig.loop.AdvanceMs(24 * 3600 * 1000);
+        EXPECT_EQ(rig.notifier.calls.size(), calls) << "one catch-up per quiet";
+    }
+}
+
+// Quiet with nothing held back, or only blocks that showed, needs no catch-up; a held
+// notice (a mute) is neither shown nor counted.
+TEST(NoticeFlow, CatchesUpOnlyOnWhatWasHeldBack) {
+    FlowRig rig;
+    rig.flow.AddHold([](const Notice& n) { return n.alert && n.alert->name == "Muted"; });
+    EXPECT_EQ(rig.Feed({{0, 'A', "Muted"}, {1000, 'A'}}), (std::vector<std::string>{"-", "Present Attack 1 +ding"}));
+    rig.flow.SetDesktopQuiet(true);
+    rig.Feed({{1000, 'A', "Muted"}, {1000, 'B'}});
+    rig.flow.SetDesktopQuiet(false);
+    EXPECT_EQ(rig.notifier.calls.back(), "Present Block 0 critical");
+    rig.flow.PauseFor(60);
+    EXPECT_TRUE(rig.flow.Paused());
+    rig.flow.Resume();
+    EXPECT_FALSE(rig.flow.Paused());
+    EXPECT_EQ(rig.notifier.calls.back(), "Present Block 0 critical");
+}
+
+}  // namespace
