@@ -176,13 +176,11 @@ void NoticeFlow::SetDesktopQuiet(bool quiet) {
 void NoticeFlow::PauseFor(int seconds) {
     m_pausedUntil = m_s.clock.NowUnix() + seconds;
     Recheck(true);
-    if (m_quietChanged) m_quietChanged();
 }
 
 void NoticeFlow::Resume() {
     m_pausedUntil = 0;
     Recheck(true);
-    if (m_quietChanged) m_quietChanged();
 }
 
 bool NoticeFlow::Paused() const {
@@ -198,11 +196,12 @@ bool NoticeFlow::QuietNow() const {
 }
 
 void NoticeFlow::Recheck(bool reschedule) {
-    const bool was = m_quiet;
+    const bool was = m_quiet, wasPaused = m_paused;
     m_quiet = QuietNow();
+    m_paused = Paused();
     if (was && !m_quiet) CatchUp();
     if (reschedule || was != m_quiet) Schedule();
-    if (was != m_quiet && m_quietChanged) m_quietChanged();
+    if ((was != m_quiet || wasPaused != m_paused) && m_quietChanged) m_quietChanged();
 }
 
 void NoticeFlow::CatchUp() {

@@ -128,6 +128,7 @@ private:
     bool m_desktopQuiet = false;
     std::int64_t m_pausedUntil = 0;
     bool m_quiet = false;
+    bool m_paused = false;  // as last told
     std::function<void()> m_quietChanged;
     std::unique_ptr<ITimer> m_timer;  // wakes at the next end or start of quiet
 };

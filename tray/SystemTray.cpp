@@ -13,13 +13,27 @@ namespace {
 struct MenuItem {
     const char* key;  // its text in the language table; nullptr: a separator
     std::function<void()> SystemTray::Actions::*action;
+    // The text while the state says so, and that state.
+    const char* keyWhileOn = nullptr;
+    std::function<bool()> SystemTray::Actions::*state = nullptr;
 };
 
 using A = SystemTray::Actions;
 const MenuItem kMenu[] = {
-    {"MENU_About", &A::about},     {nullptr, nullptr}, {"MENU_Alert", &A::showWindow},
-    {"MENU_History", &A::history}, {nullptr, nullptr}, {"MENU_Exit", &A::exit},
+    {"MENU_About", &A::about},
+    {nullptr, nullptr},
+    {"MENU_Alert", &A::showWindow},
+    {"MENU_History", &A::history},
+    {"MENU_Pause", &A::pause, "MENU_Resume", &A::paused},
+    {nullptr, nullptr},
+    {"MENU_Exit", &A::exit},
 };
+
+// The item's text for the state now.
+const char* KeyOf(const MenuItem& item, const SystemTray::Actions& actions) {
+    const bool on = item.state != nullptr && actions.*item.state && (actions.*item.state)();
+    return on ? item.keyWhileOn : item.key;
+}
 
 }  // namespace
 
@@ -112,6 +126,16 @@ QString SystemTray::ShownTooltip() const {
     return m_madeFor == TrayHost::Kind::StatusNotifier ? m_tooltip : PlainToolTip(m_tooltip);
 }
 
+void SystemTray::RefreshLabels() {
+    if (!m_menu) return;
+    for (QAction* action : m_menu->actions()) {
+        const int position = action->data().toInt();
+        if (action->isSeparator() || position < 0 || position >= static_cast<int>(std::size(kMenu))) continue;
+        const QString text = QString::fromStdString(m_language.GetText(KeyOf(kMenu[position], m_actions)));
+        if (action->text() != text) action->setText(text);
+    }
+}
+
 std::unique_ptr<QMenu> SystemTray::BuildMenu() const {
     auto menu = std::make_unique<QMenu>();
     menu->setObjectName(QStringLiteral("trayMenu"));
@@ -120,7 +144,7 @@ std::unique_ptr<QMenu> SystemTray::BuildMenu() const {
         if (item.key == nullptr) {
             menu->addSeparator();
         } else {
-            QAction* action = menu->addAction(QString::fromStdString(m_language.GetText(item.key)));
+            QAction* action = menu->addAction(QString::fromStdString(m_language.GetText(KeyOf(item, m_actions))));
             action->setData(position);
             if (position == m_defaultItem) {
                 QFont bold = action->font();

@@ -28,6 +28,8 @@ public:
         std::function<void()> history;
         std::function<void()> exit;
         std::function<void()> recall;  // left button, when recall is allowed
+        std::function<void()> pause;   // notices paused for an hour, or resumed while paused
+        std::function<bool()> paused;  // whether they are paused: the item then offers to resume
     };
 
     // language: the table of the menu texts; it outlives the tray.
@@ -44,6 +46,8 @@ public:
 
     // The menu (items and texts of the language table).
     std::unique_ptr<QMenu> BuildMenu() const;
+    // The items' texts anew, for a state they follow (paused or not).
+    void RefreshLabels();
     QString ShownTooltip() const;
     // The menu handed to the icon; null before CreateTrayIcon.
     QMenu* Menu() const { return m_menu.get(); }

@@ -61,6 +61,7 @@ DBusNotifier::DBusNotifier(QDBusConnection bus, Options options, INotifier& fall
         m_failed = false;
         m_id = 0;
         m_ours.clear();
+        m_bubbles.clear();
     });
 }
 
@@ -127,28 +128,35 @@ void DBusNotifier::Send() {
     const bool asking = !m_capabilitiesKnown;
     QDBusMessage call;
     quint64 generation = 0;  // a notice since followed by another
+    quint64 incident = 0;
     if (asking) {
         call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities");
         m_sendAgain = true;
     } else if (!m_unsent.empty()) {
         // Notices that came while the service was busy are each a notification of their own.
-        call = NotifyCall(m_unsent.front(), 0);
+        call = NotifyCall(m_unsent.front(), BubbleOf(m_unsent.front()));
+        if (m_unsent.front().incident) incident = m_unsent.front().incident->id;
         m_unsent.pop_front();
         m_sendAgain = true;
     } else {
         call = NotifyCall(m_notice, m_id);
+        if (m_notice.incident) incident = m_notice.incident->id;
         generation = m_sentGeneration = m_generation;
         m_sendAgain = false;
     }
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, m_o.callTimeoutMs), this);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                     [this, asking, generation](QDBusPendingCallWatcher* w) {
+                     [this, asking, generation, incident](QDBusPendingCallWatcher* w) {
                          w->deleteLater();
-                         OnReply(w->reply(), asking, generation);
+                         OnReply(w->reply(), asking, generation, incident);
                      });
 }
 
-void DBusNotifier::OnReply(const QDBusMessage& reply, bool asking, quint64 generation) {
+uint DBusNotifier::BubbleOf(const Notice& notice) const {
+    return notice.incident ? m_bubbles.value(notice.incident->id, 0) : 0;
+}
+
+void DBusNotifier::OnReply(const QDBusMessage& reply, bool asking, quint64 generation, quint64 incident) {
     m_callPending = false;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         m_sendAgain = false;
@@ -163,7 +171,9 @@ void DBusNotifier::OnReply(const QDBusMessage& reply, bool asking, quint64 gener
         const uint id = reply.arguments().first().toUInt();
         // A service that never says its notifications closed leaves no more than a bound.
         if (m_ours.size() >= kOursKept) m_ours.clear();
+        if (m_bubbles.size() >= kOursKept) m_bubbles.clear();
         m_ours.insert(id);
+        if (incident != 0) m_bubbles.insert(incident, id);
         // Only the notice presented now is updated in place; an earlier one keeps its own.
         if (generation != 0 && generation == m_generation) m_id = id;
     }
@@ -193,7 +203,8 @@ void DBusNotifier::Present(const Notice& notice) {
     }
     m_notice = notice;
     ++m_generation;
-    m_id = 0;
+    // An incident presented again takes the place of its own notification.
+    m_id = BubbleOf(notice);
     if (!Usable()) {
         m_onFallback = true;
         m_fallback.Present(notice);
@@ -215,9 +226,11 @@ void DBusNotifier::Update(const Notice& notice) {
         m_fallback.Update(notice);
         return;
     }
-    // Only the block's count-down changes a notification in place; a message or an attack
-    // shown since keeps its own.
-    if (m_notice.topic != NoticeTopic::Block || notice.topic != NoticeTopic::Block) return;
+    // Only the block's count-down and the incident presented last change a notification in
+    // place; a message or an attack shown since keeps its own.
+    const bool block = m_notice.topic == NoticeTopic::Block && notice.topic == NoticeTopic::Block;
+    const bool incident = m_notice.incident && notice.incident && m_notice.incident->id == notice.incident->id;
+    if (!block && !incident) return;
     const bool onScreen = OnScreen();
     m_notice = notice;
     if (!onScreen) return;
@@ -238,6 +251,8 @@ void DBusNotifier::Withdraw() {
 
 void DBusNotifier::OnClosed(uint id, uint) {
     m_ours.remove(id);
+    for (auto it = m_bubbles.begin(); it != m_bubbles.end();)
+        it = it.value() == id ? m_bubbles.erase(it) : std::next(it);
     if (id == m_id) m_id = 0;
 }
 

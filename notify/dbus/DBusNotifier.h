@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <QDBusConnection>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QSet>
@@ -16,7 +17,8 @@ namespace torvane {
 // Notices through the desktop's notification service (org.freedesktop.Notifications):
 // title, the pop-up's sentences, the notice's tray icon as image data, urgency critical
 // for AI/AV alerts. Each notice is a notification of its own that stays in the desktop's list;
-// only the block count-down updates its own in place (replaces_id). Every call is asynchronous: a slow or hung service
+// only the block count-down and an incident (alike alerts counted) update their own in place
+// (replaces_id), an incident also when it is presented again. Every call is asynchronous: a slow or hung service
 // never holds the event loop. When the service does not answer in time, that notice goes to the fallback (the pop-up)
 // and the service is asked again after a while.
 class DBusNotifier : public QObject, public INotifier {
@@ -52,7 +54,9 @@ private:
     // Sends the current notice (capabilities first when unknown); one call at a time, so an
     // update replaces the notification its predecessor made.
     void Send();
-    void OnReply(const QDBusMessage& reply, bool asking, quint64 generation);
+    void OnReply(const QDBusMessage& reply, bool asking, quint64 generation, quint64 incident);
+    // The notification an incident's notice replaces: its own, while the service keeps it.
+    uint BubbleOf(const Notice& notice) const;
     QDBusMessage NotifyCall(const Notice& notice, uint replaces) const;
     // The service did not answer: the current notice goes to the fallback.
     void Failed();
@@ -71,11 +75,12 @@ private:
     bool m_failed = false;
     qint64 m_failedAtMs = 0;
     QStringList m_capabilities;
-    uint m_id = 0;                 // the notification of the notice presented, 0 for none
-    quint64 m_generation = 0;      // counts the notices presented, so a late reply finds its own
-    quint64 m_sentGeneration = 0;  // the notice presented last sent
-    QSet<uint> m_ours;             // our notifications the service has not closed
-    std::deque<Notice> m_unsent;   // presented while the service was busy, then followed by another
+    uint m_id = 0;                   // the notification of the notice presented, 0 for none
+    quint64 m_generation = 0;        // counts the notices presented, so a late reply finds its own
+    quint64 m_sentGeneration = 0;    // the notice presented last sent
+    QSet<uint> m_ours;               // our notifications the service has not closed
+    QHash<quint64, uint> m_bubbles;  // each incident's notification, while the service keeps it
+    std::deque<Notice> m_unsent;     // presented while the service was busy, then followed by another
     qint64 m_shownAtMs = 0;
     bool m_leaving = false;
     Notice m_notice;

@@ -26,11 +26,11 @@ private slots:
         tray.SetDefaultMenuItem(2);
         // The menu handed to the icon, as hosts read it.
         const auto actions = tray.Menu()->actions();
-        QCOMPARE(actions.size(), 6);
+        QCOMPARE(actions.size(), 7);
         QVERIFY(actions[1]->isSeparator());
-        QVERIFY(actions[4]->isSeparator());
-        const char* keys[] = {"MENU_About", nullptr, "MENU_Alert", "MENU_History", nullptr, "MENU_Exit"};
-        for (int i = 0; i < 6; ++i)
+        QVERIFY(actions[5]->isSeparator());
+        const char* keys[] = {"MENU_About", nullptr, "MENU_Alert", "MENU_History", "MENU_Pause", nullptr, "MENU_Exit"};
+        for (int i = 0; i < 7; ++i)
             if (keys[i] != nullptr) QCOMPARE(actions[i]->text(), QString::fromStdString(language.GetText(keys[i])));
         QCOMPARE(actions[2]->text(), QString::fromUtf8(lang == Language::Chinese ? "设定..." : "Alert..."));
         QVERIFY(actions[2]->font().bold());
@@ -40,13 +40,20 @@ private slots:
     void clicksFollowTheirRules() {
         std::vector<std::string> commands;
         int recalls = 0;
+        bool paused = false;
         const LanguageTable language(Language::English);
         const auto record = [&commands](const char* name) { return [&commands, name] { commands.push_back(name); }; };
         SystemTray tray(language, {.about = record("about"),
                                    .showWindow = record("show"),
                                    .history = record("history"),
                                    .exit = record("exit"),
-                                   .recall = [&] { ++recalls; }});
+                                   .recall = [&] { ++recalls; },
+                                   .pause =
+                                       [&] {
+                                           paused = !paused;
+                                           commands.push_back("pause");
+                                       },
+                                   .paused = [&] { return paused; }});
         tray.CreateTrayIcon("tip", TrayImage::Main);
         tray.SetDefaultMenuItem(2);
         // No icon until a tray host is there; what changed meanwhile is carried over.
@@ -63,9 +70,17 @@ private slots:
         QVERIFY(!tray.ShownBy(TrayHost::Kind::XEmbed));
 
         // Each item chosen in the menu (as a host's D-Bus event triggers it) does its own thing.
-        for (int i : {0, 2, 3, 5})
+        for (int i : {0, 2, 3, 4, 6})
             tray.Menu()->actions()[i]->trigger();
-        QCOMPARE(commands, (std::vector<std::string>{"about", "show", "history", "exit"}));
+        QCOMPARE(commands, (std::vector<std::string>{"about", "show", "history", "pause", "exit"}));
+        commands.clear();
+        // The pause item offers to resume while notices are paused, and to pause again after.
+        QAction* pause = tray.Menu()->actions()[4];
+        tray.RefreshLabels();
+        QCOMPARE(pause->text(), QString("Resume notices"));
+        pause->trigger();
+        tray.RefreshLabels();
+        QCOMPARE(pause->text(), QString("Pause notices for an hour"));
         commands.clear();
 
         // A double click arrives as a left click first: recall, then the default command.
