@@ -130,8 +130,8 @@ NoticeStep NoticeFlow::Grouped(NoticeStep step, std::int64_t now) {
 
 NoticeStep NoticeFlow::Summarised(const Notice& notice, std::int64_t now) {
     if (!m_summary) {
-        m_summary.emplace();
-        m_summary->incident = Incident{.id = ++m_lastId, .count = 0, .sinceUnix = m_arrivals.front().first};
+        m_summary = Summary{.incident = Incident{.id = ++m_lastId, .count = 0, .sinceUnix = m_arrivals.front().first},
+                            .tally = {}};
         // What came in the burst so far, this one counted.
         for (const auto& [at, topic] : m_arrivals)
             Count(m_summary->tally, topic);

@@ -93,7 +93,6 @@ private:
     struct Summary {
         Incident incident;
         NoticeTally tally;
-        Notice notice;
     };
     struct Away {
         NoticeTally tally;

@@ -34,7 +34,7 @@ private slots:
     void OnXfconfChanged(const QString& channel, const QString& property, const QDBusVariant& value);
 
 private:
-    enum Source { Kde, Dunst, Xfce, GSettings, kSources };
+    enum Source { Kde, Dunst, Xfce, GSettings, SourceCount };
     void Set(Source source, bool quiet);
     // Asks a property of the notification service once; an error or no service is not quiet.
     void AskNotificationProperty(const QString& interface, const QString& name, Source source);
@@ -45,7 +45,7 @@ private:
 
     QDBusConnection m_bus;
     std::function<void(bool)> m_changed;
-    bool m_quiet[kSources] = {};
+    bool m_quiet[SourceCount] = {};
     bool m_told = false;
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
