@@ -28,7 +28,8 @@ AppPlatform::AppPlatform(std::string exe, const LanguageTable& table, IMessageBo
       settings(settingsFile, autostart, executable, [this](const char* key) { WarnAboutSettings(key); }) {
 }
 
-std::unique_ptr<AlertEngine> AppPlatform::BuildEngine(INotifier& notifier, ITrayIcon& tray, ISound& sound) {
+std::unique_ptr<AlertEngine> AppPlatform::BuildEngine(INotifier& notifier, ITrayIcon& tray, ISound& sound,
+                                                      INoticeGate* gate) {
     return std::make_unique<AlertEngine>(EngineServices{.language = language,
                                                         .socket = socket,
                                                         .poster = loop,
@@ -41,7 +42,8 @@ std::unique_ptr<AlertEngine> AppPlatform::BuildEngine(INotifier& notifier, ITray
                                                         .warnings = messageBox,
                                                         .historyPath = HistoryPath(),
                                                         .archivePath = ArchivePath(),
-                                                        .archiveRetention = StoredRetention(settings)});
+                                                        .archiveRetention = StoredRetention(settings),
+                                                        .noticeGate = gate});
 }
 
 SocketError AppPlatform::StartEngine(AlertEngine& engine, int portOverride) {

@@ -10,6 +10,13 @@
 
 namespace torvane {
 
+namespace {
+
+// The tray menu's pause of notices.
+constexpr int kPauseSeconds = 3600;
+
+}  // namespace
+
 DesktopRun::DesktopRun(const LanguageTable& language, AppPlatform& platform, bool hideAtStart)
     : m_language(language),
       m_p(platform),
@@ -28,8 +35,11 @@ DesktopRun::DesktopRun(const LanguageTable& language, AppPlatform& platform, boo
       m_desktop(QDBusConnection::sessionBus(), DesktopOptions(), m_popup),
       m_notifier(m_popup),
       m_newest(m_notifier, platform.timers),
+      m_flow({platform.clock, platform.timers, m_newest}),
+      m_quiet(QDBusConnection::sessionBus(), [this](bool quiet) { m_flow.SetDesktopQuiet(quiet); }),
       m_firewall(QDBusConnection::systemBus(), platform.interfaces, platform.files) {
-    m_engine = platform.BuildEngine(m_newest, m_tray, m_sound);
+    m_engine = platform.BuildEngine(m_newest, m_tray, m_sound, &m_flow);
+    m_flow.OnQuietChanged([this] { m_tray.RefreshLabels(); });
     m_engine->Mutes().OnChanged([this] { m_tray.RefreshMutes(); });
     m_popup.Core().SetOpen([this](const Notice& notice) { m_shell->OpenNotice(notice); });
     m_host.OnWatcherRestarted([this] { m_tray.Reregister(); });
@@ -74,7 +84,15 @@ SystemTray::Actions DesktopRun::TrayActions() {
             .exit = [] { QCoreApplication::exit(0); },
             .recall = [this] { m_engine->RecallFromTray(); },
             .unmuteAll = [this] { m_engine->Mutes().UnmuteAll(); },
-            .mutes = [this] { return MuteLines(m_engine->Mutes(), m_language, m_p.clock); }};
+            .mutes = [this] { return MuteLines(m_engine->Mutes(), m_language, m_p.clock); },
+            .pause =
+                [this] {
+                    if (m_flow.Paused())
+                        m_flow.Resume();
+                    else
+                        m_flow.PauseFor(kPauseSeconds);
+                },
+            .paused = [this] { return m_flow.Paused(); }};
 }
 
 DBusNotifier::Options DesktopRun::DesktopOptions() {

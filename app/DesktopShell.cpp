@@ -118,19 +118,26 @@ ArchiveWindow& DesktopShell::OpenArchiveWindow() {
 }
 
 void DesktopShell::OpenNotice(const Notice& notice) {
-    if (!notice.alert || !m_s.engine.ArchiveKept()) {
+    if (!m_s.engine.ArchiveKept()) {
         ShowHistory();
         return;
     }
-    const AlertRecord& alert = *notice.alert;
-    m_s.engine.MarkSeen(alert);
-    ArchiveRow alike;
-    alike.kind = KindOfAlert(alert.category, alert.direction);
-    alike.received = alert.systemTime;
-    alike.name = alert.name;
-    alike.source = alert.source;
-    alike.destination = alert.destination;
-    OpenArchiveWindow().SelectAlert(std::move(alike));
+    if (notice.alert) m_s.engine.MarkSeen(*notice.alert);
+    if (notice.opens) {
+        // A summary, a catch-up or an incident: the span it tells about, both ends included.
+        OpenArchiveWindow().ShowSpan(notice.opens->fromUnix, notice.opens->toUnix + 1);
+    } else if (notice.alert) {
+        const AlertRecord& alert = *notice.alert;
+        ArchiveRow alike;
+        alike.kind = KindOfAlert(alert.category, alert.direction);
+        alike.received = alert.systemTime;
+        alike.name = alert.name;
+        alike.source = alert.source;
+        alike.destination = alert.destination;
+        OpenArchiveWindow().SelectAlert(std::move(alike));
+    } else {
+        OpenArchiveWindow().Refresh();
+    }
     RaiseIfOpen(m_archiveWindow);
 }
 

@@ -54,7 +54,8 @@ public:
     void ShowHistory();
     void ShowAdvanced();
     // A click on a notice (the pop-up or the desktop's notification): its alert is seen, and
-    // History opens with it selected; a notice without an alert opens History.
+    // History opens with it selected, or with the span a summary, catch-up or incident tells
+    // about; another notice opens History.
     void OpenNotice(const Notice& notice);
     // The notification's mute action: alerts like the notice's are muted for an hour.
     void MuteAlert(const Notice& notice);

@@ -32,12 +32,14 @@ AlertEngine::AlertEngine(EngineServices s)
       m_historyLog(
           std::move(s.historyPath), [this] { Warn("History_Write_Msg"); }, [this] { Warn("Fail_to_readfile"); },
           s.files, &s.poster),
+      m_noticeGate(s.noticeGate),
       m_mutes(s.clock),
       m_composer({.language = s.language,
                   .soundOn = m_soundOn,
                   .notifier = s.notifier,
                   .tray = s.tray,
                   .sound = s.sound,
+                  .gate = s.noticeGate,
                   .mutes = &m_mutes}),
       m_archiveFeed(s.clock, [](const LineOutcome& outcome) { return outcome.notice && !outcome.notice->muted; }),
       m_receiver({.socket = s.socket, .poster = s.poster, .clock = s.clock}),
@@ -164,6 +166,13 @@ void AlertEngine::TakeSettings(Settings settings, const SettingsStore& stored, i
     if (!malformed.empty()) WarnText(MalformedRouterValuesText(m_language, malformed));
     SetRouterValues(router);
     m_gate.SetSwitches(m_settings.alertNotices, m_settings.blockNotices);
+    ConfigureNoticeGate();
+}
+
+void AlertEngine::ConfigureNoticeGate() {
+    if (m_noticeGate == nullptr) return;
+    m_noticeGate->Configure(
+        {.groupSeconds = m_settings.groupSeconds, .quietHours = ReadDailySpan(m_settings.quietHours)});
 }
 
 AlertEngine::PanelApplied AlertEngine::ApplyPanel(const Settings& settings) {
@@ -178,6 +187,7 @@ AlertEngine::PanelApplied AlertEngine::ApplyPanel(const Settings& settings) {
     m_settings.port = port;
     m_settings.timeCheck.m_minutes = CheckedTimeCheckMinutes(settings.timeCheck.m_minutes);
     m_gate.SetSwitches(m_settings.alertNotices, m_settings.blockNotices);
+    ConfigureNoticeGate();
     return applied;
 }
 

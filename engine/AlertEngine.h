@@ -48,6 +48,9 @@ struct EngineServices {
     // The alert archive; empty: none is kept.
     std::string archivePath;
     ArchiveRetention archiveRetention;
+    // What becomes of each fresh notice on the desktop (incidents, quiet); none: every notice
+    // is presented, as the headless line needs.
+    INoticeGate* noticeGate = nullptr;
 };
 
 // What runs with or without windows: the intake, the notice composer, the history and the
@@ -184,6 +187,8 @@ private:
     // Hands a seen mark to the archive behind the rows before it.
     void PushSeenMark(ArchiveRow mark);
     void TellDrainFollowers();
+    // The notice gate's settings from the engine's.
+    void ConfigureNoticeGate();
     void Warn(const char* key);
     void WarnText(const std::string& text);
 
@@ -200,6 +205,7 @@ private:
     Settings m_settings;
     bool m_soundOn = true;
     HistoryLog m_historyLog;
+    INoticeGate* m_noticeGate;
     NoticeMutes m_mutes;
     NoticeComposer m_composer;
     ArchiveFeed m_archiveFeed;

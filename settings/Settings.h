@@ -7,6 +7,7 @@
 
 #include "router/TimeCheckSettings.h"
 #include "settings/SettingsFile.h"
+#include "text/DailySpan.h"
 
 // The one home of the stored settings: their typed value with its defaults (Settings), and
 // how each is stored and checked (kSettingRules). A new setting is a member and a row here.
@@ -30,6 +31,10 @@ struct Settings {
     int archiveMaxMB = 1024;
     // TimeCheck and TimeCheckMinutes, as the intake's clock check takes them.
     TimeCheckSettings timeCheck;
+    // Alike alerts this many seconds apart are one incident on the desktop; 0: each alone.
+    int groupSeconds = 60;
+    // Local hours during which desktop notices are quiet ("22:00-07:00"); empty: none.
+    std::string quietHours;
 
     bool operator==(const Settings&) const = default;
 };
@@ -45,6 +50,7 @@ constexpr bool IsValidPort(long port) {
 inline constexpr long kIntervalMax = 86400;
 inline constexpr long kArchiveDaysMax = 36500;
 inline constexpr long kArchiveMaxMBMax = 1048576;
+inline constexpr long kGroupSecondsMax = 86400;
 
 // value when it lies in 0..max, else fallback.
 constexpr int CheckedLimit(long value, long max, int fallback) {
@@ -121,6 +127,18 @@ inline constexpr SettingRule kSettingRules[] = {
     {"TimeCheckMinutes",
      [](Settings& s, std::string_view t) { s.timeCheck.m_minutes = CheckedTimeCheckMinutes(SettingNumberOr(t, -1)); },
      [](const Settings& s) { return std::to_string(CheckedTimeCheckMinutes(s.timeCheck.m_minutes)); }},
+    {"GroupSeconds",
+     [](Settings& s, std::string_view t) {
+         s.groupSeconds = CheckedLimit(SettingNumberOr(t, -1), kGroupSecondsMax, Settings{}.groupSeconds);
+     },
+     [](const Settings& s) { return std::to_string(s.groupSeconds); }},
+    // Kept in its own form; a span that does not read is no quiet hours.
+    {"QuietHours",
+     [](Settings& s, std::string_view t) {
+         const std::optional<DailySpan> span = ReadDailySpan(t);
+         s.quietHours = span ? DailySpanText(*span) : std::string();
+     },
+     [](const Settings& s) { return s.quietHours; }},
 };
 
 // The settings that values hold, the defaults for the rest.

@@ -13,6 +13,9 @@ namespace {
 struct MenuItem {
     const char* key;  // its text in the language table; nullptr: a separator
     std::function<void()> SystemTray::Actions::*action;
+    // The text while the state says so, and that state.
+    const char* keyWhileOn = nullptr;
+    std::function<bool()> SystemTray::Actions::*state = nullptr;
     bool mutesList = false;  // the submenu of the mutes in force
 };
 
@@ -22,13 +25,20 @@ const MenuItem kMenu[] = {
     {nullptr, nullptr},
     {"MENU_Alert", &A::showWindow},
     {"MENU_History", &A::history},
-    {"MENU_Mutes", nullptr, true},
+    {"MENU_Pause", &A::pause, "MENU_Resume", &A::paused},
+    {"MENU_Mutes", nullptr, nullptr, nullptr, true},
     {"MENU_UnmuteAll", &A::unmuteAll},
     {nullptr, nullptr},
     {"MENU_Exit", &A::exit},
 };
-constexpr int kUnmuteAllItem = 5;
+constexpr int kUnmuteAllItem = 6;
 const QString kMutesName = QStringLiteral("trayMutes");
+
+// The item's text for the state now.
+const char* KeyOf(const MenuItem& item, const SystemTray::Actions& actions) {
+    const bool on = item.state != nullptr && actions.*item.state && (actions.*item.state)();
+    return on ? item.keyWhileOn : item.key;
+}
 
 }  // namespace
 
@@ -128,7 +138,8 @@ void SystemTray::RefreshMutes() {
         // Lines to read, not commands.
         for (const std::string& line : mutes)
             list->addAction(QString::fromStdString(line))->setEnabled(false);
-        if (mutes.empty()) list->addAction(QString::fromStdString(m_language.GetText("MENU_NoMutes")))->setEnabled(false);
+        if (mutes.empty())
+            list->addAction(QString::fromStdString(m_language.GetText("MENU_NoMutes")))->setEnabled(false);
         for (QAction* line : list->actions())
             line->setData(-1);
     }
@@ -149,6 +160,16 @@ QString SystemTray::ShownTooltip() const {
     return m_madeFor == TrayHost::Kind::StatusNotifier ? m_tooltip : PlainToolTip(m_tooltip);
 }
 
+void SystemTray::RefreshLabels() {
+    if (!m_menu) return;
+    for (QAction* action : m_menu->actions()) {
+        const int position = action->data().toInt();
+        if (action->isSeparator() || position < 0 || position >= static_cast<int>(std::size(kMenu))) continue;
+        const QString text = QString::fromStdString(m_language.GetText(KeyOf(kMenu[position], m_actions)));
+        if (action->text() != text) action->setText(text);
+    }
+}
+
 std::unique_ptr<QMenu> SystemTray::BuildMenu() const {
     auto menu = std::make_unique<QMenu>();
     menu->setObjectName(QStringLiteral("trayMenu"));
@@ -161,7 +182,7 @@ std::unique_ptr<QMenu> SystemTray::BuildMenu() const {
             list->setObjectName(kMutesName);
             list->menuAction()->setData(position);
         } else {
-            QAction* action = menu->addAction(QString::fromStdString(m_language.GetText(item.key)));
+            QAction* action = menu->addAction(QString::fromStdString(m_language.GetText(KeyOf(item, m_actions))));
             action->setData(position);
             if (position == m_defaultItem) {
                 QFont bold = action->font();

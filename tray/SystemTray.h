@@ -33,6 +33,8 @@ public:
         std::function<void()> unmuteAll = nullptr;
         // The mutes in force, one line each, for the "Muted alerts" submenu.
         std::function<std::vector<std::string>()> mutes = nullptr;
+        std::function<void()> pause = nullptr;   // notices paused for an hour, or resumed while paused
+        std::function<bool()> paused = nullptr;  // whether they are paused: the item then offers to resume
     };
 
     // language: the table of the menu texts; it outlives the tray.
@@ -56,6 +58,8 @@ public:
 
     // The menu (items and texts of the language table).
     std::unique_ptr<QMenu> BuildMenu() const;
+    // The items' texts anew, for a state they follow (paused or not).
+    void RefreshLabels();
     QString ShownTooltip() const;
     // The menu handed to the icon; null before CreateTrayIcon.
     QMenu* Menu() const { return m_menu.get(); }

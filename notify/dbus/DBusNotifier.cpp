@@ -61,6 +61,7 @@ DBusNotifier::DBusNotifier(QDBusConnection bus, Options options, INotifier& fall
         m_failed = false;
         m_id = 0;
         m_ours.clear();
+        m_bubbles.clear();
     });
 }
 
@@ -89,8 +90,9 @@ QDBusMessage DBusNotifier::NotifyCall(const Notice& notice, uint replaces) const
     }
 
     QVariantMap hints;
-    hints.insert(QStringLiteral("urgency"),
-                 QVariant::fromValue(static_cast<uchar>(NoticeKindInfoOf(notice.kind).urgent ? 2 : 1)));
+    hints.insert(
+        QStringLiteral("urgency"),
+        QVariant::fromValue(static_cast<uchar>(NoticeKindInfoOf(notice.kind).urgent || notice.critical ? 2 : 1)));
     if (!m_o.appId.isEmpty()) hints.insert(QStringLiteral("desktop-entry"), m_o.appId);
     hints.insert(QStringLiteral("category"), QStringLiteral("network"));
     if (m_o.icon) {
@@ -137,7 +139,7 @@ void DBusNotifier::Send() {
         // Notices that came while the service was busy are each a notification of their own.
         sent = std::move(m_unsent.front());
         m_unsent.pop_front();
-        call = NotifyCall(sent, 0);
+        call = NotifyCall(sent, BubbleOf(sent));
         m_sendAgain = true;
     } else {
         sent = m_notice;
@@ -151,6 +153,10 @@ void DBusNotifier::Send() {
                          w->deleteLater();
                          OnReply(w->reply(), asking, generation, sent);
                      });
+}
+
+uint DBusNotifier::BubbleOf(const Notice& notice) const {
+    return notice.incident ? m_bubbles.value(notice.incident->id, 0) : 0;
 }
 
 void DBusNotifier::OnReply(const QDBusMessage& reply, bool asking, quint64 generation, const Notice& sent) {
@@ -168,7 +174,9 @@ void DBusNotifier::OnReply(const QDBusMessage& reply, bool asking, quint64 gener
         const uint id = reply.arguments().first().toUInt();
         // A service that never says its notifications closed leaves no more than a bound.
         if (m_ours.size() >= kOursKept) m_ours.clear();
+        if (m_bubbles.size() >= kOursKept) m_bubbles.clear();
         m_ours.insert(id, sent);
+        if (sent.incident) m_bubbles.insert(sent.incident->id, id);
         // Only the notice presented now is updated in place; an earlier one keeps its own.
         if (generation != 0 && generation == m_generation) m_id = id;
     }
@@ -198,7 +206,8 @@ void DBusNotifier::Present(const Notice& notice) {
     }
     m_notice = notice;
     ++m_generation;
-    m_id = 0;
+    // An incident presented again takes the place of its own notification.
+    m_id = BubbleOf(notice);
     if (!Usable()) {
         m_onFallback = true;
         m_fallback.Present(notice);
@@ -220,9 +229,11 @@ void DBusNotifier::Update(const Notice& notice) {
         m_fallback.Update(notice);
         return;
     }
-    // Only the block's count-down changes a notification in place; a message or an attack
-    // shown since keeps its own.
-    if (m_notice.topic != NoticeTopic::Block || notice.topic != NoticeTopic::Block) return;
+    // Only the block's count-down and the incident presented last change a notification in
+    // place; a message or an attack shown since keeps its own.
+    const bool block = m_notice.topic == NoticeTopic::Block && notice.topic == NoticeTopic::Block;
+    const bool incident = m_notice.incident && notice.incident && m_notice.incident->id == notice.incident->id;
+    if (!block && !incident) return;
     const bool onScreen = OnScreen();
     m_notice = notice;
     if (!onScreen) return;
@@ -243,6 +254,8 @@ void DBusNotifier::Withdraw() {
 
 void DBusNotifier::OnClosed(uint id, uint) {
     m_ours.remove(id);
+    for (auto it = m_bubbles.begin(); it != m_bubbles.end();)
+        it = it.value() == id ? m_bubbles.erase(it) : std::next(it);
     if (id == m_id) m_id = 0;
 }
 

@@ -212,6 +212,19 @@ GROUPS = [
         ("Bubble_Threat", "%1 %2 (%3)", "%1 已%2 (%3)"),
         ("Bubble_Block", "Network access blocked, %1/%2 s", "网络访问封禁, %1/%2 秒"),
         ("Bubble_Message", "Message from the router", "路由器消息"),
+        # Alike alerts grouped on one notice, and the notices that count many.
+        ("Incident_Times", "%1 times since %2", "自 %2 起 %1 次"),
+        ("Title_Summary", "Many Alerts at Once", "大量警告"),
+        ("Title_CatchUp", "While You Were Away", "离开期间"),
+        ("Tally_Burst", "%1 alerts in %2 s: %3", "%2 秒内 %1 条警告: %3"),
+        ("Tally_Away", "While you were away: %1", "离开期间: %1"),
+        ("Tally_Attack", "1 attack", "1 次攻击"),
+        ("Tally_Attacks", "%1 attacks", "%1 次攻击"),
+        ("Tally_Block", "1 block", "1 次封禁"),
+        ("Tally_Blocks", "%1 blocks", "%1 次封禁"),
+        ("Tally_Message", "1 message", "1 条消息"),
+        ("Tally_Messages", "%1 messages", "%1 条消息"),
+        ("Tally_Join", ", ", "，"),
     ]),
     (";Tray Menu", [
         ("MENU_About", "About", "关于"),
@@ -222,6 +235,8 @@ GROUPS = [
         ("MENU_MuteLine", "%1 from %2 until %3", "%1 (来自 %2) 静音至 %3"),
         ("MENU_UnmuteAll", "Unmute all", "全部取消静音"),
         ("MENU_Exit", "Exit", "退出"),
+        ("MENU_Pause", "Pause notices for an hour", "暂停通知一小时"),
+        ("MENU_Resume", "Resume notices", "恢复通知"),
     ]),
     (";Desktop Notifications", [
         ("Notify_Show", "Show notice", "显示通知"),

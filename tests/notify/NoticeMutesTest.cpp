@@ -109,7 +109,7 @@ TEST(NoticeMutes, SourceAddressLeavesThePortOut) {
 TEST(NoticeMutes, TheComposerShowsNothingOfAMutedAlert) {
     struct Rig : ComposedNotice {
         NoticeMutes mutes{clock};
-        NoticeComposer muting{{language, soundOn, notifier, tray, sound, &mutes}};
+        NoticeComposer muting{{language, soundOn, notifier, tray, sound, nullptr, &mutes}};
     } rig;
     const AlertRecord slammer = From(TestAlert("ATK", "W2L", "Slammer"), "203.0.113.5:4444");
     const AlertRecord block = From(TestAlert("BLK", "W2L", "Slammer"), "203.0.113.5:4444");

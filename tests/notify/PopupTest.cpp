@@ -361,6 +361,26 @@ TEST(PopupText, BlockLayoutPushesTheCountAndTheRest) {
     EXPECT_EQ(big[1].rect.top, 45);
 }
 
+// An incident's count has a line of its own above the last; a summary and a catch-up draw
+// their sentence under their title.
+TEST(PopupText, IncidentsAndTalliesHaveTheirLines) {
+    ComposedNotice composed;
+    Notice incident = composed.Attack("W2L", "Nimda.A");
+    const std::size_t lone = BuildPopupPieces(incident, composed.language).size();
+    incident.incident = NoticeIncident{.id = 1, .count = 3, .sinceUnix = 0, .sinceClock = "09:05"};
+    const auto pieces = BuildPopupPieces(incident, composed.language);
+    ASSERT_EQ(pieces.size(), lone + 1);
+    EXPECT_EQ(pieces.back().text, "3 times since 09:05");
+    EXPECT_EQ(pieces.back().font, PopupFont::F12);
+    EXPECT_EQ(pieces.back().rect.top, 112);
+
+    Notice catchUp;
+    catchUp.topic = NoticeTopic::CatchUp;
+    catchUp.tally = {.attacks = 2, .blocks = 0, .messages = 0};
+    EXPECT_EQ(Texts(BuildPopupPieces(catchUp, composed.language)),
+              (std::vector<std::string>{"While you were away: 2 attacks", "While You Were Away"}));
+}
+
 TEST(PopupText, MessageNothingAndChineseTexts) {
     ComposedNotice composed, chinese(Language::Chinese);
     const auto message = BuildPopupPieces(composed.Message("Call IT: [room 4/2]"), composed.language);

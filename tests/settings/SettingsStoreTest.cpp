@@ -41,6 +41,8 @@ Settings EveryMemberChanged() {
     changed.archiveDays = 0;
     changed.archiveMaxMB = 7;
     changed.timeCheck = {.m_enabled = true, .m_minutes = 30};
+    changed.groupSeconds = 0;
+    changed.quietHours = "22:00-07:00";
     return changed;
 }
 
@@ -110,14 +112,14 @@ TEST(SettingsTable, EveryUnusableValueReadsAsTheDefault) {
 TEST_F(SettingsTest, EverySettingSurvivesTheFile) {
     ASSERT_TRUE(WriteFileAtomically(file.Path(), "; mine\n"));
     const Settings changed = EveryMemberChanged();
-    ASSERT_TRUE(settings.Store(
-        changed, {"Port", "Interval", "Launch on Startup", "RouterAddresses", "NoticeStyle", "AlertNotices",
-                  "BlockNotices", "ArchiveDays", "ArchiveMaxMB", "TimeCheck", "TimeCheckMinutes"}));
+    ASSERT_TRUE(settings.Store(changed, {"Port", "Interval", "Launch on Startup", "RouterAddresses", "NoticeStyle",
+                                         "AlertNotices", "BlockNotices", "ArchiveDays", "ArchiveMaxMB", "TimeCheck",
+                                         "TimeCheckMinutes", "GroupSeconds", "QuietHours"}));
     EXPECT_EQ(settings.Load(), changed);
     EXPECT_EQ(SettingsText(),
               "; mine\nPort=5514\nInterval=30\nLaunch on Startup=0\nRouterAddresses=10.0.0.1, 10.0.0.2\n"
               "NoticeStyle=desktop\nAlertNotices=0\nBlockNotices=0\nArchiveDays=0\nArchiveMaxMB=7\nTimeCheck=1\n"
-              "TimeCheckMinutes=30\n");
+              "TimeCheckMinutes=30\nGroupSeconds=0\nQuietHours=22:00-07:00\n");
 }
 
 TEST_F(SettingsTest, SavedValuesSurviveARestartAndKeepOtherValues) {

@@ -26,12 +26,12 @@ private slots:
         tray.SetDefaultMenuItem(2);
         // The menu handed to the icon, as hosts read it.
         const auto actions = tray.Menu()->actions();
-        QCOMPARE(actions.size(), 8);
+        QCOMPARE(actions.size(), 9);
         QVERIFY(actions[1]->isSeparator());
-        QVERIFY(actions[6]->isSeparator());
-        const char* keys[] = {"MENU_About", nullptr,          "MENU_Alert", "MENU_History",
+        QVERIFY(actions[7]->isSeparator());
+        const char* keys[] = {"MENU_About", nullptr,          "MENU_Alert", "MENU_History", "MENU_Pause",
                               "MENU_Mutes", "MENU_UnmuteAll", nullptr,      "MENU_Exit"};
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < 9; ++i)
             if (keys[i] != nullptr) QCOMPARE(actions[i]->text(), QString::fromStdString(language.GetText(keys[i])));
         QCOMPARE(actions[2]->text(), QString::fromUtf8(lang == Language::Chinese ? "设定..." : "Alert..."));
         QVERIFY(actions[2]->font().bold());
@@ -41,6 +41,7 @@ private slots:
     void clicksFollowTheirRules() {
         std::vector<std::string> commands;
         int recalls = 0;
+        bool paused = false;
         const LanguageTable language(Language::English);
         const auto record = [&commands](const char* name) { return [&commands, name] { commands.push_back(name); }; };
         SystemTray tray(language, {.about = record("about"),
@@ -49,7 +50,13 @@ private slots:
                                    .exit = record("exit"),
                                    .recall = [&] { ++recalls; },
                                    .unmuteAll = record("unmute all"),
-                                   .mutes = [] { return std::vector<std::string>{"Slammer"}; }});
+                                   .mutes = [] { return std::vector<std::string>{"Slammer"}; },
+                                   .pause =
+                                       [&] {
+                                           paused = !paused;
+                                           commands.push_back("pause");
+                                       },
+                                   .paused = [&] { return paused; }});
         tray.CreateTrayIcon("tip", TrayImage::Main);
         tray.SetDefaultMenuItem(2);
         // No icon until a tray host is there; what changed meanwhile is carried over.
@@ -66,9 +73,17 @@ private slots:
         QVERIFY(!tray.ShownBy(TrayHost::Kind::XEmbed));
 
         // Each item chosen in the menu (as a host's D-Bus event triggers it) does its own thing.
-        for (int i : {0, 2, 3, 5, 7})
+        for (int i : {0, 2, 3, 4, 6, 8})
             tray.Menu()->actions()[i]->trigger();
-        QCOMPARE(commands, (std::vector<std::string>{"about", "show", "history", "unmute all", "exit"}));
+        QCOMPARE(commands, (std::vector<std::string>{"about", "show", "history", "pause", "unmute all", "exit"}));
+        commands.clear();
+        // The pause item offers to resume while notices are paused, and to pause again after.
+        QAction* pause = tray.Menu()->actions()[4];
+        tray.RefreshLabels();
+        QCOMPARE(pause->text(), QString("Resume notices"));
+        pause->trigger();
+        tray.RefreshLabels();
+        QCOMPARE(pause->text(), QString("Pause notices for an hour"));
         commands.clear();
 
         // A double click arrives as a left click first: recall, then the default command.
@@ -96,7 +111,7 @@ private slots:
         tray.CreateTrayIcon("tip", TrayImage::Main);
         auto* list = tray.Menu()->findChild<QMenu*>("trayMutes");
         QVERIFY(list != nullptr);
-        QAction* unmuteAll = tray.Menu()->actions()[5];
+        QAction* unmuteAll = tray.Menu()->actions()[6];
         struct Case {
             std::vector<std::string> mutes;
             QStringList lines;

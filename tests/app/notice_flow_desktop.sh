@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The real program under Xvfb with no tray host, its notices going to the desktop's
+# notification service. With our stand-in service: a burst of alike attacks is one
+# notification updated in place with the count; while the service's Inhibited property says
+# do-not-disturb, an attack sends nothing and a block is sent critical; when it ends, one
+# catch-up says what came. With dunst, paused and resumed by dunstctl: the same.
+set -euo pipefail
+app=$1 sim=$2 service=$3
+source "$(dirname "$0")/../lib/session.sh"
+for tool in dbus-daemon dunst dunstctl python3; do
+  command -v "$tool" >/dev/null || { echo "$tool missing (scripts/install-deps.sh installs it)"; exit 77; }
+done
+private_work
+fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; grep -v ALSA "$f" | tail -14; done; exit 1; }
+wait_for() { for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done; return 1; }
+
+start_xvfb || fail "Xvfb did not start"
+user_session "$work"
+export QT_QPA_PLATFORM=xcb LC_ALL= LC_MESSAGES= LANG=C.UTF-8
+listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
+start_bus() {
+  dbus-daemon --session --nofork --print-address=1 >"$work/bus-$1.log" 2>&1 &
+  pids+=($!)
+  wait_for grep -q . "$work/bus-$1.log" || fail "dbus-daemon did not start"
+  DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus-$1.log")
+  export DBUS_SESSION_BUS_ADDRESS
+}
+# Each program the sentence it was told, read from the service's log: the Notify lines.
+notifies() { grep '^Notify ' "$work/service.log" || true; }
+count_of() { notifies | grep -c "$1" || true; }
+
+# --- The stand-in service.
+start_bus standin
+mkfifo "$work/commands"
+"$service" body,actions <"$work/commands" >"$work/service.log" 2>&1 &
+pids+=($!)
+exec 5>"$work/commands"
+wait_for grep -q '^ready$' "$work/service.log" || fail "the stand-in service did not start"
+"$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+wait_for listening || fail "the program does not listen"
+
+for _ in 1 2 3 4 5 6; do "$sim" --port "$port" attack --name Slammer >/dev/null; done
+counted() { notifies | tail -1 | grep -q 'body=6 times since [0-9][0-9]:[0-9][0-9]\\n'; }
+wait_for counted || fail "the sixth alike attack did not update the notification with its count: $(notifies | tail -1)"
+first=$(notifies | grep Slammer | head -1 | sed 's/^Notify id=\([0-9]*\) .*/\1/')
+[[ $(notifies | grep Slammer | grep -vc "replaces=$first " || true) -eq 1 ]] ||
+  fail "the incident made more than one notification: $(notifies)"
+
+echo "inhibit 1" >&5
+wait_for grep -q '^Inhibited=1$' "$work/service.log" || fail "the stand-in service was not inhibited"
+sleep 0.5  # the signal reaches the program
+"$sim" --port "$port" attack --name Quietly >/dev/null
+"$sim" --port "$port" message "while away" >/dev/null
+"$sim" --port "$port" block >/dev/null
+blocked() { [[ $(count_of 'summary=Network access blocked') -ge 1 ]]; }
+wait_for blocked || fail "the block was not sent while do-not-disturb is on"
+notifies | grep 'summary=Network access blocked' | head -1 | grep -q ' urgency=2 ' ||
+  fail "the block during do-not-disturb is not critical: $(notifies | tail -1)"
+"$sim" --port "$port" unblock >/dev/null
+[[ $(count_of 'Quietly\|while away') -eq 0 ]] || fail "an attack or message was sent during do-not-disturb"
+echo "inhibit 0" >&5
+caught_up() { [[ $(count_of 'summary=While You Were Away body=While you were away: 1 attack, 1 block, 1 message ') -eq 1 ]]; }
+wait_for caught_up || fail "no catch-up after do-not-disturb: $(notifies | tail -2)"
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+exec 5>&-
+
+# --- dunst, paused and resumed.
+start_bus dunst
+dunst >"$work/dunst.log" 2>&1 &
+pids+=($!)
+owned() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+    string:org.freedesktop.Notifications 2>/dev/null | grep -q true
+}
+wait_for owned || fail "dunst did not start"
+"$app" >"$work/app-dunst.log" 2>&1 &
+app_pid=$!
+pids+=($app_pid)
+wait_for listening || fail "the program (dunst) does not listen"
+history_summaries() { dunstctl history | python3 -c 'import json,sys; print("\n".join(h["summary"]["data"] for h in json.load(sys.stdin)["data"][0]))'; }
+on_view() { echo $(($(dunstctl count displayed) + $(dunstctl count waiting))); }
+dunstctl set-paused true
+sleep 0.5  # the signal reaches the program
+"$sim" --port "$port" attack --name Paused.Probe >/dev/null
+"$sim" --port "$port" block >/dev/null
+held_block() { [[ $(dunstctl count waiting) -eq 1 ]]; }
+wait_for held_block || fail "dunst paused: the block was not sent ($(on_view) on view)"
+"$sim" --port "$port" unblock >/dev/null
+sleep 0.5
+[[ $(on_view) -eq 1 ]] || fail "dunst paused: the attack was sent too ($(on_view) on view)"
+dunstctl set-paused false
+two() { [[ $(on_view) -eq 2 ]]; }
+wait_for two || fail "dunst resumed: no catch-up ($(on_view) on view)"
+dunstctl close-all
+closed() { history_summaries | grep -qx 'While You Were Away'; }
+wait_for closed || fail "dunst resumed: the catch-up is not in dunst's history: $(history_summaries)"
+echo ok
