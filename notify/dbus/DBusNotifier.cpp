@@ -18,6 +18,11 @@ constexpr char kInterface[] = "org.freedesktop.Notifications";
 constexpr qsizetype kOursKept = 512;
 constexpr std::size_t kUnsentKept = 8;  // in a storm, the newest notices
 
+// Blocks always show (the network is cut): only an attack's notice can be muted.
+bool Mutable(const torvane::Notice& notice) {
+    return notice.alert && notice.topic != torvane::NoticeTopic::Block;
+}
+
 // The "image-data" hint: width, height, row stride, alpha, bits per sample, channels, bytes.
 struct NotificationImage {
     int width = 0, height = 0, rowStride = 0;
@@ -111,8 +116,7 @@ QDBusMessage DBusNotifier::NotifyCall(const Notice& notice, uint replaces) const
     if (m_capabilities.contains(QStringLiteral("actions"))) {
         QString label = QString::fromStdString(m_o.actionLabel);
         actions << QStringLiteral("default") << (label.isEmpty() ? summary : label);
-        // Blocks always show (the network is cut): only an attack's notice can be muted.
-        if (m_o.onMute && notice.alert && notice.topic != NoticeTopic::Block)
+        if (m_o.onMute && Mutable(notice))
             actions << QStringLiteral("mute") << QString::fromStdString(m_o.muteLabel);
     }
 
@@ -265,7 +269,8 @@ void DBusNotifier::OnAction(uint id, const QString& key) {
     if (ours == m_ours.constEnd()) return;
     const Notice notice = *ours;
     if (key == QLatin1String("default") && m_o.onClick) m_o.onClick(notice);
-    if (key == QLatin1String("mute") && m_o.onMute && notice.alert) m_o.onMute(notice);
+    // Only where it was offered.
+    if (key == QLatin1String("mute") && m_o.onMute && Mutable(notice)) m_o.onMute(notice);
 }
 
 }  // namespace torvane

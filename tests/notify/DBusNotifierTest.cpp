@@ -107,18 +107,26 @@ private:
     }
 
     struct Rig {
-        explicit Rig(QDBusConnection bus)
-            : notifier(
-                  bus,
-                  {Language::English,
-                   [](TrayImage icon) {
-                       QImage image(48, 48, QImage::Format_ARGB32);
-                       image.fill(icon == TrayImage::Alert ? Qt::red : Qt::gray);
-                       return image;
-                   },
-                   [this](const Notice&) { ++clicks; }, [this] { return static_cast<qint64>(clock.MonotonicMs()); },
-                   "net.torvane.Alert", "torvane-alert", "Show notice", 500},
-                  popup) {
+        // offerMute: the notifier offers the mute action, which records what it muted.
+        explicit Rig(QDBusConnection bus, bool offerMute = false)
+            : notifier(bus,
+                       {Language::English,
+                        [](TrayImage icon) {
+                            QImage image(48, 48, QImage::Format_ARGB32);
+                            image.fill(icon == TrayImage::Alert ? Qt::red : Qt::gray);
+                            return image;
+                        },
+                        [this](const Notice& notice) {
+                            ++clicks;
+                            clicked.push_back(notice);
+                        },
+                        [this] { return static_cast<qint64>(clock.MonotonicMs()); }, "net.torvane.Alert",
+                        "torvane-alert", "Show notice", 500, 30000,
+                        offerMute ? std::function<void(const Notice&)>(
+                                        [this](const Notice& notice) { muted.push_back(notice); })
+                                  : nullptr,
+                        "Mute this alert for an hour"},
+                       popup) {
             clock.SetLocal({2009, 5, 14, 7, 41, 48});
         }
         LanguageTable language{Language::English};
@@ -133,6 +141,7 @@ private:
         NoticeComposer composer{{language, soundOn, notifier, tray, sound}};
         GateRig lines{clock, loop, composer, interval};
         int clicks = 0;
+        std::vector<Notice> clicked, muted;
     };
 
 private slots:
@@ -316,6 +325,34 @@ private slots:
         m_service->write(("close " + Field(line, "id") + "\nclick " + Field(line, "id") + "\n").toUtf8());
         QTest::qWait(300);
         QCOMPARE(rig.clicks, 2);
+    }
+
+    // An attack's notification offers the mute, a block's and a message's do not; each action
+    // comes back with the notice of the notification it was invoked on, not the newest.
+    void actionsComeBackWithTheirOwnNotice() {
+        QVERIFY(StartService("body,actions"));
+        Rig rig(Connect(), true);
+        rig.lines.Alert(Record("ATK", "W2L", "Slammer"));
+        QString attack, message, block;
+        QVERIFY(WaitForLine(QStringLiteral("Notify"), &attack));
+        rig.lines.Message("Call the help desk");
+        QVERIFY(WaitForLine(QStringLiteral("Notify"), &message));
+        rig.lines.Alert(Record("BLK", "W2L", "Scan"));
+        QVERIFY(WaitForLine(QStringLiteral("Notify"), &block));
+        QCOMPARE(Field(attack, "actions"), QString("default|Show notice|mute|Mute this alert for an hour"));
+        QCOMPARE(Field(message, "actions"), QString("default|Show notice"));
+        QCOMPARE(Field(block, "actions"), QString("default|Show notice"));
+
+        m_service->write(("action " + Field(attack, "id") + " mute\n").toUtf8());
+        m_service->write(("action " + Field(block, "id") + " mute\n").toUtf8());
+        m_service->write(("click " + Field(attack, "id") + "\n").toUtf8());
+        m_service->write(("action " + Field(attack, "id") + " unknown\n").toUtf8());
+        QTRY_COMPARE(rig.clicks, 1);
+        QTest::qWait(200);
+        QCOMPARE(rig.muted.size(), std::size_t{1});
+        QVERIFY(rig.muted[0].alert.has_value());
+        QCOMPARE(rig.muted[0].alert->name, std::string("Slammer"));
+        QCOMPARE(rig.clicked[0].alert->name, std::string("Slammer"));
     }
 
     // No service, or one whose Notify never answers: the notice goes to the pop-up, and the
