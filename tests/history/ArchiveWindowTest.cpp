@@ -305,6 +305,30 @@ private slots:
         }
     }
 
+    // A summary's span replaces the range box's choice until the box is changed again.
+    void showsASpanUntilTheRangeIsChosen() {
+        LanguageTable language(Language::English);
+        ArchiveWindow window(language, m_path);
+        window.show();
+        auto* table = window.findChild<QTableView*>("archiveTable");
+        QTRY_COMPARE(table->model()->rowCount(), 6);
+        const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+        struct Case {
+            std::int64_t from, to;
+            QStringList names;
+        } cases[] = {
+            {now - 3 * 3600, now - 1800, {"hello admin", "Nimda.A"}},
+            {now - 120, now, {"Nimda.B"}},
+            {now - 11 * 86400, now - 4 * 86400, {"Mail, \"Virus\""}},
+        };
+        for (const Case& c : cases) {
+            window.ShowSpan(c.from, c.to);
+            QTRY_COMPARE(Shown(table), c.names);
+        }
+        window.findChild<QComboBox*>("archiveRange")->setCurrentIndex(1);
+        QTRY_COMPARE(Shown(table), (QStringList{"Nimda.B", "hello admin", "Nimda.A"}));
+    }
+
     // Unseen rows show bold and are told once as the window shows them; "Mark all as seen"
     // is offered while any wait, asks for the mark and takes the bold away.
     void unseenRowsShowBoldUntilMarkedSeen() {
