@@ -25,8 +25,8 @@ const char* const kOtherSteps[] = {
     "",
     // 4: the seen mark. Rows from before it count as seen: nobody is to be called for an
     // archive's past.
-    "ALTER TABLE alerts ADD COLUMN seen INTEGER NOT NULL DEFAULT 1;"
-    "CREATE INDEX alerts_unseen ON alerts(id) WHERE seen = 0",
+    ("ALTER TABLE alerts ADD COLUMN seen INTEGER NOT NULL DEFAULT 1;"
+     "CREATE INDEX alerts_unseen ON alerts(id) WHERE seen = 0"),
 };
 static_assert(std::size(kOtherSteps) <= kArchiveSchemaVersion);
 

@@ -116,8 +116,7 @@ QDBusMessage DBusNotifier::NotifyCall(const Notice& notice, uint replaces) const
     if (m_capabilities.contains(QStringLiteral("actions"))) {
         QString label = QString::fromStdString(m_o.actionLabel);
         actions << QStringLiteral("default") << (label.isEmpty() ? summary : label);
-        if (m_o.onMute && Mutable(notice))
-            actions << QStringLiteral("mute") << QString::fromStdString(m_o.muteLabel);
+        if (m_o.onMute && Mutable(notice)) actions << QStringLiteral("mute") << QString::fromStdString(m_o.muteLabel);
     }
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
@@ -267,7 +266,7 @@ void DBusNotifier::OnAction(uint id, const QString& key) {
     // Any of our notifications still in the list acts, not only the newest.
     const auto ours = m_ours.constFind(id);
     if (ours == m_ours.constEnd()) return;
-    const Notice notice = *ours;
+    const Notice& notice = *ours;
     if (key == QLatin1String("default") && m_o.onClick) m_o.onClick(notice);
     // Only where it was offered.
     if (key == QLatin1String("mute") && m_o.onMute && Mutable(notice)) m_o.onMute(notice);
