@@ -51,7 +51,6 @@ void DesktopShell::ShowTooltip() {
 }
 
 void DesktopShell::FollowUnseen() {
-    m_s.tray.SetAttention(m_s.engine.Unseen() > 0);
     ShowTooltip();
     if (m_archiveWindow) m_archiveWindow->SetUnseen(m_s.engine.Unseen());
 }

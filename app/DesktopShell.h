@@ -63,7 +63,7 @@ public:
 private:
     std::string Text(const char* key) const { return m_s.language.GetText(key); }
     void WireFirewall();
-    // The tray follows the alerts waiting unseen: attention, tooltip, History's button.
+    // The tooltip and History's button follow the alerts waiting unseen.
     void FollowUnseen();
     void ShowTooltip();
     ArchiveWindow& OpenArchiveWindow();

@@ -27,6 +27,7 @@ const char* BindFailureKey(SocketError error, WarningPlace place) {
 AlertEngine::AlertEngine(EngineServices s)
     : m_language(s.language),
       m_clock(s.clock),
+      m_tray(s.tray),
       m_poster(s.poster),
       m_warnings(s.warnings),
       m_historyLog(
@@ -107,6 +108,8 @@ void AlertEngine::OpenArchive() {
 void AlertEngine::TakeUnseen(std::int64_t unseen) {
     unseen = std::max<std::int64_t>(unseen, 0);
     if (unseen == m_unseen) return;
+    const bool attention = unseen > 0;
+    if (attention != (m_unseen > 0)) m_tray.SetAttention(attention);
     m_unseen = unseen;
     if (m_unseenChanged) m_unseenChanged();
 }

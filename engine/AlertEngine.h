@@ -129,7 +129,8 @@ public:
     // Archived alerts whose notice nobody has seen yet, as the archive last counted them; 0
     // while it opens and when none is kept.
     std::int64_t Unseen() const { return m_unseen; }
-    // Runs on the event loop whenever Unseen() changes.
+    // Runs on the event loop whenever Unseen() changes, after the tray was asked for
+    // attention while any wait (and for none after).
     void OnUnseenChanged(std::function<void()> changed) { m_unseenChanged = std::move(changed); }
     // The notice of this alert was clicked: its newest unseen row is seen.
     void MarkSeen(const AlertRecord& alert);
@@ -194,6 +195,7 @@ private:
 
     const LanguageTable& m_language;
     const IClock& m_clock;
+    ITrayIcon& m_tray;
     RouterValues m_router;
     // What the host identity is computed from, kept for a change of the CPU tail.
     std::optional<std::vector<NetworkAdapter>> m_adapters;
