@@ -67,7 +67,7 @@ struct Rig {
                            .files = files,
                            .warnings = box,
                            .historyPath = dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt",
-                           .archivePath = {},
+                           .archivePath = archivePath,
                            .archiveRetention = {}});
         dlg = std::make_unique<SettingsWindow>(
             SettingsWindowServices{.language = language,
@@ -96,7 +96,7 @@ struct Rig {
                                  .messageBox = box,
                                  .tray = tray,
                                  .applyNoticeStyle = [this](NoticeStyle style) { styles.push_back(style); },
-                                 .archivePath = {},
+                                 .archivePath = archivePath,
                                  .firewall = firewall},
             *dlg);
         if (trayProbe) dlg->SetTrayProbe(std::move(trayProbe));
@@ -139,6 +139,7 @@ struct Rig {
     RecordingNotifier notifier;
     std::vector<NoticeStyle> styles;
     FirewallCheck* firewall = nullptr;
+    std::string archivePath;  // none kept unless set before Start
     QtCallPoster poster;
     std::unique_ptr<AlertEngine> engine;
     std::unique_ptr<SettingsWindow> dlg;
@@ -671,6 +672,43 @@ private slots:
         QVERIFY(check.tokenOk);
         QCOMPARE(check.payload, std::string("C0A8010A001A2B3C"));
         QCOMPARE(rig.engine->Identity().cpuCode, std::string("FFFBEBBF01"));
+    }
+
+    // A click on a notice, as the pop-up and the notification hand it on: History opens with
+    // that alert selected, not the newer one; the tray then asks for attention no longer and
+    // its tooltip counts nothing; a message's notice opens History as it is.
+    void aClickedNoticeOpensItsAlertInHistory() {
+        Rig rig(Language::English, "Port=6000\nInterval=10\n");
+        rig.archivePath = rig.dir.Path() + "/state/archive/alerts.sqlite3";
+        rig.Start();
+        QTRY_VERIFY(rig.engine->ArchiveKept());
+        const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
+        for (const char* name : {"Slammer", "Nimda"}) {
+            sim::AlertFields fields;
+            fields.name = name;
+            rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), fields)));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(rig.notifier.shown.size(), size_t(2));
+        QTRY_COMPARE(rig.engine->Unseen(), std::int64_t{2});
+        QVERIFY(rig.tray.attention);
+        QVERIFY(rig.tray.tooltip.find("2 unseen alerts") != std::string::npos);
+
+        rig.shell->OpenNotice(rig.notifier.shown[0].notice);
+        // By name: the window has no meta-object of its own to be found by.
+        auto* archive = static_cast<ArchiveWindow*>(rig.dlg->findChild<QWidget*>("ArchiveWindow"));
+        QVERIFY(archive != nullptr);
+        QVERIFY(archive->isVisible());
+        QTRY_VERIFY(!archive->Selecting());
+        QVERIFY(archive->SelectedRow() != nullptr);
+        QCOMPARE(archive->SelectedRow()->name, std::string("Slammer"));
+        QTRY_COMPARE(rig.engine->Unseen(), std::int64_t{0});
+        QVERIFY(!rig.tray.attention);
+        QVERIFY(rig.tray.tooltip.find("unseen") == std::string::npos);
+
+        rig.shell->OpenNotice(Notice{});
+        QTRY_COMPARE(archive->Model().rowCount(), 2);
+        QVERIFY(archive->isVisible());
     }
 
     void alertsBecomeNoticesHistoryLinesAndRecalls() {
