@@ -669,6 +669,12 @@ TEST_F(EngineTest, UnseenAlertsAskForAttentionUntilSeen) {
         EXPECT_EQ(tray.attention, c.attention);
         EXPECT_EQ(Status()["unseen"], std::to_string(c.unseen));
     }
+    const std::vector<std::string> history = HistoryNames();
+    EXPECT_EQ(std::count(history.begin(), history.end(), "Nimda"), 2) << "the muted one is filed too";
+    EXPECT_EQ(
+        std::count_if(notifier.shown.begin(), notifier.shown.end(),
+                      [](const auto& shown) { return shown.notice.alert && shown.notice.alert->name == "Nimda"; }),
+        1);
     AlertEngine again{Services(files)};
     Start(again);
     again.SyncArchive();
