@@ -4,7 +4,8 @@
 # notification service. With our stand-in service: a burst of alike attacks is one
 # notification updated in place with the count; while the service's Inhibited property says
 # do-not-disturb, an attack sends nothing and a block is sent critical; when it ends, one
-# catch-up says what came. With dunst, paused and resumed by dunstctl: the same.
+# catch-up says what came; GroupSeconds and QuietHours from the settings file take effect.
+# With dunst, paused and resumed by dunstctl: the same.
 set -euo pipefail
 app=$1 sim=$2 service=$3
 source "$(dirname "$0")/../lib/session.sh"
@@ -66,6 +67,35 @@ caught_up() { [[ $(count_of 'summary=While You Were Away body=While you were awa
 wait_for caught_up || fail "no catch-up after do-not-disturb: $(notifies | tail -2)"
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null || true
+
+# The settings file: GroupSeconds=0 gives each alert its own notification; quiet hours all
+# day hold an attack and send a block critical.
+settings=$XDG_CONFIG_HOME/torvane-alert/settings.ini
+run_with() {
+  sed -i '/^GroupSeconds=/d; /^QuietHours=/d' "$settings"
+  printf '%s\n' "$@" >>"$settings"
+  "$app" >"$work/app-settings.log" 2>&1 &
+  app_pid=$!
+  pids+=($app_pid)
+  wait_for listening || fail "the program ($*) does not listen"
+}
+run_with GroupSeconds=0
+for _ in 1 2 3; do "$sim" --port "$port" attack --name Ungrouped >/dev/null; done
+three() { [[ $(count_of 'replaces=0 .*Ungrouped') -eq 3 ]]; }
+wait_for three || fail "GroupSeconds=0: not one notification per attack: $(notifies | grep Ungrouped)"
+notifies | grep Ungrouped | grep -q 'times since' && fail "GroupSeconds=0: an attack was counted"
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+run_with QuietHours=00:00-00:00
+before=$(count_of 'summary=Network access blocked')
+"$sim" --port "$port" attack --name InQuietHours >/dev/null
+"$sim" --port "$port" block >/dev/null
+blocked_again() { [[ $(count_of 'summary=Network access blocked.* urgency=2 ') -gt $before ]]; }
+wait_for blocked_again || fail "quiet hours: the block was not sent critical: $(notifies | tail -1)"
+[[ $(count_of InQuietHours) -eq 0 ]] || fail "quiet hours: the attack was sent"
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+sed -i '/^GroupSeconds=/d; /^QuietHours=/d' "$settings"
 exec 5>&-
 
 # --- dunst, paused and resumed.
