@@ -4,12 +4,13 @@
 # notification service. With our stand-in service: a burst of alike attacks is one
 # notification updated in place with the count; while the service's Inhibited property says
 # do-not-disturb, an attack sends nothing and a block is sent critical; when it ends, one
-# catch-up says what came; GroupSeconds and QuietHours from the settings file take effect.
+# catch-up says what came; GroupSeconds and QuietHours from the settings file take effect;
+# the tray menu's pause, chosen through xfce4-panel's menu, holds notices until resumed.
 # With dunst, paused and resumed by dunstctl: the same.
 set -euo pipefail
 app=$1 sim=$2 service=$3
 source "$(dirname "$0")/../lib/session.sh"
-for tool in dbus-daemon dunst dunstctl python3; do
+for tool in dbus-daemon dunst dunstctl gdbus python3 xfce4-panel; do
   command -v "$tool" >/dev/null || { echo "$tool missing (scripts/install-deps.sh installs it)"; exit 77; }
 done
 private_work
@@ -96,6 +97,50 @@ wait_for blocked_again || fail "quiet hours: the block was not sent critical: $(
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null || true
 sed -i '/^GroupSeconds=/d; /^QuietHours=/d' "$settings"
+
+# The tray menu's pause, chosen over dbusmenu as xfce4-panel shows it, with notices going to
+# the service: an attack sends nothing until Resume, then one catch-up.
+xfce4-panel >"$work/panel.log" 2>&1 &
+panel=$!
+pids+=($panel)
+watcher_call() {
+  gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
+    -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher "$1" 2>/dev/null
+}
+panel_ready() { watcher_call IsStatusNotifierHostRegistered | grep -q true; }
+for _ in 1 2 3; do wait_for panel_ready && break; done
+panel_ready || fail "xfce4-panel registered no StatusNotifierWatcher with a host"
+run_with NoticeStyle=desktop
+item() { watcher_call RegisteredStatusNotifierItems | grep -o "':[0-9.]*/[^']*'" | tail -1 | tr -d "'" | sed 's|/| /|'; }
+registered() { [[ $(item) == ":"* ]]; }
+wait_for registered || fail "no tray item registered with the panel"
+read -r item_service item_path <<<"$(item)"
+menu=$(gdbus call --session -d "$item_service" -o "$item_path" -m org.freedesktop.DBus.Properties.Get \
+  org.kde.StatusNotifierItem Menu | grep -o "objectpath '[^']*'" | cut -d"'" -f2)
+choose() {
+  local layout id
+  layout=$(gdbus call --session -d "$item_service" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]')
+  id=$(grep -o "([0-9]*, {[^}]*'label': <'$1'>" <<<"$layout" | grep -o '^([0-9]*' | tr -d '(')
+  [[ -n $id ]] || fail "no item '$1' in $layout"
+  gdbus call --session -d "$item_service" -o "$menu" -m com.canonical.dbusmenu.Event -- \
+    "$id" clicked '<int32 0>' 0 >/dev/null || fail "the menu event for '$1' was refused"
+}
+choose "Pause notices for an hour"
+sleep 0.5
+"$sim" --port "$port" attack --name WhilePaused >/dev/null
+sleep 1
+[[ $(count_of WhilePaused) -eq 0 ]] || fail "paused from the tray menu, the attack was still sent"
+catch_up='summary=While You Were Away body=While you were away: 1 attack '
+before=$(count_of "$catch_up")
+choose "Resume notices"
+resumed() { [[ $(count_of "$catch_up") -gt $before ]]; }
+wait_for resumed || fail "resumed from the tray menu: no catch-up: $(notifies | tail -1)"
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+sed -i '/^NoticeStyle=/d' "$settings"
+# Its X tray would take the notices to the pop-up.
+kill "$panel"
+wait "$panel" 2>/dev/null || true
 exec 5>&-
 
 # --- dunst, paused and resumed.
