@@ -5,7 +5,8 @@
 # notification updated in place with the count; while the service's Inhibited property says
 # do-not-disturb, an attack sends nothing and a block is sent critical; when it ends, one
 # catch-up says what came; GroupSeconds and QuietHours from the settings file take effect;
-# the tray menu's pause, chosen through xfce4-panel's menu, holds notices until resumed.
+# the tray menu's pause, chosen through xfce4-panel's menu, holds notices until resumed;
+# so does GNOME's show-banners set false.
 # With dunst, paused and resumed by dunstctl: the same.
 set -euo pipefail
 app=$1 sim=$2 service=$3
@@ -141,6 +142,27 @@ sed -i '/^NoticeStyle=/d' "$settings"
 # Its X tray would take the notices to the pop-up.
 kill "$panel"
 wait "$panel" 2>/dev/null || true
+
+# GNOME's show-banners, in GSettings (dconf on this bus), followed while the program runs.
+if command -v gsettings >/dev/null && gsettings list-keys org.gnome.desktop.notifications | grep -qx show-banners; then
+  banners() { gsettings set org.gnome.desktop.notifications show-banners "$1"; }
+  banners true
+  XDG_CURRENT_DESKTOP=GNOME "$app" >"$work/app-gnome.log" 2>&1 &
+  app_pid=$!
+  pids+=($app_pid)
+  wait_for listening || fail "the program (GNOME) does not listen"
+  sleep 0.5  # the monitor runs
+  banners false
+  sleep 1
+  "$sim" --port "$port" attack --name Banners.Off >/dev/null
+  sleep 1
+  [[ $(count_of Banners.Off) -eq 0 ]] || fail "show-banners false: the attack was still sent"
+  before=$(count_of "$catch_up")
+  banners true
+  wait_for resumed || fail "show-banners true again: no catch-up: $(notifies | tail -1)"
+  kill "$app_pid"
+  wait "$app_pid" 2>/dev/null || true
+fi
 exec 5>&-
 
 # --- dunst, paused and resumed.
