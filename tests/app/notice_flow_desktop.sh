@@ -6,7 +6,7 @@
 # do-not-disturb, an attack sends nothing and a block is sent critical; when it ends, one
 # catch-up says what came; GroupSeconds and QuietHours from the settings file take effect;
 # the tray menu's pause, chosen through xfce4-panel's menu, holds notices until resumed;
-# so does GNOME's show-banners set false.
+# so do GNOME's show-banners set false and xfce4-notifyd's do-not-disturb in xfconf.
 # With dunst, paused and resumed by dunstctl: the same.
 set -euo pipefail
 app=$1 sim=$2 service=$3
@@ -144,7 +144,7 @@ kill "$panel"
 wait "$panel" 2>/dev/null || true
 
 # GNOME's show-banners, in GSettings (dconf on this bus), followed while the program runs.
-if command -v gsettings >/dev/null && gsettings list-keys org.gnome.desktop.notifications | grep -qx show-banners; then
+if [[ -x /usr/libexec/dconf-service ]] && gsettings list-keys org.gnome.desktop.notifications 2>/dev/null | grep -qx show-banners; then
   banners() { gsettings set org.gnome.desktop.notifications show-banners "$1"; }
   banners true
   XDG_CURRENT_DESKTOP=GNOME "$app" >"$work/app-gnome.log" 2>&1 &
@@ -160,6 +160,25 @@ if command -v gsettings >/dev/null && gsettings list-keys org.gnome.desktop.noti
   before=$(count_of "$catch_up")
   banners true
   wait_for resumed || fail "show-banners true again: no catch-up: $(notifies | tail -1)"
+  kill "$app_pid"
+  wait "$app_pid" 2>/dev/null || true
+fi
+
+# xfce4-notifyd's do-not-disturb in xfconf: on when the program starts, then turned off.
+if command -v xfconf-query >/dev/null; then
+  dnd() { xfconf-query -c xfce4-notifyd -p /do-not-disturb -n -t bool -s "$1"; }
+  dnd true
+  "$app" >"$work/app-xfce.log" 2>&1 &
+  app_pid=$!
+  pids+=($app_pid)
+  wait_for listening || fail "the program (xfconf) does not listen"
+  sleep 0.5  # the answer to its question
+  "$sim" --port "$port" attack --name Xfce.Dnd >/dev/null
+  sleep 1
+  [[ $(count_of Xfce.Dnd) -eq 0 ]] || fail "xfconf do-not-disturb: the attack was still sent"
+  before=$(count_of "$catch_up")
+  dnd false
+  wait_for resumed || fail "xfconf do-not-disturb off: no catch-up: $(notifies | tail -1)"
   kill "$app_pid"
   wait "$app_pid" 2>/dev/null || true
 fi
