@@ -54,7 +54,7 @@ first=$(notifies | grep Slammer | head -1 | sed 's/^Notify id=\([0-9]*\) .*/\1/'
 
 echo "inhibit 1" >&5
 wait_for grep -q '^Inhibited=1$' "$work/service.log" || fail "the stand-in service was not inhibited"
-sleep 0.5  # the signal reaches the program
+sleep 1  # the signal reaches the program
 "$sim" --port "$port" attack --name Quietly >/dev/null
 "$sim" --port "$port" message "while away" >/dev/null
 "$sim" --port "$port" block >/dev/null
@@ -127,7 +127,7 @@ choose() {
     "$id" clicked '<int32 0>' 0 >/dev/null || fail "the menu event for '$1' was refused"
 }
 choose "Pause notices for an hour"
-sleep 0.5
+sleep 1  # the menu event reaches the program
 "$sim" --port "$port" attack --name WhilePaused >/dev/null
 sleep 1
 [[ $(count_of WhilePaused) -eq 0 ]] || fail "paused from the tray menu, the attack was still sent"
@@ -151,7 +151,7 @@ if [[ -x /usr/libexec/dconf-service ]] && gsettings list-keys org.gnome.desktop.
   app_pid=$!
   pids+=($app_pid)
   wait_for listening || fail "the program (GNOME) does not listen"
-  sleep 0.5  # the monitor runs
+  sleep 1  # the monitor runs
   banners false
   sleep 1
   "$sim" --port "$port" attack --name Banners.Off >/dev/null
@@ -172,7 +172,7 @@ if command -v xfconf-query >/dev/null; then
   app_pid=$!
   pids+=($app_pid)
   wait_for listening || fail "the program (xfconf) does not listen"
-  sleep 0.5  # the answer to its question
+  sleep 1  # the answer to its question
   "$sim" --port "$port" attack --name Xfce.Dnd >/dev/null
   sleep 1
   [[ $(count_of Xfce.Dnd) -eq 0 ]] || fail "xfconf do-not-disturb: the attack was still sent"
@@ -200,7 +200,7 @@ wait_for listening || fail "the program (dunst) does not listen"
 history_summaries() { dunstctl history | python3 -c 'import json,sys; print("\n".join(h["summary"]["data"] for h in json.load(sys.stdin)["data"][0]))'; }
 on_view() { echo $(($(dunstctl count displayed) + $(dunstctl count waiting))); }
 dunstctl set-paused true
-sleep 0.5  # the signal reaches the program
+sleep 1  # the signal reaches the program
 "$sim" --port "$port" attack --name Paused.Probe >/dev/null
 "$sim" --port "$port" block >/dev/null
 held_block() { [[ $(dunstctl count waiting) -eq 1 ]]; }
