@@ -121,7 +121,8 @@ NoticeStep NoticeFlow::Grouped(NoticeStep step, std::int64_t now) {
     Incident& incident = IncidentOf(step.notice, now, fresh);
     step.notice.incident =
         NoticeIncident{incident.id, incident.count, incident.sinceUnix, ClockText(incident.sinceUnix)};
-    step.notice.opens = NoticeSpan{incident.sinceUnix, now};
+    // One alert opens itself; more open their span.
+    if (incident.count > 1) step.notice.opens = NoticeSpan{incident.sinceUnix, now};
     if (m_summary || (fresh && m_presented.size() >= kBurstNotices)) return Summarised(step.notice, now);
     if (fresh) m_presented.push_back(now);
     Show(step, incident, fresh);

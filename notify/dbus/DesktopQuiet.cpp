@@ -33,9 +33,11 @@ QVariant Unwrapped(const QVariant& value) {
 
 DesktopQuiet::DesktopQuiet(QDBusConnection bus, std::function<void(bool)> changed)
     : m_bus(std::move(bus)), m_changed(std::move(changed)) {
-    m_bus.connect(kNotifications, kNotificationsPath, kProperties, "PropertiesChanged", this,
+    // Matched by path and interface, from any sender: a well-known name here would have Qt
+    // ask the bus for its owner and wait for the answer.
+    m_bus.connect(QString(), kNotificationsPath, kProperties, "PropertiesChanged", this,
                   SLOT(OnPropertiesChanged(QString, QVariantMap, QStringList)));
-    m_bus.connect(kXfconf, kXfconfPath, kXfconf, "PropertyChanged", this,
+    m_bus.connect(QString(), kXfconfPath, kXfconf, "PropertyChanged", this,
                   SLOT(OnXfconfChanged(QString, QString, QDBusVariant)));
     // A notification service that comes (or another that replaces it) is asked afresh.
     auto* watcher = new QDBusServiceWatcher(QString::fromLatin1(kNotifications), m_bus,

@@ -9,6 +9,7 @@
 #include "engine/GateRig.h"
 #include "notify/dbus/DBusNotifier.h"
 #include "notify/NoticeComposer.h"
+#include "notify/NoticeFlow.h"
 #include "notify/NoticeStyleChoice.h"
 #include "fakes/FakeEventLoop.h"
 #include "fakes/FakeSystem.h"
@@ -286,6 +287,44 @@ private slots:
             got << Field(line, "summary");
         QCOMPARE(got, summaries);
         QVERIFY(rig.popup.shown.empty());
+    }
+
+    // Alike attacks are one incident: its notification is replaced in place, also when another
+    // came between, which keeps its own; one the user closed is not brought back by id.
+    void incidentReplacesOnlyItsOwnNotification() {
+        QVERIFY(StartService("body,actions"));
+        Rig rig(Connect());
+        NoticeFlow flow{{rig.clock, rig.loop, rig.notifier}};
+        flow.Configure({.groupSeconds = 60, .quietHours = {}});
+        NoticeComposer composer{{rig.language, rig.soundOn, rig.notifier, rig.tray, rig.sound, &flow}};
+        GateRig lines{rig.clock, rig.loop, composer, rig.interval};
+        const auto next = [this](const char* name) {
+            QString line;
+            if (!WaitForLine(QStringLiteral("Notify"), &line)) return QStringList{};
+            if (!Field(line, "summary").startsWith(QLatin1String(name))) return QStringList{line};
+            return QStringList{Field(line, "id"), Field(line, "replaces"), Field(line, "body").section("\\n", 0, 0)};
+        };
+        lines.Alert(Record("ATK", "W2L", "Slammer"));
+        const QStringList first = next("Slammer");
+        QCOMPARE(first.value(1), QString("0"));
+        const QString own = first.value(0);
+        lines.Alert(Record("ATK", "W2L", "Slammer"));
+        QCOMPARE(next("Slammer"), (QStringList{own, own, "2 times since 07:41"}));
+        lines.Alert(Record("ATK", "W2L", "Nimda"));
+        const QStringList other = next("Nimda");
+        QCOMPARE(other.value(1), QString("0"));
+        lines.Alert(Record("ATK", "W2L", "Slammer"));
+        QCOMPARE(next("Slammer"), (QStringList{own, own, "3 times since 07:41"}));
+        lines.Alert(Record("ATK", "W2L", "Nimda"));
+        QCOMPARE(next("Nimda").mid(0, 2), (QStringList{other.value(0), other.value(0)}));
+
+        m_service->write(QStringLiteral("close %1\n").arg(own).toUtf8());
+        m_service->waitForBytesWritten(1000);
+        QTest::qWait(300);
+        lines.Alert(Record("ATK", "W2L", "Slammer"));
+        const QStringList reopened = next("Slammer");
+        QCOMPARE(reopened.value(1), QString("0"));
+        QCOMPARE(reopened.value(2), QString("4 times since 07:41"));
     }
 
     // Alone on screen, the block is updated in place to its tenth tick; it is then left to

@@ -171,7 +171,9 @@ TEST(NoticeFlow, GroupsAlikeAlertsAndSummarisesBursts) {
 TEST(NoticeFlow, IncidentsAndSummariesSayHowManyAndSince) {
     FlowRig rig;
     rig.clock.SetLocal({2026, 3, 1, 14, 2, 10});
-    for (int i = 0; i < 12; ++i)
+    rig.Feed({{250, 'A'}});
+    EXPECT_FALSE(rig.notifier.notices.back().opens) << "a lone alert opens itself";
+    for (int i = 1; i < 12; ++i)
         rig.Feed({{250, 'A'}});
     EXPECT_NE(rig.LastText().find("12 times since 14:02"), std::string::npos) << rig.LastText();
     EXPECT_NE(rig.LastText(Language::Chinese).find("自 14:02 起 12 次"), std::string::npos);
