@@ -677,8 +677,16 @@ private slots:
     // A click on a notice, as the pop-up and the notification hand it on: History opens with
     // that alert selected, not the newer one; the tray then asks for attention no longer and
     // its tooltip counts nothing; a message's notice opens History as it is.
+    void aClickedNoticeOpensItsAlertInHistory_data() {
+        QTest::addColumn<Language>("lang");
+        QTest::addColumn<QString>("unseenText");
+        QTest::newRow("English") << Language::English << "2 unseen alerts";
+        QTest::newRow("Chinese") << Language::Chinese << "2 条未查看的警报";
+    }
     void aClickedNoticeOpensItsAlertInHistory() {
-        Rig rig(Language::English, "Port=6000\nInterval=10\n");
+        QFETCH(Language, lang);
+        QFETCH(QString, unseenText);
+        Rig rig(lang, "Port=6000\nInterval=10\n");
         rig.archivePath = rig.dir.Path() + "/state/archive/alerts.sqlite3";
         rig.Start();
         QTRY_VERIFY(rig.engine->ArchiveKept());
@@ -692,7 +700,7 @@ private slots:
         QCOMPARE(rig.notifier.shown.size(), size_t(2));
         QTRY_COMPARE(rig.engine->Unseen(), std::int64_t{2});
         QVERIFY(rig.tray.attention);
-        QVERIFY(rig.tray.tooltip.find("2 unseen alerts") != std::string::npos);
+        QVERIFY2(rig.tray.tooltip.find(unseenText.toStdString()) != std::string::npos, rig.tray.tooltip.c_str());
 
         rig.shell->OpenNotice(rig.notifier.shown[0].notice);
         // By name: the window has no meta-object of its own to be found by.
@@ -704,7 +712,7 @@ private slots:
         QCOMPARE(archive->SelectedRow()->name, std::string("Slammer"));
         QTRY_COMPARE(rig.engine->Unseen(), std::int64_t{0});
         QVERIFY(!rig.tray.attention);
-        QVERIFY(rig.tray.tooltip.find("unseen") == std::string::npos);
+        QVERIFY(rig.tray.tooltip.find(unseenText.mid(2).toStdString()) == std::string::npos);
 
         rig.shell->OpenNotice(Notice{});
         QTRY_COMPARE(archive->Model().rowCount(), 2);
