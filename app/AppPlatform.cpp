@@ -29,7 +29,7 @@ AppPlatform::AppPlatform(std::string exe, const LanguageTable& table, IMessageBo
 }
 
 std::unique_ptr<AlertEngine> AppPlatform::BuildEngine(INotifier& notifier, ITrayIcon& tray, ISound& sound,
-                                                      INoticeGate* gate) {
+                                                      INoticeGate* gate, bool awaitsSight) {
     return std::make_unique<AlertEngine>(EngineServices{.language = language,
                                                         .socket = socket,
                                                         .poster = loop,
@@ -43,7 +43,8 @@ std::unique_ptr<AlertEngine> AppPlatform::BuildEngine(INotifier& notifier, ITray
                                                         .historyPath = HistoryPath(),
                                                         .archivePath = ArchivePath(),
                                                         .archiveRetention = StoredRetention(settings),
-                                                        .noticeGate = gate});
+                                                        .noticeGate = gate,
+                                                        .awaitsSight = awaitsSight});
 }
 
 SocketError AppPlatform::StartEngine(AlertEngine& engine, int portOverride) {

@@ -42,7 +42,10 @@ AlertEngine::AlertEngine(EngineServices s)
                   .sound = s.sound,
                   .gate = s.noticeGate,
                   .mutes = &m_mutes}),
-      m_archiveFeed(s.clock, [](const LineOutcome& outcome) { return outcome.notice && !outcome.notice->muted; }),
+      m_archiveFeed(s.clock, s.awaitsSight ? std::function<bool(const LineOutcome&)>([](const LineOutcome& outcome) {
+                        return outcome.notice && !outcome.notice->muted;
+                    })
+                                           : nullptr),
       m_receiver({.socket = s.socket, .poster = s.poster, .clock = s.clock}),
       m_responder(m_router, s.clock, m_receiver.m_socket),
       m_gate({.timeCheck = m_settings.timeCheck,

@@ -51,6 +51,9 @@ struct EngineServices {
     // What becomes of each fresh notice on the desktop (incidents, quiet); none: every notice
     // is presented, as the headless line needs.
     INoticeGate* noticeGate = nullptr;
+    // Whether an alert whose notice was shown waits in the archive to be seen (clicked, or
+    // shown by History); false where nobody is there to see it (the headless line).
+    bool awaitsSight = true;
 };
 
 // What runs with or without windows: the intake, the notice composer, the history and the
