@@ -336,7 +336,8 @@ int AlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
     NoTray tray;
     NoSound sound;
     LineNotifier notifier(std::cout, m_jsonNotices, p.clock, m_language);
-    const std::unique_ptr<AlertEngine> owned = p.BuildEngine(notifier, tray, sound);
+    // Nobody is there to see a headless line's alert: none waits unseen.
+    const std::unique_ptr<AlertEngine> owned = p.BuildEngine(notifier, tray, sound, nullptr, false);
     AlertEngine& engine = *owned;
     built = &engine;
 

@@ -29,7 +29,8 @@ AppPlatform::AppPlatform(std::string exe, const LanguageTable& table, IMessageBo
       settings(settingsFile, autostart, executable, [this](const char* key) { WarnAboutSettings(key); }) {
 }
 
-std::unique_ptr<AlertEngine> AppPlatform::BuildEngine(INotifier& notifier, ITrayIcon& tray, ISound& sound) {
+std::unique_ptr<AlertEngine> AppPlatform::BuildEngine(INotifier& notifier, ITrayIcon& tray, ISound& sound,
+                                                      INoticeGate* gate, bool awaitsSight) {
     auto engine = std::make_unique<AlertEngine>(EngineServices{.language = language,
                                                                .socket = socket,
                                                                .poster = loop,
@@ -42,7 +43,9 @@ std::unique_ptr<AlertEngine> AppPlatform::BuildEngine(INotifier& notifier, ITray
                                                                .warnings = messageBox,
                                                                .historyPath = HistoryPath(),
                                                                .archivePath = ArchivePath(),
-                                                               .archiveRetention = StoredRetention(settings)});
+                                                               .archiveRetention = StoredRetention(settings),
+                                                               .noticeGate = gate,
+                                                               .awaitsSight = awaitsSight});
     commands = std::make_unique<AlertCommands>(
         AlertCommands::Services{.language = language,
                                 .clock = clock,

@@ -29,7 +29,10 @@ public:
 
     // The run's engine with the outputs of its mode, which outlive it; the caller keeps it
     // no longer than the platform.
-    std::unique_ptr<AlertEngine> BuildEngine(INotifier& notifier, ITrayIcon& tray, ISound& sound);
+    // gate: what becomes of each fresh notice on the desktop; none for the headless line.
+    // awaitsSight: shown alerts wait to be seen (see EngineServices).
+    std::unique_ptr<AlertEngine> BuildEngine(INotifier& notifier, ITrayIcon& tray, ISound& sound,
+                                             INoticeGate* gate = nullptr, bool awaitsSight = true);
     // Starts engine on the stored settings; the bind result.
     SocketError StartEngine(AlertEngine& engine, int portOverride);
     // Takes the socket bound before the event loop existed, and says once when the router's

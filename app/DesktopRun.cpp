@@ -11,6 +11,13 @@
 
 namespace torvane {
 
+namespace {
+
+// The tray menu's pause of notices.
+constexpr int kPauseSeconds = 3600;
+
+}  // namespace
+
 DesktopRun::DesktopRun(const LanguageTable& language, AppPlatform& platform, bool hideAtStart)
     : m_language(language),
       m_p(platform),
@@ -29,8 +36,13 @@ DesktopRun::DesktopRun(const LanguageTable& language, AppPlatform& platform, boo
       m_desktop(QDBusConnection::sessionBus(), DesktopOptions(), m_popup),
       m_notifier(m_popup),
       m_newest(m_notifier, platform.timers),
+      m_flow({platform.clock, platform.timers, m_newest}),
+      m_quiet(QDBusConnection::sessionBus(), [this](bool quiet) { m_flow.SetDesktopQuiet(quiet); }),
       m_firewall(QDBusConnection::systemBus(), platform.interfaces, platform.files) {
-    m_engine = platform.BuildEngine(m_newest, m_tray, m_sound);
+    m_engine = platform.BuildEngine(m_newest, m_tray, m_sound, &m_flow);
+    m_flow.OnQuietChanged([this] { m_tray.RefreshLabels(); });
+    m_engine->Mutes().OnChanged([this] { m_tray.RefreshMutes(); });
+    m_popup.Core().SetOpen([this](const Notice& notice) { m_shell->OpenNotice(notice); });
     m_host.OnWatcherRestarted([this] { m_tray.Reregister(); });
     m_notifier.SetChooser([this] { return ChooseNotifier(); });
     m_window = std::make_unique<SettingsWindow>(
@@ -76,18 +88,30 @@ SystemTray::Actions DesktopRun::TrayActions() {
             .showWindow = [this] { m_shell->RestoreWindow(); },
             .history = [this] { m_shell->ShowHistory(); },
             .exit = [] { QCoreApplication::exit(0); },
-            .recall = [this] { m_engine->RecallFromTray(); }};
+            .recall = [this] { m_engine->RecallFromTray(); },
+            .unmuteAll = [this] { m_engine->Mutes().UnmuteAll(); },
+            .mutes = [this] { return MuteLines(m_engine->Mutes(), m_language, m_p.clock); },
+            .pause =
+                [this] {
+                    if (m_flow.Paused())
+                        m_flow.Resume();
+                    else
+                        m_flow.PauseFor(kPauseSeconds);
+                },
+            .paused = [this] { return m_flow.Paused(); }};
 }
 
 DBusNotifier::Options DesktopRun::DesktopOptions() {
     return {.language = m_language.GetLanguage(),
             .icon = [](TrayImage image) { return ResourceIcon(image).pixmap(48, 48).toImage(); },
-            // A click on the notification recalls as a tray click does.
-            .onClick = [this] { m_engine->RecallFromTray(); },
+            // A click on the notification opens its alert in History.
+            .onClick = [this](const Notice& notice) { m_shell->OpenNotice(notice); },
             .monotonicMs = [this] { return static_cast<qint64>(m_p.clock.MonotonicMs()); },
             .appId = QString::fromLatin1(kAppId),
             .iconName = QStringLiteral("torvane-alert"),
-            .actionLabel = m_language.GetText("Notify_Show")};
+            .actionLabel = m_language.GetText("Notify_Show"),
+            .onMute = [this](const Notice& notice) { m_shell->MuteAlert(notice); },
+            .muteLabel = m_language.GetText("Notify_Mute")};
 }
 
 INotifier* DesktopRun::ChooseNotifier() {

@@ -8,7 +8,9 @@
 #include "app/SingleInstance.h"
 #include "notify/NewestNoticeNotifier.h"
 #include "notify/NoticeStyleChoice.h"
+#include "notify/NoticeFlow.h"
 #include "notify/dbus/DBusNotifier.h"
+#include "notify/dbus/DesktopQuiet.h"
 #include "notify/ui/PopupWindow.h"
 #include "platform/posix/CanberraSound.h"
 #include "firewall/dbus/FirewallCheck.h"
@@ -53,6 +55,9 @@ private:
     SwitchingNotifier m_notifier;
     // A storm of notices shows the newest once per event-loop turn.
     NewestNoticeNotifier m_newest;
+    // Incidents, summaries and quiet, before the notices reach the presenters.
+    NoticeFlow m_flow;
+    DesktopQuiet m_quiet;
     NoticeStyle m_style = NoticeStyle::Popup;
     int m_portOverride = 0;
     // Asks the host's firewall about the listening port for the window and the status.

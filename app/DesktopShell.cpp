@@ -27,13 +27,32 @@ bool RaiseIfOpen(QWidget* box) {
 DesktopShell::DesktopShell(DesktopShellServices services, SettingsWindow& window)
     : m_s(std::move(services)), m_window(window) {
     connect(&m_window, &SettingsWindow::statusShown, this, [this](const std::string& line, bool builtInKey) {
-        m_s.tray.ChangeTooltip(Text("Main_Window_Title") + "\n" + line +
-                               (builtInKey ? "\n" + Text("STA_BuiltInKey") : ""));
+        m_statusLine = line;
+        m_builtInKey = builtInKey;
+        ShowTooltip();
     });
+    m_s.engine.OnUnseenChanged([this] { FollowUnseen(); });
     // Hidden in the tray, its menu acts; while the window is shown, the window does.
     connect(&m_window, &SettingsWindow::hiddenChanged, this, [this](bool hidden) { m_s.tray.EnableMenu(hidden); });
     connect(&m_window, &SettingsWindow::advancedRequested, this, &DesktopShell::ShowAdvanced);
     WireFirewall();
+}
+
+void DesktopShell::ShowTooltip() {
+    std::string tip = Text("Main_Window_Title");
+    if (!m_statusLine.empty()) tip += "\n" + m_statusLine;
+    if (m_builtInKey) tip += "\n" + Text("STA_BuiltInKey");
+    if (const std::int64_t unseen = m_s.engine.Unseen(); unseen > 0) {
+        std::string text = Text(unseen == 1 ? "STA_UnseenOne" : "STA_Unseen");
+        if (const auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, std::to_string(unseen));
+        tip += "\n" + text;
+    }
+    m_s.tray.ChangeTooltip(tip);
+}
+
+void DesktopShell::FollowUnseen() {
+    ShowTooltip();
+    if (m_archiveWindow) m_archiveWindow->SetUnseen(m_s.engine.Unseen());
 }
 
 void DesktopShell::WireFirewall() {
@@ -75,8 +94,7 @@ void DesktopShell::ShowHistory() {
     // The archive window when the archive is kept, a window of its own that stays while
     // alerts come; it is read again each time it is asked for.
     if (m_s.engine.ArchiveKept()) {
-        if (!m_archiveWindow) m_archiveWindow = new ArchiveWindow(m_s.language, m_s.archivePath, &m_window);
-        m_archiveWindow->Refresh();
+        OpenArchiveWindow().Refresh();
         RaiseIfOpen(m_archiveWindow);
         return;
     }
@@ -87,6 +105,43 @@ void DesktopShell::ShowHistory() {
     history->setAttribute(Qt::WA_DeleteOnClose);
     m_history = history;
     history->show();
+}
+
+ArchiveWindow& DesktopShell::OpenArchiveWindow() {
+    if (m_archiveWindow) return *m_archiveWindow;
+    m_archiveWindow = new ArchiveWindow(m_s.language, m_s.archivePath, &m_window);
+    m_archiveWindow->OnRowsShown([this](const std::vector<std::int64_t>& ids) { m_s.engine.MarkSeen(ids); });
+    m_archiveWindow->OnMarkAllSeen([this] { m_s.engine.MarkAllSeen(); });
+    m_archiveWindow->SetUnseen(m_s.engine.Unseen());
+    return *m_archiveWindow;
+}
+
+void DesktopShell::OpenNotice(const Notice& notice) {
+    if (!m_s.engine.ArchiveKept()) {
+        ShowHistory();
+        return;
+    }
+    if (notice.alert) m_s.engine.MarkSeen(*notice.alert);
+    if (notice.opens) {
+        // A summary, a catch-up or an incident: the span it tells about, both ends included.
+        OpenArchiveWindow().ShowSpan(notice.opens->fromUnix, notice.opens->toUnix + 1);
+    } else if (notice.alert) {
+        const AlertRecord& alert = *notice.alert;
+        ArchiveRow alike;
+        alike.kind = KindOfAlert(alert.category, alert.direction);
+        alike.received = alert.systemTime;
+        alike.name = alert.name;
+        alike.source = alert.source;
+        alike.destination = alert.destination;
+        OpenArchiveWindow().SelectAlert(std::move(alike));
+    } else {
+        OpenArchiveWindow().Refresh();
+    }
+    RaiseIfOpen(m_archiveWindow);
+}
+
+void DesktopShell::MuteAlert(const Notice& notice) {
+    if (notice.alert) m_s.engine.Mutes().Mute(MuteKeyOf(*notice.alert));
 }
 
 void DesktopShell::ShowAdvanced() {

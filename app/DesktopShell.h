@@ -56,10 +56,20 @@ public:
     void ShowAbout();
     void ShowHistory();
     void ShowAdvanced();
+    // A click on a notice (the pop-up or the desktop's notification): its alert is seen, and
+    // History opens with it selected, or with the span a summary, catch-up or incident tells
+    // about; another notice opens History.
+    void OpenNotice(const Notice& notice);
+    // The notification's mute action: alerts like the notice's are muted for an hour.
+    void MuteAlert(const Notice& notice);
 
 private:
     std::string Text(const char* key) const { return m_s.language.GetText(key); }
     void WireFirewall();
+    // The tooltip and History's button follow the alerts waiting unseen.
+    void FollowUnseen();
+    void ShowTooltip();
+    ArchiveWindow& OpenArchiveWindow();
     // Stores and applies what the Advanced box took.
     void TakeAdvanced(const AdvancedBox& box);
 
@@ -69,6 +79,8 @@ private:
     QPointer<HistoryDialog> m_history;
     QPointer<AdvancedBox> m_advanced;
     ArchiveWindow* m_archiveWindow = nullptr;  // made at the first History, owned by the window
+    std::string m_statusLine;
+    bool m_builtInKey = false;
 };
 
 }  // namespace torvane

@@ -27,14 +27,25 @@ const char* BindFailureKey(SocketError error, WarningPlace place) {
 AlertEngine::AlertEngine(EngineServices s)
     : m_language(s.language),
       m_clock(s.clock),
+      m_tray(s.tray),
       m_poster(s.poster),
       m_warnings(s.warnings),
       m_historyLog(
           std::move(s.historyPath), [this] { Warn("History_Write_Msg"); }, [this] { Warn("Fail_to_readfile"); },
           s.files, &s.poster),
-      m_composer(
-          {.language = s.language, .soundOn = m_soundOn, .notifier = s.notifier, .tray = s.tray, .sound = s.sound}),
-      m_archiveFeed(s.clock),
+      m_noticeGate(s.noticeGate),
+      m_mutes(s.clock),
+      m_composer({.language = s.language,
+                  .soundOn = m_soundOn,
+                  .notifier = s.notifier,
+                  .tray = s.tray,
+                  .sound = s.sound,
+                  .gate = s.noticeGate,
+                  .mutes = &m_mutes}),
+      m_archiveFeed(s.clock, s.awaitsSight ? std::function<bool(const LineOutcome&)>([](const LineOutcome& outcome) {
+                        return outcome.notice && !outcome.notice->muted;
+                    })
+                                           : nullptr),
       m_receiver({.socket = s.socket, .poster = s.poster, .clock = s.clock}),
       m_responder(m_router, s.clock, m_receiver.m_socket),
       m_gate({.timeCheck = m_settings.timeCheck,
@@ -86,10 +97,56 @@ void AlertEngine::OpenArchive() {
             if (!alive.expired()) TakeArchiveOpening(opening);
         });
     };
+    auto unseen = [this, alive = std::weak_ptr(m_alive)](std::int64_t count) {
+        m_poster.PostCall([this, alive, count] {
+            if (!alive.expired()) TakeUnseen(count);
+        });
+    };
     m_archive = std::make_unique<ArchiveWriter>(
         m_archivePath, m_archiveRetention, [&clock = m_clock] { return clock.NowUnix(); }, std::move(today), opened,
-        m_archiveIds);
+        m_archiveIds, unseen);
     FlushArchive();
+}
+
+void AlertEngine::TakeUnseen(std::int64_t unseen) {
+    unseen = std::max<std::int64_t>(unseen, 0);
+    if (unseen == m_unseen) return;
+    const bool attention = unseen > 0;
+    if (attention != (m_unseen > 0)) m_tray.SetAttention(attention);
+    m_unseen = unseen;
+    if (m_unseenChanged) m_unseenChanged();
+}
+
+void AlertEngine::PushSeenMark(ArchiveRow mark) {
+    m_archiveFeed.MarkSeen(std::move(mark));
+    FlushArchive();
+}
+
+void AlertEngine::MarkSeen(const AlertRecord& alert) {
+    ArchiveRow mark;
+    mark.mark = SeenMark::Alike;
+    mark.kind = KindOfAlert(alert.category, alert.direction);
+    mark.received = alert.systemTime;
+    mark.name = alert.name;
+    mark.source = alert.source;
+    mark.destination = alert.destination;
+    PushSeenMark(std::move(mark));
+}
+
+void AlertEngine::MarkSeen(const std::vector<std::int64_t>& ids) {
+    for (const std::int64_t id : ids) {
+        ArchiveRow mark;
+        mark.mark = SeenMark::Row;
+        mark.id = id;
+        m_archiveFeed.MarkSeen(std::move(mark));
+    }
+    FlushArchive();
+}
+
+void AlertEngine::MarkAllSeen() {
+    ArchiveRow mark;
+    mark.mark = SeenMark::All;
+    PushSeenMark(std::move(mark));
 }
 
 void AlertEngine::TakeArchiveOpening(const ArchiveOpening& opening) {
@@ -97,6 +154,7 @@ void AlertEngine::TakeArchiveOpening(const ArchiveOpening& opening) {
     if (opening.opened) {
         m_archiveFeed.AddStored(opening.stored);
         m_gate.KnowShownBefore(opening.lastAlertUnix);
+        TakeUnseen(opening.unseen);
     }
     // Says a failed open, unless a drain has said it already.
     FlushArchive();
@@ -114,6 +172,13 @@ void AlertEngine::TakeSettings(Settings settings, const SettingsStore& stored, i
     if (!malformed.empty()) WarnText(MalformedRouterValuesText(m_language, malformed));
     SetRouterValues(router);
     m_gate.SetSwitches(m_settings.alertNotices, m_settings.blockNotices);
+    ConfigureNoticeGate();
+}
+
+void AlertEngine::ConfigureNoticeGate() {
+    if (m_noticeGate == nullptr) return;
+    m_noticeGate->Configure(
+        {.groupSeconds = m_settings.groupSeconds, .quietHours = ReadDailySpan(m_settings.quietHours)});
 }
 
 AlertEngine::PanelApplied AlertEngine::ApplyPanel(const Settings& settings) {
@@ -128,6 +193,7 @@ AlertEngine::PanelApplied AlertEngine::ApplyPanel(const Settings& settings) {
     m_settings.port = port;
     m_settings.timeCheck.m_minutes = CheckedTimeCheckMinutes(settings.timeCheck.m_minutes);
     m_gate.SetSwitches(m_settings.alertNotices, m_settings.blockNotices);
+    ConfigureNoticeGate();
     return applied;
 }
 
@@ -278,7 +344,8 @@ std::string AlertEngine::StatusText() const {
     return FormatStatus(m_receiver.m_socket.Listen(), counters, last.empty() ? "none" : last) +
            "archive_trimmed: " + std::to_string(m_archive ? m_archive->RowsTrimmed() : 0) + "\n" +
            "firewall: " + FirewallStatusValue(m_firewall) + "\n" +
-           "router_key: " + (UsesBuiltInKey(m_router) ? "built-in" : "set") + "\n";
+           "router_key: " + (UsesBuiltInKey(m_router) ? "built-in" : "set") + "\n" +
+           "unseen: " + std::to_string(m_unseen) + "\n";
 }
 
 std::string AlertEngine::ServiceStatusLine() const {

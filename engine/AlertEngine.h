@@ -48,6 +48,12 @@ struct EngineServices {
     // The alert archive; empty: none is kept.
     std::string archivePath;
     ArchiveRetention archiveRetention;
+    // What becomes of each fresh notice on the desktop (incidents, quiet); none: every notice
+    // is presented, as the headless line needs.
+    INoticeGate* noticeGate = nullptr;
+    // Whether an alert whose notice was shown waits in the archive to be seen (clicked, or
+    // shown by History); false where nobody is there to see it (the headless line).
+    bool awaitsSight = true;
 };
 
 // What runs with or without windows: the intake, the notice composer, the history and the
@@ -121,6 +127,21 @@ public:
     // unless recall is barred.
     void RecallFromTray();
 
+    // The alerts muted for a while; their notices are not shown.
+    NoticeMutes& Mutes() { return m_mutes; }
+    // Archived alerts whose notice nobody has seen yet, as the archive last counted them; 0
+    // while it opens and when none is kept.
+    std::int64_t Unseen() const { return m_unseen; }
+    // Runs on the event loop whenever Unseen() changes, after the tray was asked for
+    // attention while any wait (and for none after).
+    void OnUnseenChanged(std::function<void()> changed) { m_unseenChanged = std::move(changed); }
+    // The notice of this alert was clicked: its newest unseen row is seen.
+    void MarkSeen(const AlertRecord& alert);
+    // History showed these rows (archive ids).
+    void MarkSeen(const std::vector<std::int64_t>& ids);
+    // Every archived alert, and those still on their way to the archive, is seen.
+    void MarkAllSeen();
+
     // What decides the fate of each line: its block window and threat count.
     const LineGate& Gate() const { return m_gate; }
     // The identity texts the answers tell.
@@ -173,12 +194,18 @@ private:
     void OpenArchive();
     // On the event loop: what the writer's thread found when it opened the archive.
     void TakeArchiveOpening(const ArchiveOpening& opening);
+    void TakeUnseen(std::int64_t unseen);
+    // Hands a seen mark to the archive behind the rows before it.
+    void PushSeenMark(ArchiveRow mark);
     void TellDrainFollowers();
+    // The notice gate's settings from the engine's.
+    void ConfigureNoticeGate();
     void Warn(const char* key);
     void WarnText(const std::string& text);
 
     const LanguageTable& m_language;
     const IClock& m_clock;
+    ITrayIcon& m_tray;
     RouterValues m_router;
     // What the host identity is computed from, kept for a change of the CPU tail.
     std::optional<std::vector<NetworkAdapter>> m_adapters;
@@ -190,6 +217,8 @@ private:
     Settings m_settings;
     bool m_soundOn = true;
     HistoryLog m_historyLog;
+    INoticeGate* m_noticeGate;
+    NoticeMutes m_mutes;
     NoticeComposer m_composer;
     ArchiveFeed m_archiveFeed;
     // The one fan-out of outcomes: the history and the archive first, then whoever follows.
@@ -205,6 +234,8 @@ private:
     LineGate m_gate;
     std::unique_ptr<ArchiveWriter> m_archive;
     bool m_archiveOpen = false;
+    std::int64_t m_unseen = 0;
+    std::function<void()> m_unseenChanged;
     // Expires with the engine: a call posted from the archive's thread that outlives it does
     // nothing.
     std::shared_ptr<int> m_alive = std::make_shared<int>();

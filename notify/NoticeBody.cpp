@@ -56,27 +56,38 @@ constexpr Run kLockRuns[] = {
 constexpr Run kMessageRuns[] = {
     {false, [](const NoticeWords& w) { return w.message; }},
 };
+// Empty, and so no line, for a lone alert.
+constexpr Run kIncidentRuns[] = {
+    {true, [](const NoticeWords& w) { return w.incident; }},
+};
+constexpr Run kTallyRuns[] = {
+    {false, [](const NoticeWords& w) { return w.tally; }},
+};
 
 // Each topic's lines; an empty span is no line.
 struct BodyLayoutRow {
     NoticeTopic topic;
-    std::span<const Run> lines[4];
+    std::span<const Run> lines[5];
 };
-using BodyLayouts = BodyLayoutRow[4];
+using BodyLayouts = BodyLayoutRow[kNoticeTopicCount];
 // As the pop-up reads them.
 constexpr BodyLayouts kBodyLayouts = {
     {NoticeTopic::Message, {kMessageRuns}},
-    {NoticeTopic::Attack, {kLeadRuns, kActionRuns, kSeverityRuns, kCountRuns}},
-    {NoticeTopic::Infection, {kLeadRuns, kActionRuns, kSeverityRuns, kAdviceRuns}},
+    {NoticeTopic::Attack, {kLeadRuns, kActionRuns, kSeverityRuns, kCountRuns, kIncidentRuns}},
+    {NoticeTopic::Infection, {kLeadRuns, kActionRuns, kSeverityRuns, kAdviceRuns, kIncidentRuns}},
     {NoticeTopic::Block, {kBlockRuns, kAdviceRuns, kLockRuns}},
+    {NoticeTopic::Summary, {kTallyRuns}},
+    {NoticeTopic::CatchUp, {kTallyRuns}},
 };
 // A notification daemon may show only the summary and three lines (mako shows four): what
 // changes from one notice to the next comes first, the severity next.
 constexpr BodyLayouts kBubbleLayouts = {
     {NoticeTopic::Message, {kMessageRuns}},
-    {NoticeTopic::Attack, {kCountRuns, kSeverityRuns, kLeadRuns, kActionRuns}},
-    {NoticeTopic::Infection, {kSeverityRuns, kLeadRuns, kActionRuns, kAdviceRuns}},
+    {NoticeTopic::Attack, {kIncidentRuns, kCountRuns, kSeverityRuns, kLeadRuns, kActionRuns}},
+    {NoticeTopic::Infection, {kIncidentRuns, kSeverityRuns, kLeadRuns, kActionRuns, kAdviceRuns}},
     {NoticeTopic::Block, {kLockRuns, kBlockRuns, kAdviceRuns}},
+    {NoticeTopic::Summary, {kTallyRuns}},
+    {NoticeTopic::CatchUp, {kTallyRuns}},
 };
 static_assert(OneRowPerTopic(kBodyLayouts) && OneRowPerTopic(kBubbleLayouts),
               "sentences for each topic, in the enum's order");
@@ -97,9 +108,10 @@ std::vector<BodyLine> LinesOf(const BodyLayoutRow& layout, const NoticeWords& wo
     std::vector<BodyLine> lines;
     for (const std::span<const Run> runs : layout.lines) {
         if (runs.empty()) continue;
-        BodyLine& line = lines.emplace_back();
+        BodyLine line;
         for (const Run& run : runs)
             Append(line, run.text(words), run.heavy);
+        if (!line.empty() || runs.data() != kIncidentRuns) lines.push_back(std::move(line));
     }
     return lines;
 }

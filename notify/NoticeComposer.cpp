@@ -55,21 +55,39 @@ Notice NoticeComposer::ShowMessage(const std::string& message, const std::string
     notice.message = message;
     notice.router = router;
     // Messages are shown, never stored: a recall brings back the last composed notice.
-    return ShowNotice(std::move(notice));
+    return Display(std::move(notice), true);
 }
 
 Notice NoticeComposer::ShowNotice(Notice notice) {
-    return Display(std::move(notice));
+    // A block always shows: the network is cut.
+    if (notice.alert && notice.topic != NoticeTopic::Block && m_s.mutes != nullptr && m_s.mutes->Muted(*notice.alert)) {
+        notice.threatCount = m_threatCount;
+        notice.muted = true;
+        return notice;
+    }
+    return Display(std::move(notice), true);
 }
 
-Notice NoticeComposer::Display(Notice notice) {
+Notice NoticeComposer::Display(Notice notice, bool fresh) {
     notice.threatCount = m_threatCount;
     SetKind(notice.kind);
+    NoticeStep step{.notice = std::move(notice)};
+    if (m_s.gate != nullptr) {
+        if (fresh)
+            step = m_s.gate->Admit(std::move(step.notice));
+        else
+            m_s.gate->Bypassed();
+    }
+    const Notice& shown = step.notice;
     // In a storm the alert sound plays to its end instead of restarting with every notice.
-    if (notice.kind == NoticeKind::Alert && m_s.soundOn && !m_s.sound.IsPlaying("ding.wav")) m_s.sound.Play("ding.wav");
-    m_s.notifier.Present(notice);
-    if (notice.kind != NoticeKind::Plain) m_noRecall = false;
-    return notice;
+    if (step.sound && shown.kind == NoticeKind::Alert && m_s.soundOn && !m_s.sound.IsPlaying("ding.wav"))
+        m_s.sound.Play("ding.wav");
+    if (step.show == NoticeStep::Show::Present)
+        m_s.notifier.Present(shown);
+    else if (step.show == NoticeStep::Show::Update)
+        m_s.notifier.Update(shown);
+    if (shown.kind != NoticeKind::Plain) m_noRecall = false;
+    return std::move(step.notice);
 }
 
 void NoticeComposer::SetKind(NoticeKind kind) {
@@ -115,7 +133,7 @@ void NoticeComposer::RecallNotice() {
         m_kind = NoticeKind::Plain;
     Notice current = m_notice;
     current.kind = m_kind;
-    Display(std::move(current));
+    Display(std::move(current), false);
 }
 
 }  // namespace torvane

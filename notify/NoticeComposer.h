@@ -9,7 +9,9 @@
 #include "router/AlertRecord.h"
 #include "lang/LanguageTable.h"
 #include "notify/Notice.h"
+#include "notify/NoticeFlow.h"
 #include "notify/NoticeMaker.h"
+#include "notify/NoticeMutes.h"
 #include "notify/Notifier.h"
 #include "platform/Clock.h"
 #include "platform/System.h"
@@ -29,6 +31,10 @@ public:
         INotifier& notifier;
         ITrayIcon& tray;
         ISound& sound;
+        // Decides what becomes of each fresh notice on the desktop; none: each is presented.
+        INoticeGate* gate = nullptr;
+        // Alerts the user muted: their notices are made but not shown. None: nothing is muted.
+        const NoticeMutes* mutes = nullptr;
     };
     explicit NoticeComposer(Services services);
 
@@ -46,8 +52,9 @@ public:
 private:
     Notice AttackNotice(const AlertRecord& record);
     Notice BlockNotice() const;
-    // Shows a notice (also refreshes and recalls); returns it as the notifier got it.
-    Notice Display(Notice notice);
+    // Shows a notice (also refreshes and recalls; fresh: through the gate); returns it as the
+    // notifier got it.
+    Notice Display(Notice notice, bool fresh);
     void SetKind(NoticeKind kind);
     std::string L(const std::string& key) const { return m_s.language.GetText(key); }
 

@@ -5,10 +5,60 @@
 
 namespace torvane {
 
+namespace {
+
+// A summary counts its span's seconds, at least one.
+std::string SpanSeconds(const std::optional<NoticeSpan>& span) {
+    const std::int64_t seconds = span ? span->toUnix - span->fromUnix : 0;
+    return std::to_string(seconds < 1 ? 1 : seconds);
+}
+
+std::string TallySentence(const Notice& notice, const LanguageTable& language) {
+    const std::string parts = TallyParts(notice.tally, language);
+    if (notice.topic == NoticeTopic::Summary)
+        return FillIn(language.GetText("Tally_Burst"),
+                      {std::to_string(notice.tally.Total()), SpanSeconds(notice.opens), parts});
+    return FillIn(language.GetText("Tally_Away"), {parts});
+}
+
+std::string TitleOf(const Notice& notice, const LanguageTable& language) {
+    switch (notice.topic) {
+        case NoticeTopic::Message:
+            return std::string();
+        case NoticeTopic::Summary:
+            return language.GetText("Title_Summary");
+        case NoticeTopic::CatchUp:
+            return language.GetText("Title_CatchUp");
+        default:
+            return language.GetText("Title_" + notice.category);
+    }
+}
+
+}  // namespace
+
+std::string TallyParts(const NoticeTally& tally, const LanguageTable& language) {
+    struct Part {
+        int count;
+        const char* one;
+        const char* many;
+    };
+    const Part parts[] = {{tally.attacks, "Tally_Attack", "Tally_Attacks"},
+                          {tally.blocks, "Tally_Block", "Tally_Blocks"},
+                          {tally.messages, "Tally_Message", "Tally_Messages"}};
+    std::string out;
+    for (const Part& part : parts) {
+        if (part.count <= 0) continue;
+        if (!out.empty()) out += language.GetText("Tally_Join");
+        out += part.count == 1 ? language.GetText(part.one)
+                               : FillIn(language.GetText(part.many), {std::to_string(part.count)});
+    }
+    return out;
+}
+
 NoticeWords WordsOf(const Notice& notice, const LanguageTable& language) {
     const auto text = [&language](const std::string& key) { return language.GetText(key); };
     NoticeWords w;
-    if (notice.topic != NoticeTopic::Message) w.title = text("Title_" + notice.category);
+    w.title = TitleOf(notice, language);
     w.lead = text(notice.topic == NoticeTopic::Infection ? "L1_L2W" : "L1_W2L");
     w.name = "\"" + notice.name + "\".";
     w.has = text("L2_Has");
@@ -24,7 +74,13 @@ NoticeWords WordsOf(const Notice& notice, const LanguageTable& language) {
     w.seconds = std::to_string(notice.blockSeconds);
     w.ofTotal = "/" + std::to_string(kBlockSeconds) + " (" + text("L3_Sec") + ")";
     w.message = notice.message;
-    if (notice.topic == NoticeTopic::Block)
+    if (notice.incident && notice.incident->count > 1)
+        w.incident =
+            FillIn(text("Incident_Times"), {std::to_string(notice.incident->count), notice.incident->sinceClock});
+    if (notice.topic == NoticeTopic::Summary || notice.topic == NoticeTopic::CatchUp) {
+        w.tally = TallySentence(notice, language);
+        w.summary = w.title;
+    } else if (notice.topic == NoticeTopic::Block)
         w.summary = FillIn(text("Bubble_Block"), {w.seconds, std::to_string(kBlockSeconds)});
     else if (notice.topic == NoticeTopic::Message)
         w.summary = text("Bubble_Message");

@@ -28,6 +28,10 @@ struct NoticeWords {
     std::string seconds;    // the block's seconds so far
     std::string ofTotal;    // "/300 (Sec)"
     std::string message;
+    // "12 times since 14:02" for an incident of more than one alert, else empty.
+    std::string incident;
+    // A summary's or a catch-up's sentence: "23 alerts in 10 s: 19 attacks, 4 blocks".
+    std::string tally;
     // A desktop notification's summary: what happened, with what changes ("Slammer.Worm
     // blocked (High)", "Network access blocked, 1/300 s").
     std::string summary;
@@ -38,6 +42,9 @@ struct NoticeWords {
 std::string FillIn(const std::string& text, std::initializer_list<std::string> values);
 
 NoticeWords WordsOf(const Notice& notice, const LanguageTable& language);
+
+// The tally's parts that are not 0, joined: "19 attacks, 4 blocks".
+std::string TallyParts(const NoticeTally& tally, const LanguageTable& language);
 
 // The router as the notices name it: the subject of an attack's action and of a block.
 inline constexpr char kSenderText[] = "Torvane ZeravPro Router ";

@@ -16,6 +16,7 @@ constexpr PopupRect kRect45{7, 45, 230, 155};
 constexpr PopupRect kRect60{7, 60, 230, 155};
 constexpr PopupRect kRect75{7, 75, 230, 155};
 constexpr PopupRect kRect95{7, 95, 230, 155};
+constexpr PopupRect kRect112{7, 112, 230, 155};
 constexpr PopupRect kRect130{7, 130, 230, 155};
 
 std::string Blanks(std::size_t k) {
@@ -109,6 +110,13 @@ constexpr PieceRow kBlockRows[] = {
 constexpr PieceRow kMessageRows[] = {
     {PopupFont::F16, kRect30, [](const NoticeWords& w) { return w.message; }},
 };
+// Between the severity and the last line: how many alike alerts, since when.
+constexpr PieceRow kIncidentRows[] = {
+    {PopupFont::F12, kRect112, [](const NoticeWords& w) { return w.incident; }},
+};
+constexpr PieceRow kTallyRows[] = {
+    {PopupFont::F16, kRect30, [](const NoticeWords& w) { return w.tally; }},
+};
 constexpr PieceRow kTitleRows[] = {
     {PopupFont::F15, kTitleBox, Title},
 };
@@ -123,6 +131,8 @@ constexpr PopupLayoutRow kPopupLayouts[] = {
     {NoticeTopic::Attack, {kAlertRows, kCountRows, kTitleRows}},
     {NoticeTopic::Infection, {kAlertRows, kAdviceRows, kTitleRows}},
     {NoticeTopic::Block, {kBlockRows, kTitleRows}},
+    {NoticeTopic::Summary, {kTallyRows, kTitleRows}},
+    {NoticeTopic::CatchUp, {kTallyRows, kTitleRows}},
 };
 static_assert(OneRowPerTopic(kPopupLayouts), "a pop-up layout for each topic, in the enum's order");
 
@@ -133,6 +143,9 @@ std::vector<TextPiece> BuildPopupPieces(const Notice& notice, const LanguageTabl
     std::vector<TextPiece> pieces;
     for (const std::span<const PieceRow> part : kPopupLayouts[static_cast<int>(notice.topic)].parts)
         for (const PieceRow& row : part)
+            pieces.push_back({row.text(words), row.font, row.rect});
+    if (!words.incident.empty())
+        for (const PieceRow& row : kIncidentRows)
             pieces.push_back({row.text(words), row.font, row.rect});
     return pieces;
 }

@@ -224,7 +224,13 @@ void TaskbarNotifier::OnMouseLeave() {
 }
 
 void TaskbarNotifier::OnClick(int x, int y) {
-    if (!m_closeBox.Contains(x, y)) return;
+    if (m_state == PopupState::Hidden || m_state == PopupState::Leaving) return;
+    if (!m_closeBox.Contains(x, y)) {
+        if (!m_open) return;
+        // Copied: what it opens may present another notice.
+        const Notice clicked = m_notice;
+        m_open(clicked);
+    }
     StopStateTimer();
     m_state = PopupState::Leaving;
     m_leaveTimer->Start(m_hideInterval);

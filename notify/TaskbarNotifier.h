@@ -54,8 +54,11 @@ public:
 
     void OnMouseHover();
     void OnMouseLeave();
-    // A left click at x, y in the window: the close box sends the pop-up away.
+    // A left click at x, y in the window: the close box sends the pop-up away; a click
+    // elsewhere opens the notice (see SetOpen) and sends it away too.
     void OnClick(int x, int y);
+    // What a click on the notice opens (the History window at its alert); none: nothing.
+    void SetOpen(std::function<void(const Notice&)> open) { m_open = std::move(open); }
 
     // Times in ms, sizes and places in screen-local pixels.
     PopupState m_state = PopupState::Hidden;
@@ -91,6 +94,7 @@ private:
     std::function<PopupRect()> m_taskbar;
     std::function<int()> m_screenWidth;
     Notice m_notice;
+    std::function<void(const Notice&)> m_open;
     std::unique_ptr<ITimer> m_appearTimer, m_stayTimer, m_leaveTimer;
 };
 

@@ -16,7 +16,7 @@ package_pkgs=(dpkg-dev debhelper debconf libcap2-bin lintian desktop-file-utils 
 # against stand-in servers.
 test_pkgs=(libgtest-dev sqlite3 libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14 clang-tidy-14
            xvfb icewm xdotool imagemagick x11-utils socat openssl clang-format dbus
-           xfce4-panel xfconf libglib2.0-bin weston dunst
+           xfce4-panel xfconf libglib2.0-bin weston dunst dconf-service gsettings-desktop-schemas
            curl jq msmtp-mta bsd-mailx)
 
 pkgs=("${run_pkgs[@]}")

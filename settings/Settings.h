@@ -8,6 +8,7 @@
 #include "router/AlertKind.h"
 #include "router/TimeCheckSettings.h"
 #include "settings/SettingsFile.h"
+#include "text/DailySpan.h"
 
 // The one home of the stored settings: their typed value with its defaults (Settings), and
 // how each is stored and checked (kSettingRules). A new setting is a member and a row here.
@@ -38,6 +39,10 @@ struct Settings {
     std::string alertCommandKinds = "attack,virus,block,message";
     int alertCommandSeconds = 10;
     bool alertCommandPerIncident = false;
+    // Alike alerts this many seconds apart are one incident on the desktop; 0: each alone.
+    int groupSeconds = 60;
+    // Local hours during which desktop notices are quiet ("22:00-07:00"); empty: none.
+    std::string quietHours;
 
     bool operator==(const Settings&) const = default;
 };
@@ -69,6 +74,7 @@ inline bool NamesAKind(std::string_view list) {
     }
     return false;
 }
+inline constexpr long kGroupSecondsMax = 86400;
 
 // value when it lies in 0..max, else fallback.
 constexpr int CheckedLimit(long value, long max, int fallback) {
@@ -163,6 +169,18 @@ inline constexpr SettingRule kSettingRules[] = {
      [](const Settings& s) { return std::to_string(s.alertCommandSeconds); }},
     {"AlertCommandPer", [](Settings& s, std::string_view t) { s.alertCommandPerIncident = t == "incident"; },
      [](const Settings& s) { return std::string(s.alertCommandPerIncident ? "incident" : "alert"); }},
+    {"GroupSeconds",
+     [](Settings& s, std::string_view t) {
+         s.groupSeconds = CheckedLimit(SettingNumberOr(t, -1), kGroupSecondsMax, Settings{}.groupSeconds);
+     },
+     [](const Settings& s) { return std::to_string(s.groupSeconds); }},
+    // Kept in its own form; a span that does not read is no quiet hours.
+    {"QuietHours",
+     [](Settings& s, std::string_view t) {
+         const std::optional<DailySpan> span = ReadDailySpan(t);
+         s.quietHours = span ? DailySpanText(*span) : std::string();
+     },
+     [](const Settings& s) { return s.quietHours; }},
 };
 
 // The settings that values hold, the defaults for the rest.

@@ -13,13 +13,32 @@ namespace {
 struct MenuItem {
     const char* key;  // its text in the language table; nullptr: a separator
     std::function<void()> SystemTray::Actions::*action;
+    // The text while the state says so, and that state.
+    const char* keyWhileOn = nullptr;
+    std::function<bool()> SystemTray::Actions::*state = nullptr;
+    bool mutesList = false;  // the submenu of the mutes in force
 };
 
 using A = SystemTray::Actions;
 const MenuItem kMenu[] = {
-    {"MENU_About", &A::about},     {nullptr, nullptr}, {"MENU_Alert", &A::showWindow},
-    {"MENU_History", &A::history}, {nullptr, nullptr}, {"MENU_Exit", &A::exit},
+    {"MENU_About", &A::about},
+    {nullptr, nullptr},
+    {"MENU_Alert", &A::showWindow},
+    {"MENU_History", &A::history},
+    {"MENU_Pause", &A::pause, "MENU_Resume", &A::paused},
+    {"MENU_Mutes", nullptr, nullptr, nullptr, true},
+    {"MENU_UnmuteAll", &A::unmuteAll},
+    {nullptr, nullptr},
+    {"MENU_Exit", &A::exit},
 };
+constexpr int kUnmuteAllItem = 6;
+const QString kMutesName = QStringLiteral("trayMutes");
+
+// The item's text for the state now.
+const char* KeyOf(const MenuItem& item, const SystemTray::Actions& actions) {
+    const bool on = item.state != nullptr && actions.*item.state && (actions.*item.state)();
+    return on ? item.keyWhileOn : item.key;
+}
 
 }  // namespace
 
@@ -45,6 +64,8 @@ bool SystemTray::CreateTrayIcon(const std::string& tooltip, TrayImage image) {
     m_tooltip = QString::fromStdString(tooltip);
     m_menu = BuildMenu();
     QObject::connect(m_menu.get(), &QMenu::triggered, this, [this](QAction* action) { Run(action->data().toInt()); });
+    QObject::connect(m_menu.get(), &QMenu::aboutToShow, this, [this] { RefreshMutes(); });
+    RefreshMutes();
     m_menuEnabled = false;
     m_wanted = true;
     m_iconAdded = true;
@@ -66,7 +87,7 @@ void SystemTray::OnHost(TrayHost::Kind host) {
     if (host == TrayHost::Kind::None || !m_wanted || m_icon) return;
     // Qt decides here, once for the run, whether its icon speaks StatusNotifierItem.
     m_madeFor = host;
-    m_icon = std::make_unique<QSystemTrayIcon>(ResourceIcon(m_image));
+    m_icon = std::make_unique<QSystemTrayIcon>(ResourceIcon(ShownImage()));
     m_icon->setToolTip(ShownTooltip());
     m_icon->setContextMenu(m_menu.get());
     QObject::connect(m_icon.get(), &QSystemTrayIcon::activated, this,
@@ -95,8 +116,35 @@ void SystemTray::SetDefaultMenuItem(int position) {
 bool SystemTray::ChangeIcon(TrayImage image) {
     if (!m_iconAdded) return false;
     m_image = image;
-    if (m_icon) m_icon->setIcon(ResourceIcon(image));
+    if (m_icon) m_icon->setIcon(ResourceIcon(ShownImage()));
     return true;
+}
+
+TrayImage SystemTray::ShownImage() const {
+    return m_attention && m_image == TrayImage::Main ? TrayImage::Alert : m_image;
+}
+
+void SystemTray::SetAttention(bool wanted) {
+    if (wanted == m_attention) return;
+    m_attention = wanted;
+    if (m_icon) m_icon->setIcon(ResourceIcon(ShownImage()));
+}
+
+void SystemTray::RefreshMutes() {
+    if (!m_menu) return;
+    const std::vector<std::string> mutes = m_actions.mutes ? m_actions.mutes() : std::vector<std::string>();
+    if (auto* list = m_menu->findChild<QMenu*>(kMutesName)) {
+        list->clear();
+        // Lines to read, not commands.
+        for (const std::string& line : mutes)
+            list->addAction(QString::fromStdString(line))->setEnabled(false);
+        if (mutes.empty())
+            list->addAction(QString::fromStdString(m_language.GetText("MENU_NoMutes")))->setEnabled(false);
+        for (QAction* line : list->actions())
+            line->setData(-1);
+    }
+    const auto actions = m_menu->actions();
+    if (kUnmuteAllItem < actions.size()) actions[kUnmuteAllItem]->setEnabled(!mutes.empty());
 }
 
 bool SystemTray::ChangeTooltip(const std::string& tooltip) {
@@ -112,6 +160,16 @@ QString SystemTray::ShownTooltip() const {
     return m_madeFor == TrayHost::Kind::StatusNotifier ? m_tooltip : PlainToolTip(m_tooltip);
 }
 
+void SystemTray::RefreshLabels() {
+    if (!m_menu) return;
+    for (QAction* action : m_menu->actions()) {
+        const int position = action->data().toInt();
+        if (action->isSeparator() || position < 0 || position >= static_cast<int>(std::size(kMenu))) continue;
+        const QString text = QString::fromStdString(m_language.GetText(KeyOf(kMenu[position], m_actions)));
+        if (action->text() != text) action->setText(text);
+    }
+}
+
 std::unique_ptr<QMenu> SystemTray::BuildMenu() const {
     auto menu = std::make_unique<QMenu>();
     menu->setObjectName(QStringLiteral("trayMenu"));
@@ -119,8 +177,12 @@ std::unique_ptr<QMenu> SystemTray::BuildMenu() const {
     for (const MenuItem& item : kMenu) {
         if (item.key == nullptr) {
             menu->addSeparator();
+        } else if (item.mutesList) {
+            QMenu* list = menu->addMenu(QString::fromStdString(m_language.GetText(item.key)));
+            list->setObjectName(kMutesName);
+            list->menuAction()->setData(position);
         } else {
-            QAction* action = menu->addAction(QString::fromStdString(m_language.GetText(item.key)));
+            QAction* action = menu->addAction(QString::fromStdString(m_language.GetText(KeyOf(item, m_actions))));
             action->setData(position);
             if (position == m_defaultItem) {
                 QFont bold = action->font();

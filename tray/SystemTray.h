@@ -5,6 +5,8 @@
 #include <QSystemTrayIcon>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "lang/LanguageTable.h"
 #include "tray/TrayHost.h"
@@ -28,6 +30,11 @@ public:
         std::function<void()> history;
         std::function<void()> exit;
         std::function<void()> recall;  // left button, when recall is allowed
+        std::function<void()> unmuteAll = nullptr;
+        // The mutes in force, one line each, for the "Muted alerts" submenu.
+        std::function<std::vector<std::string>()> mutes = nullptr;
+        std::function<void()> pause = nullptr;   // notices paused for an hour, or resumed while paused
+        std::function<bool()> paused = nullptr;  // whether they are paused: the item then offers to resume
     };
 
     // language: the table of the menu texts; it outlives the tray.
@@ -41,9 +48,18 @@ public:
     // The menu stays offered while the window is shown too: a host that finds no menu shows
     // its own instead, and Exit must stay within reach.
     void EnableMenu(bool enabled) override { m_menuEnabled = enabled; }
+    // Remembers the wish; the icon shows the alert image in place of the main one while it
+    // lasts (an XEmbed tray has no attention state of its own).
+    void SetAttention(bool wanted) override;
+    bool Attention() const { return m_attention; }
+    // Fills the "Muted alerts" submenu and enables "Unmute all" from Actions::mutes; also
+    // whenever the menu opens.
+    void RefreshMutes();
 
     // The menu (items and texts of the language table).
     std::unique_ptr<QMenu> BuildMenu() const;
+    // The items' texts anew, for a state they follow (paused or not).
+    void RefreshLabels();
     QString ShownTooltip() const;
     // The menu handed to the icon; null before CreateTrayIcon.
     QMenu* Menu() const { return m_menu.get(); }
@@ -59,6 +75,8 @@ public:
 
 private:
     void Run(int position) const;
+    // The image the icon shows now.
+    TrayImage ShownImage() const;
 
     const LanguageTable& m_language;
     Actions m_actions;
@@ -68,6 +86,7 @@ private:
     TrayImage m_image = TrayImage::Main;
     QString m_tooltip;
     bool m_wanted = false;
+    bool m_attention = false;
     TrayHost::Kind m_madeFor = TrayHost::Kind::None;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_icon;

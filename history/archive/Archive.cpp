@@ -21,6 +21,12 @@ const char* const kOtherSteps[] = {
     "CREATE INDEX alerts_received ON alerts(received_unix);"
     "CREATE INDEX alerts_kind ON alerts(kind, received_unix);"
     "CREATE INDEX alerts_router ON alerts(router, received_unix)",
+    // 3: the during_block column only.
+    "",
+    // 4: the seen mark. Rows from before it count as seen: nobody is to be called for an
+    // archive's past.
+    ("ALTER TABLE alerts ADD COLUMN seen INTEGER NOT NULL DEFAULT 1;"
+     "CREATE INDEX alerts_unseen ON alerts(id) WHERE seen = 0"),
 };
 static_assert(std::size(kOtherSteps) <= kArchiveSchemaVersion);
 
@@ -146,7 +152,7 @@ bool Archive::Open(const std::string& path) {
         Close();
         return false;
     }
-    std::string insert = "INSERT INTO alerts(received_unix, " + ColumnNameList() + ") VALUES(?";
+    std::string insert = "INSERT INTO alerts(received_unix, " + ColumnNameList() + ", seen) VALUES(?,?";
     for (int i = 0; i < kArchiveColumns; ++i)
         insert += ",?";
     if (sqlite3_prepare_v3(m_db, (insert + ")").c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_insert, nullptr) !=
@@ -171,36 +177,68 @@ bool Archive::WriteBatch(const std::vector<ArchiveRow>& rows, std::vector<std::i
     const std::int64_t lastIdBefore = m_lastId;
     bool ok = true;
     for (const ArchiveRow& row : rows) {
-        const bool folded = row.foldIntoPrevious && m_lastId != 0;
-        if (folded) {
+        const bool marks = row.mark != SeenMark::None;
+        const bool folded = !marks && row.foldIntoPrevious && m_lastId != 0;
+        if (marks) {
+            ok = MarkSeen(row);
+        } else if (folded) {
             sqlite3_bind_int64(m_fold, 1, row.count);
             sqlite3_bind_int64(m_fold, 2, m_lastId);
             ok = sqlite3_step(m_fold) == SQLITE_DONE;
             sqlite3_reset(m_fold);
         } else {
-            sqlite3_stmt* s = m_insert;
-            sqlite3_bind_int64(s, 1, row.receivedUnix);
-            int index = 2;
-            for (const ArchiveColumnInfo& c : kArchiveColumnTable) {
-                if (c.text != nullptr)
-                    BindText(s, index++, row.*c.text);
-                else if (c.flag != nullptr)
-                    sqlite3_bind_int(s, index++, row.*c.flag ? 1 : 0);
-                else
-                    sqlite3_bind_int64(s, index++, row.*c.number);
-            }
-            ok = sqlite3_step(s) == SQLITE_DONE;
-            sqlite3_reset(s);
-            if (ok) m_lastId = sqlite3_last_insert_rowid(m_db);
+            ok = Insert(row);
         }
         if (!ok) break;
-        if (ids != nullptr) ids->push_back(folded ? 0 : m_lastId);
+        if (ids != nullptr) ids->push_back(marks || folded ? 0 : m_lastId);
     }
     if (ok && Exec("COMMIT")) return true;
     Fail("cannot write the archive");
     Exec("ROLLBACK");
     m_lastId = lastIdBefore;
     return false;
+}
+
+bool Archive::Insert(const ArchiveRow& row) {
+    sqlite3_stmt* s = m_insert;
+    sqlite3_bind_int64(s, 1, row.receivedUnix);
+    int index = 2;
+    for (const ArchiveColumnInfo& c : kArchiveColumnTable) {
+        if (c.text != nullptr)
+            BindText(s, index++, row.*c.text);
+        else if (c.flag != nullptr)
+            sqlite3_bind_int(s, index++, row.*c.flag ? 1 : 0);
+        else
+            sqlite3_bind_int64(s, index++, row.*c.number);
+    }
+    sqlite3_bind_int(s, index, row.seen ? 1 : 0);
+    const bool ok = sqlite3_step(s) == SQLITE_DONE;
+    sqlite3_reset(s);
+    if (ok) m_lastId = sqlite3_last_insert_rowid(m_db);
+    return ok;
+}
+
+bool Archive::MarkSeen(const ArchiveRow& mark) {
+    const char* sql = mark.mark == SeenMark::Row ? "UPDATE alerts SET seen = 1 WHERE id = ? AND seen = 0"
+                      : mark.mark == SeenMark::All
+                          ? "UPDATE alerts SET seen = 1 WHERE seen = 0"
+                          : "UPDATE alerts SET seen = 1 WHERE id = (SELECT max(id) FROM alerts WHERE seen = 0"
+                            " AND kind = ? AND received = ? AND name = ? AND source = ? AND destination = ?)";
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) != SQLITE_OK) return false;
+    if (mark.mark == SeenMark::Row) sqlite3_bind_int64(s, 1, mark.id);
+    if (mark.mark == SeenMark::Alike) {
+        int index = 1;
+        for (const std::string* text : {&mark.kind, &mark.received, &mark.name, &mark.source, &mark.destination})
+            BindText(s, index++, *text);
+    }
+    const bool ok = sqlite3_step(s) == SQLITE_DONE;
+    sqlite3_finalize(s);
+    return ok;
+}
+
+std::int64_t Archive::UnseenCount() {
+    return m_db != nullptr ? Scalar("SELECT count(*) FROM alerts WHERE seen = 0") : -1;
 }
 
 // Runs one statement with up to two integer parameters; the first result column of its

@@ -11,9 +11,9 @@ struct sqlite3_stmt;
 
 namespace torvane {
 
-// The schema version this build writes; older databases are migrated on open. 2 is the last
-// step that added no column (the indexes).
-inline constexpr int kArchiveSchemaVersion = std::max(2, NewestColumnVersion());
+// The schema version this build writes; older databases are migrated on open. 4 is the last
+// step that added no column of the column table (the seen mark).
+inline constexpr int kArchiveSchemaVersion = std::max(4, NewestColumnVersion());
 inline constexpr char kArchiveFileName[] = "alerts.sqlite3";
 
 // How much the archive keeps. 0 switches a limit off; the program's limits are the settings'
@@ -38,8 +38,9 @@ public:
     bool Open(const std::string& path);
     // Writes the rows in one transaction; a row with foldIntoPrevious adds its count to the
     // row written last by this connection (or is written as a row of its own when there is
-    // none). False with Error() set, and nothing written, when the transaction fails.
-    // ids, when given, gets each row's id in turn (0 for a row folded into another).
+    // none), one with a mark marks rows seen instead. False with Error() set, and nothing
+    // written, when the transaction fails. ids, when given, gets each row's id in turn (0 for a
+    // row folded into another, and for a mark).
     bool WriteBatch(const std::vector<ArchiveRow>& rows, std::vector<std::int64_t>* ids = nullptr);
     // One step of retention: deletes at most kRetentionStep of the oldest rows older than the
     // days limit; else, when the live pages exceed the size cap, the oldest rows that the
@@ -51,6 +52,8 @@ public:
     std::int64_t RowsTrimmed() const { return m_rowsTrimmed; }
     // The schema version of the open database.
     int SchemaVersion() const;
+    // Rows not seen yet; -1 when closed.
+    std::int64_t UnseenCount();
     const std::string& Error() const { return m_error; }
     bool IsOpen() const { return m_db != nullptr; }
 
@@ -65,6 +68,8 @@ private:
     void Close();
     std::int64_t RowsOverCap(std::int64_t capBytes);
     std::int64_t Delete(const char* sql, std::int64_t a, std::int64_t b = 0);
+    bool Insert(const ArchiveRow& row);
+    bool MarkSeen(const ArchiveRow& mark);
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_insert = nullptr;

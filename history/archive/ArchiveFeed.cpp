@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/archive/ArchiveFeed.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -10,7 +11,8 @@ std::string LocalDate(const IClock& clock, std::int64_t unixSeconds) {
     return LocalTimeText(clock, unixSeconds, TimeTextStyle::Date);
 }
 
-ArchiveFeed::ArchiveFeed(const IClock& clock) : m_clock(clock) {
+ArchiveFeed::ArchiveFeed(const IClock& clock, std::function<bool(const LineOutcome&)> awaitsSight)
+    : m_clock(clock), m_awaitsSight(std::move(awaitsSight)) {
 }
 
 ArchiveRow ArchiveFeed::NewRow(const std::string& kind, const RouterLine& line) {
@@ -54,8 +56,11 @@ ArchiveRow ArchiveFeed::AlertRow(const RouterLine& line) {
 
 void ArchiveFeed::FoldRepeat(const RouterLine& line) {
     CountToday(AlertRow(line));
-    if (!m_rows.empty()) {
-        ++m_rows.back().count;
+    // Past any seen marks queued since the row it repeats.
+    const auto last =
+        std::find_if(m_rows.rbegin(), m_rows.rend(), [](const ArchiveRow& row) { return row.mark == SeenMark::None; });
+    if (last != m_rows.rend()) {
+        ++last->count;
         return;
     }
     // The row it repeats was handed to the writer already.
@@ -83,8 +88,14 @@ void ArchiveFeed::Take(const LineOutcome& outcome) {
                                                       : NewRow(KindName(AlertKind::Unblock), line);
     if (line.kind == LineKind::Message) row.name = kMessageMark + line.message;
     row.duringBlock = fate == LineFate::DuringBlock;
+    // Only an alert whose notice someone was shown waits to be seen.
+    row.seen = !(line.kind == LineKind::Alert && fate == LineFate::Shown && m_awaitsSight && m_awaitsSight(outcome));
     // A withheld alert, or one held during a block, never reached the repeat filter.
     Add(std::move(row), line.kind == LineKind::Alert && fate == LineFate::Shown);
+}
+
+void ArchiveFeed::MarkSeen(ArchiveRow mark) {
+    if (mark.mark != SeenMark::None) m_rows.push_back(std::move(mark));
 }
 
 std::vector<ArchiveRow> ArchiveFeed::TakeRows() {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "router/RouterLine.h"
@@ -13,7 +14,9 @@ namespace torvane {
 // that the repeat filter held back, as its outcome says, folds into the alert row before it.
 class ArchiveFeed : public ILineOutcomes {
 public:
-    explicit ArchiveFeed(const IClock& clock);
+    // awaitsSight: whether the notice of an alert shown was put before someone (not muted),
+    // whose row then waits to be seen; none: every row is seen from the start.
+    explicit ArchiveFeed(const IClock& clock, std::function<bool(const LineOutcome&)> awaitsSight = nullptr);
 
     void Take(const LineOutcome& outcome) override;
 
@@ -22,6 +25,9 @@ public:
     // The tag of the row the last outcome taken made; 0 when it made none (or tagging is off).
     std::uint64_t LastTag() const { return m_lastTag; }
     // The rows since the last call, oldest first.
+    // Queues a seen mark (a row whose mark is not None) behind the rows made so far.
+    void MarkSeen(ArchiveRow mark);
+    // The rows and marks since the last call, oldest first.
     std::vector<ArchiveRow> TakeRows();
     // Today's attacks (attack and virus) and blocks, counted as rows are made.
     struct Today {
@@ -46,6 +52,7 @@ private:
     void FoldRepeat(const RouterLine& line);
 
     const IClock& m_clock;
+    std::function<bool(const LineOutcome&)> m_awaitsSight;
     std::vector<ArchiveRow> m_rows;
     // The last row made is a shown alert (a repeat folds into it; never into a message, an
     // unblock, a withheld alert or a row held during a block, which the repeat filter did not

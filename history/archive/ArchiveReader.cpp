@@ -15,9 +15,10 @@ std::string SortExpression(ArchiveColumn column) {
     return by.sortBy != nullptr ? by.sortBy : by.name;
 }
 
-// The table's columns as ReadColumns() reads them, then (after a comma) the sort value.
-std::string SelectSql() {
-    return "SELECT id, received_unix, " + ColumnNameList() + ", ";
+// The table's columns as ReadColumns() reads them, the seen mark (of every row, before the
+// schema had one), then (after a comma) the sort value.
+std::string SelectSql(int version) {
+    return "SELECT id, received_unix, " + ColumnNameList() + (version >= 4 ? ", seen, " : ", 1, ");
 }
 
 // The WHERE clause is made of fixed pieces only; every value is bound in Bind().
@@ -118,6 +119,7 @@ void ReadColumns(sqlite3_stmt* s, ArchiveRow& row) {
             row.*c.number = sqlite3_column_int64(s, index);
         ++index;
     }
+    row.seen = sqlite3_column_int(s, index) != 0;
 }
 
 }  // namespace
@@ -153,6 +155,7 @@ bool ArchiveReader::Open(const std::string& path) {
         m_db = nullptr;
         return false;
     }
+    m_version = version;
     return true;
 }
 
@@ -164,7 +167,7 @@ ArchivePage ArchiveReader::Page(const ArchiveFilter& filter, ArchiveSort sort, c
     const Where w = MakeWhere(filter);
     const Keyset k = MakeKeyset(sort);
     // The sort value is read back as the last column: the key of the next page.
-    std::string sql = SelectSql() + SortExpression(sort.column) + " FROM alerts" + w.sql;
+    std::string sql = SelectSql(m_version) + SortExpression(sort.column) + " FROM alerts" + w.sql;
     if (after) sql += (w.sql.empty() ? " WHERE " : " AND ") + k.where;
     sql += k.order + " LIMIT ?";
     sqlite3_stmt* s = nullptr;
@@ -187,7 +190,7 @@ ArchivePage ArchiveReader::Page(const ArchiveFilter& filter, ArchiveSort sort, c
         r.id = sqlite3_column_int64(s, 0);
         r.receivedUnix = sqlite3_column_int64(s, 1);
         ReadColumns(s, r);
-        constexpr int kSortValue = 2 + kArchiveColumns;
+        constexpr int kSortValue = 3 + kArchiveColumns;
         ArchiveKey key{std::int64_t{0}, r.id};
         if (sqlite3_column_type(s, kSortValue) == SQLITE_INTEGER)
             key.value = sqlite3_column_int64(s, kSortValue);

@@ -89,6 +89,7 @@ private:
     void NoteQuery();
 
     sqlite3* m_db = nullptr;
+    int m_version = 0;
     std::string m_error;
 };
 

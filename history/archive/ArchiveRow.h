@@ -7,6 +7,14 @@
 
 namespace torvane {
 
+// What a writer input that is no row marks as seen.
+enum class SeenMark {
+    None,   // a row to write
+    Row,    // the row of id
+    Alike,  // the newest unseen row of its kind, received text, name, source and destination
+    All,    // every row
+};
+
 // One accepted alert as the archive keeps it.
 struct ArchiveRow {
     std::int64_t id = 0;            // given by the archive; 0 before it is written
@@ -30,6 +38,11 @@ struct ArchiveRow {
     bool foldIntoPrevious = false;
     // Writer input only: when not 0, the writer hands this tag back with the id it gave the row.
     std::uint64_t tag = 0;
+    // Whether someone saw it: its notice was clicked or History showed it. A row that showed
+    // no notice (withheld, held during a block, muted, a message) is seen from the start.
+    bool seen = true;
+    // Writer input only: instead of writing this row, mark rows seen.
+    SeenMark mark = SeenMark::None;
 
     bool operator==(const ArchiveRow&) const = default;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/archive/ArchiveWriter.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "history/archive/ArchiveReader.h"
@@ -46,13 +47,15 @@ std::int64_t StoredLastAlert(const std::string& path) {
 
 ArchiveWriter::ArchiveWriter(std::string path, ArchiveRetention retention, std::function<std::int64_t()> nowUnix,
                              ArchiveDay day, std::function<void(const ArchiveOpening&)> opened,
-                             std::function<void(const ArchiveRowIds&)> written)
+                             std::function<void(const ArchiveRowIds&)> written,
+                             std::function<void(std::int64_t unseen)> unseen)
     : m_path(std::move(path)),
       m_retention(retention),
       m_nowUnix(std::move(nowUnix)),
       m_day(std::move(day)),
       m_onOpened(std::move(opened)),
       m_onWritten(std::move(written)),
+      m_onUnseen(std::move(unseen)),
       m_thread(
           {.maxQueued = kMaxQueuedRows,
            .whenFull = BackgroundWriter<ArchiveRow>::WhenFull::RefuseNewest,
@@ -72,6 +75,7 @@ bool ArchiveWriter::EnsureOpen() {
         // Read before the first batch goes in: what this run writes is counted by the caller.
         opening.stored = StoredCounts(m_path, m_day);
         opening.lastAlertUnix = StoredLastAlert(m_path);
+        opening.unseen = m_archive.UnseenCount();
     } else {
         opening.error = m_archive.Error();
         NoteFailure(opening.error);
@@ -135,9 +139,15 @@ bool ArchiveWriter::Write(std::vector<ArchiveRow>& rows) {
     std::vector<std::int64_t> ids;
     const bool written = EnsureOpen() && m_archive.WriteBatch(rows, &ids);
     TellIds(rows, written ? ids : std::vector<std::int64_t>());
-    if (written || m_state != State::Open) return written;
-    NoteFailure(m_archive.Error());
-    return false;
+    if (!written) {
+        if (m_state == State::Open) NoteFailure(m_archive.Error());
+        return false;
+    }
+    const bool seenChanged = std::any_of(rows.begin(), rows.end(), [](const ArchiveRow& row) {
+        return row.mark != SeenMark::None || (!row.seen && !row.foldIntoPrevious);
+    });
+    if (seenChanged && m_onUnseen) m_onUnseen(m_archive.UnseenCount());
+    return true;
 }
 
 bool ArchiveWriter::TrimStep() {

@@ -30,6 +30,8 @@ struct ArchiveOpening {
     // When the newest alert the archive holds was shown, 0 for none: the status line's last
     // alert is known again after a restart.
     std::int64_t lastAlertUnix = 0;
+    // Rows not seen yet.
+    std::int64_t unseen = 0;
 };
 
 // The ids the archive gave rows, by the rows' tags; an id of 0 for a row it did not keep.
@@ -47,10 +49,13 @@ public:
     // writes the first row; rows pushed meanwhile wait in the queue. nowUnix gives the time
     // for retention. written, when given, gets the ids of the tagged rows of each batch, on the
     // writer's thread once the batch is written (or on the caller's, with 0, for rows refused
-    // or failed): every tagged row is told of once.
+    // or failed): every tagged row is told of once. unseen, when given, is told on the writer's
+    // thread how many rows are not seen yet after each batch that wrote an unseen row or a seen
+    // mark.
     ArchiveWriter(std::string path, ArchiveRetention retention, std::function<std::int64_t()> nowUnix,
                   ArchiveDay day = {}, std::function<void(const ArchiveOpening&)> opened = nullptr,
-                  std::function<void(const ArchiveRowIds&)> written = nullptr);
+                  std::function<void(const ArchiveRowIds&)> written = nullptr,
+                  std::function<void(std::int64_t unseen)> unseen = nullptr);
     ArchiveWriter(const ArchiveWriter&) = delete;
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;
     ~ArchiveWriter() = default;
@@ -89,6 +94,7 @@ private:
     const ArchiveDay m_day;
     std::function<void(const ArchiveOpening&)> m_onOpened;
     std::function<void(const ArchiveRowIds&)> m_onWritten;
+    std::function<void(std::int64_t)> m_onUnseen;
     std::atomic<State> m_state{State::Opening};
     std::mutex m_stateMutex;
     std::condition_variable m_stateChanged;

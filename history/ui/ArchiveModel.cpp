@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/ui/ArchiveModel.h"
 
+#include <QFont>
 #include <algorithm>
 #include <thread>
 
@@ -130,6 +131,16 @@ const ArchiveRow* ArchiveModel::RowAt(int row) const {
     return row >= 0 && static_cast<std::size_t>(row) < m_rows.size() ? &m_rows[static_cast<std::size_t>(row)] : nullptr;
 }
 
+bool ArchiveModel::HasUnseen() const {
+    return std::any_of(m_rows.begin(), m_rows.end(), [](const ArchiveRow& row) { return !row.seen; });
+}
+
+void ArchiveModel::ShowAllSeen() {
+    for (ArchiveRow& row : m_rows)
+        row.seen = true;
+    if (!m_rows.empty()) emit dataChanged(index(0, 0), index(static_cast<int>(m_rows.size()) - 1, kArchiveColumns - 1));
+}
+
 int ArchiveModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
@@ -139,9 +150,15 @@ int ArchiveModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ArchiveModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::FontRole) return {};
     const ArchiveRow* row = RowAt(index.row());
     if (row == nullptr || index.column() < 0 || index.column() >= kArchiveColumns) return {};
+    if (role == Qt::FontRole) {
+        if (row->seen) return {};
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
     const ArchiveColumnInfo& column = kArchiveColumnTable[static_cast<std::size_t>(index.column())];
     if (column.flag != nullptr)
         return row->*column.flag ? QString::fromStdString(m_language.GetText("ARC_Yes")) : QString();

@@ -37,6 +37,10 @@ public:
     ArchiveSort Sort() const { return m_sort; }
     // The row at a table row; nullptr outside the table.
     const ArchiveRow* RowAt(int row) const;
+    // Whether a row read is not seen (it shows bold).
+    bool HasUnseen() const;
+    // Every row read shows as seen, until read again.
+    void ShowAllSeen();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -17,7 +17,6 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <set>
 
 #include "history/archive/HistoryCommand.h"
 
@@ -77,6 +76,9 @@ void ArchiveWindow::MakeFilters() {
     m_cancelExport = new QPushButton(Text("BTN_Cancel"), this);
     m_cancelExport->setObjectName("archiveExportCancel");
     m_cancelExport->hide();
+    m_markSeen = new QPushButton(Text("ARC_MarkAllSeen"), this);
+    m_markSeen->setObjectName("archiveMarkAllSeen");
+    m_markSeen->setEnabled(false);
     m_chart = new AlertChart(m_language, this);
     // Its heading, its legend and some six lines of bars, in the window's font.
     m_chart->setFixedHeight(fontMetrics().height() * 8);
@@ -115,6 +117,7 @@ void ArchiveWindow::LayOut() {
     actions->addWidget(m_shown, 1);
     actions->addWidget(m_progress, 1);
     actions->addWidget(m_cancelExport);
+    actions->addWidget(m_markSeen);
     actions->addWidget(m_copy);
     actions->addWidget(m_export);
     auto* layout = new QVBoxLayout(this);
@@ -133,8 +136,20 @@ void ArchiveWindow::Connect() {
     connect(&m_searchDelay, &QTimer::timeout, this, [this] { ApplyFilter(); });
     connect(m_search, &QLineEdit::textChanged, this, [this] { m_searchDelay.start(); });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { ApplyFilter(); });
-    for (QComboBox* box : {m_kind, m_router, m_range})
+    for (QComboBox* box : {m_kind, m_router})
         connect(box, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
+    connect(m_range, &QComboBox::currentIndexChanged, this, [this] {
+        m_span.reset();
+        ApplyFilter();
+    });
+    connect(m_markSeen, &QPushButton::clicked, this, [this] { MarkAllSeen(); });
+    m_selectRetry.setSingleShot(true);
+    connect(&m_selectRetry, &QTimer::timeout, this, [this] {
+        if (++m_selectTries < kSelectTries)
+            Refresh();
+        else
+            m_selecting.reset();
+    });
     connect(m_export, &QPushButton::clicked, this, [this] { Export(); });
     connect(m_copy, &QPushButton::clicked, this, [this] { Copy(); });
     connect(m_cancelExport, &QPushButton::clicked, &m_exporter, &ArchiveExport::Cancel);
@@ -175,8 +190,12 @@ void ArchiveWindow::ApplyFilter() {
     filter.search = m_search->text().toStdString();
     if (const QString kind = m_kind->currentData().toString(); !kind.isEmpty()) filter.kinds = {kind.toStdString()};
     filter.router = m_router->currentData().toString().toStdString();
-    const std::int64_t back = kRanges[std::clamp(m_range->currentIndex(), 0, 3)];
+    const std::int64_t back = m_span ? 0 : kRanges[std::clamp(m_range->currentIndex(), 0, 3)];
     if (back != 0) filter.sinceUnix = QDateTime::currentSecsSinceEpoch() - back;
+    if (m_span) {
+        filter.sinceUnix = m_span->first;
+        filter.untilUnix = m_span->second;
+    }
     // The rows, their count and the chart follow from the worker; see ShowUpdate.
     m_model->SetFilter(filter, back == 86400);
 }
@@ -186,6 +205,80 @@ void ArchiveWindow::ShowUpdate() {
     const QString count = m_model->Counted() ? QString::number(m_model->Total()) : QStringLiteral("…");
     m_shown->setText(count + " " + QString::fromStdString(m_language.GetText("ARC_Shown")));
     FitColumns();
+    TellShown();
+    TrySelect();
+    ShowMarkButton();
+}
+
+void ArchiveWindow::TellShown() {
+    // Only what is on screen counts as seen.
+    if (!isVisible()) return;
+    std::vector<std::int64_t> ids;
+    for (int i = 0; const ArchiveRow* row = m_model->RowAt(i); ++i)
+        if (!row->seen && m_told.insert(row->id).second) ids.push_back(row->id);
+    if (!ids.empty() && m_rowsShown) m_rowsShown(std::move(ids));
+}
+
+void ArchiveWindow::SelectAlert(ArchiveRow alike) {
+    m_selecting = std::move(alike);
+    m_selectTries = 0;
+    m_selectRetry.stop();
+    m_span.reset();
+    {
+        const QSignalBlocker search(m_search), kind(m_kind), router(m_router), range(m_range);
+        m_search->clear();
+        m_kind->setCurrentIndex(0);
+        m_router->setCurrentIndex(0);
+        m_range->setCurrentIndex(0);
+    }
+    // Newest first: a row just written is on the first page.
+    m_table->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+    Refresh();
+}
+
+void ArchiveWindow::TrySelect() {
+    if (!m_selecting || m_model->Fetching()) return;
+    const ArchiveRow& want = *m_selecting;
+    for (int i = 0; const ArchiveRow* row = m_model->RowAt(i); ++i) {
+        if (row->kind == want.kind && row->received == want.received && row->name == want.name &&
+            row->source == want.source && row->destination == want.destination) {
+            m_selecting.reset();
+            m_table->selectRow(i);
+            m_table->scrollTo(m_model->index(i, 0));
+            return;
+        }
+    }
+    // Not among the newest page: written after the read, or still queued for the writer.
+    if (!m_selectRetry.isActive()) m_selectRetry.start(kSelectRetryMs);
+}
+
+const ArchiveRow* ArchiveWindow::SelectedRow() const {
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    if (rows.isEmpty()) return nullptr;
+    int first = rows.front().row();
+    for (const QModelIndex& index : rows)
+        first = std::min(first, index.row());
+    return m_model->RowAt(first);
+}
+
+void ArchiveWindow::ShowSpan(std::int64_t sinceUnix, std::int64_t untilUnix) {
+    m_span = std::pair{sinceUnix, untilUnix};
+    Refresh();
+}
+
+void ArchiveWindow::SetUnseen(std::int64_t unseen) {
+    m_unseen = unseen;
+    ShowMarkButton();
+}
+
+void ArchiveWindow::ShowMarkButton() {
+    m_markSeen->setEnabled(m_unseen > 0 || m_model->HasUnseen());
+}
+
+void ArchiveWindow::MarkAllSeen() {
+    if (m_markAll) m_markAll();
+    m_model->ShowAllSeen();
+    ShowMarkButton();
 }
 
 void ArchiveWindow::resizeEvent(QResizeEvent* event) {

@@ -18,6 +18,11 @@ constexpr char kInterface[] = "org.freedesktop.Notifications";
 constexpr qsizetype kOursKept = 512;
 constexpr std::size_t kUnsentKept = 8;  // in a storm, the newest notices
 
+// Blocks always show (the network is cut): only an attack's notice can be muted.
+bool Mutable(const torvane::Notice& notice) {
+    return notice.alert && notice.topic != torvane::NoticeTopic::Block;
+}
+
 // The "image-data" hint: width, height, row stride, alpha, bits per sample, channels, bytes.
 struct NotificationImage {
     int width = 0, height = 0, rowStride = 0;
@@ -61,6 +66,7 @@ DBusNotifier::DBusNotifier(QDBusConnection bus, Options options, INotifier& fall
         m_failed = false;
         m_id = 0;
         m_ours.clear();
+        m_bubbles.clear();
     });
 }
 
@@ -89,8 +95,9 @@ QDBusMessage DBusNotifier::NotifyCall(const Notice& notice, uint replaces) const
     }
 
     QVariantMap hints;
-    hints.insert(QStringLiteral("urgency"),
-                 QVariant::fromValue(static_cast<uchar>(NoticeKindInfoOf(notice.kind).urgent ? 2 : 1)));
+    hints.insert(
+        QStringLiteral("urgency"),
+        QVariant::fromValue(static_cast<uchar>(NoticeKindInfoOf(notice.kind).urgent || notice.critical ? 2 : 1)));
     if (!m_o.appId.isEmpty()) hints.insert(QStringLiteral("desktop-entry"), m_o.appId);
     hints.insert(QStringLiteral("category"), QStringLiteral("network"));
     if (m_o.icon) {
@@ -109,6 +116,7 @@ QDBusMessage DBusNotifier::NotifyCall(const Notice& notice, uint replaces) const
     if (m_capabilities.contains(QStringLiteral("actions"))) {
         QString label = QString::fromStdString(m_o.actionLabel);
         actions << QStringLiteral("default") << (label.isEmpty() ? summary : label);
+        if (m_o.onMute && Mutable(notice)) actions << QStringLiteral("mute") << QString::fromStdString(m_o.muteLabel);
     }
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
@@ -126,28 +134,35 @@ void DBusNotifier::Send() {
     const bool asking = !m_capabilitiesKnown;
     QDBusMessage call;
     quint64 generation = 0;  // a notice since followed by another
+    Notice sent;
     if (asking) {
         call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities");
         m_sendAgain = true;
     } else if (!m_unsent.empty()) {
         // Notices that came while the service was busy are each a notification of their own.
-        call = NotifyCall(m_unsent.front(), 0);
+        sent = std::move(m_unsent.front());
         m_unsent.pop_front();
+        call = NotifyCall(sent, BubbleOf(sent));
         m_sendAgain = true;
     } else {
-        call = NotifyCall(m_notice, m_id);
+        sent = m_notice;
+        call = NotifyCall(sent, m_id);
         generation = m_sentGeneration = m_generation;
         m_sendAgain = false;
     }
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, m_o.callTimeoutMs), this);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                     [this, asking, generation](QDBusPendingCallWatcher* w) {
+                     [this, asking, generation, sent = std::move(sent)](QDBusPendingCallWatcher* w) {
                          w->deleteLater();
-                         OnReply(w->reply(), asking, generation);
+                         OnReply(w->reply(), asking, generation, sent);
                      });
 }
 
-void DBusNotifier::OnReply(const QDBusMessage& reply, bool asking, quint64 generation) {
+uint DBusNotifier::BubbleOf(const Notice& notice) const {
+    return notice.incident ? m_bubbles.value(notice.incident->id, 0) : 0;
+}
+
+void DBusNotifier::OnReply(const QDBusMessage& reply, bool asking, quint64 generation, const Notice& sent) {
     m_callPending = false;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         m_sendAgain = false;
@@ -162,7 +177,9 @@ void DBusNotifier::OnReply(const QDBusMessage& reply, bool asking, quint64 gener
         const uint id = reply.arguments().first().toUInt();
         // A service that never says its notifications closed leaves no more than a bound.
         if (m_ours.size() >= kOursKept) m_ours.clear();
-        m_ours.insert(id);
+        if (m_bubbles.size() >= kOursKept) m_bubbles.clear();
+        m_ours.insert(id, sent);
+        if (sent.incident) m_bubbles.insert(sent.incident->id, id);
         // Only the notice presented now is updated in place; an earlier one keeps its own.
         if (generation != 0 && generation == m_generation) m_id = id;
     }
@@ -192,7 +209,8 @@ void DBusNotifier::Present(const Notice& notice) {
     }
     m_notice = notice;
     ++m_generation;
-    m_id = 0;
+    // An incident presented again takes the place of its own notification.
+    m_id = BubbleOf(notice);
     if (!Usable()) {
         m_onFallback = true;
         m_fallback.Present(notice);
@@ -214,9 +232,11 @@ void DBusNotifier::Update(const Notice& notice) {
         m_fallback.Update(notice);
         return;
     }
-    // Only the block's count-down changes a notification in place; a message or an attack
-    // shown since keeps its own.
-    if (m_notice.topic != NoticeTopic::Block || notice.topic != NoticeTopic::Block) return;
+    // Only the block's count-down and the incident presented last change a notification in
+    // place; a message or an attack shown since keeps its own.
+    const bool block = m_notice.topic == NoticeTopic::Block && notice.topic == NoticeTopic::Block;
+    const bool incident = m_notice.incident && notice.incident && m_notice.incident->id == notice.incident->id;
+    if (!block && !incident) return;
     const bool onScreen = OnScreen();
     m_notice = notice;
     if (!onScreen) return;
@@ -237,13 +257,19 @@ void DBusNotifier::Withdraw() {
 
 void DBusNotifier::OnClosed(uint id, uint) {
     m_ours.remove(id);
+    for (auto it = m_bubbles.begin(); it != m_bubbles.end();)
+        it = it.value() == id ? m_bubbles.erase(it) : std::next(it);
     if (id == m_id) m_id = 0;
 }
 
 void DBusNotifier::OnAction(uint id, const QString& key) {
-    // A click on any of our notifications still in the list recalls, as the tray does.
-    if (!m_ours.contains(id) || key != QLatin1String("default")) return;
-    if (m_o.onClick) m_o.onClick();
+    // Any of our notifications still in the list acts, not only the newest.
+    const auto ours = m_ours.constFind(id);
+    if (ours == m_ours.constEnd()) return;
+    const Notice& notice = *ours;
+    if (key == QLatin1String("default") && m_o.onClick) m_o.onClick(notice);
+    // Only where it was offered.
+    if (key == QLatin1String("mute") && m_o.onMute && Mutable(notice)) m_o.onMute(notice);
 }
 
 }  // namespace torvane

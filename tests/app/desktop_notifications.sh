@@ -2,8 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The real program under Xvfb with no tray host: its notices go to the desktop's
 # notification service (a fake of ours on a private session bus that this script starts),
-# a click on the notification recalls the notice, and `status` answers from the window
-# program too. Then with icewm as tray host: the pop-up again, unless the notice style
+# a click on the notification opens History, and `status` answers from the window program too. Then with icewm as tray host: the pop-up again, unless the notice style
 # setting asks for the service.
 set -euo pipefail
 app=$1 sim=$2 service=$3
@@ -42,17 +41,16 @@ line=$(grep '^Notify ' "$work/service.log" | head -1)
 # The pop-up's sentences, subject included, without its brackets; the entry and icon names.
 body='body=Total number of threats detected: 1\nAI Attack Severity: Medium\nThe host has been attacked by "Slammer".\n'
 [[ $line == *"summary=Slammer blocked (Medium) $body"* && $line != *"["* ]] || fail "notify: $line"
-[[ $line == *" urgency=2 "* && $line == *" image=48x48x4 "* && $line == *"actions=default|Show notice "* ]] ||
+[[ $line == *" urgency=2 "* && $line == *" image=48x48x4 "* &&
+  $line == *"actions=default|Show notice|mute|Mute this alert for an hour "* ]] ||
   fail "notify: $line"
 [[ $line == *" icon=torvane-alert "* && $line == *" entry=net.torvane.Alert category=network "* ]] ||
   fail "notify: $line"
 id=$(sed 's/^Notify id=\([0-9]*\) .*/\1/' <<<"$line")
 
 echo "click $id" >&5
-recalled() { [[ $(grep -c '^Notify ' "$work/service.log") -ge 2 ]]; }
-wait_for recalled || fail "a click on the notification did not recall the notice"
-again=$(grep '^Notify ' "$work/service.log" | sed -n 2p)
-[[ $again == *"Slammer"* && $again == *" urgency=1 "* ]] || fail "recalled: $again"
+history_window() { [[ -n $(xdotool search --name '^History$' 2>/dev/null) ]]; }
+wait_for history_window || fail "a click on the notification did not open History"
 
 "$app" status >"$work/status.log" || fail "status"
 grep -qx 'shown: 1' "$work/status.log" || fail "status: $(cat "$work/status.log")"

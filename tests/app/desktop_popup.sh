@@ -3,7 +3,7 @@
 # The real program under Xvfb with icewm as panel and tray host: an alert from the simulator
 # slides the skinned pop-up out above the panel and back, the tray icon changes, the tray's
 # right-click menu opens whether the window is hidden or shown, its History item opens the History
-# window, and a left click recalls the notice.
+# window, a click on the pop-up opens History too, and a left click on the icon recalls the notice.
 set -euo pipefail
 app=$1 sim=$2
 source "$(dirname "$0")/../lib/session.sh"
@@ -64,7 +64,12 @@ bottom=$(xprop -root _NET_WORKAREA | sed 's/.*, \([0-9]*\)$/\1/')
 [[ $px -eq 784 && $ph -eq 160 && $((py + ph)) -eq $bottom ]] || fail "pop-up at $px,$py h $ph; work area bottom $bottom"
 [[ $(colour_at $((px + 120)) $((py + 150))) != "000000" ]] || fail "pop-up shows no skin"
 is_red "$(icon_colour)" || fail "tray icon did not turn to the alert icon: $(icon_colour)"
+# A click on the pop-up's text (away from its close box) opens History and sends the pop-up away.
+xdotool mousemove $((px + 60)) $((py + 90)) click 1
+wait_for 50 xdotool search --onlyvisible --name "^History\$" >/dev/null || fail "a click on the pop-up did not open History"
 wait_for 80 no_popup || fail "pop-up did not slide back"
+xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "^History\$" | head -1)" key Escape
+wait_for 50 eval '! xdotool search --onlyvisible --name "^History\$" >/dev/null' || fail "Escape did not close History"
 
 # Hidden settings window: the right-click menu opens (Escape closes it).
 read -r ix iy iw ih <<<"$(tray_icon)"

@@ -57,8 +57,8 @@ wait_for 300 panel_ready || fail "xfce4-panel registered no StatusNotifierWatche
 
 # LANG | the menu's labels | the item chosen | the title of the window it opens
 cases=(
-  "C.UTF-8|About,Alert...,History,Exit|History|History"
-  "zh_CN.UTF-8|关于,设定...,历史记录,退出|关于|关于 Zorera Zirov Torvane Alert"
+  "C.UTF-8|About,Alert...,History,Pause notices for an hour,Muted alerts,None,Unmute all,Exit|History|History"
+  "zh_CN.UTF-8|关于,设定...,历史记录,暂停通知一小时,已静音的警报,无,全部取消静音,退出|关于|关于 Zorera Zirov Torvane Alert"
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r lang labels item title <<<"$case"
@@ -101,7 +101,21 @@ read -r service path <<<"$(newest_item)"
 stale="$service $path"
 menu=$(gdbus call --session -d "$service" -o "$path" -m org.freedesktop.DBus.Properties.Get \
   org.kde.StatusNotifierItem Menu | grep -o "objectpath '[^']*'" | cut -d"'" -f2)
-layout=$(gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]')
+# The pause item, chosen through the menu, offers to resume; chosen again, to pause.
+menu_layout() { gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]'; }
+choose() {
+  local id
+  id=$(grep -o "([0-9]*, {[^}]*'label': <'$1'>" <<<"$(menu_layout)" | grep -o '^([0-9]*' | tr -d '(')
+  [[ -n $id ]] || fail "no item '$1' in $(menu_layout)"
+  gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.Event -- \
+    "$id" clicked '<int32 0>' 0 >/dev/null || fail "the menu event for '$1' was refused"
+}
+offers() { menu_layout | grep -q "'label': <'$1'>"; }
+choose "Pause notices for an hour"
+wait_for 30 offers "Resume notices" || fail "paused, the menu does not offer to resume: $(menu_layout)"
+choose "Resume notices"
+wait_for 30 offers "Pause notices for an hour" || fail "resumed, the menu does not offer to pause: $(menu_layout)"
+layout=$(menu_layout)
 id=$(grep -o "([0-9]*, {[^}]*'label': <'Exit'>" <<<"$layout" | grep -o '^([0-9]*' | tr -d '(')
 [[ -n $id ]] || fail "Exit: no item 'Exit' in $layout"
 gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.Event -- \

@@ -618,6 +618,70 @@ TEST_F(EngineTest, LastAlertIsKnownAgainFromTheArchive) {
         << late.StatusLine();
 }
 
+// Alerts whose notice was shown wait unseen, in the archive and in the tray's attention, until
+// their notice is clicked, History shows their rows or all are marked seen; a muted alert and
+// one held during a block never wait; what waits is known again after a restart.
+TEST_F(EngineTest, UnseenAlertsAskForAttentionUntilSeen) {
+    Start();
+    const auto settle = [this] {
+        loop.RunUntilIdle();
+        engine.SyncArchive();
+        loop.RunUntilIdle();
+    };
+    const auto shownAlert = [this](const std::string& name) {
+        for (const auto& shown : notifier.shown)
+            if (shown.notice.alert && shown.notice.alert->name == name) return *shown.notice.alert;
+        ADD_FAILURE() << name << " was not shown";
+        return AlertRecord{};
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> step;
+        std::int64_t unseen;
+        bool attention;
+    } cases[] = {
+        {"an attack shown", [&] { socket.Arrive(AlertDatagram("Slammer")); }, 1, true},
+        {"another", [&] { socket.Arrive(AlertDatagram("Nimda")); }, 2, true},
+        {"one muted",
+         [&] {
+             engine.Mutes().Mute(MuteKeyOf(shownAlert("Nimda")));
+             clock.AdvanceMs(20000);
+             socket.Arrive(AlertDatagram("Nimda"));
+         },
+         2, true},
+        {"its notice clicked", [&] { engine.MarkSeen(shownAlert("Slammer")); }, 1, true},
+        {"clicked again", [&] { engine.MarkSeen(shownAlert("Slammer")); }, 1, true},
+        {"a third", [&] { socket.Arrive(AlertDatagram("Blaster")); }, 2, true},
+        {"History showed row 2", [&] { engine.MarkSeen(std::vector<std::int64_t>{2}); }, 1, true},
+        {"all marked seen", [&] { engine.MarkAllSeen(); }, 0, false},
+        {"a block and what comes during it",
+         [&] {
+             socket.Arrive(Alert("Scan", "BLK"));
+             socket.Arrive(AlertDatagram("During"));
+         },
+         1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.step();
+        settle();
+        EXPECT_EQ(engine.Unseen(), c.unseen);
+        EXPECT_EQ(tray.attention, c.attention);
+        EXPECT_EQ(Status()["unseen"], std::to_string(c.unseen));
+    }
+    const std::vector<std::string> history = HistoryNames();
+    EXPECT_EQ(std::count(history.begin(), history.end(), "Nimda"), 2) << "the muted one is filed too";
+    EXPECT_EQ(
+        std::count_if(notifier.shown.begin(), notifier.shown.end(),
+                      [](const auto& shown) { return shown.notice.alert && shown.notice.alert->name == "Nimda"; }),
+        1);
+    AlertEngine again{Services(files)};
+    Start(again);
+    again.SyncArchive();
+    loop.RunUntilIdle();
+    EXPECT_EQ(again.Unseen(), 1) << "the marks are in the archive";
+}
+
 TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
     struct Case {
         const char* what;

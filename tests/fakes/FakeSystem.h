@@ -89,6 +89,11 @@ public:
         calls.push_back(enabled ? "EnableMenu 1" : "EnableMenu 0");
         menuEnabled = enabled;
     }
+    bool attention = false;
+    void SetAttention(bool wanted) override {
+        calls.push_back(wanted ? "SetAttention 1" : "SetAttention 0");
+        attention = wanted;
+    }
 };
 
 }  // namespace torvane::test

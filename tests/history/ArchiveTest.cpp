@@ -275,11 +275,13 @@ TEST_F(ArchiveFixture, MigratesAnEmptyFileAndAFirstVersionDatabase) {
             },
             &indexes, nullptr);
         sqlite3_close(db);
-        EXPECT_EQ(indexes, 3);
+        EXPECT_EQ(indexes, 4);
         const std::vector<ArchiveRow> rows = AllRows(m_path);
         EXPECT_EQ(rows.size(), c.rows);
-        for (const ArchiveRow& row : rows)
+        for (const ArchiveRow& row : rows) {
             EXPECT_FALSE(row.duringBlock);
+            EXPECT_TRUE(row.seen) << "an archive's past calls nobody";
+        }
     }
 }
 
@@ -789,6 +791,69 @@ TEST_F(ArchiveFixture, WriterTellsTheLastShownAlert) {
         }
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told[0].lastAlertUnix, c.last);
+    }
+}
+
+// Unseen rows become seen by the mark that names them: the row of an id, the newest alike
+// unseen row (a click on its notice), or all; the writer tells the count after each change
+// and at its opening.
+TEST_F(ArchiveFixture, SeenMarksNameTheirRowsAndTheWriterCountsWhatIsLeft) {
+    constexpr std::int64_t kNow = 1242286908;
+    const auto unseen = [](ArchiveRow row, std::string source = "203.0.113.5:4444") {
+        row.seen = false;
+        row.source = std::move(source);
+        return row;
+    };
+    const auto mark = [](SeenMark how, std::int64_t id = 0, ArchiveRow alike = {}) {
+        alike.mark = how;
+        alike.id = id;
+        return alike;
+    };
+    const ArchiveRow slammer = unseen(Row("attack", "Slammer", kNow - 30));
+    struct Case {
+        const char* what;
+        std::vector<ArchiveRow> marks;
+        std::int64_t unseenLeft;
+        std::vector<std::int64_t> seenIds;  // of rows 1 (Slammer), 2 (Slammer again), 3 (Nimda), 4 (seen block)
+    } cases[] = {
+        {"no mark", {}, 3, {4}},
+        {"the row of an id", {mark(SeenMark::Row, 3)}, 2, {3, 4}},
+        {"an id of a seen row changes nothing", {mark(SeenMark::Row, 4)}, 3, {4}},
+        {"alike: the newest of two", {mark(SeenMark::Alike, 0, slammer)}, 2, {2, 4}},
+        {"alike twice: both", {mark(SeenMark::Alike, 0, slammer), mark(SeenMark::Alike, 0, slammer)}, 1, {1, 2, 4}},
+        {"alike from another source: none",
+         {mark(SeenMark::Alike, 0, unseen(Row("attack", "Slammer", kNow - 30), "x"))},
+         3,
+         {4}},
+        {"all", {mark(SeenMark::All)}, 0, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* end : {"", "-wal", "-shm"})
+            std::filesystem::remove(m_path + end);
+        std::vector<std::int64_t> told;
+        std::int64_t atOpening = -1;
+        {
+            ArchiveWriter writer(
+                m_path, {}, [] { return kNow; }, {},
+                [&atOpening](const ArchiveOpening& opening) { atOpening = opening.unseen; }, nullptr,
+                [&told](std::int64_t count) { told.push_back(count); });
+            writer.Push({slammer, slammer, unseen(Row("attack", "Nimda", kNow - 20)), Row("block", "b", kNow - 10)});
+            writer.Push(c.marks);
+            writer.Flush();
+        }
+        EXPECT_EQ(atOpening, 0);
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.back(), c.unseenLeft);
+        std::vector<std::int64_t> seen;
+        for (const ArchiveRow& row : AllRows(m_path))
+            if (row.seen) seen.push_back(row.id);
+        EXPECT_EQ(seen, c.seenIds);
+        ArchiveWriter reopened(
+            m_path, {}, [] { return kNow; }, {},
+            [&atOpening](const ArchiveOpening& opening) { atOpening = opening.unseen; });
+        reopened.Flush();
+        EXPECT_EQ(atOpening, c.unseenLeft) << "the marks last";
     }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QClipboard>
 #include <QComboBox>
+#include <QFont>
 #include <QPushButton>
 #include <QDateTime>
 #include <QHeaderView>
@@ -255,6 +256,118 @@ private slots:
             }
         }
         QCOMPARE(exported, names);
+    }
+
+    // A notice's alert is selected, whatever the filters showed, when its row is there at
+    // once and when the writer commits it only a moment later, not the same attack of a
+    // second before; a row that never comes leaves nothing selected and the search ends.
+    void selectsTheNoticesAlertOnceItsRowIsWritten_data() {
+        QTest::addColumn<int>("writtenAfterMs");  // -1: never
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("written before") << 0 << true;
+        QTest::newRow("written 700 ms after the click") << 700 << true;
+        QTest::newRow("never written") << -1 << false;
+    }
+    void selectsTheNoticesAlertOnceItsRowIsWritten() {
+        QFETCH(int, writtenAfterMs);
+        QFETCH(bool, selected);
+        const std::string path = m_dir.Path() + "/select-" + std::to_string(writtenAfterMs) + "/alerts.sqlite3";
+        ArchiveRow alert = Seed("attack", "Slammer", 30, "10.0.0.1");
+        alert.destination = "192.168.1.9:1434";
+        ArchiveRow older = Seed("attack", "Slammer", 31, "10.0.0.1");
+        older.destination = alert.destination;
+        older.count = 7;
+        {
+            Archive archive;
+            QVERIFY(archive.Open(path));
+            QVERIFY(archive.WriteBatch({older, Seed("attack", "Nimda", 40, "10.0.0.1")}));
+            if (writtenAfterMs == 0) QVERIFY(archive.WriteBatch({alert}));
+        }
+        LanguageTable language(Language::English);
+        ArchiveWindow window(language, path);
+        window.show();
+        auto* search = window.findChild<QLineEdit*>("archiveSearch");
+        search->setText("Nimda");
+        QTest::keyClick(search, Qt::Key_Return);
+        window.findChild<QComboBox*>("archiveRange")->setCurrentIndex(1);
+        Archive late;
+        if (writtenAfterMs > 0)
+            QTimer::singleShot(writtenAfterMs, [&] { QVERIFY(late.Open(path) && late.WriteBatch({alert})); });
+        window.SelectAlert(alert);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Selecting(), 5000);
+        auto* table = window.findChild<QTableView*>("archiveTable");
+        QCOMPARE(Shown(table).size(), selected ? 3 : 2);
+        QCOMPARE(search->text(), QString());
+        QCOMPARE(window.SelectedRow() != nullptr, selected);
+        if (selected) {
+            QCOMPARE(window.SelectedRow()->name, std::string("Slammer"));
+            QCOMPARE(window.SelectedRow()->count, std::int64_t{1});
+        }
+    }
+
+    // A summary's span replaces the range box's choice until the box is changed again.
+    void showsASpanUntilTheRangeIsChosen() {
+        LanguageTable language(Language::English);
+        ArchiveWindow window(language, m_path);
+        window.show();
+        auto* table = window.findChild<QTableView*>("archiveTable");
+        QTRY_COMPARE(table->model()->rowCount(), 6);
+        const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+        struct Case {
+            std::int64_t from, to;
+            QStringList names;
+        } cases[] = {
+            {now - 3 * 3600, now - 1800, {"hello admin", "Nimda.A"}},
+            {now - 120, now, {"Nimda.B"}},
+            {now - 11 * 86400, now - 4 * 86400, {"Mail, \"Virus\""}},
+        };
+        for (const Case& c : cases) {
+            window.ShowSpan(c.from, c.to);
+            QTRY_COMPARE(Shown(table), c.names);
+        }
+        window.findChild<QComboBox*>("archiveRange")->setCurrentIndex(1);
+        QTRY_COMPARE(Shown(table), (QStringList{"Nimda.B", "hello admin", "Nimda.A"}));
+    }
+
+    // Unseen rows show bold and are told once as the window shows them; "Mark all as seen"
+    // is offered while any wait, asks for the mark and takes the bold away.
+    void unseenRowsShowBoldUntilMarkedSeen() {
+        const std::string path = m_dir.Path() + "/unseen/alerts.sqlite3";
+        std::vector<ArchiveRow> rows = {Seed("attack", "Seen", 50, "10.0.0.1"), Seed("attack", "New.A", 40, "10.0.0.1"),
+                                        Seed("block", "New.B", 30, "10.0.0.1")};
+        rows[1].seen = rows[2].seen = false;
+        {
+            Archive archive;
+            QVERIFY(archive.Open(path));
+            QVERIFY(archive.WriteBatch(rows));
+        }
+        LanguageTable language(Language::English);
+        ArchiveWindow window(language, path);
+        std::vector<std::int64_t> told;
+        int marks = 0;
+        window.OnRowsShown([&told](std::vector<std::int64_t> ids) { told.insert(told.end(), ids.begin(), ids.end()); });
+        window.OnMarkAllSeen([&marks] { ++marks; });
+        window.show();
+        auto* table = window.findChild<QTableView*>("archiveTable");
+        QTRY_COMPARE(table->model()->rowCount(), 3);
+        const auto bold = [table](int row) {
+            return table->model()->index(row, 0).data(Qt::FontRole).value<QFont>().bold();
+        };
+        QCOMPARE(Shown(table), (QStringList{"New.B", "New.A", "Seen"}));
+        QVERIFY(bold(0) && bold(1) && !bold(2));
+        QCOMPARE(told, (std::vector<std::int64_t>{3, 2}));
+        window.Refresh();
+        QTRY_COMPARE(table->model()->rowCount(), 3);
+        QVERIFY2(told.size() == 2u, "told once");
+        auto* mark = window.findChild<QPushButton*>("archiveMarkAllSeen");
+        QCOMPARE(mark->text(), QString("Mark all as seen"));
+        QVERIFY(mark->isEnabled());
+        mark->click();
+        QCOMPARE(marks, 1);
+        QVERIFY(!bold(0) && !bold(1));
+        QVERIFY(!mark->isEnabled());
+        window.SetUnseen(2);
+        QVERIFY2(mark->isEnabled(), "unseen rows beyond those shown");
     }
 
     void copiesTheSelectedRowsAndShowsFullTextInTooltips() {

@@ -9,6 +9,7 @@
 #include "engine/GateRig.h"
 #include "notify/dbus/DBusNotifier.h"
 #include "notify/NoticeComposer.h"
+#include "notify/NoticeFlow.h"
 #include "notify/NoticeStyleChoice.h"
 #include "fakes/FakeEventLoop.h"
 #include "fakes/FakeSystem.h"
@@ -107,7 +108,8 @@ private:
     }
 
     struct Rig {
-        explicit Rig(QDBusConnection bus)
+        // offerMute: the notifier offers the mute action, which records what it muted.
+        explicit Rig(QDBusConnection bus, bool offerMute = false)
             : notifier(bus,
                        {Language::English,
                         [](TrayImage icon) {
@@ -115,8 +117,16 @@ private:
                             image.fill(icon == TrayImage::Alert ? Qt::red : Qt::gray);
                             return image;
                         },
-                        [this] { ++clicks; }, [this] { return static_cast<qint64>(clock.MonotonicMs()); },
-                        "net.torvane.Alert", "torvane-alert", "Show notice", 500},
+                        [this](const Notice& notice) {
+                            ++clicks;
+                            clicked.push_back(notice);
+                        },
+                        [this] { return static_cast<qint64>(clock.MonotonicMs()); }, "net.torvane.Alert",
+                        "torvane-alert", "Show notice", 500, 30000,
+                        offerMute ? std::function<void(const Notice&)>(
+                                        [this](const Notice& notice) { muted.push_back(notice); })
+                                  : nullptr,
+                        "Mute this alert for an hour"},
                        popup) {
             clock.SetLocal({2009, 5, 14, 7, 41, 48});
         }
@@ -132,6 +142,7 @@ private:
         NoticeComposer composer{{language, soundOn, notifier, tray, sound}};
         GateRig lines{clock, loop, composer, interval};
         int clicks = 0;
+        std::vector<Notice> clicked, muted;
     };
 
 private slots:
@@ -238,6 +249,84 @@ private slots:
         QVERIFY(!Printed(QStringLiteral("CloseNotification")));
     }
 
+    // Notices that come while the service is still asked for its capabilities (a daemon that
+    // is starting): each still becomes a notification of its own, in order, and a block's
+    // count-down meanwhile updates only the block.
+    void noticesWhileCapabilitiesAreAskedAreAllShown_data() {
+        QTest::addColumn<QStringList>("sequence");  // attack NAME, block, tick (1 s), message TEXT, turn
+        QTest::addColumn<QStringList>("summaries");
+        QTest::newRow("two attacks in one turn") << QStringList{"attack Slammer", "attack Nimda"}
+                                                 << QStringList{"Slammer blocked (High)", "Nimda blocked (High)"};
+        QTest::newRow("attack, then a message a turn later")
+            << QStringList{"attack Slammer", "turn", "message Call"}
+            << QStringList{"Slammer blocked (High)", "Message from the router"};
+        QTest::newRow("attack, then a block that ticks")
+            << QStringList{"attack Slammer", "block", "turn", "tick"}
+            << QStringList{"Slammer blocked (High)", "Network access blocked, 2/300 s"};
+        QTest::newRow("three in a row") << QStringList{"attack Slammer", "turn", "attack Nimda", "turn", "message Call"}
+                                        << QStringList{"Slammer blocked (High)", "Nimda blocked (High)",
+                                                       "Message from the router"};
+    }
+    void noticesWhileCapabilitiesAreAskedAreAllShown() {
+        QFETCH(QStringList, sequence);
+        QFETCH(QStringList, summaries);
+        QVERIFY(StartService("body,actions,slow-capabilities"));
+        Rig rig(Connect());
+        for (const QString& step : sequence) {
+            const QString word = step.section(' ', 0, 0), value = step.section(' ', 1);
+            if (word == "attack") rig.lines.Alert(Record("ATK", "W2L", qPrintable(value)));
+            if (word == "block") rig.lines.Alert(Record("BLK", "W2L", "Scan"));
+            if (word == "message") rig.lines.Message(value.toStdString());
+            if (word == "tick") rig.loop.AdvanceMs(1000);
+            if (word == "turn") QTest::qWait(40);
+        }
+        QVERIFY(WaitForLine(QStringLiteral("GetCapabilities")));
+        QStringList got;
+        QString line;
+        while (WaitForLine(QStringLiteral("Notify"), &line, 1500))
+            got << Field(line, "summary");
+        QCOMPARE(got, summaries);
+        QVERIFY(rig.popup.shown.empty());
+    }
+
+    // Alike attacks are one incident: its notification is replaced in place, also when another
+    // came between, which keeps its own; one the user closed is not brought back by id.
+    void incidentReplacesOnlyItsOwnNotification() {
+        QVERIFY(StartService("body,actions"));
+        Rig rig(Connect());
+        NoticeFlow flow{{rig.clock, rig.loop, rig.notifier}};
+        flow.Configure({.groupSeconds = 60, .quietHours = {}});
+        NoticeComposer composer{{rig.language, rig.soundOn, rig.notifier, rig.tray, rig.sound, &flow}};
+        GateRig lines{rig.clock, rig.loop, composer, rig.interval};
+        const auto next = [this](const char* name) {
+            QString line;
+            if (!WaitForLine(QStringLiteral("Notify"), &line)) return QStringList{};
+            if (!Field(line, "summary").startsWith(QLatin1String(name))) return QStringList{line};
+            return QStringList{Field(line, "id"), Field(line, "replaces"), Field(line, "body").section("\\n", 0, 0)};
+        };
+        lines.Alert(Record("ATK", "W2L", "Slammer"));
+        const QStringList first = next("Slammer");
+        QCOMPARE(first.value(1), QString("0"));
+        const QString own = first.value(0);
+        lines.Alert(Record("ATK", "W2L", "Slammer"));
+        QCOMPARE(next("Slammer"), (QStringList{own, own, "2 times since 07:41"}));
+        lines.Alert(Record("ATK", "W2L", "Nimda"));
+        const QStringList other = next("Nimda");
+        QCOMPARE(other.value(1), QString("0"));
+        lines.Alert(Record("ATK", "W2L", "Slammer"));
+        QCOMPARE(next("Slammer"), (QStringList{own, own, "3 times since 07:41"}));
+        lines.Alert(Record("ATK", "W2L", "Nimda"));
+        QCOMPARE(next("Nimda").mid(0, 2), (QStringList{other.value(0), other.value(0)}));
+
+        m_service->write(QStringLiteral("close %1\n").arg(own).toUtf8());
+        m_service->waitForBytesWritten(1000);
+        QTest::qWait(300);
+        lines.Alert(Record("ATK", "W2L", "Slammer"));
+        const QStringList reopened = next("Slammer");
+        QCOMPARE(reopened.value(1), QString("0"));
+        QCOMPARE(reopened.value(2), QString("4 times since 07:41"));
+    }
+
     // Alone on screen, the block is updated in place to its tenth tick; it is then left to
     // expire, not closed.
     void blockCountDownUpdatesItsOwnAndExpires() {
@@ -275,6 +364,34 @@ private slots:
         m_service->write(("close " + Field(line, "id") + "\nclick " + Field(line, "id") + "\n").toUtf8());
         QTest::qWait(300);
         QCOMPARE(rig.clicks, 2);
+    }
+
+    // An attack's notification offers the mute, a block's and a message's do not; each action
+    // comes back with the notice of the notification it was invoked on, not the newest.
+    void actionsComeBackWithTheirOwnNotice() {
+        QVERIFY(StartService("body,actions"));
+        Rig rig(Connect(), true);
+        rig.lines.Alert(Record("ATK", "W2L", "Slammer"));
+        QString attack, message, block;
+        QVERIFY(WaitForLine(QStringLiteral("Notify"), &attack));
+        rig.lines.Message("Call the help desk");
+        QVERIFY(WaitForLine(QStringLiteral("Notify"), &message));
+        rig.lines.Alert(Record("BLK", "W2L", "Scan"));
+        QVERIFY(WaitForLine(QStringLiteral("Notify"), &block));
+        QCOMPARE(Field(attack, "actions"), QString("default|Show notice|mute|Mute this alert for an hour"));
+        QCOMPARE(Field(message, "actions"), QString("default|Show notice"));
+        QCOMPARE(Field(block, "actions"), QString("default|Show notice"));
+
+        m_service->write(("action " + Field(attack, "id") + " mute\n").toUtf8());
+        m_service->write(("action " + Field(block, "id") + " mute\n").toUtf8());
+        m_service->write(("click " + Field(attack, "id") + "\n").toUtf8());
+        m_service->write(("action " + Field(attack, "id") + " unknown\n").toUtf8());
+        QTRY_COMPARE(rig.clicks, 1);
+        QTest::qWait(200);
+        QCOMPARE(rig.muted.size(), std::size_t{1});
+        QVERIFY(rig.muted[0].alert.has_value());
+        QCOMPARE(rig.muted[0].alert->name, std::string("Slammer"));
+        QCOMPARE(rig.clicked[0].alert->name, std::string("Slammer"));
     }
 
     // No service, or one whose Notify never answers: the notice goes to the pop-up, and the

@@ -2,15 +2,20 @@
 // A small org.freedesktop.Notifications service for tests. It offers the capabilities
 // given as its argument (comma-separated), prints one line per call it receives on
 // standard output, and on standard input takes "click ID" (emits ActionInvoked with the
-// default action) and "close ID" (emits NotificationClosed). It prints "ready" once it owns
-// the name on the session bus. The capability "hang" makes Notify never answer.
+// default action), "action ID KEY" (ActionInvoked with that action), "close ID" (emits
+// NotificationClosed) and "inhibit 1" or "inhibit 0" (sets the Inhibited property, as KDE's
+// do-not-disturb does, and says so by PropertiesChanged). It prints "ready" once it owns the
+// name on the session bus. The capability "hang" makes Notify never answer; "slow-capabilities"
+// answers GetCapabilities only after a quarter of a second, as a daemon that is still starting does.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 #include <cstdio>
 #include <iostream>
@@ -32,15 +37,34 @@ QString Escaped(QString text) {
 class FakeNotifications : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+    Q_PROPERTY(bool Inhibited READ Inhibited)
 public:
     explicit FakeNotifications(QStringList capabilities) : m_capabilities(std::move(capabilities)) {}
 
-    void Click(uint id) { emit ActionInvoked(id, QStringLiteral("default")); }
+    void Click(uint id, const QString& key = QStringLiteral("default")) { emit ActionInvoked(id, key); }
     void Close(uint id) { emit NotificationClosed(id, 2); }
+    bool Inhibited() const { return m_inhibited; }
+    void Inhibit(bool on) {
+        m_inhibited = on;
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                         QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                         QStringLiteral("PropertiesChanged"));
+        signal << QStringLiteral("org.freedesktop.Notifications")
+               << QVariantMap{{QStringLiteral("Inhibited"), QVariant::fromValue(on)}} << QStringList();
+        QDBusConnection::sessionBus().send(signal);
+        Print(QStringLiteral("Inhibited=%1").arg(on ? 1 : 0));
+    }
 
 public slots:
     QStringList GetCapabilities() {
         Print(QStringLiteral("GetCapabilities"));
+        if (m_capabilities.contains(QStringLiteral("slow-capabilities"))) {
+            setDelayedReply(true);
+            QTimer::singleShot(250, this,
+                               [bus = connection(), reply = message().createReply(QVariant(m_capabilities))] {
+                                   QDBusConnection(bus).send(reply);
+                               });
+        }
         return m_capabilities;
     }
     uint Notify(const QString& app, uint replacesId, const QString& icon, const QString& summary, const QString& body,
@@ -90,6 +114,7 @@ signals:
 private:
     QStringList m_capabilities;
     uint m_next = 0;
+    bool m_inhibited = false;
 };
 
 int main(int argc, char** argv) {
@@ -99,7 +124,8 @@ int main(int argc, char** argv) {
     FakeNotifications service(capabilities);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
-                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) ||
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                                QDBusConnection::ExportAllProperties) ||
         !bus.registerService(QStringLiteral("org.freedesktop.Notifications"))) {
         std::cerr << "cannot own org.freedesktop.Notifications: " << bus.lastError().message().toStdString()
                   << std::endl;
@@ -115,9 +141,11 @@ int main(int argc, char** argv) {
         }
         for (const QString& line : QString::fromLatin1(buffer, n).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const QStringList words = line.split(QLatin1Char(' '));
+            if (words.size() == 3 && words[0] == QLatin1String("action")) service.Click(words[1].toUInt(), words[2]);
             if (words.size() != 2) continue;
             if (words[0] == QLatin1String("click")) service.Click(words[1].toUInt());
             if (words[0] == QLatin1String("close")) service.Close(words[1].toUInt());
+            if (words[0] == QLatin1String("inhibit")) service.Inhibit(words[1] == QLatin1String("1"));
         }
     });
     Print(QStringLiteral("ready"));

@@ -57,6 +57,20 @@ TEST(NoticeBody, SaysWhatThePopupShowsAsSentences) {
 
 // A desktop notification: the summary says what happened; the first lines hold what changes
 // and the severity, as a daemon that shows the summary and three lines leaves them.
+// An attack's notice as the flow counts it: the twelfth alike alert since 14:02.
+Notice Counted(Notice notice) {
+    notice.incident = NoticeIncident{.id = 4, .count = 12, .sinceUnix = 0, .sinceClock = "14:02"};
+    return notice;
+}
+Notice Tallied(NoticeTopic topic, NoticeTally tally) {
+    Notice notice;
+    notice.kind = NoticeKind::Alert;
+    notice.topic = topic;
+    notice.tally = tally;
+    notice.opens = NoticeSpan{1000, 1010};
+    return notice;
+}
+
 TEST(NoticeBody, BubbleSummaryAndFirstLinesHoldTheKeyFacts) {
     ComposedNotice english, chinese(Language::Chinese);
     struct Case {
@@ -85,6 +99,19 @@ TEST(NoticeBody, BubbleSummaryAndFirstLinesHoldTheKeyFacts) {
         {"Chinese block", chinese.Block(2), chinese.language, "网络访问封禁, 2/300 秒",
          chinese.language.GetText("L3_BLK") + " *2*/300 (秒)\n*Torvane ZeravPro Router* " +
              chinese.language.GetText("L1_BLK")},
+        // How many alike alerts, since when, comes first.
+        {"incident", Counted(english.Attack("W2L", "Slammer")), english.language, "Slammer blocked (High)",
+         "*12 times since 14:02*\nTotal number of threats detected: *4*"},
+        {"Chinese incident", Counted(chinese.Attack("L2W", "木马")), chinese.language, "木马 已封禁 (高)",
+         "*自 14:02 起 12 次*\n" + chinese.language.GetText("L3_Severity") + " *高*"},
+        {"summary", Tallied(NoticeTopic::Summary, {.attacks = 19, .blocks = 4}), english.language,
+         "Many Alerts at Once", "23 alerts in 10 s: 19 attacks, 4 blocks"},
+        {"Chinese summary", Tallied(NoticeTopic::Summary, {.attacks = 1, .blocks = 0, .messages = 1}), chinese.language,
+         "大量警告", "10 秒内 2 条警告: 1 次攻击，1 条消息"},
+        {"catch-up", Tallied(NoticeTopic::CatchUp, {.attacks = 12, .blocks = 1}), english.language,
+         "While You Were Away", "While you were away: 12 attacks, 1 block"},
+        {"Chinese catch-up", Tallied(NoticeTopic::CatchUp, {.attacks = 12, .blocks = 1}), chinese.language, "离开期间",
+         "离开期间: 12 次攻击，1 次封禁"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

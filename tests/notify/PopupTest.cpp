@@ -206,6 +206,36 @@ TEST_F(PopupTest, CloseBoxTakesItsLeftAndTopEdgesOnly) {
     }
 }
 
+// A click on the notice opens it (History at its alert) and sends the pop-up away; the close
+// box only closes, and a pop-up already leaving or gone opens nothing.
+TEST_F(PopupTest, ClickOnTheNoticeOpensItOnce) {
+    std::vector<std::string> opened;
+    popup.SetOpen([&opened](const Notice& notice) { opened.push_back(notice.message); });
+    struct Case {
+        const char* what;
+        int x, y;
+        int tickMs;  // after the present, before the click
+        std::vector<std::string> opened;
+        PopupState after;
+    } cases[] = {
+        {"on the text while staying", 100, 60, 400, {"x"}, PopupState::Leaving},
+        {"on the text while sliding in", 100, 60, 100, {"x"}, PopupState::Leaving},
+        {"on the close box", 220, 10, 400, {}, PopupState::Leaving},
+        {"after it went", 100, 60, 400 + kAlertStay + 1000, {}, PopupState::Hidden},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opened.clear();
+        popup.HidePopup();
+        popup.Present(Saying("x"));
+        Tick(c.tickMs);
+        popup.OnClick(c.x, c.y);
+        popup.OnClick(c.x, c.y);
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(popup.m_state, c.after);
+    }
+}
+
 // An update redraws a staying pop-up and starts its stay over; one the user closed, or a
 // hidden one, only keeps the new values.
 TEST_F(PopupTest, UpdateKeepsAStayingPopupAndBringsNoClosedOneBack) {
@@ -329,6 +359,26 @@ TEST(PopupText, BlockLayoutPushesTheCountAndTheRest) {
     EXPECT_EQ(big[4].text.size(), 25u);
     EXPECT_EQ(big[5].text, B(40) + "/300 (Sec)");
     EXPECT_EQ(big[1].rect.top, 45);
+}
+
+// An incident's count has a line of its own above the last; a summary and a catch-up draw
+// their sentence under their title.
+TEST(PopupText, IncidentsAndTalliesHaveTheirLines) {
+    ComposedNotice composed;
+    Notice incident = composed.Attack("W2L", "Nimda.A");
+    const std::size_t lone = BuildPopupPieces(incident, composed.language).size();
+    incident.incident = NoticeIncident{.id = 1, .count = 3, .sinceUnix = 0, .sinceClock = "09:05"};
+    const auto pieces = BuildPopupPieces(incident, composed.language);
+    ASSERT_EQ(pieces.size(), lone + 1);
+    EXPECT_EQ(pieces.back().text, "3 times since 09:05");
+    EXPECT_EQ(pieces.back().font, PopupFont::F12);
+    EXPECT_EQ(pieces.back().rect.top, 112);
+
+    Notice catchUp;
+    catchUp.topic = NoticeTopic::CatchUp;
+    catchUp.tally = {.attacks = 2, .blocks = 0, .messages = 0};
+    EXPECT_EQ(Texts(BuildPopupPieces(catchUp, composed.language)),
+              (std::vector<std::string>{"While you were away: 2 attacks", "While You Were Away"}));
 }
 
 TEST(PopupText, MessageNothingAndChineseTexts) {

@@ -45,6 +45,8 @@ Settings EveryMemberChanged() {
     changed.alertCommandKinds = "block,unblock";
     changed.alertCommandSeconds = 30;
     changed.alertCommandPerIncident = true;
+    changed.groupSeconds = 0;
+    changed.quietHours = "22:00-07:00";
     return changed;
 }
 
@@ -120,13 +122,14 @@ TEST_F(SettingsTest, EverySettingSurvivesTheFile) {
     ASSERT_TRUE(settings.Store(
         changed, {"Port", "Interval", "Launch on Startup", "RouterAddresses", "NoticeStyle", "AlertNotices",
                   "BlockNotices", "ArchiveDays", "ArchiveMaxMB", "TimeCheck", "TimeCheckMinutes", "AlertCommand",
-                  "AlertCommandKinds", "AlertCommandSeconds", "AlertCommandPer"}));
+                  "AlertCommandKinds", "AlertCommandSeconds", "AlertCommandPer", "GroupSeconds", "QuietHours"}));
     EXPECT_EQ(settings.Load(), changed);
     EXPECT_EQ(SettingsText(),
               "; mine\nPort=5514\nInterval=30\nLaunch on Startup=0\nRouterAddresses=10.0.0.1, 10.0.0.2\n"
               "NoticeStyle=desktop\nAlertNotices=0\nBlockNotices=0\nArchiveDays=0\nArchiveMaxMB=7\nTimeCheck=1\n"
               "TimeCheckMinutes=30\nAlertCommand=/usr/local/bin/alert-mail \"ops@example.org\"\n"
-              "AlertCommandKinds=block,unblock\nAlertCommandSeconds=30\nAlertCommandPer=incident\n");
+              "AlertCommandKinds=block,unblock\nAlertCommandSeconds=30\nAlertCommandPer=incident\n"
+              "GroupSeconds=0\nQuietHours=22:00-07:00\n");
 }
 
 TEST_F(SettingsTest, SavedValuesSurviveARestartAndKeepOtherValues) {

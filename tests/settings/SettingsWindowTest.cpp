@@ -69,7 +69,7 @@ struct Rig {
                            .files = files,
                            .warnings = box,
                            .historyPath = dir.Path() + "/data/torvane-alert/Nimbrel_HistoryLog.txt",
-                           .archivePath = {},
+                           .archivePath = archivePath,
                            .archiveRetention = {}});
         dlg = std::make_unique<SettingsWindow>(
             SettingsWindowServices{.language = language,
@@ -99,7 +99,7 @@ struct Rig {
                 .messageBox = box,
                 .tray = tray,
                 .applyNoticeStyle = [this](NoticeStyle style) { styles.push_back(style); },
-                .archivePath = {},
+                .archivePath = archivePath,
                 .firewall = firewall,
                 // As the program tests a command: on real children, back on the loop.
                 .testCommand =
@@ -150,6 +150,7 @@ struct Rig {
     RecordingNotifier notifier;
     std::vector<NoticeStyle> styles;
     FirewallCheck* firewall = nullptr;
+    std::string archivePath;  // none kept unless set before Start
     QtCallPoster poster;
     PosixChildProcesses children;  // reports to the poster, so it goes first
     int commandChanges = 0;
@@ -684,6 +685,51 @@ private slots:
         QVERIFY(check.tokenOk);
         QCOMPARE(check.payload, std::string("C0A8010A001A2B3C"));
         QCOMPARE(rig.engine->Identity().cpuCode, std::string("FFFBEBBF01"));
+    }
+
+    // A click on a notice, as the pop-up and the notification hand it on: History opens with
+    // that alert selected, not the newer one; the tray then asks for attention no longer and
+    // its tooltip counts nothing; a message's notice opens History as it is.
+    void aClickedNoticeOpensItsAlertInHistory_data() {
+        QTest::addColumn<Language>("lang");
+        QTest::addColumn<QString>("unseenText");
+        QTest::newRow("English") << Language::English << "2 unseen alerts";
+        QTest::newRow("Chinese") << Language::Chinese << "2 条未查看的警报";
+    }
+    void aClickedNoticeOpensItsAlertInHistory() {
+        QFETCH(Language, lang);
+        QFETCH(QString, unseenText);
+        Rig rig(lang, "Port=6000\nInterval=10\n");
+        rig.archivePath = rig.dir.Path() + "/state/archive/alerts.sqlite3";
+        rig.Start();
+        QTRY_VERIFY(rig.engine->ArchiveKept());
+        const CivilTime now = rig.clock.ToLocal(rig.clock.NowUnix());
+        for (const char* name : {"Slammer", "Nimda"}) {
+            sim::AlertFields fields;
+            fields.name = name;
+            rig.socket.Arrive(sim::SyslogText(16, now, sim::AlertLine(sim::SignedHead(rig.router, now), fields)));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(rig.notifier.shown.size(), size_t(2));
+        QTRY_COMPARE(rig.engine->Unseen(), std::int64_t{2});
+        QVERIFY(rig.tray.attention);
+        QVERIFY2(rig.tray.tooltip.find(unseenText.toStdString()) != std::string::npos, rig.tray.tooltip.c_str());
+
+        rig.shell->OpenNotice(rig.notifier.shown[0].notice);
+        // By name: the window has no meta-object of its own to be found by.
+        auto* archive = static_cast<ArchiveWindow*>(rig.dlg->findChild<QWidget*>("ArchiveWindow"));
+        QVERIFY(archive != nullptr);
+        QVERIFY(archive->isVisible());
+        QTRY_VERIFY(!archive->Selecting());
+        QVERIFY(archive->SelectedRow() != nullptr);
+        QCOMPARE(archive->SelectedRow()->name, std::string("Slammer"));
+        QTRY_COMPARE(rig.engine->Unseen(), std::int64_t{0});
+        QVERIFY(!rig.tray.attention);
+        QVERIFY(rig.tray.tooltip.find(unseenText.mid(2).toStdString()) == std::string::npos);
+
+        rig.shell->OpenNotice(Notice{});
+        QTRY_COMPARE(archive->Model().rowCount(), 2);
+        QVERIFY(archive->isVisible());
     }
 
     void alertsBecomeNoticesHistoryLinesAndRecalls() {

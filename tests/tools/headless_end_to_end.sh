@@ -81,6 +81,7 @@ expect_status repeats 0
 expect_status rejected_sender 0
 expect_status dropped_kernel 0
 expect_status answers_limited 0
+expect_status unseen 0
 grep -q '^last_alert: [0-9-]* [0-9:]*$' "$work/status" || fail "status has no last alert time"
 
 # Answers at a rate: a burst of 200 queries from one sender draws its burst allowance, not
