@@ -4,7 +4,8 @@
 # rows it has. A desktop piece that does not come up fails the whole test with its log; a row
 # that fails is said and the next row still runs.
 #   registers-before  started before the desktop, its item registers with the desktop's watcher
-#   history           History chosen in the item's menu, as the desktop's host sends it, opens it
+#   history           History chosen in the item's menu opens its window: clicked in GNOME's top
+#                     bar, elsewhere as the desktop's host sends the choice
 #   bubble            an attack's bubble reaches the desktop's own notification server
 #   registers-after   started once the desktop is up, its item registers
 #   popup             an attack's pop-up is drawn: its rectangle on screen is not what was there
@@ -56,7 +57,13 @@ stop_app() {
   app_pid=
 }
 listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
-registered() { [[ -n $(items_of "$app_pid") ]]; }
+# Registered, and in GNOME shown too: the extension hides a Passive item.
+registered() {
+  local service path
+  read -r service path <<<"$(items_of "$app_pid" | head -n 1)"
+  [[ -n $service ]] || return 1
+  [[ $desktop != gnome || $(gnome_eval "Main.panel.statusArea['appindicator-$service@$path']?.visible") == true ]]
+}
 visible_title() {
   local w
   for w in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do return 0; done
@@ -96,10 +103,35 @@ row_registers_after() {
   start_app popup
   within 10 registered || fail "started after the desktop, no item registered ($(watcher_get RegisteredStatusNotifierItems))"
 }
+# GNOME: the centre of the item's button in the top bar, or of the item LABEL in its open menu.
+gnome_centre() {
+  local button="Main.panel.statusArea['appindicator-$1@$2']"
+  local actor=$button
+  [[ -z ${3:-} ]] || actor="$button.menu._getMenuItems().find(i => i.label && i.label.text === '$3')"
+  gnome_eval "(a => { const [x, y] = a.get_transformed_position(); return Math.round(x + a.width / 2) + ' ' + Math.round(y + a.height / 2); })($actor)" |
+    tr -d '"'
+}
+# GNOME: a click on the item's button opens its menu, a click on History chooses it.
+gnome_choose_history() {
+  local service=$1 path=$2 at
+  at=$(gnome_centre "$service" "$path")
+  [[ -n $at ]] || { fail "the item has no button in the top bar"; return 1; }
+  xdotool mousemove ${at% *} ${at#* } click 1
+  menu_open() { [[ $(gnome_eval "Main.panel.statusArea['appindicator-$service@$path'].menu.isOpen") == true ]]; }
+  within 5 menu_open || { fail "a click on the item's button opened no menu"; return 1; }
+  at=$(gnome_centre "$service" "$path" History)
+  [[ -n $at ]] || { fail "no History in the shell's menu"; return 1; }
+  xdotool mousemove ${at% *} ${at#* } click 1
+}
 row_history() {
   local service path menu layout id
   read -r service path <<<"$(items_of "$app_pid" | head -n 1)"
   [[ -n $service ]] || { fail "no item"; return; }
+  if [[ $desktop == gnome ]]; then
+    gnome_choose_history "$service" "$path" || return 0
+    within 5 visible_title History || fail "History chosen in the shell's menu opened no History window"
+    return 0
+  fi
   menu=$(gdbus call --session -d "$service" -o "$path" -m org.freedesktop.DBus.Properties.Get \
     org.kde.StatusNotifierItem Menu | grep -o "objectpath '[^']*'" | cut -d"'" -f2)
   layout=$(gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]') ||
