@@ -236,7 +236,11 @@ void TaskbarNotifier::OnMouseLeave() {
 }
 
 void TaskbarNotifier::OnClick(int x, int y) {
-    if (!m_closeBox.Contains(x, y)) return;
+    if (m_closeBox.Contains(x, y)) OnCloseAsked();
+}
+
+void TaskbarNotifier::OnCloseAsked() {
+    if (m_state == PopupState::Hidden) return;
     StopStateTimer();
     m_state = PopupState::Leaving;
     m_leaveTimer->Start(m_hideInterval);

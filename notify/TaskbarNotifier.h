@@ -64,6 +64,9 @@ public:
     void OnMouseLeave();
     // A left click at x, y in the window: the close box sends the pop-up away.
     void OnClick(int x, int y);
+    // The window system asked the window to close (a compositor's close): it goes as by its
+    // close box, and the next notice shows it again.
+    void OnCloseAsked();
 
     // Times in ms, sizes and places in screen-local pixels.
     PopupState m_state = PopupState::Hidden;

@@ -3,6 +3,7 @@
 
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -221,6 +222,13 @@ void PopupWindow::mouseMoveEvent(QMouseEvent*) {
 
 void PopupWindow::leaveEvent(QEvent*) {
     m_core.OnMouseLeave();
+}
+
+// A close from the window system is the user sending the pop-up away: the notifier hides it,
+// so it knows to show it again for the next notice.
+void PopupWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    m_core.OnCloseAsked();
 }
 
 void PopupWindow::mouseReleaseEvent(QMouseEvent* event) {

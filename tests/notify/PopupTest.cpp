@@ -161,6 +161,7 @@ TEST_F(PopupTest, WhereTheCompositorPlacesItComesAndGoesWhole) {
         {"its stay runs out", [] {}, kAlertStay + 20},
         {"withdrawn", [this] { popup.Withdraw(); }, 40},
         {"closed", [this] { popup.OnClick(220, 10); }, 20},
+        {"closed by the compositor", [this] { popup.OnCloseAsked(); }, 20},
     };
     compositorPlaces = true;
     for (const auto& c : cases) {
