@@ -165,7 +165,9 @@ tray_host_up() { watcher_get IsStatusNotifierHostRegistered | grep -q true; }
 items_of() {
   local item service
   for item in $(watcher_get RegisteredStatusNotifierItems | grep -o "'[^']*'" | tr -d "'"); do
-    # An item is "SERVICE/PATH", or a bare service name when it sits at the usual path.
+    # An item is "SERVICE/PATH" ("SERVICE@/PATH" in GNOME's extension), or a bare service name
+    # when it sits at the usual path.
+    item=${item/@\//\/}
     service=${item%%/*}
     [[ $(bus_pid "$service") == "$1" ]] || continue
     if [[ $item == */* ]]; then echo "$service /${item#*/}"; else echo "$service /StatusNotifierItem"; fi
@@ -201,6 +203,10 @@ start_gnome() {
   start_piece gnome-shell gnome-shell --x11 --replace --unsafe-mode
   gnome_up() { [[ $(gnome_eval 'Main.layoutManager._startingUp') == false ]]; }
   within 60 gnome_up || piece_failed gnome-shell
+  # The shell opens in its overview, which hides every window; a user's first step is to leave it.
+  gnome_eval 'Main.overview.hide()' >/dev/null
+  overview_closed() { [[ $(gnome_eval 'Main.overview.visible || Main.overview.animationInProgress') == false ]]; }
+  within 10 overview_closed || piece_failed gnome-shell "the overview did not close"
   extension_on() { [[ $(gnome_eval "Main.extensionManager.lookup('$extension')?.state") == 1 ]]; }
   within 10 extension_on || piece_failed gnome-shell "the extension $extension is not on: \
 $(gnome_eval "String(Main.extensionManager.lookup('$extension')?.error)")"
@@ -249,14 +255,13 @@ start_lxqt() {
 start_sway() {
   local desk=$work/desk-user
   mkdir -p "$desk/run" "$desk/home"
-  chown -R nobody:nogroup "$desk" && chmod 700 "$desk/run"
-  # Only passing through for the other user.
-  chmod o+x "$work"
+  chown -R nobody:nogroup "$desk"
+  # The program gives up root's powers before it connects: it reaches the socket as anyone does.
+  chmod o+x "$work" && chmod 711 "$desk/run"
   cat >"$desk/sway.conf" <<'CONF'
 output HEADLESS-1 resolution 1024x768
 bar {
   position top
-  status_command echo torvane
   tray_output *
 }
 CONF
@@ -265,7 +270,7 @@ CONF
     DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS")
   as_desk=(env -i "${desk_env[@]}" setpriv --reuid=nobody --regid=nogroup --clear-groups)
   start_piece sway env -i "${desk_env[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-    setpriv --reuid=nobody --regid=nogroup --clear-groups sway -c "$desk/sway.conf"
+    setpriv --reuid=nobody --regid=nogroup --clear-groups sh -c 'umask 0 && exec sway -c "$0"' "$desk/sway.conf"
   sway_socket() { compgen -G "$desk/run/wayland-[0-9]" >/dev/null && compgen -G "$desk/run/sway-ipc.*" >/dev/null; }
   within 10 sway_socket || piece_failed sway
   WAYLAND_DISPLAY=$(compgen -G "$desk/run/wayland-[0-9]" | head -n 1)
