@@ -154,7 +154,8 @@ pids+=($app_pid)
 registered() { [[ -n $(items_of "$app_pid") ]]; }
 within 20 registered || fail "the tray item did not register"
 
-# Each kind the pop-up shows; the recall is the tray item's activation.
+# Each kind the pop-up shows, in an order each can be shown in: the recall (the tray item's
+# activation) brings the attack back, and messages wait for the block's end.
 recall() {
   local service path
   read -r service path <<<"$(items_of "$app_pid" | head -n 1)"
@@ -162,9 +163,9 @@ recall() {
 }
 kinds=(
   "attack|$sim --port $port attack --name Slammer"
-  "block|$sim --port $port block"
-  "message|$sim --port $port message Whole"
   "recall|recall"
+  "block|$sim --port $port block"
+  "message|$sim --port $port unblock && $sim --port $port message Whole"
 )
 for row in "${kinds[@]}"; do
   kind=${row%%|*}
