@@ -231,9 +231,10 @@ row_context_menu() {
 for row in "${rows[@]}"; do
   [[ $row == registers-before || -n ${desktop_up:-} ]] || "start_$desktop"
   desktop_up=1
-  before=$failures
+  before=$failures started=$EPOCHREALTIME
   "row_${row//-/_}"
-  [[ $failures -ne $before ]] || echo "pass: $desktop $row"
+  took=$(awk "BEGIN {printf \"%.1f\", $EPOCHREALTIME - $started}")
+  [[ $failures -ne $before ]] || echo "pass: $desktop $row (${took} s)"
 done
 stop_app
 [[ $failures -eq 0 ]] || { echo "--- $work/app.log"; tail -n 20 "$work/app.log"; exit 1; }

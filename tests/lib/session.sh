@@ -100,10 +100,12 @@ press_from_end() {
 
 # within SECONDS CMD...   runs CMD every 0.1 s until it succeeds; status 1 once SECONDS passed
 within() {
-  local tries=$(($1 * 10))
+  local end=$((${EPOCHREALTIME/[.,]/} + $1 * 1000000))
   shift
-  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-  return 1
+  until "$@"; do
+    ((${EPOCHREALTIME/[.,]/} < end)) || return 1
+    sleep 0.1
+  done
 }
 
 # piece_failed PIECE      prints $work/desk-PIECE.log and calls fail (then exits, whatever fail does)
