@@ -23,6 +23,8 @@ case $desktop in
   kde) rows=(registers-before history bubble registers-after popup) ;;
   lxqt) rows=(registers-before history registers-after popup) ;;
   sway) rows=(registers-after bubble bar-restart context-menu) ;;
+  xfce) rows=(registers-before history registers-after popup) ;;
+  icewm) rows=(registers-before history registers-after popup) ;;
   *) echo "no table for $desktop"; exit 2 ;;
 esac
 
@@ -57,9 +59,21 @@ stop_app() {
   app_pid=
 }
 listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
+start_desktop() {
+  case $desktop in
+    xfce) start_xfce_panel ;;
+    *) "start_$desktop" ;;
+  esac
+}
+# icewm's tray is XEmbed only: the icon is one of the program's small windows, docked there.
+docked_icon() {
+  xwininfo -root -tree | sed -n 's/.*("torvane-alert" "torvane-alert") *\([0-9]*\)x\([0-9]*\)+-\{0,1\}[0-9]*+-\{0,1\}[0-9]* *+\([0-9]*\)+\([0-9]*\).*/\1 \2 \3 \4/p' |
+    awk '$1 > 8 && $1 <= 64 && $2 <= 64 {print $3 + int($1 / 2), $4 + int($2 / 2); exit}'
+}
 # Registered, and in GNOME shown too: the extension hides a Passive item.
 registered() {
   local service path
+  [[ $desktop != icewm ]] || { [[ -n $(docked_icon) ]]; return; }
   read -r service path <<<"$(items_of "$app_pid" | head -n 1)"
   [[ -n $service ]] || return 1
   [[ $desktop != gnome || $(gnome_eval "Main.panel.statusArea['appindicator-$service@$path']?.visible") == true ]]
@@ -96,7 +110,7 @@ EOF
 
 row_registers_before() {
   start_app desktop
-  "start_$desktop"
+  start_desktop
   within 10 registered || fail "started before the desktop, no item registered ($(watcher_get RegisteredStatusNotifierItems))"
 }
 row_registers_after() {
@@ -123,8 +137,35 @@ gnome_choose_history() {
   [[ -n $at ]] || { fail "no History in the shell's menu"; return 1; }
   xdotool mousemove ${at% *} ${at#* } click 1
 }
+# A mapped window of the program of a menu's size.
+menu_up() {
+  local id
+  for id in $(xwininfo -root -tree |
+    sed -n 's/^ *\(0x[0-9a-f]*\) .*("torvane-alert" "torvane-alert") *\([0-9]*\)x\([0-9]*\)+.*/\1 \2 \3/p' |
+    awk '$2 > 64 && $2 < 240 && $3 > 64 {print $1}'); do
+    xwininfo -id "$id" | grep -q 'Map State: IsViewable' && return 0
+  done
+  return 1
+}
+# icewm: a right click on the docked icon opens our menu, the keys choose History (its third
+# item). A click the tray swallowed is given again, as a user would.
+icewm_choose_history() {
+  local at _
+  at=$(docked_icon)
+  for _ in 1 2 3; do
+    xdotool mousemove 10 10 sleep 0.3 mousemove ${at% *} ${at#* } sleep 0.2 click 3
+    within 2 menu_up && { sleep 0.3; xdotool key Down Down Down Return; return 0; }
+  done
+  fail "a right click on the docked icon opened no menu"
+  return 1
+}
 row_history() {
   local service path menu layout id
+  if [[ $desktop == icewm ]]; then
+    icewm_choose_history || return 0
+    within 5 visible_title History || fail "History chosen in the menu opened no History window"
+    return 0
+  fi
   read -r service path <<<"$(items_of "$app_pid" | head -n 1)"
   [[ -n $service ]] || { fail "no item"; return; }
   if [[ $desktop == gnome ]]; then
@@ -229,7 +270,7 @@ row_context_menu() {
 }
 
 for row in "${rows[@]}"; do
-  [[ $row == registers-before || -n ${desktop_up:-} ]] || "start_$desktop"
+  [[ $row == registers-before || -n ${desktop_up:-} ]] || start_desktop
   desktop_up=1
   before=$failures started=$EPOCHREALTIME
   "row_${row//-/_}"

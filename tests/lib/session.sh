@@ -185,6 +185,12 @@ start_icewm() {
   within 10 panel_room || piece_failed icewm "icewm published no work area"
 }
 
+# start_xfce_panel        xfce4-panel alone (no window manager), its StatusNotifierWatcher and host up
+start_xfce_panel() {
+  start_piece xfce4-panel xfce4-panel
+  within 30 tray_host_up || piece_failed xfce4-panel "xfce4-panel registered no StatusNotifierWatcher with a host"
+}
+
 # gnome_eval JS           JS run in GNOME Shell (started with --unsafe-mode); prints its result
 gnome_eval() {
   gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m org.gnome.Shell.Eval "$1" 2>/dev/null |
