@@ -5,7 +5,7 @@
 # that fails is said and the next row still runs.
 #   registers-before  started before the desktop, its item registers with the desktop's watcher
 #   history           History chosen in the item's menu opens its window: clicked in GNOME's top
-#                     bar, elsewhere as the desktop's host sends the choice
+#                     bar, KDE's and icewm's trays, elsewhere as the desktop's host sends it
 #   bubble            an attack's bubble reaches the desktop's own notification server
 #   registers-after   started once the desktop is up, its item registers
 #   popup             an attack's pop-up is drawn: its rectangle on screen is not what was there
@@ -49,7 +49,7 @@ start_app() {
   echo "NoticeStyle=$1" >>"$settings"
   "$app" >"$work/app.log" 2>&1 &
   app_pid=$!
-  pids+=($app_pid)
+  pids+=("$app_pid")
   within 10 listening || { fail "the program does not listen"; tail -n 20 "$work/app.log"; }
 }
 stop_app() {
@@ -159,10 +159,34 @@ icewm_choose_history() {
   fail "a right click on the docked icon opened no menu"
   return 1
 }
+# KDE: the centre of our icon in plasmashell's tray, found by its colours (the blue main icon or
+# the red alert icon) in the right half of the bottom panel.
+kde_icon_at() {
+  import -window root -crop 524x44+500+724 -depth 8 txt:- |
+    sed -n 's/^\([0-9]*\),\([0-9]*\): *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3 \4 \5/p' |
+    awk '{r = $3; g = $4; b = $5
+          if ((b > 150 && r < 100 && g < 120) || (r > 150 && g < 80 && b < 80)) {n++; x[n] = $1; y[n] = $2; bin[int($1 / 10)]++}}
+         END {for (k in bin) if (bin[k] > best) {best = bin[k]; m = k}
+              for (i = 1; i <= n; i++) if (x[i] >= m * 10 - 16 && x[i] < m * 10 + 26) {c++; sx += x[i]; sy += y[i]}
+              if (c > 20) print int(sx / c) + 500, int(sy / c) + 724}'
+}
+# KDE: a right click on the icon opens plasmashell's menu of our items, the keys choose History
+# (its third item); a click the panel swallowed is given again.
+kde_choose_history() {
+  local at _
+  at=$(kde_icon_at)
+  [[ -n $at ]] || { fail "no icon of ours in plasmashell's tray"; return 1; }
+  for _ in 1 2 3; do
+    xdotool mousemove 10 10 sleep 0.3 mousemove ${at% *} ${at#* } sleep 0.2 click 3 sleep 0.7 key Down Down Down Return
+    within 2 visible_title History && return 0
+    xdotool key Escape
+  done
+  return 0
+}
 row_history() {
   local service path menu layout id
-  if [[ $desktop == icewm ]]; then
-    icewm_choose_history || return 0
+  if [[ $desktop == icewm || $desktop == kde ]]; then
+    "${desktop}_choose_history" || return 0
     within 5 visible_title History || fail "History chosen in the menu opened no History window"
     return 0
   fi
@@ -220,7 +244,7 @@ popup_rect() {
     done
 }
 row_popup() {
-  local rect x y w h changed
+  local x y w h changed
   import -window root "$work/before.png"
   "$sim" --port "$port" attack --name Desk.Popup >/dev/null
   # Out when its full height stays put for a tenth of a second.
