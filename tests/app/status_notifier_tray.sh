@@ -31,8 +31,14 @@ watcher_call() {
   gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
     -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher "$1" 2>/dev/null
 }
-# The newest registered item as "SERVICE PATH".
-newest_item() { watcher_call RegisteredStatusNotifierItems | grep -o "':[0-9.]*/[^']*'" | tail -1 | tr -d "'" | sed 's|/| /|'; }
+# The newest registered item as "SERVICE PATH" (a bare bus name means its /StatusNotifierItem).
+newest_item() {
+  local item
+  item=$(watcher_call RegisteredStatusNotifierItems | grep -o "'[^']*'" | tail -1 | tr -d "'")
+  [[ -n $item ]] || return 0
+  [[ $item == */* ]] || item+=/StatusNotifierItem
+  echo "${item%%/*} /${item#*/}"
+}
 listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
 window() { xdotool search --name '^ZeravPro Alert Notice Setting$' 2>/dev/null | head -n 1; }
 viewable() { xwininfo -id "$(window)" 2>/dev/null | grep -q 'Map State: IsViewable'; }
@@ -66,7 +72,7 @@ for case in "${cases[@]}"; do
   app_pid=$!
   pids+=($app_pid)
   wait_for 100 listening || fail "$lang: the program does not listen"
-  registered() { [[ $(newest_item) == ":"* ]] && [[ $(newest_item) != "${stale:-none}" ]]; }
+  registered() { [[ -n $(newest_item) ]] && [[ $(newest_item) != "${stale:-none}" ]]; }
   wait_for 50 registered || fail "$lang: no item registered with the panel's watcher"
   read -r service path <<<"$(newest_item)"
   stale="$service $path"
@@ -146,7 +152,7 @@ for round in first restarted; do
   standin=$!
   pids+=($standin)
   wait_for 50 grep -q '^ready$' "$work/watcher-$round.log" || fail "$round: the stand-in watcher did not start"
-  got_icon() { grep -q '^registered :' "$work/watcher-$round.log"; }
+  got_icon() { grep -q '^registered org\.kde\.StatusNotifierItem-[0-9]*-1/StatusNotifierItem$' "$work/watcher-$round.log"; }
   wait_for 20 got_icon || fail "$round: the icon did not register within 2 s"
   end_standin() { kill "$standin"; wait "$standin" 2>/dev/null || true; }
   host_goes_away "$round stand-in watcher" end_standin

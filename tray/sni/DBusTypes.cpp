@@ -38,6 +38,11 @@ void RegisterTrayDBusTypes() {
         qDBusRegisterMetaType<MenuItemRemovedPropertiesList>();
         qDBusRegisterMetaType<MenuEvent>();
         qDBusRegisterMetaType<MenuEventList>();
+        // Signals and properties name the lists by these names.
+        qRegisterMetaType<IconPixmapList>("torvane::IconPixmapList");
+        qRegisterMetaType<MenuItemPropertiesList>("torvane::MenuItemPropertiesList");
+        qRegisterMetaType<MenuItemRemovedPropertiesList>("torvane::MenuItemRemovedPropertiesList");
+        qRegisterMetaType<MenuEventList>("torvane::MenuEventList");
         return true;
     }();
     (void)registered;
