@@ -25,7 +25,7 @@ public slots:
     void RegisterStatusNotifierItem(const QString& service) {
         // A bus name means its /StatusNotifierItem; a path is one on the caller's connection.
         const QString item = service.startsWith(QLatin1Char('/')) ? message().service() + service
-                                                                   : service + QStringLiteral("/StatusNotifierItem");
+                                                                  : service + QStringLiteral("/StatusNotifierItem");
         m_items << item;
         std::cout << "registered " << item.toStdString() << std::endl;
         emit StatusNotifierItemRegistered(item);

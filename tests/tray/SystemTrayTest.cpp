@@ -51,11 +51,12 @@ private slots:
         int recalls = 0;
         const LanguageTable language(Language::English);
         const auto record = [&commands](const char* name) { return [&commands, name] { commands.push_back(name); }; };
-        SystemTray tray(language, {.about = record("about"),
-                                   .showWindow = record("show"),
-                                   .history = record("history"),
-                                   .exit = record("exit"),
-                                   .recall = [&] { ++recalls; }},
+        SystemTray tray(language,
+                        {.about = record("about"),
+                         .showWindow = record("show"),
+                         .history = record("history"),
+                         .exit = record("exit"),
+                         .recall = [&] { ++recalls; }},
                         NoBus());
         tray.CreateTrayIcon("tip", TrayImage::Main);
         tray.SetDefaultMenuItem(2);

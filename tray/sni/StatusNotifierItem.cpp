@@ -120,7 +120,8 @@ ItemToolTip StatusNotifierItem::ToolTip() const {
 
 void StatusNotifierItem::Later(const std::function<void(int, int)>& call, int x, int y) {
     if (!call) return;
-    QMetaObject::invokeMethod(this, [call, x, y] { call(x, y); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [call, x, y] { call(x, y); }, Qt::QueuedConnection);
 }
 
 void StatusNotifierItem::Activate(int x, int y) {
