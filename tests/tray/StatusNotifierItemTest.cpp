@@ -148,6 +148,25 @@ QStringList Labels(const MenuLayout& layout) {
     return labels;
 }
 
+// A menu with a toggle, a submenu of choices, a disabled and a hidden item.
+struct SampleMenu {
+    SampleMenu() {
+        pause->setCheckable(true);
+        menu.addSeparator();
+        mutes = menu.addMenu(QStringLiteral("Mutes"));
+        for (const char* text : {"One", "Two"})
+            group.addAction(mutes->addAction(QString::fromLatin1(text)))->setCheckable(true);
+        off = menu.addAction(QStringLiteral("Off"));
+        off->setEnabled(false);
+        menu.addAction(QStringLiteral("Hidden"))->setVisible(false);
+    }
+    QMenu menu;
+    QAction* pause = menu.addAction(QStringLiteral("&Pause notices && more_x"));
+    QActionGroup group{&menu};
+    QMenu* mutes = nullptr;
+    QAction* off = nullptr;
+};
+
 // The program's tray as DesktopRun wires it: host changes reach the tray.
 struct Rig {
     Rig(Language lang, QDBusConnection connection, const std::string& tooltip = "tip")
@@ -336,18 +355,11 @@ private slots:
         PrivateBus bus;
         const QDBusConnection own = bus.Connect();
         const QDBusConnection host = bus.Connect();
-        QMenu menu;
-        QAction* pause = menu.addAction(QStringLiteral("&Pause notices && more_x"));
-        pause->setCheckable(true);
-        menu.addSeparator();
-        QMenu* mutes = menu.addMenu(QStringLiteral("Mutes"));
-        QActionGroup group(&menu);
-        for (const char* text : {"One", "Two"})
-            group.addAction(mutes->addAction(QString::fromLatin1(text)))->setCheckable(true);
-        QAction* off = menu.addAction(QStringLiteral("Off"));
-        off->setEnabled(false);
-        menu.addAction(QStringLiteral("Hidden"))->setVisible(false);
-        DBusMenuExporter exporter(own, QStringLiteral("/MenuBar"), &menu);
+        SampleMenu sample;
+        QAction* pause = sample.pause;
+        QMenu* mutes = sample.mutes;
+        QAction* off = sample.off;
+        DBusMenuExporter exporter(own, QStringLiteral("/MenuBar"), &sample.menu);
         QVERIFY(exporter.Exported());
         const QString service = own.baseService();
 

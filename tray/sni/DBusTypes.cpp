@@ -27,7 +27,7 @@ IconPixmapList IconPixmaps(const QIcon& icon) {
 }
 
 void RegisterTrayDBusTypes() {
-    static const bool registered = [] {
+    static const bool kRegistered = [] {
         qDBusRegisterMetaType<IconPixmap>();
         qDBusRegisterMetaType<IconPixmapList>();
         qDBusRegisterMetaType<ItemToolTip>();
@@ -45,7 +45,7 @@ void RegisterTrayDBusTypes() {
         qRegisterMetaType<MenuEventList>("torvane::MenuEventList");
         return true;
     }();
-    (void)registered;
+    (void)kRegistered;
 }
 
 QDBusArgument& operator<<(QDBusArgument& arg, const IconPixmap& pixmap) {
