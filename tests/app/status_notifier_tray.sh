@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The real program with tray hosts that speak StatusNotifierItem over D-Bus. On xfce4-panel
 # the menu is read back over com.canonical.dbusmenu in both languages and an item chosen
-# through it opens its window. Without any host, a stand-in watcher that comes after the
+# through it opens its window; the item's ContextMenu (what sway's bar calls on a right
+# click) opens our menu at the point given. Without any host, a stand-in watcher that comes after the
 # program (and comes again, as a restarted panel) gets the icon within 2 s, a host that goes
 # away (the watcher, or the panel quitting) brings the hidden window back, and while idle
 # the program opens no bus connection.
@@ -51,6 +52,16 @@ host_goes_away() {
   $end_host
   wait_for 20 viewable || fail "$what: the host went away and the window did not come back within 2 s"
 }
+# A popup window of ours (Qt's menus are override-redirect) whose top left corner is at X Y.
+menu_at() {
+  local w info
+  for w in $(xdotool search --onlyvisible --class torvane-alert 2>/dev/null); do
+    info=$(xwininfo -id "$w" 2>/dev/null) || continue
+    grep -q 'Override Redirect State: yes' <<<"$info" && grep -q "Absolute upper-left X:  *$1\$" <<<"$info" &&
+      grep -q "Absolute upper-left Y:  *$2\$" <<<"$info" && return 0
+  done
+  return 1
+}
 stop_app() { kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; }
 
 # --- xfce4-panel: the exported menu, in both languages, and an item chosen through it.
@@ -95,6 +106,9 @@ for case in "${cases[@]}"; do
     return 1
   }
   wait_for 50 opened || fail "$lang: choosing '$item' opened no '$title' window"
+  gdbus call --session -d "$service" -o "$path" -m org.kde.StatusNotifierItem.ContextMenu 300 200 >/dev/null ||
+    fail "$lang: ContextMenu was refused"
+  wait_for 50 menu_at 300 200 || fail "$lang: ContextMenu opened no menu at (300, 200)"
   stop_app
 done
 # Exit chosen in the menu ends the program with status 0.
