@@ -409,6 +409,58 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(offRan, 0);
     }
+
+    void layoutDepthNamesAndMenusThatChangeAsTheyOpen() {
+        PrivateBus bus;
+        const QDBusConnection own = bus.Connect();
+        const QDBusConnection host = bus.Connect();
+        SampleMenu sample;
+        DBusMenuExporter exporter(own, QStringLiteral("/MenuBar"), &sample.menu);
+        const QString service = own.baseService();
+        const auto ask = [&](const char* method, const QVariantList& args) {
+            return Ask(host, service, QStringLiteral("/MenuBar"), kMenuInterface, QString::fromLatin1(method), args);
+        };
+        const int mutesId = Layout(host, service, QStringLiteral("/MenuBar")).children[2].id;
+
+        struct Case {
+            const char* row;
+            int parent, depth;
+            QStringList names;
+            int children, grandchildren;  // of the item asked for, and of its third child
+            QStringList keys;             // of its first child
+        };
+        const Case cases[] = {
+            {"the item alone", 0, 0, {}, 0, 0, {}},
+            {"one level", 0, 1, {}, 5, 0, {"label", "toggle-state", "toggle-type"}},
+            {"all levels", 0, -1, {}, 5, 2, {"label", "toggle-state", "toggle-type"}},
+            {"only the names asked", 0, -1, {"label"}, 5, 2, {"label"}},
+            {"a submenu", mutesId, -1, {}, 2, 0, {"label", "toggle-state", "toggle-type"}},
+        };
+        for (const Case& c : cases) {
+            const QDBusMessage reply = ask("GetLayout", {c.parent, c.depth, c.names});
+            QVERIFY2(reply.arguments().size() == 2, c.row);
+            MenuLayout layout;
+            reply.arguments()[1].value<QDBusArgument>() >> layout;
+            QVERIFY2(layout.id == c.parent && layout.children.size() == c.children, c.row);
+            if (c.children == 0) continue;
+            QVERIFY2(QStringList(layout.children[0].properties.keys()) == c.keys, c.row);
+            if (c.children > 2) QVERIFY2(layout.children[2].children.size() == c.grandchildren, c.row);
+        }
+        QCOMPARE(ask("GetLayout", {9999, -1, QStringList()}).type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(
+            ask("GetProperty", {mutesId, QStringLiteral("label")}).arguments().value(0).value<QDBusVariant>().variant(),
+            QVariant("Mutes"));
+        QCOMPARE(ask("GetProperty", {mutesId, QStringLiteral("no-such")}).type(), QDBusMessage::ErrorMessage);
+
+        // A submenu that fills itself as it opens asks the host to read it again, once.
+        QObject::connect(sample.mutes, &QMenu::aboutToShow, sample.mutes, [&sample] {
+            if (sample.mutes->actions().size() < 3) sample.mutes->addAction(QStringLiteral("Three"));
+        });
+        QCOMPARE(ask("AboutToShow", {mutesId}).arguments().value(0).toBool(), true);
+        QCOMPARE(ask("AboutToShow", {mutesId}).arguments().value(0).toBool(), false);
+        const QDBusMessage group = ask("AboutToShowGroup", {QVariant::fromValue(QList<int>{0, 9999})});
+        QCOMPARE(qdbus_cast<QList<int>>(group.arguments().value(1)), QList<int>{9999});
+    }
 };
 
 QTEST_MAIN(StatusNotifierItemTest)
