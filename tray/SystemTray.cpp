@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tray/SystemTray.h"
 
+#include <QCursor>
 #include <QIcon>
 #include <QMenu>
 
@@ -70,8 +71,9 @@ void SystemTray::MakeItem() {
     StatusNotifierItem::Calls calls{
         .activate = [this](int, int) { OnActivated(QSystemTrayIcon::Trigger); },
         .secondaryActivate = [this](int, int) { Run(m_defaultItem); },
-        // No nested event loop: the menu opens and the call is over.
-        .contextMenu = [this](int x, int y) { m_menu->popup(QPoint(x, y)); },
+        // No nested event loop: the menu opens and the call is over. A host that gives no
+        // point gets the menu at the pointer.
+        .contextMenu = [this](int x, int y) { m_menu->popup(x == 0 && y == 0 ? QCursor::pos() : QPoint(x, y)); },
     };
     m_item = std::make_unique<StatusNotifierItem>(m_bus, QStringLiteral("torvane-alert"), QDBusObjectPath(kMenuPath),
                                                   std::move(calls));
