@@ -2,6 +2,7 @@
 #include "tray/SystemTray.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 
@@ -71,9 +72,7 @@ void SystemTray::MakeItem() {
     StatusNotifierItem::Calls calls{
         .activate = [this](int, int) { OnActivated(QSystemTrayIcon::Trigger); },
         .secondaryActivate = [this](int, int) { Run(m_defaultItem); },
-        // No nested event loop: the menu opens and the call is over. A host that gives no
-        // point gets the menu at the pointer.
-        .contextMenu = [this](int x, int y) { m_menu->popup(x == 0 && y == 0 ? QCursor::pos() : QPoint(x, y)); },
+        .contextMenu = [this](int x, int y) { PopUpMenu(x, y); },
     };
     m_item = std::make_unique<StatusNotifierItem>(m_bus, QStringLiteral("torvane-alert"), QDBusObjectPath(kMenuPath),
                                                   std::move(calls));
@@ -82,6 +81,19 @@ void SystemTray::MakeItem() {
     m_item->SetAttentionIcon(AttentionIcon());
     m_item->SetToolTip(m_tooltip);
     m_item->SetAttention(m_attention);
+}
+
+void SystemTray::PopUpMenu(int x, int y) {
+    // On Wayland a menu with no window of ours under it cannot be a popup and becomes a
+    // window of its own: one of fixed size, which tiling compositors (sway) float instead of
+    // filling the screen with it.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        m_menu->ensurePolished();
+        m_menu->setFixedSize(m_menu->sizeHint());
+    }
+    // No nested event loop: the menu opens and the call is over. A host that gives no point
+    // gets the menu at the pointer.
+    m_menu->popup(x == 0 && y == 0 ? QCursor::pos() : QPoint(x, y));
 }
 
 void SystemTray::MakeEmbeddedIcon() {

@@ -71,6 +71,8 @@ private:
     void Run(int position) const;
     void MakeItem();
     void MakeEmbeddedIcon();
+    // The menu at (x, y), for a host that draws none (ContextMenu).
+    void PopUpMenu(int x, int y);
 
     const LanguageTable& m_language;
     Actions m_actions;
