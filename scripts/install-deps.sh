@@ -14,7 +14,10 @@ run_pkgs=(g++ cmake make pkgconf qt6-base-dev libxcb1-dev qt6-wayland libssl-dev
 package_pkgs=(dpkg-dev debhelper debconf libcap2-bin lintian desktop-file-utils appstream iproute2)
 test_pkgs=(libgtest-dev sqlite3 libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14 clang-tidy-14
            xvfb icewm xdotool imagemagick x11-utils socat openssl clang-format dbus
-           xfce4-panel xfconf libglib2.0-bin weston dunst)
+           xfce4-panel xfconf libglib2.0-bin weston dunst
+           # The desktops the tests start; gjs runs GNOME Shell's notification service.
+           gnome-shell gnome-shell-extension-appindicator gjs plasma-workspace plasma-desktop kwin-x11
+           sway mako-notifier grim lxqt-panel openbox)
 
 pkgs=("${run_pkgs[@]}")
 [[ $mode == package || $mode == test ]] && pkgs+=("${package_pkgs[@]}")
