@@ -272,7 +272,7 @@ changed_box() {
   convert "$work/diff.png" -format '%@' info: 2>/dev/null
 }
 row_context_menu() {
-  local service path box w h
+  local service path box w h tiled
   read -r service path <<<"$(items_of "$app_pid" | head -n 1)"
   [[ -n $service ]] || { fail "no item"; return; }
   # A still screen first: no bubble on it, nothing moving.
@@ -290,7 +290,15 @@ row_context_menu() {
     [[ $w -ge 60 && $w -le 500 && $h -ge 60 && $h -le 500 ]]
   }
   within 5 menu_shown || fail "ContextMenu showed no menu: the screen changed in '$box'"
-  ! swaymsg -t get_tree | grep -q '"app_id": "[^"]*torvane' || fail "ContextMenu opened a window, not the menu"
+  # A menu may come as a floating window (a Wayland client cannot place a pop-up without a
+  # surface of its own under it), never as a tiled one filling the screen.
+  tiled=$(swaymsg -t get_tree | python3 -c '
+import json, sys
+def tiled(node, pid):
+    return sum((n.get("pid") == pid) + tiled(n, pid) for n in node.get("nodes", [])) + \
+        sum(tiled(n, pid) for n in node.get("floating_nodes", []))
+print(tiled(json.load(sys.stdin), int(sys.argv[1])))' "$app_pid")
+  [[ $tiled -eq 0 ]] || fail "ContextMenu opened a tiled window"
 }
 
 for row in "${rows[@]}"; do
