@@ -70,13 +70,18 @@ docked_icon() {
   xwininfo -root -tree | sed -n 's/.*("torvane-alert" "torvane-alert") *\([0-9]*\)x\([0-9]*\)+-\{0,1\}[0-9]*+-\{0,1\}[0-9]* *+\([0-9]*\)+\([0-9]*\).*/\1 \2 \3 \4/p' |
     awk '$1 > 8 && $1 <= 64 && $2 <= 64 {print $3 + int($1 / 2), $4 + int($2 / 2); exit}'
 }
+# GNOME: the extension's button for the item of SERVICE, keyed by the item as it registered
+# ("SERVICE" or "SERVICE@PATH").
+gnome_button() {
+  echo "Main.panel.statusArea[Object.keys(Main.panel.statusArea).find(k => k === 'appindicator-$1' || k.startsWith('appindicator-$1@'))]"
+}
 # Registered, and in GNOME shown too: the extension hides a Passive item.
 registered() {
   local service path
   [[ $desktop != icewm ]] || { [[ -n $(docked_icon) ]]; return; }
   read -r service path <<<"$(items_of "$app_pid" | head -n 1)"
   [[ -n $service ]] || return 1
-  [[ $desktop != gnome || $(gnome_eval "Main.panel.statusArea['appindicator-$service@$path']?.visible") == true ]]
+  [[ $desktop != gnome || $(gnome_eval "$(gnome_button "$service")?.visible") == true ]]
 }
 visible_title() {
   local w
@@ -117,23 +122,24 @@ row_registers_after() {
   start_app popup
   within 10 registered || fail "started after the desktop, no item registered ($(watcher_get RegisteredStatusNotifierItems))"
 }
-# GNOME: the centre of the item's button in the top bar, or of the item LABEL in its open menu.
+# GNOME: the centre of the button of SERVICE's item in the top bar, or of the item LABEL in
+# its open menu.
 gnome_centre() {
-  local button="Main.panel.statusArea['appindicator-$1@$2']"
-  local actor=$button
-  [[ -z ${3:-} ]] || actor="$button.menu._getMenuItems().find(i => i.label && i.label.text === '$3')"
+  local actor
+  actor=$(gnome_button "$1")
+  [[ -z ${2:-} ]] || actor="$actor.menu._getMenuItems().find(i => i.label && i.label.text === '$2')"
   gnome_eval "(a => { const [x, y] = a.get_transformed_position(); return Math.round(x + a.width / 2) + ' ' + Math.round(y + a.height / 2); })($actor)" |
     tr -d '"'
 }
 # GNOME: a click on the item's button opens its menu, a click on History chooses it.
 gnome_choose_history() {
-  local service=$1 path=$2 at
-  at=$(gnome_centre "$service" "$path")
+  local service=$1 at
+  at=$(gnome_centre "$service")
   [[ -n $at ]] || { fail "the item has no button in the top bar"; return 1; }
   xdotool mousemove ${at% *} ${at#* } click 1
-  menu_open() { [[ $(gnome_eval "Main.panel.statusArea['appindicator-$service@$path'].menu.isOpen") == true ]]; }
+  menu_open() { [[ $(gnome_eval "$(gnome_button "$service").menu.isOpen") == true ]]; }
   within 5 menu_open || { fail "a click on the item's button opened no menu"; return 1; }
-  at=$(gnome_centre "$service" "$path" History)
+  at=$(gnome_centre "$service" History)
   [[ -n $at ]] || { fail "no History in the shell's menu"; return 1; }
   xdotool mousemove ${at% *} ${at#* } click 1
 }
@@ -193,7 +199,7 @@ row_history() {
   read -r service path <<<"$(items_of "$app_pid" | head -n 1)"
   [[ -n $service ]] || { fail "no item"; return; }
   if [[ $desktop == gnome ]]; then
-    gnome_choose_history "$service" "$path" || return 0
+    gnome_choose_history "$service" || return 0
     within 5 visible_title History || fail "History chosen in the shell's menu opened no History window"
     return 0
   fi
