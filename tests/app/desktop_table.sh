@@ -21,9 +21,9 @@ fail() { echo "FAIL: $desktop $row: $*"; failures=$((failures + 1)); }
 case $desktop in
   gnome) rows=(registers-before history bubble registers-after popup) ;;
   kde) rows=(registers-before history bubble registers-after popup) ;;
-  lxqt) rows=(registers-before history registers-after popup) ;;
+  lxqt) rows=(registers-before history bubble registers-after popup) ;;
   sway) rows=(registers-after bubble bar-restart context-menu) ;;
-  xfce) rows=(registers-before history registers-after popup) ;;
+  xfce) rows=(registers-before history bubble registers-after popup) ;;
   icewm) rows=(registers-before history registers-after popup) ;;
   *) echo "no table for $desktop"; exit 2 ;;
 esac
@@ -61,7 +61,8 @@ stop_app() {
 listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
 start_desktop() {
   case $desktop in
-    xfce) start_xfce_panel ;;
+    xfce) start_xfce_panel && start_notifier xfce4-notifyd "$(compgen -G '/usr/lib/*/xfce4/notifyd/xfce4-notifyd')" ;;
+    lxqt) start_lxqt && start_notifier lxqt-notificationd lxqt-notificationd ;;
     *) "start_$desktop" ;;
   esac
 }
@@ -238,6 +239,7 @@ row_bubble() {
       within 5 in_shell || fail "GNOME Shell's notification list lacks the bubble: $(gnome_eval \
         'Main.messageTray.getSources().flatMap(s => s.notifications.map(n => n.title)).join("|")')" ;;
     kde) [[ $(bus_pid "$owner") == "$(bus_pid org.kde.plasmashell)" ]] || fail "the server is not plasmashell's" ;;
+    lxqt | xfce) [[ $(bus_pid "$owner") == "$notifier_pid" ]] || fail "the server is not the desktop's own" ;;
     sway) in_mako() { makoctl list | grep -q 'Desk.Probe blocked (Medium)'; }
       within 5 in_mako || fail "mako does not list the bubble: $(makoctl list)" ;;
   esac
