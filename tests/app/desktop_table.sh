@@ -5,7 +5,8 @@
 # that fails is said and the next row still runs.
 #   registers-before  started before the desktop, its item registers with the desktop's watcher
 #   history           History chosen in the item's menu opens its window: clicked in GNOME's top
-#                     bar, KDE's and icewm's trays, elsewhere as the desktop's host sends it
+#                     bar, KDE's and icewm's trays, by the keys in the menu sway's ContextMenu
+#                     shows, elsewhere as the desktop's host sends the choice
 #   bubble            an attack's bubble reaches the desktop's own notification server
 #   registers-after   started once the desktop is up, its item registers
 #   popup             an attack's pop-up is drawn: its rectangle on screen is not what was there
@@ -22,7 +23,7 @@ case $desktop in
   gnome) rows=(registers-before history bubble registers-after popup) ;;
   kde) rows=(registers-before history bubble registers-after popup) ;;
   lxqt) rows=(registers-before history bubble registers-after popup) ;;
-  sway) rows=(registers-after bubble bar-restart context-menu) ;;
+  sway) rows=(registers-after bubble bar-restart context-menu history) ;;
   xfce) rows=(registers-before history bubble registers-after popup) ;;
   icewm) rows=(registers-before history registers-after popup) ;;
   *) echo "no table for $desktop"; exit 2 ;;
@@ -204,6 +205,12 @@ row_history() {
     within 5 visible_title History || fail "History chosen in the shell's menu opened no History window"
     return 0
   fi
+  if [[ $desktop == sway ]]; then
+    sway_choose_history "$service" "$path" || return 0
+    sway_history() { swaymsg -t get_tree | grep -q '"name": "History"'; }
+    within 5 sway_history || fail "History chosen in the menu that ContextMenu showed opened no History window"
+    return 0
+  fi
   menu=$(gdbus call --session -d "$service" -o "$path" -m org.freedesktop.DBus.Properties.Get \
     org.kde.StatusNotifierItem Menu | grep -o "objectpath '[^']*'" | cut -d"'" -f2)
   layout=$(gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]') ||
@@ -214,12 +221,7 @@ row_history() {
   gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.AboutToShow -- 0 >/dev/null || true
   gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.Event -- \
     "$id" clicked '<int32 0>' 0 >/dev/null || { fail "the menu event was refused"; return; }
-  if [[ $desktop == sway ]]; then
-    history_shown() { swaymsg -t get_tree | grep -q '"name": "History"'; }
-  else
-    history_shown() { visible_title History; }
-  fi
-  within 5 history_shown || fail "History chosen in the menu opened no History window"
+  within 5 visible_title History || fail "History chosen in the menu opened no History window"
 }
 row_bubble() {
   local answer owner
@@ -274,6 +276,20 @@ row_bar_restart() {
   within 10 new_watcher || { fail "the restarted bar registered no new watcher"; return; }
   within 10 registered || fail "no item registered with the restarted bar's watcher"
 }
+# sway: keys pressed on a virtual keyboard, which takes its first key to set itself up.
+sway_keys() {
+  local args=(-k Shift_L) key
+  for key in "$@"; do args+=(-k "$key"); done
+  wtype "${args[@]}"
+}
+# sway: the menu asked for as the bar asks, History chosen in it by the keys (its third item).
+sway_choose_history() {
+  local service=$1 path=$2
+  gdbus call --session -d "$service" -o "$path" -m org.kde.StatusNotifierItem.ContextMenu -- 1000 10 >/dev/null ||
+    { fail "ContextMenu was refused"; return 1; }
+  sleep 1
+  sway_keys Down Down Down Return
+}
 # The box around the pixels that differ between two screenshots, "WxH+X+Y".
 changed_box() {
   compare -fuzz 4% -compose src -highlight-color white -lowlight-color black "$1" "$2" "$work/diff.png" 2>/dev/null || true
@@ -297,7 +313,8 @@ row_context_menu() {
     w=${box%%x*} h=${box#*x} h=${h%%+*}
     [[ $w -ge 60 && $w -le 500 && $h -ge 60 && $h -le 500 ]]
   }
-  within 5 menu_shown || fail "ContextMenu showed no menu: the screen changed in '$box'"
+  within 5 menu_shown || { fail "ContextMenu showed no menu: the screen changed in '$box'"; return; }
+  sway_keys Escape
   # A menu may come as a floating window (a Wayland client cannot place a pop-up without a
   # surface of its own under it), never as a tiled one filling the screen.
   tiled=$(swaymsg -t get_tree | python3 -c '
