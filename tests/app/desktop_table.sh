@@ -281,7 +281,7 @@ for n in ours:
 ')
     [[ -n $menu ]]
   }
-  within 5 floating_menu || { fail "the right click showed no menu of its size: $(swaymsg -t get_tree | grep -c torvane) windows"; return; }
+  within 5 floating_menu || { fail "the right click showed no floating menu of its size"; return; }
   # Exit, the menu's last item, chosen with a left click ends the program cleanly.
   read -r x y w h <<<"$menu"
   python3 "$(dirname "$0")/../lib/wayland_click.py" "$((x + w / 2))" "$((y + h - 8))" 1024 768 left ||
