@@ -77,7 +77,7 @@ registered() {
   [[ $desktop != icewm ]] || { [[ -n $(docked_icon) ]]; return; }
   read -r service path <<<"$(items_of "$app_pid" | head -n 1)"
   [[ -n $service ]] || return 1
-  [[ $desktop != gnome || $(gnome_eval "Main.panel.statusArea['appindicator-$service@$path']?.visible") == true ]]
+  [[ $desktop != gnome || $(gnome_eval "$(gnome_button "$service" "$path")?.visible") == true ]]
 }
 visible_title() {
   local w
@@ -118,9 +118,13 @@ row_registers_after() {
   start_app popup
   within 10 registered || fail "started after the desktop, no item registered ($(watcher_get RegisteredStatusNotifierItems))"
 }
+# GNOME: the AppIndicator extension's button of the item SERVICE PATH, a JavaScript expression.
+# The extension names it by what the item registered: its bus name alone, or name and path.
+gnome_button() { echo "(Main.panel.statusArea['appindicator-$1@$2'] ?? Main.panel.statusArea['appindicator-$1'])"; }
 # GNOME: the centre of the item's button in the top bar, or of the item LABEL in its open menu.
 gnome_centre() {
-  local button="Main.panel.statusArea['appindicator-$1@$2']"
+  local button
+  button=$(gnome_button "$1" "$2")
   local actor=$button
   [[ -z ${3:-} ]] || actor="$button.menu._getMenuItems().find(i => i.label && i.label.text === '$3')"
   gnome_eval "(a => { const [x, y] = a.get_transformed_position(); return Math.round(x + a.width / 2) + ' ' + Math.round(y + a.height / 2); })($actor)" |
@@ -132,7 +136,7 @@ gnome_choose_history() {
   at=$(gnome_centre "$service" "$path")
   [[ -n $at ]] || { fail "the item has no button in the top bar"; return 1; }
   xdotool mousemove ${at% *} ${at#* } click 1
-  menu_open() { [[ $(gnome_eval "Main.panel.statusArea['appindicator-$service@$path'].menu.isOpen") == true ]]; }
+  menu_open() { [[ $(gnome_eval "$(gnome_button "$service" "$path").menu.isOpen") == true ]]; }
   within 5 menu_open || { fail "a click on the item's button opened no menu"; return 1; }
   at=$(gnome_centre "$service" "$path" History)
   [[ -n $at ]] || { fail "no History in the shell's menu"; return 1; }
