@@ -17,7 +17,7 @@ test_pkgs=(libgtest-dev sqlite3 libgmock-dev libbenchmark-dev clang-14 libclang-
            xfce4-panel xfconf libglib2.0-bin weston dunst
            # The desktops the tests start; gjs runs GNOME Shell's notification service.
            gnome-shell gnome-shell-extension-appindicator gjs plasma-workspace plasma-desktop kwin-x11
-           sway mako-notifier grim lxqt-panel openbox)
+           sway mako-notifier grim lxqt-panel lxqt-notificationd openbox xfce4-notifyd)
 
 pkgs=("${run_pkgs[@]}")
 [[ $mode == package || $mode == test ]] && pkgs+=("${package_pkgs[@]}")

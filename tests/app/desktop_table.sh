@@ -5,7 +5,7 @@
 # that fails is said and the next row still runs.
 #   registers-before  started before the desktop, its item registers with the desktop's watcher
 #   history           History chosen in the item's menu opens its window: clicked in GNOME's top
-#                     bar, elsewhere as the desktop's host sends the choice
+#                     bar, KDE's and icewm's trays, elsewhere as the desktop's host sends it
 #   bubble            an attack's bubble reaches the desktop's own notification server
 #   registers-after   started once the desktop is up, its item registers
 #   popup             an attack's pop-up is drawn: its rectangle on screen is not what was there
@@ -22,9 +22,9 @@ fail() { echo "FAIL: $desktop $row: $*"; failures=$((failures + 1)); }
 case $desktop in
   gnome) rows=(registers-before history bubble registers-after popup) ;;
   kde) rows=(registers-before history bubble registers-after popup) ;;
-  lxqt) rows=(registers-before history registers-after popup) ;;
+  lxqt) rows=(registers-before history bubble registers-after popup) ;;
   sway) rows=(registers-after bubble bar-restart context-menu) ;;
-  xfce) rows=(registers-before history registers-after popup) ;;
+  xfce) rows=(registers-before history bubble registers-after popup) ;;
   icewm) rows=(registers-before history registers-after popup) ;;
   *) echo "no table for $desktop"; exit 2 ;;
 esac
@@ -50,7 +50,7 @@ start_app() {
   echo "NoticeStyle=$1" >>"$settings"
   "$app" >"$work/app.log" 2>&1 &
   app_pid=$!
-  pids+=($app_pid)
+  pids+=("$app_pid")
   within 10 listening || { fail "the program does not listen"; tail -n 20 "$work/app.log"; }
 }
 stop_app() {
@@ -62,7 +62,8 @@ stop_app() {
 listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
 start_desktop() {
   case $desktop in
-    xfce) start_xfce_panel ;;
+    xfce) start_xfce_panel && start_notifier xfce4-notifyd "$(compgen -G '/usr/lib/*/xfce4/notifyd/xfce4-notifyd')" ;;
+    lxqt) start_lxqt && start_notifier lxqt-notificationd lxqt-notificationd ;;
     *) "start_$desktop" ;;
   esac
 }
@@ -71,13 +72,18 @@ docked_icon() {
   xwininfo -root -tree | sed -n 's/.*("torvane-alert" "torvane-alert") *\([0-9]*\)x\([0-9]*\)+-\{0,1\}[0-9]*+-\{0,1\}[0-9]* *+\([0-9]*\)+\([0-9]*\).*/\1 \2 \3 \4/p' |
     awk '$1 > 8 && $1 <= 64 && $2 <= 64 {print $3 + int($1 / 2), $4 + int($2 / 2); exit}'
 }
+# GNOME: the extension's button for the item of SERVICE, keyed by the item as it registered
+# ("SERVICE" or "SERVICE@PATH").
+gnome_button() {
+  echo "Main.panel.statusArea[Object.keys(Main.panel.statusArea).find(k => k === 'appindicator-$1' || k.startsWith('appindicator-$1@'))]"
+}
 # Registered, and in GNOME shown too: the extension hides a Passive item.
 registered() {
   local service path
   [[ $desktop != icewm ]] || { [[ -n $(docked_icon) ]]; return; }
   read -r service path <<<"$(items_of "$app_pid" | head -n 1)"
   [[ -n $service ]] || return 1
-  [[ $desktop != gnome || $(gnome_eval "$(gnome_button "$service" "$path")?.visible") == true ]]
+  [[ $desktop != gnome || $(gnome_eval "$(gnome_button "$service")?.visible") == true ]]
 }
 visible_title() {
   local w
@@ -118,27 +124,24 @@ row_registers_after() {
   start_app popup
   within 10 registered || fail "started after the desktop, no item registered ($(watcher_get RegisteredStatusNotifierItems))"
 }
-# GNOME: the AppIndicator extension's button of the item SERVICE PATH, a JavaScript expression.
-# The extension names it by what the item registered: its bus name alone, or name and path.
-gnome_button() { echo "(Main.panel.statusArea['appindicator-$1@$2'] ?? Main.panel.statusArea['appindicator-$1'])"; }
-# GNOME: the centre of the item's button in the top bar, or of the item LABEL in its open menu.
+# GNOME: the centre of the button of SERVICE's item in the top bar, or of the item LABEL in
+# its open menu.
 gnome_centre() {
-  local button
-  button=$(gnome_button "$1" "$2")
-  local actor=$button
-  [[ -z ${3:-} ]] || actor="$button.menu._getMenuItems().find(i => i.label && i.label.text === '$3')"
+  local actor
+  actor=$(gnome_button "$1")
+  [[ -z ${2:-} ]] || actor="$actor.menu._getMenuItems().find(i => i.label && i.label.text === '$2')"
   gnome_eval "(a => { const [x, y] = a.get_transformed_position(); return Math.round(x + a.width / 2) + ' ' + Math.round(y + a.height / 2); })($actor)" |
     tr -d '"'
 }
 # GNOME: a click on the item's button opens its menu, a click on History chooses it.
 gnome_choose_history() {
-  local service=$1 path=$2 at
-  at=$(gnome_centre "$service" "$path")
+  local service=$1 at
+  at=$(gnome_centre "$service")
   [[ -n $at ]] || { fail "the item has no button in the top bar"; return 1; }
   xdotool mousemove ${at% *} ${at#* } click 1
-  menu_open() { [[ $(gnome_eval "$(gnome_button "$service" "$path").menu.isOpen") == true ]]; }
+  menu_open() { [[ $(gnome_eval "$(gnome_button "$service").menu.isOpen") == true ]]; }
   within 5 menu_open || { fail "a click on the item's button opened no menu"; return 1; }
-  at=$(gnome_centre "$service" "$path" History)
+  at=$(gnome_centre "$service" History)
   [[ -n $at ]] || { fail "no History in the shell's menu"; return 1; }
   xdotool mousemove ${at% *} ${at#* } click 1
 }
@@ -164,17 +167,41 @@ icewm_choose_history() {
   fail "a right click on the docked icon opened no menu"
   return 1
 }
+# KDE: the centre of our icon in plasmashell's tray, found by its colours (the blue main icon or
+# the red alert icon) in the right half of the bottom panel.
+kde_icon_at() {
+  import -window root -crop 524x44+500+724 -depth 8 txt:- |
+    sed -n 's/^\([0-9]*\),\([0-9]*\): *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3 \4 \5/p' |
+    awk '{r = $3; g = $4; b = $5
+          if ((b > 150 && r < 100 && g < 120) || (r > 150 && g < 80 && b < 80)) {n++; x[n] = $1; y[n] = $2; bin[int($1 / 10)]++}}
+         END {for (k in bin) if (bin[k] > best) {best = bin[k]; m = k}
+              for (i = 1; i <= n; i++) if (x[i] >= m * 10 - 16 && x[i] < m * 10 + 26) {c++; sx += x[i]; sy += y[i]}
+              if (c > 20) print int(sx / c) + 500, int(sy / c) + 724}'
+}
+# KDE: a right click on the icon opens plasmashell's menu of our items, the keys choose History
+# (its third item); a click the panel swallowed is given again.
+kde_choose_history() {
+  local at _
+  at=$(kde_icon_at)
+  [[ -n $at ]] || { fail "no icon of ours in plasmashell's tray"; return 1; }
+  for _ in 1 2 3; do
+    xdotool mousemove 10 10 sleep 0.3 mousemove ${at% *} ${at#* } sleep 0.2 click 3 sleep 0.7 key Down Down Down Return
+    within 2 visible_title History && return 0
+    xdotool key Escape
+  done
+  return 0
+}
 row_history() {
   local service path menu layout id
-  if [[ $desktop == icewm ]]; then
-    icewm_choose_history || return 0
+  if [[ $desktop == icewm || $desktop == kde ]]; then
+    "${desktop}_choose_history" || return 0
     within 5 visible_title History || fail "History chosen in the menu opened no History window"
     return 0
   fi
   read -r service path <<<"$(items_of "$app_pid" | head -n 1)"
   [[ -n $service ]] || { fail "no item"; return; }
   if [[ $desktop == gnome ]]; then
-    gnome_choose_history "$service" "$path" || return 0
+    gnome_choose_history "$service" || return 0
     within 5 visible_title History || fail "History chosen in the shell's menu opened no History window"
     return 0
   fi
@@ -213,6 +240,7 @@ row_bubble() {
       within 5 in_shell || fail "GNOME Shell's notification list lacks the bubble: $(gnome_eval \
         'Main.messageTray.getSources().flatMap(s => s.notifications.map(n => n.title)).join("|")')" ;;
     kde) [[ $(bus_pid "$owner") == "$(bus_pid org.kde.plasmashell)" ]] || fail "the server is not plasmashell's" ;;
+    lxqt | xfce) [[ $(bus_pid "$owner") == "$notifier_pid" ]] || fail "the server is not the desktop's own" ;;
     sway) in_mako() { makoctl list | grep -q 'Desk.Probe blocked (Medium)'; }
       within 5 in_mako || fail "mako does not list the bubble: $(makoctl list)" ;;
   esac
@@ -225,7 +253,7 @@ popup_rect() {
     done
 }
 row_popup() {
-  local rect x y w h changed
+  local x y w h changed
   import -window root "$work/before.png"
   "$sim" --port "$port" attack --name Desk.Popup >/dev/null
   # Out when its full height stays put for a tenth of a second.
@@ -253,7 +281,7 @@ changed_box() {
   convert "$work/diff.png" -format '%@' info: 2>/dev/null
 }
 row_context_menu() {
-  local shot=$work/bar.png at x y menu status=0
+  local shot=$work/bar.png at x y w h menu tiled status=0
   # The item's place on the bar: the first pixel of a shield's fill (main, alert or block icon).
   item_on_bar() {
     grim "$shot" &&
@@ -286,6 +314,15 @@ for n in ours:
     [[ -n $menu ]]
   }
   within 5 floating_menu || { fail "the right click showed no floating menu of its size"; return; }
+  # A menu may come as a floating window (a Wayland client cannot place a pop-up without a
+  # surface of its own under it), never as a tiled one filling the screen.
+  tiled=$(swaymsg -t get_tree | python3 -c '
+import json, sys
+def tiled(node, pid):
+    return sum((n.get("pid") == pid) + tiled(n, pid) for n in node.get("nodes", [])) + \
+        sum(tiled(n, pid) for n in node.get("floating_nodes", []))
+print(tiled(json.load(sys.stdin), int(sys.argv[1])))' "$app_pid")
+  [[ $tiled -eq 0 ]] || { fail "the right click opened a tiled window"; return; }
   # Exit, the menu's last item, chosen with a left click ends the program cleanly.
   read -r x y w h <<<"$menu"
   python3 "$(dirname "$0")/../lib/wayland_click.py" "$((x + w / 2))" "$((y + h - 8))" 1024 768 left ||

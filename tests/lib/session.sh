@@ -191,6 +191,15 @@ start_xfce_panel() {
   within 30 tray_host_up || piece_failed xfce4-panel "xfce4-panel registered no StatusNotifierWatcher with a host"
 }
 
+# start_notifier PIECE CMD...  a notification server; waits until org.freedesktop.Notifications is
+#                             its own, and sets $notifier_pid
+start_notifier() {
+  start_piece "$@"
+  notifier_pid=${pids[-1]}
+  notifier_owns() { [[ $(bus_pid org.freedesktop.Notifications) == "$notifier_pid" ]]; }
+  within 10 notifier_owns || piece_failed "$1" "$1 does not own org.freedesktop.Notifications"
+}
+
 # gnome_eval JS           JS run in GNOME Shell (started with --unsafe-mode); prints its result
 gnome_eval() {
   gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m org.gnome.Shell.Eval "$1" 2>/dev/null |
