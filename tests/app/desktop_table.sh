@@ -11,7 +11,8 @@
 #   registers-after   started once the desktop is up, its item registers
 #   popup             an attack's pop-up is drawn: its rectangle on screen is not what was there
 #   bar-restart       the bar is restarted: the item registers with the new watcher
-#   context-menu      ContextMenu, called as sway's bar calls it on a right click, shows the menu
+#   context-menu      a right click on the item in sway's bar shows our menu (the bar has none),
+#                     and Exit clicked there ends the program
 set -euo pipefail
 desktop=$1 app=$2 sim=$3
 source "$(dirname "$0")/../lib/session.sh"
@@ -23,7 +24,7 @@ case $desktop in
   gnome) rows=(registers-before history bubble registers-after popup) ;;
   kde) rows=(registers-before history bubble registers-after popup) ;;
   lxqt) rows=(registers-before history bubble registers-after popup) ;;
-  sway) rows=(registers-after bubble bar-restart context-menu history) ;;
+  sway) rows=(registers-after bubble bar-restart history context-menu) ;;
   xfce) rows=(registers-before history bubble registers-after popup) ;;
   icewm) rows=(registers-before history registers-after popup) ;;
   *) echo "no table for $desktop"; exit 2 ;;
@@ -208,7 +209,10 @@ row_history() {
   if [[ $desktop == sway ]]; then
     sway_choose_history "$service" "$path" || return 0
     sway_history() { swaymsg -t get_tree | grep -q '"name": "History"'; }
-    within 5 sway_history || fail "History chosen in the menu that ContextMenu showed opened no History window"
+    within 5 sway_history || { fail "History chosen in the menu that ContextMenu showed opened no History window"; return 0; }
+    # Closed again: the next row counts the program's tiled windows.
+    swaymsg '[title="^History$"] kill' >/dev/null
+    within 5 eval '! sway_history' || fail "the History window did not close"
     return 0
   fi
   menu=$(gdbus call --session -d "$service" -o "$path" -m org.freedesktop.DBus.Properties.Get \
@@ -290,31 +294,40 @@ sway_choose_history() {
   sleep 1
   sway_keys Down Down Down Return
 }
-# The box around the pixels that differ between two screenshots, "WxH+X+Y".
-changed_box() {
-  compare -fuzz 4% -compose src -highlight-color white -lowlight-color black "$1" "$2" "$work/diff.png" 2>/dev/null || true
-  convert "$work/diff.png" -format '%@' info: 2>/dev/null
-}
 row_context_menu() {
-  local service path box w h tiled
-  read -r service path <<<"$(items_of "$app_pid" | head -n 1)"
-  [[ -n $service ]] || { fail "no item"; return; }
-  # A still screen first: no bubble on it, nothing moving.
-  makoctl dismiss --all 2>/dev/null || true
-  still() { grim "$work/before.png" && sleep 0.3 && grim "$work/now.png" && [[ $(changed_box "$work/before.png" "$work/now.png") == 0x0* ]]; }
-  within 5 still || { fail "the screen does not keep still"; return; }
-  # swaybar's right click: the pointer's place on the output.
-  gdbus call --session -d "$service" -o "$path" -m org.kde.StatusNotifierItem.ContextMenu -- 1000 10 >/dev/null ||
-    { fail "ContextMenu was refused"; return; }
-  # A menu: a new box of menu size, and no window of the program in sway's tree.
-  menu_shown() {
-    grim "$work/after.png"
-    box=$(changed_box "$work/before.png" "$work/after.png")
-    w=${box%%x*} h=${box#*x} h=${h%%+*}
-    [[ $w -ge 60 && $w -le 500 && $h -ge 60 && $h -le 500 ]]
+  local shot=$work/bar.png at x y w h menu tiled status=0
+  # The item's place on the bar: the first pixel of a shield's fill (main, alert or block icon).
+  item_on_bar() {
+    grim "$shot" &&
+      at=$(convert "$shot" -crop 1024x40+0+0 +repage txt:- 2>/dev/null |
+        awk -F: '!found && tolower($0) ~ /#(2860c8|d03030|e68c14) / {print $1; found = 1}') &&
+      [[ -n $at ]]
   }
-  within 5 menu_shown || { fail "ContextMenu showed no menu: the screen changed in '$box'"; return; }
-  sway_keys Escape
+  within 5 item_on_bar || { fail "the item's icon is not on the bar"; return; }
+  x=${at%,*} y=${at#*,}
+  # A person's right click on it: swaybar has no menu of its own and asks for ours.
+  python3 "$(dirname "$0")/../lib/wayland_click.py" "$((x + 2))" "$((y + 2))" 1024 768 right ||
+    { fail "no right click"; return; }
+  # On Wayland a menu with no window of ours under it is a window of its own: sway floats it at
+  # its size, and fills no screen with it.
+  floating_menu() {
+    menu=$(swaymsg -t get_tree | python3 -c '
+import json, sys
+def nodes(n):
+    yield n
+    for c in n.get("nodes", []) + n.get("floating_nodes", []):
+        yield from nodes(c)
+tree = json.load(sys.stdin)
+floating = [f for n in nodes(tree) for f in n.get("floating_nodes", [])]
+ours = [n for n in nodes(tree) if n.get("app_id") == "net.torvane.Alert" and n.get("visible")]
+for n in ours:
+    r, w = n["rect"], n["window_rect"]
+    if n in floating and 60 <= w["width"] <= 500 and 60 <= w["height"] <= 500:
+        print(r["x"] + w["x"], r["y"] + w["y"], w["width"], w["height"])
+')
+    [[ -n $menu ]]
+  }
+  within 5 floating_menu || { fail "the right click showed no floating menu of its size"; return; }
   # A menu may come as a floating window (a Wayland client cannot place a pop-up without a
   # surface of its own under it), never as a tiled one filling the screen.
   tiled=$(swaymsg -t get_tree | python3 -c '
@@ -323,7 +336,16 @@ def tiled(node, pid):
     return sum((n.get("pid") == pid) + tiled(n, pid) for n in node.get("nodes", [])) + \
         sum(tiled(n, pid) for n in node.get("floating_nodes", []))
 print(tiled(json.load(sys.stdin), int(sys.argv[1])))' "$app_pid")
-  [[ $tiled -eq 0 ]] || fail "ContextMenu opened a tiled window"
+  [[ $tiled -eq 0 ]] || { fail "the right click opened a tiled window"; return; }
+  # Exit, the menu's last item, chosen with a left click ends the program cleanly.
+  read -r x y w h <<<"$menu"
+  python3 "$(dirname "$0")/../lib/wayland_click.py" "$((x + w / 2))" "$((y + h - 8))" 1024 768 left ||
+    { fail "no left click"; return; }
+  ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+  within 5 ended || { fail "Exit chosen in the menu did not end the program"; return; }
+  wait "$app_pid" || status=$?
+  app_pid=
+  [[ $status -eq 0 ]] || fail "Exit chosen in the menu ended the program with status $status"
 }
 
 for row in "${rows[@]}"; do
