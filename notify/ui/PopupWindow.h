@@ -80,7 +80,7 @@ private:
     QtTimers m_timers;
     TaskbarNotifier m_core;
     QImage m_skin;
-    QRegion m_skinShape;  // the skin's opaque pixels, the whole window's shape
+    QRegion m_skinShape;   // the skin's opaque pixels, the whole window's shape
     QPoint m_origin;       // the screen's top left, added to screen-local coordinates
     bool m_shown = false;  // shown as far as the notifier knows, even while 0 px high
     double m_blankWidth = 4.0;
