@@ -57,6 +57,7 @@ public:
     bool ChangeIcon(TrayImage) override { return false; }
     bool ChangeTooltip(const std::string&) override { return false; }
     void EnableMenu(bool) override {}
+    void SetAttention(bool) override {}
 };
 
 class NoSound : public ISound {

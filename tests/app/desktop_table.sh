@@ -4,7 +4,8 @@
 # rows it has. A desktop piece that does not come up fails the whole test with its log; a row
 # that fails is said and the next row still runs.
 #   registers-before  started before the desktop, its item registers with the desktop's watcher
-#   history           History chosen in the item's menu, as the desktop's host sends it, opens it
+#   history           History chosen in the item's menu opens its window: clicked in GNOME's top
+#                     bar, KDE's and icewm's trays, elsewhere as the desktop's host sends it
 #   bubble            an attack's bubble reaches the desktop's own notification server
 #   registers-after   started once the desktop is up, its item registers
 #   popup             an attack's pop-up is drawn: its rectangle on screen is not what was there
@@ -22,6 +23,8 @@ case $desktop in
   kde) rows=(registers-before history bubble registers-after popup) ;;
   lxqt) rows=(registers-before history registers-after popup) ;;
   sway) rows=(registers-after bubble bar-restart context-menu) ;;
+  xfce) rows=(registers-before history registers-after popup) ;;
+  icewm) rows=(registers-before history registers-after popup) ;;
   *) echo "no table for $desktop"; exit 2 ;;
 esac
 
@@ -46,7 +49,7 @@ start_app() {
   echo "NoticeStyle=$1" >>"$settings"
   "$app" >"$work/app.log" 2>&1 &
   app_pid=$!
-  pids+=($app_pid)
+  pids+=("$app_pid")
   within 10 listening || { fail "the program does not listen"; tail -n 20 "$work/app.log"; }
 }
 stop_app() {
@@ -56,7 +59,25 @@ stop_app() {
   app_pid=
 }
 listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
-registered() { [[ -n $(items_of "$app_pid") ]]; }
+start_desktop() {
+  case $desktop in
+    xfce) start_xfce_panel ;;
+    *) "start_$desktop" ;;
+  esac
+}
+# icewm's tray is XEmbed only: the icon is one of the program's small windows, docked there.
+docked_icon() {
+  xwininfo -root -tree | sed -n 's/.*("torvane-alert" "torvane-alert") *\([0-9]*\)x\([0-9]*\)+-\{0,1\}[0-9]*+-\{0,1\}[0-9]* *+\([0-9]*\)+\([0-9]*\).*/\1 \2 \3 \4/p' |
+    awk '$1 > 8 && $1 <= 64 && $2 <= 64 {print $3 + int($1 / 2), $4 + int($2 / 2); exit}'
+}
+# Registered, and in GNOME shown too: the extension hides a Passive item.
+registered() {
+  local service path
+  [[ $desktop != icewm ]] || { [[ -n $(docked_icon) ]]; return; }
+  read -r service path <<<"$(items_of "$app_pid" | head -n 1)"
+  [[ -n $service ]] || return 1
+  [[ $desktop != gnome || $(gnome_eval "Main.panel.statusArea['appindicator-$service@$path']?.visible") == true ]]
+}
 visible_title() {
   local w
   for w in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do return 0; done
@@ -89,17 +110,93 @@ EOF
 
 row_registers_before() {
   start_app desktop
-  "start_$desktop"
+  start_desktop
   within 10 registered || fail "started before the desktop, no item registered ($(watcher_get RegisteredStatusNotifierItems))"
 }
 row_registers_after() {
   start_app popup
   within 10 registered || fail "started after the desktop, no item registered ($(watcher_get RegisteredStatusNotifierItems))"
 }
+# GNOME: the centre of the item's button in the top bar, or of the item LABEL in its open menu.
+gnome_centre() {
+  local button="Main.panel.statusArea['appindicator-$1@$2']"
+  local actor=$button
+  [[ -z ${3:-} ]] || actor="$button.menu._getMenuItems().find(i => i.label && i.label.text === '$3')"
+  gnome_eval "(a => { const [x, y] = a.get_transformed_position(); return Math.round(x + a.width / 2) + ' ' + Math.round(y + a.height / 2); })($actor)" |
+    tr -d '"'
+}
+# GNOME: a click on the item's button opens its menu, a click on History chooses it.
+gnome_choose_history() {
+  local service=$1 path=$2 at
+  at=$(gnome_centre "$service" "$path")
+  [[ -n $at ]] || { fail "the item has no button in the top bar"; return 1; }
+  xdotool mousemove ${at% *} ${at#* } click 1
+  menu_open() { [[ $(gnome_eval "Main.panel.statusArea['appindicator-$service@$path'].menu.isOpen") == true ]]; }
+  within 5 menu_open || { fail "a click on the item's button opened no menu"; return 1; }
+  at=$(gnome_centre "$service" "$path" History)
+  [[ -n $at ]] || { fail "no History in the shell's menu"; return 1; }
+  xdotool mousemove ${at% *} ${at#* } click 1
+}
+# A mapped window of the program of a menu's size.
+menu_up() {
+  local id
+  for id in $(xwininfo -root -tree |
+    sed -n 's/^ *\(0x[0-9a-f]*\) .*("torvane-alert" "torvane-alert") *\([0-9]*\)x\([0-9]*\)+.*/\1 \2 \3/p' |
+    awk '$2 > 64 && $2 < 240 && $3 > 64 {print $1}'); do
+    xwininfo -id "$id" | grep -q 'Map State: IsViewable' && return 0
+  done
+  return 1
+}
+# icewm: a right click on the docked icon opens our menu, the keys choose History (its third
+# item). A click the tray swallowed is given again, as a user would.
+icewm_choose_history() {
+  local at _
+  at=$(docked_icon)
+  for _ in 1 2 3; do
+    xdotool mousemove 10 10 sleep 0.3 mousemove ${at% *} ${at#* } sleep 0.2 click 3
+    within 2 menu_up && { sleep 0.3; xdotool key Down Down Down Return; return 0; }
+  done
+  fail "a right click on the docked icon opened no menu"
+  return 1
+}
+# KDE: the centre of our icon in plasmashell's tray, found by its colours (the blue main icon or
+# the red alert icon) in the right half of the bottom panel.
+kde_icon_at() {
+  import -window root -crop 524x44+500+724 -depth 8 txt:- |
+    sed -n 's/^\([0-9]*\),\([0-9]*\): *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3 \4 \5/p' |
+    awk '{r = $3; g = $4; b = $5
+          if ((b > 150 && r < 100 && g < 120) || (r > 150 && g < 80 && b < 80)) {n++; x[n] = $1; y[n] = $2; bin[int($1 / 10)]++}}
+         END {for (k in bin) if (bin[k] > best) {best = bin[k]; m = k}
+              for (i = 1; i <= n; i++) if (x[i] >= m * 10 - 16 && x[i] < m * 10 + 26) {c++; sx += x[i]; sy += y[i]}
+              if (c > 20) print int(sx / c) + 500, int(sy / c) + 724}'
+}
+# KDE: a right click on the icon opens plasmashell's menu of our items, the keys choose History
+# (its third item); a click the panel swallowed is given again.
+kde_choose_history() {
+  local at _
+  at=$(kde_icon_at)
+  [[ -n $at ]] || { fail "no icon of ours in plasmashell's tray"; return 1; }
+  for _ in 1 2 3; do
+    xdotool mousemove 10 10 sleep 0.3 mousemove ${at% *} ${at#* } sleep 0.2 click 3 sleep 0.7 key Down Down Down Return
+    within 2 visible_title History && return 0
+    xdotool key Escape
+  done
+  return 0
+}
 row_history() {
   local service path menu layout id
+  if [[ $desktop == icewm || $desktop == kde ]]; then
+    "${desktop}_choose_history" || return 0
+    within 5 visible_title History || fail "History chosen in the menu opened no History window"
+    return 0
+  fi
   read -r service path <<<"$(items_of "$app_pid" | head -n 1)"
   [[ -n $service ]] || { fail "no item"; return; }
+  if [[ $desktop == gnome ]]; then
+    gnome_choose_history "$service" "$path" || return 0
+    within 5 visible_title History || fail "History chosen in the shell's menu opened no History window"
+    return 0
+  fi
   menu=$(gdbus call --session -d "$service" -o "$path" -m org.freedesktop.DBus.Properties.Get \
     org.kde.StatusNotifierItem Menu | grep -o "objectpath '[^']*'" | cut -d"'" -f2)
   layout=$(gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]') ||
@@ -147,7 +244,7 @@ popup_rect() {
     done
 }
 row_popup() {
-  local rect x y w h changed
+  local x y w h changed
   import -window root "$work/before.png"
   "$sim" --port "$port" attack --name Desk.Popup >/dev/null
   # Out when its full height stays put for a tenth of a second.
@@ -175,7 +272,7 @@ changed_box() {
   convert "$work/diff.png" -format '%@' info: 2>/dev/null
 }
 row_context_menu() {
-  local service path box w h
+  local service path box w h tiled
   read -r service path <<<"$(items_of "$app_pid" | head -n 1)"
   [[ -n $service ]] || { fail "no item"; return; }
   # A still screen first: no bubble on it, nothing moving.
@@ -193,15 +290,24 @@ row_context_menu() {
     [[ $w -ge 60 && $w -le 500 && $h -ge 60 && $h -le 500 ]]
   }
   within 5 menu_shown || fail "ContextMenu showed no menu: the screen changed in '$box'"
-  ! swaymsg -t get_tree | grep -q '"app_id": "[^"]*torvane' || fail "ContextMenu opened a window, not the menu"
+  # A menu may come as a floating window (a Wayland client cannot place a pop-up without a
+  # surface of its own under it), never as a tiled one filling the screen.
+  tiled=$(swaymsg -t get_tree | python3 -c '
+import json, sys
+def tiled(node, pid):
+    return sum((n.get("pid") == pid) + tiled(n, pid) for n in node.get("nodes", [])) + \
+        sum(tiled(n, pid) for n in node.get("floating_nodes", []))
+print(tiled(json.load(sys.stdin), int(sys.argv[1])))' "$app_pid")
+  [[ $tiled -eq 0 ]] || fail "ContextMenu opened a tiled window"
 }
 
 for row in "${rows[@]}"; do
-  [[ $row == registers-before || -n ${desktop_up:-} ]] || "start_$desktop"
+  [[ $row == registers-before || -n ${desktop_up:-} ]] || start_desktop
   desktop_up=1
-  before=$failures
+  before=$failures started=$EPOCHREALTIME
   "row_${row//-/_}"
-  [[ $failures -ne $before ]] || echo "pass: $desktop $row"
+  took=$(awk "BEGIN {printf \"%.1f\", $EPOCHREALTIME - $started}")
+  [[ $failures -ne $before ]] || echo "pass: $desktop $row (${took} s)"
 done
 stop_app
 [[ $failures -eq 0 ]] || { echo "--- $work/app.log"; tail -n 20 "$work/app.log"; exit 1; }

@@ -89,6 +89,7 @@ public:
         calls.push_back(enabled ? "EnableMenu 1" : "EnableMenu 0");
         menuEnabled = enabled;
     }
+    void SetAttention(bool wanted) override { calls.push_back(wanted ? "SetAttention 1" : "SetAttention 0"); }
 };
 
 }  // namespace torvane::test

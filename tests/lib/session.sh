@@ -100,10 +100,12 @@ press_from_end() {
 
 # within SECONDS CMD...   runs CMD every 0.1 s until it succeeds; status 1 once SECONDS passed
 within() {
-  local tries=$(($1 * 10))
+  local end=$((${EPOCHREALTIME/[.,]/} + $1 * 1000000))
   shift
-  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-  return 1
+  until "$@"; do
+    ((${EPOCHREALTIME/[.,]/} < end)) || return 1
+    sleep 0.1
+  done
 }
 
 # piece_failed PIECE      prints $work/desk-PIECE.log and calls fail (then exits, whatever fail does)
@@ -181,6 +183,12 @@ panel_room() { xprop -root _NET_WORKAREA 2>/dev/null | grep -q '= 0, 0, 1024, 7[
 start_icewm() {
   start_piece icewm icewm
   within 10 panel_room || piece_failed icewm "icewm published no work area"
+}
+
+# start_xfce_panel        xfce4-panel alone (no window manager), its StatusNotifierWatcher and host up
+start_xfce_panel() {
+  start_piece xfce4-panel xfce4-panel
+  within 30 tray_host_up || piece_failed xfce4-panel "xfce4-panel registered no StatusNotifierWatcher with a host"
 }
 
 # gnome_eval JS           JS run in GNOME Shell (started with --unsafe-mode); prints its result

@@ -8,6 +8,15 @@
 
 using namespace torvane;
 
+namespace {
+
+// No bus: the tray makes no item, only the embedded icon.
+QDBusConnection NoBus() {
+    return QDBusConnection(QStringLiteral("no bus"));
+}
+
+}  // namespace
+
 class SystemTrayTest : public QObject {
     Q_OBJECT
 private slots:
@@ -21,7 +30,7 @@ private slots:
     void menusCarryTheirItemsWithTheDefaultInBold() {
         QFETCH(Language, lang);
         const LanguageTable language(lang);
-        SystemTray tray(language, {});
+        SystemTray tray(language, {}, NoBus());
         tray.CreateTrayIcon("ZeravPro Alert Notice Setting", TrayImage::Main);
         tray.SetDefaultMenuItem(2);
         // The menu handed to the icon, as hosts read it.
@@ -42,11 +51,13 @@ private slots:
         int recalls = 0;
         const LanguageTable language(Language::English);
         const auto record = [&commands](const char* name) { return [&commands, name] { commands.push_back(name); }; };
-        SystemTray tray(language, {.about = record("about"),
-                                   .showWindow = record("show"),
-                                   .history = record("history"),
-                                   .exit = record("exit"),
-                                   .recall = [&] { ++recalls; }});
+        SystemTray tray(language,
+                        {.about = record("about"),
+                         .showWindow = record("show"),
+                         .history = record("history"),
+                         .exit = record("exit"),
+                         .recall = [&] { ++recalls; }},
+                        NoBus());
         tray.CreateTrayIcon("tip", TrayImage::Main);
         tray.SetDefaultMenuItem(2);
         // No icon until a tray host is there; what changed meanwhile is carried over.
@@ -54,13 +65,18 @@ private slots:
         tray.ChangeTooltip("later tip");
         tray.OnHost(TrayHost::Kind::None);
         QVERIFY(tray.Icon() == nullptr);
+        // Qt's icon only for an XEmbed tray; a watcher (our own item's host) takes it away.
         tray.OnHost(TrayHost::Kind::StatusNotifier);
+        QVERIFY(tray.Icon() == nullptr);
+        tray.OnHost(TrayHost::Kind::XEmbed);
         QVERIFY(tray.Icon() != nullptr);
-        QCOMPARE(tray.Icon()->toolTip(), QString("later tip"));
+        QCOMPARE(test::ShownToolTip(tray.Icon()->toolTip()), QString("later tip"));
         QCOMPARE(tray.Icon()->contextMenu(), tray.Menu());
-        // Made for a StatusNotifierWatcher, it is shown only while one serves.
-        QVERIFY(tray.ShownBy(TrayHost::Kind::StatusNotifier));
-        QVERIFY(!tray.ShownBy(TrayHost::Kind::XEmbed));
+        QVERIFY(tray.ShownBy(TrayHost::Kind::XEmbed));
+        // Without a bus there is no item a watcher could show.
+        QVERIFY(!tray.ShownBy(TrayHost::Kind::StatusNotifier));
+        tray.OnHost(TrayHost::Kind::StatusNotifier);
+        QVERIFY(tray.Icon() == nullptr);
 
         // Each item chosen in the menu (as a host's D-Bus event triggers it) does its own thing.
         for (int i : {0, 2, 3, 5})
@@ -78,7 +94,7 @@ private slots:
 
     void embeddedTooltipShowsMarkupAsText() {
         const LanguageTable language(Language::English);
-        SystemTray tray(language, {});
+        SystemTray tray(language, {}, NoBus());
         tray.CreateTrayIcon("tip", TrayImage::Main);
         tray.OnHost(TrayHost::Kind::XEmbed);
         QVERIFY(tray.Icon() != nullptr);
