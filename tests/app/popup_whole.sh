@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The skinned pop-up is drawn whole on the desktop DESK: for each notice kind the desktop's own
-# screen (a root screenshot on X, grim on sway) shows the skin's pixels over the window's full
-# height, the window lies fully on screen and, on X, stands at the panel inside the work area.
-#   popup_whole.sh APP SIM DESK    DESK: gnome, kde, lxqt-top, lxqt-left, lxqt-right, sway
+# screen (a root screenshot on X, grim on sway, weston's screenshooter) shows the skin's pixels
+# over the window's full height, the window lies fully on screen and, on X, stands at the
+# panel inside the work area. On sway and weston no notification service runs, so the pop-up
+# is what shows the notices there.
+#   popup_whole.sh APP SIM DESK    DESK: gnome, kde, lxqt-top, lxqt-left, lxqt-right, sway, weston
 set -euo pipefail
 app=$1 sim=$2 desk=$3
 source "$(dirname "$0")/../lib/session.sh"
@@ -75,7 +77,12 @@ for n in walk(json.load(sys.stdin)):
         r, w = n["rect"], n["window_rect"]
         print(r["x"] + w["x"], r["y"] + w["y"], w["width"], w["height"])' "$app_pid"
 }
-popup() { if [[ $desk == sway ]]; then popup_sway; else popup_x11; fi; }
+popup_weston() {
+  weston-debug scene-graph 2>/dev/null | grep -A1 "top-level window 'torvane-alert'" |
+    sed -n 's/.*position: (\([0-9-]*\), \([0-9-]*\)) -> (\([0-9-]*\), \([0-9-]*\)).*/\1 \2 \3 \4/p' |
+    awk '{print $1, $2, $3 - $1, $4 - $2}'
+}
+popup() { "popup_$screen"; }
 whole() { [[ $(popup) == *" 240 160" ]]; }
 gone() { [[ -z $(popup) ]]; }
 
@@ -83,7 +90,15 @@ gone() { [[ -z $(popup) ]]; }
 # the skin's yellow: the bands where the screen shows no pop-up.
 bare_bands() {
   local shot=$work/shot.png
-  if [[ $desk == sway ]]; then grim -g "$1,$2 ${3}x$4" "$shot"; else import -window root -crop "${3}x$4+$1+$2" "$shot"; fi
+  case $screen in
+    x11) import -window root -crop "${3}x$4+$1+$2" "$shot" ;;
+    sway) grim -g "$1,$2 ${3}x$4" "$shot" ;;
+    weston)
+      rm -f "$work"/wayland-screenshot-*.png
+      (cd "$work" && weston-screenshooter) >/dev/null 2>&1
+      convert "$work"/wayland-screenshot-*.png -crop "${3}x$4+$1+$2" "$shot"
+      ;;
+  esac
   convert "$shot" -depth 8 txt:- |
     sed -n 's/^\([0-9]*\),\([0-9]*\): *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\2 \3 \4 \5/p' |
     awk -v w="$3" -v h="$4" '{b = int($1 / 16); n[b]++; if ($2 > 200 && $3 > 200 && $4 < 150) y[b]++}
@@ -97,7 +112,7 @@ check_popup() {
   within 10 whole || fail "$kind: the pop-up never came out whole: '$(popup)'"
   read -r x y w h <<<"$(popup)"
   ((x >= 0 && y >= 0 && x + w <= 1024 && y + h <= 768)) || fail "$kind: the pop-up at $x,$y ${w}x$h is off the screen"
-  if [[ $desk != sway ]]; then
+  if [[ $screen == x11 ]]; then
     local l t r b
     read -r l t r b <<<"$(work_area)"
     ((x >= l && y >= t && x + w <= r && y + h <= b)) || fail "$kind: the pop-up at $x,$y is outside the work area $l $t $r $b"
@@ -111,14 +126,15 @@ check_popup() {
   sleep 0.5  # a frame of the compositor
   bare=$(bare_bands "$x" "$y" "$w" "$h")
   [[ -z $bare ]] || fail "$kind: the screen shows no pop-up in its rows $bare (at $x,$y)"
-  if [[ $desk == sway ]]; then
-    swaymsg "[pid=$app_pid] kill" >/dev/null
-  else
-    xdotool mousemove $((x + 222)) $((y + 15)) click 1 mousemove 0 400
-  fi
-  within 10 gone || fail "$kind: the pop-up did not go"
+  # Sent away as a user would; weston's headless screen has no pointer: it runs out its stay.
+  case $screen in
+    x11) xdotool mousemove $((x + 222)) $((y + 15)) click 1 mousemove 0 400 ;;
+    sway) swaymsg "[pid=$app_pid] kill" >/dev/null ;;
+  esac
+  within 15 gone || fail "$kind: the pop-up did not go"
 }
 
+screen=x11
 case $desk in
   gnome | kde | lxqt-*)
     start_xvfb || fail "Xvfb did not start"
@@ -132,7 +148,16 @@ case $desk in
     within 10 eval "[[ \$(gnome_eval 'Main.overview.visible') == false ]]" || piece_failed gnome-shell "the overview stays"
     edge=top
     ;;
-  kde) start_kde && edge=bottom ;;
+  kde)
+    start_kde
+    # The row is about a compositing KWin: one that gave up on OpenGL would prove nothing.
+    kwin_composites() {
+      gdbus call --session -d org.kde.KWin -o /Compositor -m org.freedesktop.DBus.Properties.Get \
+        org.kde.kwin.Compositing active 2>/dev/null | grep -q true
+    }
+    within 10 kwin_composites || piece_failed kwin "KWin does not composite"
+    edge=bottom
+    ;;
   lxqt-top | lxqt-left | lxqt-right)
     edge=${desk#lxqt-}
     start_lxqt_at "${edge^}"
@@ -144,6 +169,18 @@ case $desk in
     kill "${pids[-1]}"
     within 10 eval '! bus_owned org.freedesktop.Notifications' || fail "mako stays on the bus"
     swaymsg() { "${as_desk[@]}" swaymsg -s "$SWAYSOCK" "$@"; }
+    export QT_QPA_PLATFORM=wayland
+    screen=sway
+    ;;
+  weston)
+    start_bare_bus
+    # --debug: its scene graph and screenshooter are open to clients.
+    unset DISPLAY
+    start_piece weston weston --backend=headless-backend.so --socket=wayland-torvane --use-pixman --idle-time=0 \
+      --width=1024 --height=768 --debug
+    within 10 test -S "$XDG_RUNTIME_DIR/wayland-torvane" || piece_failed weston
+    export WAYLAND_DISPLAY=wayland-torvane QT_QPA_PLATFORM=wayland
+    screen=weston
     ;;
   *) fail "no such desktop" ;;
 esac
@@ -152,7 +189,12 @@ esac
 app_pid=$!
 pids+=($app_pid)
 registered() { [[ -n $(items_of "$app_pid") ]]; }
-within 20 registered || fail "the tray item did not register"
+listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
+if [[ $desk == weston ]]; then
+  within 20 listening || fail "the program does not listen"
+else
+  within 20 registered || fail "the tray item did not register"
+fi
 
 # Each kind the pop-up shows, in an order each can be shown in: the recall (the tray item's
 # activation) brings the attack back, and messages wait for the block's end.
@@ -161,9 +203,10 @@ recall() {
   read -r service path <<<"$(items_of "$app_pid" | head -n 1)"
   gdbus call --session -d "$service" -o "$path" -m org.kde.StatusNotifierItem.Activate 0 0 >/dev/null
 }
-kinds=(
-  "attack|$sim --port $port attack --name Slammer"
-  "recall|recall"
+kinds=("attack|$sim --port $port attack --name Slammer")
+# Weston has no tray to recall from.
+[[ $desk == weston ]] || kinds+=("recall|recall")
+kinds+=(
   "block|$sim --port $port block"
   "message|$sim --port $port unblock && $sim --port $port message Whole"
 )
