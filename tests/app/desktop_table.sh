@@ -136,12 +136,17 @@ gnome_centre() {
 }
 # GNOME: a click on the item's button opens its menu, a click on History chooses it.
 gnome_choose_history() {
-  local service=$1 at
-  at=$(gnome_centre "$service")
-  [[ -n $at ]] || { fail "the item has no button in the top bar"; return 1; }
-  xdotool mousemove ${at% *} ${at#* } click 1
+  local service=$1 at opened= _
   menu_open() { [[ $(gnome_eval "$(gnome_button "$service").menu.isOpen") == true ]]; }
-  within 5 menu_open || { fail "a click on the item's button opened no menu"; return 1; }
+  # The button may still be moving into its place as the bar lays out: a missed click is given
+  # again where the button is then.
+  for _ in 1 2 3; do
+    at=$(gnome_centre "$service")
+    [[ -n $at ]] || { fail "the item has no button in the top bar"; return 1; }
+    xdotool mousemove ${at% *} ${at#* } click 1
+    within 2 menu_open && { opened=1; break; }
+  done
+  [[ -n $opened ]] || { fail "a click on the item's button opened no menu"; return 1; }
   at=$(gnome_centre "$service" History)
   [[ -n $at ]] || { fail "no History in the shell's menu"; return 1; }
   xdotool mousemove ${at% *} ${at#* } click 1
