@@ -141,12 +141,12 @@ gnome_choose_history() {
   # The button may still be moving into its place as the bar lays out: a missed click is given
   # again where the button is then.
   for _ in 1 2 3; do
-    at=$(gnome_centre "$service")
-    [[ -n $at ]] || { fail "the item has no button in the top bar"; return 1; }
+    within 2 eval 'at=$(gnome_centre "$service") && [[ -n $at ]]' || continue
     xdotool mousemove ${at% *} ${at#* } click 1
     within 2 menu_open && { opened=1; break; }
   done
-  [[ -n $opened ]] || { fail "a click on the item's button opened no menu"; return 1; }
+  [[ -n $at ]] || { fail "the item of $service has no button in the top bar: $(gnome_eval 'Object.keys(Main.panel.statusArea).join()')"; return 1; }
+  [[ -n $opened ]] || { fail "a click on the item's button at $at opened no menu"; return 1; }
   at=$(gnome_centre "$service" History)
   [[ -n $at ]] || { fail "no History in the shell's menu"; return 1; }
   xdotool mousemove ${at% *} ${at#* } click 1
