@@ -200,8 +200,9 @@ fi
 # activation) brings the attack back, and messages wait for the block's end.
 recall() {
   local service path
+  within 5 registered || { echo "the tray item is gone"; return 1; }
   read -r service path <<<"$(items_of "$app_pid" | head -n 1)"
-  gdbus call --session -d "$service" -o "$path" -m org.kde.StatusNotifierItem.Activate 0 0 >/dev/null
+  gdbus call --session -d "$service" -o "$path" -m org.kde.StatusNotifierItem.Activate 0 0 2>&1 >/dev/null
 }
 kinds=("attack|$sim --port $port attack --name Slammer")
 # Weston has no tray to recall from.
@@ -212,7 +213,7 @@ kinds+=(
 )
 for row in "${kinds[@]}"; do
   kind=${row%%|*}
-  eval "${row#*|}" >/dev/null || fail "$kind: could not be sent"
+  said=$(eval "${row#*|}" 2>&1) || fail "$kind: could not be sent: $said"
   check_popup "$kind"
 done
 echo ok
