@@ -22,7 +22,7 @@ DesktopRun::DesktopRun(const LanguageTable& language, AppPlatform& platform, boo
     : m_language(language),
       m_p(platform),
       m_sound(SoundDirectory(), &std::cerr),
-      m_tray(language, TrayActions()),
+      m_tray(language, TrayActions(), QDBusConnection::sessionBus()),
       m_host(QDBusConnection::sessionBus(),
              [this] {
                  m_tray.OnHost(m_host.Current());

@@ -61,11 +61,9 @@ const EdgeSlide& SlideOf(TaskbarEdge edge) {
 
 }  // namespace
 
-TaskbarNotifier::TaskbarNotifier(IPopupWindow& window, ITimers& timers, std::function<PopupRect()> taskbar,
-                                 std::function<int()> screenWidth)
+TaskbarNotifier::TaskbarNotifier(IPopupWindow& window, ITimers& timers, std::function<PopupDesk()> desk)
     : m_window(window),
-      m_taskbar(std::move(taskbar)),
-      m_screenWidth(std::move(screenWidth)),
+      m_desk(std::move(desk)),
       m_appearTimer(timers.MakeTimer([this] { OnAppearTick(); })),
       m_stayTimer(timers.MakeTimer([this] { OnStayEnd(); })),
       m_leaveTimer(timers.MakeTimer([this] { OnLeaveTick(); })) {
@@ -97,28 +95,41 @@ void TaskbarNotifier::Slide(int delta) {
     if (slide.movesOrigin) (slide.vertical ? m_y : m_x) -= delta;
 }
 
-void TaskbarNotifier::Present(const Notice& notice) {
-    m_notice = notice;
-
-    const PopupRect t = m_taskbar();
-    const int screen = m_screenWidth();
-    if (std::abs(t.left) < 5 && std::abs(t.right - screen) < 5)
+void TaskbarNotifier::SetUpShow(const PopupDesk& desk) {
+    const PopupRect& t = desk.taskbar;
+    const PopupRect& work = desk.workArea;
+    // A strip at least as wide as high lies along the top or bottom.
+    if (t.Width() >= t.Height())
         m_edge = std::abs(t.top) < 5 ? TaskbarEdge::Top : TaskbarEdge::Bottom;
     else
         m_edge = std::abs(t.left) < 5 ? TaskbarEdge::Left : TaskbarEdge::Right;
     const EdgeSlide& slide = SlideOf(m_edge);
-    SlideSteps(m_timeToShow, FullSize(), m_timerResolution, m_appearInterval, m_appearStep);
-    SlideSteps(m_timeToHide, FullSize(), m_timerResolution, m_hideInterval, m_hideStep);
+    // Shown whole in one step where the compositor places it.
+    const int show = desk.compositorPlaces ? 0 : m_timeToShow;
+    const int hide = desk.compositorPlaces ? 0 : m_timeToHide;
+    SlideSteps(show, FullSize(), m_timerResolution, m_appearInterval, m_appearStep);
+    SlideSteps(hide, FullSize(), m_timerResolution, m_hideInterval, m_hideStep);
     // The panel's side of the window: it slides out of the panel from there.
-    const int panelSide =
-        slide.vertical ? (slide.movesOrigin ? t.top : t.bottom) : (slide.movesOrigin ? t.left : t.right);
+    m_panelSide = slide.vertical ? (slide.movesOrigin ? t.top : t.bottom) : (slide.movesOrigin ? t.left : t.right);
+    // At the panel's far end (the tray's end), yet inside the work area: a panel at another
+    // edge is never covered.
+    if (slide.vertical)
+        m_alongPanel = std::max(work.left, std::min(t.right, work.right) - m_skinWidth);
+    else
+        m_alongPanel = std::max(work.top, std::min(t.bottom, work.bottom) - m_skinHeight);
+}
+
+void TaskbarNotifier::Present(const Notice& notice) {
+    m_notice = notice;
+    SetUpShow(m_desk());
+    const EdgeSlide& slide = SlideOf(m_edge);
 
     switch (m_state) {
         case PopupState::Hidden:
             if (slide.vertical)
-                m_x = t.right - m_skinWidth, m_y = panelSide, m_width = m_skinWidth, m_height = 0;
+                m_x = m_alongPanel, m_y = m_panelSide, m_width = m_skinWidth, m_height = 0;
             else
-                m_x = panelSide, m_y = t.bottom - m_skinHeight, m_width = 0, m_height = m_skinHeight;
+                m_x = m_panelSide, m_y = m_alongPanel, m_width = 0, m_height = m_skinHeight;
             m_window.ShowNoActivate();
             m_appearTimer->Start(m_appearInterval);
             return;
@@ -133,7 +144,8 @@ void TaskbarNotifier::Present(const Notice& notice) {
             m_leaveTimer->Stop();
             m_stayTimer->Start(StayMs());
             SlideSize() = FullSize();
-            (slide.vertical ? m_y : m_x) = slide.movesOrigin ? panelSide - FullSize() : panelSide;
+            (slide.vertical ? m_y : m_x) = slide.movesOrigin ? m_panelSide - FullSize() : m_panelSide;
+            (slide.vertical ? m_x : m_y) = m_alongPanel;
             Apply();
             m_window.Repaint();
             return;
@@ -231,6 +243,11 @@ void TaskbarNotifier::OnClick(int x, int y) {
         const Notice clicked = m_notice;
         m_open(clicked);
     }
+    OnCloseAsked();
+}
+
+void TaskbarNotifier::OnCloseAsked() {
+    if (m_state == PopupState::Hidden) return;
     StopStateTimer();
     m_state = PopupState::Leaving;
     m_leaveTimer->Start(m_hideInterval);

@@ -34,13 +34,21 @@ public:
 PopupRect FindTaskbarRect(const PopupRect& screen, const PopupRect& available,
                           const std::optional<PopupRect>& trayIcon);
 
+// Where the pop-up may go at one moment, in screen-local pixels.
+struct PopupDesk {
+    PopupRect taskbar;   // the panel it slides out of (FindTaskbarRect)
+    PopupRect workArea;  // the screen less all its panels: the pop-up stays inside it
+    // The window system places windows itself (Wayland): the pop-up is shown whole at once,
+    // wherever the compositor puts it, and goes at once; a slide would be a toplevel resized.
+    bool compositorPlaces = false;
+};
+
 // The pop-up's states, slides, stay and mouse rules; geometry and timing only, driven by
 // its slide-in, stay and slide-out timers.
 class TaskbarNotifier : public INotifier {
 public:
-    // taskbar: the panel rectangle at this moment; screenWidth: the screen's width.
-    TaskbarNotifier(IPopupWindow& window, ITimers& timers, std::function<PopupRect()> taskbar,
-                    std::function<int()> screenWidth);
+    // desk: where the pop-up may go, asked anew at each show.
+    TaskbarNotifier(IPopupWindow& window, ITimers& timers, std::function<PopupDesk()> desk);
 
     // Hides, sets the times and the close box, and takes the skin's size (0: no skin).
     void SetUpSkin(int skinWidth, int skinHeight);
@@ -59,6 +67,9 @@ public:
     void OnClick(int x, int y);
     // What a click on the notice opens (the History window at its alert); none: nothing.
     void SetOpen(std::function<void(const Notice&)> open) { m_open = std::move(open); }
+    // The window system asked the window to close (a compositor's close): it goes as by its
+    // close box, and the next notice shows it again.
+    void OnCloseAsked();
 
     // Times in ms, sizes and places in screen-local pixels.
     PopupState m_state = PopupState::Hidden;
@@ -75,6 +86,10 @@ public:
     int m_x = 0, m_y = 0, m_width = 0, m_height = 0;
     int m_appearStep = 0;
     int m_hideStep = 0;
+    // Where the whole window stands once out: its left edge along a top or bottom panel, its
+    // top edge along a left or right one, and the panel's side it slides out of.
+    int m_alongPanel = 0;
+    int m_panelSide = 0;
 
 private:
     void OnAppearTick();
@@ -89,10 +104,11 @@ private:
     void StopStateTimer();
     void Apply() { m_window.Place(m_x, m_y, m_width, m_height); }
     int StayMs() const { return StayMsOf(m_notice.kind); }
+    // Sets the edge, the slide steps and the full rectangle's far corner for a show at desk.
+    void SetUpShow(const PopupDesk& desk);
 
     IPopupWindow& m_window;
-    std::function<PopupRect()> m_taskbar;
-    std::function<int()> m_screenWidth;
+    std::function<PopupDesk()> m_desk;
     Notice m_notice;
     std::function<void(const Notice&)> m_open;
     std::unique_ptr<ITimer> m_appearTimer, m_stayTimer, m_leaveTimer;

@@ -19,7 +19,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 LAYERS = {
     "app": ["torvane-alert", "torvane_app", "torvane_headless", "torvane-popupshot", "torvane-routersim",
             "torvane_routersim_lib"],
-    "views": ["torvane_settings_ui", "torvane_tray", "torvane_notify_ui", "torvane_notify_dbus", "torvane_firewall_dbus",
+    "views": ["torvane_settings_ui", "torvane_tray", "torvane_tray_sni", "torvane_notify_ui", "torvane_notify_dbus", "torvane_firewall_dbus",
               "torvane_firewall_ui",
               "torvane_history_ui",
               "torvane_archive_ui"],

@@ -17,7 +17,10 @@ package_pkgs=(dpkg-dev debhelper debconf libcap2-bin lintian desktop-file-utils 
 test_pkgs=(libgtest-dev sqlite3 libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14 clang-tidy-14
            xvfb icewm xdotool imagemagick x11-utils socat openssl clang-format dbus
            xfce4-panel xfconf libglib2.0-bin weston dunst dconf-service gsettings-desktop-schemas
-           curl jq msmtp-mta bsd-mailx)
+           curl jq msmtp-mta bsd-mailx
+           # The desktops the tests start; gjs runs GNOME Shell's notification service.
+           gnome-shell gnome-shell-extension-appindicator gjs plasma-workspace plasma-desktop kwin-x11
+           sway mako-notifier grim wtype lxqt-panel lxqt-notificationd openbox xfce4-notifyd)
 
 pkgs=("${run_pkgs[@]}")
 [[ $mode == package || $mode == test ]] && pkgs+=("${package_pkgs[@]}")

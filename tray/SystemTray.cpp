@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tray/SystemTray.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 
 #include "gui/PlainToolTip.h"
+#include "tray/sni/DBusMenuExporter.h"
+#include "tray/sni/StatusNotifierItem.h"
 
 namespace torvane {
 
@@ -40,23 +44,34 @@ const char* KeyOf(const MenuItem& item, const SystemTray::Actions& actions) {
     return on ? item.keyWhileOn : item.key;
 }
 
-}  // namespace
+const QString kMenuPath = QStringLiteral("/MenuBar");
 
-QIcon ResourceIcon(TrayImage image) {
-    const std::string_view file = TrayImageFile(image);
-    const QString stem = QString::fromLatin1(file.data(), static_cast<qsizetype>(file.size()));
+QIcon IconOfStem(const QString& stem) {
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64})
         icon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(stem).arg(size), QSize(size, size));
     return icon;
 }
 
-SystemTray::SystemTray(const LanguageTable& language, Actions actions)
-    : m_language(language), m_actions(std::move(actions)) {
+}  // namespace
+
+QIcon ResourceIcon(TrayImage image) {
+    const std::string_view file = TrayImageFile(image);
+    return IconOfStem(QString::fromLatin1(file.data(), static_cast<qsizetype>(file.size())));
+}
+
+QIcon AttentionIcon() {
+    return IconOfStem(QStringLiteral("attention"));
+}
+
+SystemTray::SystemTray(const LanguageTable& language, Actions actions, QDBusConnection bus)
+    : m_language(language), m_actions(std::move(actions)), m_bus(std::move(bus)) {
 }
 
 SystemTray::~SystemTray() {
     if (m_icon) m_icon->hide();
+    m_item.reset();
+    m_menuExporter.reset();
 }
 
 bool SystemTray::CreateTrayIcon(const std::string& tooltip, TrayImage image) {
@@ -69,7 +84,46 @@ bool SystemTray::CreateTrayIcon(const std::string& tooltip, TrayImage image) {
     m_menuEnabled = false;
     m_wanted = true;
     m_iconAdded = true;
+    if (m_bus.isConnected()) MakeItem();
     return true;
+}
+
+void SystemTray::MakeItem() {
+    m_menuExporter = std::make_unique<DBusMenuExporter>(m_bus, kMenuPath, m_menu.get());
+    StatusNotifierItem::Calls calls{
+        .activate = [this](int, int) { OnActivated(QSystemTrayIcon::Trigger); },
+        .secondaryActivate = [this](int, int) { Run(m_defaultItem); },
+        .contextMenu = [this](int x, int y) { PopUpMenu(x, y); },
+    };
+    m_item = std::make_unique<StatusNotifierItem>(m_bus, QStringLiteral("torvane-alert"), QDBusObjectPath(kMenuPath),
+                                                  std::move(calls));
+    m_item->SetTitle(QString::fromStdString(m_language.GetText("Main_Window_Title")));
+    m_item->SetIcon(ResourceIcon(m_image));
+    m_item->SetAttentionIcon(AttentionIcon());
+    m_item->SetToolTip(m_tooltip);
+    m_item->SetAttention(m_attention);
+}
+
+void SystemTray::PopUpMenu(int x, int y) {
+    // On Wayland a menu with no window of ours under it cannot be a popup and becomes a
+    // window of its own: one of fixed size, which tiling compositors (sway) float instead of
+    // filling the screen with it.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        m_menu->ensurePolished();
+        m_menu->setFixedSize(m_menu->sizeHint());
+    }
+    // No nested event loop: the menu opens and the call is over. A host that gives no point
+    // gets the menu at the pointer.
+    m_menu->popup(x == 0 && y == 0 ? QCursor::pos() : QPoint(x, y));
+}
+
+void SystemTray::MakeEmbeddedIcon() {
+    m_icon = std::make_unique<QSystemTrayIcon>(ResourceIcon(ShownImage()));
+    m_icon->setToolTip(PlainToolTip(m_tooltip));
+    m_icon->setContextMenu(m_menu.get());
+    QObject::connect(m_icon.get(), &QSystemTrayIcon::activated, this,
+                     [this](QSystemTrayIcon::ActivationReason reason) { OnActivated(reason); });
+    m_icon->show();
 }
 
 void SystemTray::Run(int position) const {
@@ -79,26 +133,24 @@ void SystemTray::Run(int position) const {
 }
 
 bool SystemTray::ShownBy(TrayHost::Kind host) const {
-    if (m_madeFor == TrayHost::Kind::StatusNotifier) return host == TrayHost::Kind::StatusNotifier;
-    return host != TrayHost::Kind::None;
+    if (host == TrayHost::Kind::StatusNotifier) return m_item != nullptr;
+    return host == TrayHost::Kind::XEmbed && m_wanted;
 }
 
 void SystemTray::OnHost(TrayHost::Kind host) {
-    if (host == TrayHost::Kind::None || !m_wanted || m_icon) return;
-    // Qt decides here, once for the run, whether its icon speaks StatusNotifierItem.
-    m_madeFor = host;
-    m_icon = std::make_unique<QSystemTrayIcon>(ResourceIcon(ShownImage()));
-    m_icon->setToolTip(ShownTooltip());
-    m_icon->setContextMenu(m_menu.get());
-    QObject::connect(m_icon.get(), &QSystemTrayIcon::activated, this,
-                     [this](QSystemTrayIcon::ActivationReason reason) { OnActivated(reason); });
-    m_icon->show();
+    if (!m_wanted) return;
+    if (host != TrayHost::Kind::XEmbed && m_icon) {
+        m_icon->hide();
+        m_icon.reset();
+    }
+    if (host == TrayHost::Kind::StatusNotifier && m_item) m_item->Register();
+    // Qt decides at its first icon, once for the run, whether that icon speaks
+    // StatusNotifierItem: with no watcher there it never does.
+    if (host == TrayHost::Kind::XEmbed && !m_icon) MakeEmbeddedIcon();
 }
 
 void SystemTray::Reregister() {
-    if (!m_icon) return;
-    m_icon->hide();
-    m_icon->show();
+    if (m_item) m_item->Register();
 }
 
 void SystemTray::SetDefaultMenuItem(int position) {
@@ -117,6 +169,7 @@ bool SystemTray::ChangeIcon(TrayImage image) {
     if (!m_iconAdded) return false;
     m_image = image;
     if (m_icon) m_icon->setIcon(ResourceIcon(ShownImage()));
+    if (m_item) m_item->SetIcon(ResourceIcon(image));
     return true;
 }
 
@@ -127,6 +180,8 @@ TrayImage SystemTray::ShownImage() const {
 void SystemTray::SetAttention(bool wanted) {
     if (wanted == m_attention) return;
     m_attention = wanted;
+    if (m_item) m_item->SetAttention(wanted);
+    // An embedded icon has no attention state of its own: it keeps the alert image instead.
     if (m_icon) m_icon->setIcon(ResourceIcon(ShownImage()));
 }
 
@@ -150,14 +205,11 @@ void SystemTray::RefreshMutes() {
 bool SystemTray::ChangeTooltip(const std::string& tooltip) {
     if (!m_iconAdded) return false;
     m_tooltip = QString::fromStdString(tooltip);
-    if (m_icon) m_icon->setToolTip(ShownTooltip());
-    return true;
-}
-
-QString SystemTray::ShownTooltip() const {
     // An embedded icon shows its tooltip through QToolTip, which guesses rich text; a
     // StatusNotifierItem host gets the plain title its protocol asks for.
-    return m_madeFor == TrayHost::Kind::StatusNotifier ? m_tooltip : PlainToolTip(m_tooltip);
+    if (m_icon) m_icon->setToolTip(PlainToolTip(m_tooltip));
+    if (m_item) m_item->SetToolTip(m_tooltip);
+    return true;
 }
 
 void SystemTray::RefreshLabels() {

@@ -24,7 +24,8 @@ public:
     virtual bool ChangeTooltip(const std::string& tooltip) = 0;
     // Whether a right click shows the menu (only while the settings window is hidden).
     virtual void EnableMenu(bool enabled) = 0;
-    // Whether alerts wait that nobody has seen: the icon asks for attention while they do.
+    // Whether alerts wait that nobody has seen: the icon asks for attention while they do,
+    // where the host can show it.
     virtual void SetAttention(bool wanted) = 0;
 };
 

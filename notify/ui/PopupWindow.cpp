@@ -3,6 +3,7 @@
 
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -71,20 +72,33 @@ int PopupTextMeasure::TextSize(PopupFont font, int cell) const {
     return QFontInfo(Font(font, cell)).pixelSize();
 }
 
+namespace {
+
+// Wayland lets no client place its own window, and a tool tip there is a popup placed
+// against a parent window the pop-up does not have: it is an ordinary frameless window the
+// compositor places, kept at one size so a tiling compositor floats it.
+bool CompositorPlaces() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+Qt::WindowFlags PopupFlags() {
+    const Qt::WindowFlags kept = Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
+    return kept | (CompositorPlaces() ? Qt::Window : Qt::ToolTip);
+}
+
+}  // namespace
+
 PopupWindow::PopupWindow(const LanguageTable& language, std::function<std::optional<QRect>()> trayIcon, ITimers* timers)
-    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+    : QWidget(nullptr, PopupFlags()),
       m_language(language),
       m_measure(language.GetLanguage()),
       m_trayIcon(std::move(trayIcon)),
-      m_core(
-          *this, timers != nullptr ? *timers : m_timers, [this] { return TaskbarNow(); },
-          [] {
-              const QScreen* screen = QGuiApplication::primaryScreen();
-              return screen != nullptr ? screen->geometry().width() : 0;
-          }) {
+      m_core(*this, timers != nullptr ? *timers : m_timers, [this] { return DeskNow(); }),
+      m_compositorPlaces(CompositorPlaces()) {
     setObjectName("PopupWindow");
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // A Wayland window has no shape: the skin's cut corners are see-through pixels instead.
+    setAttribute(m_compositorPlaces ? Qt::WA_TranslucentBackground : Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     // The layout pushes pieces right by blanks counted in bytes, as if a blank were as wide
     // as one byte of text: half a CJK character in the Chinese table, and in the English one
@@ -107,17 +121,18 @@ void PopupWindow::SetUpSkin() {
         const auto runs = MakeRegionFromBitmap(
             rgb.width(), rgb.height(),
             [&rgb](int x, int y) { return static_cast<std::uint32_t>(rgb.pixel(x, y) & 0xFFFFFF); }, kSkinTransparent);
-        QRegion region;
+        m_skinShape = QRegion();
         for (const PopupRect& r : runs)
-            region += ToQRect(r);
-        setMask(region);
+            m_skinShape += ToQRect(r);
+        if (!m_compositorPlaces) setMask(m_skinShape);
     }
+    if (m_compositorPlaces && !m_skin.isNull()) setFixedSize(m_skin.size());
     m_core.SetUpSkin(m_skin.width(), m_skin.height());
 }
 
-PopupRect PopupWindow::TaskbarNow() {
+PopupDesk PopupWindow::DeskNow() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return {};
+    if (screen == nullptr) return {.taskbar = {}, .workArea = {}, .compositorPlaces = m_compositorPlaces};
     // Found again at each show: panels come and go, and the work area settles after start.
     m_origin = screen->geometry().topLeft();
     const QRect geometry = screen->geometry().translated(-m_origin);
@@ -125,7 +140,9 @@ PopupRect PopupWindow::TaskbarNow() {
     std::optional<PopupRect> tray;
     if (const auto icon = m_trayIcon ? m_trayIcon() : std::nullopt; icon && icon->isValid())
         tray = FromQRect(icon->translated(-m_origin));
-    return FindTaskbarRect(FromQRect(geometry), FromQRect(available), tray);
+    return {.taskbar = FindTaskbarRect(FromQRect(geometry), FromQRect(available), tray),
+            .workArea = FromQRect(available),
+            .compositorPlaces = m_compositorPlaces};
 }
 
 void PopupWindow::ShowNoActivate() {
@@ -143,7 +160,15 @@ void PopupWindow::Place(int x, int y, int width, int height) {
         if (isVisible()) hide();
         return;
     }
-    setGeometry(m_origin.x() + x, m_origin.y() + y, width, height);
+    if (m_compositorPlaces) {
+        resize(width, height);
+    } else {
+        setGeometry(m_origin.x() + x, m_origin.y() + y, width, height);
+        // The shape follows the size: a compositing manager (mutter) cuts the window to the
+        // shape it last read, clipped to the size the window had then, so a shape set once
+        // while the slide began at 10 px keeps the whole pop-up a 10 px strip.
+        if (!m_skinShape.isEmpty()) setMask(m_skinShape & QRect(0, 0, width, height));
+    }
     if (m_shown && !isVisible()) {
         show();
         raise();
@@ -151,6 +176,7 @@ void PopupWindow::Place(int x, int y, int width, int height) {
 }
 
 void PopupWindow::Paint(QPainter& painter, const Notice& notice, QSize size) {
+    if (m_compositorPlaces && !m_skinShape.isEmpty()) painter.setClipRegion(m_skinShape);
     if (!m_skin.isNull()) {
         painter.drawImage(QPoint(0, 0), m_skin, QRect(QPoint(0, 0), size));
     } else {
@@ -196,6 +222,13 @@ void PopupWindow::mouseMoveEvent(QMouseEvent*) {
 
 void PopupWindow::leaveEvent(QEvent*) {
     m_core.OnMouseLeave();
+}
+
+// A close from the window system is the user sending the pop-up away: the notifier hides it,
+// so it knows to show it again for the next notice.
+void PopupWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    m_core.OnCloseAsked();
 }
 
 void PopupWindow::mouseReleaseEvent(QMouseEvent* event) {

@@ -63,6 +63,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void ShowNoActivate() override;
@@ -71,7 +72,7 @@ private:
     void Repaint() override { update(); }
 
     void Paint(QPainter& painter, const Notice& notice, QSize size);
-    PopupRect TaskbarNow();
+    PopupDesk DeskNow();
 
     const LanguageTable& m_language;
     PopupTextMeasure m_measure;
@@ -79,9 +80,11 @@ private:
     QtTimers m_timers;
     TaskbarNotifier m_core;
     QImage m_skin;
+    QRegion m_skinShape;   // the skin's opaque pixels, the whole window's shape
     QPoint m_origin;       // the screen's top left, added to screen-local coordinates
     bool m_shown = false;  // shown as far as the notifier knows, even while 0 px high
     double m_blankWidth = 4.0;
+    bool m_compositorPlaces;  // Wayland: see CompositorPlaces
 };
 
 }  // namespace torvane

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Draws the program's three icons as PNG files, in the sizes panels and title bars use.
+"""Draws the program's four icons as PNG files, in the sizes panels and title bars use.
 
 main (files icon210-*): a blue shield with a white check mark.
 alert (icon250-*): the AI/AV alert icon, a red shield with a white exclamation mark.
 block (icon251-*): the access-block icon, an orange shield with a white bar (no entry).
+attention (attention-*): the tray item's icon while alerts wait to be seen, a yellow
+shield with a dark exclamation mark.
 The names are those of TrayImage (tray/TrayImage.h); the file stems stay as shipped.
 The main icon is also drawn as the installed application icon, torvane-alert, in the
 hicolor sizes 16 to 256 and as a scalable SVG of the same shapes (app/).
@@ -19,13 +21,16 @@ SIZES = (16, 22, 24, 32, 48, 64)
 APP_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 APP_NAME = "torvane-alert"
 
-FILE_STEMS = {"main": "icon210", "alert": "icon250", "block": "icon251"}
+FILE_STEMS = {"main": "icon210", "alert": "icon250", "block": "icon251", "attention": "attention"}
 
 COLOURS = {
     "main": ((40, 96, 200), (20, 50, 120)),
     "alert": ((208, 48, 48), (120, 20, 20)),
     "block": ((230, 140, 20), (130, 70, 0)),
+    "attention": ((250, 200, 30), (150, 100, 0)),
 }
+# The symbol's colour where white would not stand out.
+SYMBOL_COLOURS = {"attention": (60, 30, 0)}
 
 
 def inside_shield(x, y):
@@ -47,7 +52,7 @@ def symbol(kind, x, y):
             px, py = ax + t * dx, ay + t * dy
             return (x - px) ** 2 + (y - py) ** 2 <= w * w
         return near(0.30, 0.45, 0.45, 0.62) or near(0.45, 0.62, 0.72, 0.30)
-    if kind == "alert":  # exclamation mark
+    if kind in ("alert", "attention"):  # exclamation mark
         return (abs(x - 0.5) <= 0.07 and 0.22 <= y <= 0.55) or ((x - 0.5) ** 2 + (y - 0.68) ** 2 <= 0.07 ** 2)
     return abs(x - 0.5) <= 0.24 and abs(y - 0.45) <= 0.07  # bar
 
@@ -67,7 +72,7 @@ def pixel(kind, size, px, py):
             if border:
                 colour = edge
             elif symbol(kind, x, y):
-                colour = (255, 255, 255)
+                colour = SYMBOL_COLOURS.get(kind, (255, 255, 255))
             else:
                 colour = fill
             for i in range(3):

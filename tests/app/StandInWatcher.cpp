@@ -23,8 +23,9 @@ public:
 
 public slots:
     void RegisterStatusNotifierItem(const QString& service) {
-        // Qt gives its unique bus name; other items give a path on the caller's connection.
-        const QString item = service.startsWith(QLatin1Char('/')) ? message().service() + service : service;
+        // A bus name means its /StatusNotifierItem; a path is one on the caller's connection.
+        const QString item = service.startsWith(QLatin1Char('/')) ? message().service() + service
+                                                                  : service + QStringLiteral("/StatusNotifierItem");
         m_items << item;
         std::cout << "registered " << item.toStdString() << std::endl;
         emit StatusNotifierItemRegistered(item);

@@ -11,10 +11,10 @@ set -euo pipefail
 app=$1 sim=$2
 [[ $(id -u) -eq 0 ]] || { echo "not root"; exit 77; }
 for tool in setcap setpriv unshare ss Xvfb g++ pkg-config; do
-  command -v "$tool" >/dev/null || { echo "no $tool"; exit 77; }
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (scripts/install-deps.sh installs it)"; exit 1; }
 done
 moc=$(pkg-config --variable=libexecdir Qt6Core)/moc
-[[ -x $moc ]] || { echo "no moc"; exit 77; }
+[[ -x $moc ]] || { echo "FAIL: no moc (scripts/install-deps.sh installs qt6-base-dev)"; exit 1; }
 source "$(dirname "$0")/../lib/session.sh"
 private_work
 chmod 755 "$work"

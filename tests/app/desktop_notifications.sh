@@ -7,7 +7,7 @@
 set -euo pipefail
 app=$1 sim=$2 service=$3
 source "$(dirname "$0")/../lib/session.sh"
-command -v dbus-daemon >/dev/null || { echo "dbus-daemon missing (Debian package dbus)"; exit 77; }
+command -v dbus-daemon >/dev/null || { echo "FAIL: dbus-daemon missing (scripts/install-deps.sh installs it)"; exit 1; }
 private_work
 fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; grep -v ALSA "$f" | tail -12; done; exit 1; }
 wait_for() { for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done; return 1; }

@@ -12,7 +12,7 @@ set -euo pipefail
 app=$1 sim=$2 service=$3
 source "$(dirname "$0")/../lib/session.sh"
 for tool in dbus-daemon dunst dunstctl gdbus python3 xfce4-panel; do
-  command -v "$tool" >/dev/null || { echo "$tool missing (scripts/install-deps.sh installs it)"; exit 77; }
+  command -v "$tool" >/dev/null || { echo "$tool missing (scripts/install-deps.sh installs it)"; exit 1; }
 done
 private_work
 fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; grep -v ALSA "$f" | tail -14; done; exit 1; }
@@ -112,8 +112,15 @@ panel_ready() { watcher_call IsStatusNotifierHostRegistered | grep -q true; }
 for _ in 1 2 3; do wait_for panel_ready && break; done
 panel_ready || fail "xfce4-panel registered no StatusNotifierWatcher with a host"
 run_with NoticeStyle=desktop
-item() { watcher_call RegisteredStatusNotifierItems | grep -o "':[0-9.]*/[^']*'" | tail -1 | tr -d "'" | sed 's|/| /|'; }
-registered() { [[ $(item) == ":"* ]]; }
+# An item registered by its bus name alone is at /StatusNotifierItem.
+item() {
+  local it
+  it=$(watcher_call RegisteredStatusNotifierItems | grep -o "'[^']*'" | tail -1 | tr -d "'")
+  [[ -n $it ]] || return 0
+  [[ $it == */* ]] || it+=/StatusNotifierItem
+  echo "${it%%/*} /${it#*/}"
+}
+registered() { [[ -n $(item) ]]; }
 wait_for registered || fail "no tray item registered with the panel"
 read -r item_service item_path <<<"$(item)"
 menu=$(gdbus call --session -d "$item_service" -o "$item_path" -m org.freedesktop.DBus.Properties.Get \

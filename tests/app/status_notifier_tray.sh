@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The real program with tray hosts that speak StatusNotifierItem over D-Bus. On xfce4-panel
 # the menu is read back over com.canonical.dbusmenu in both languages and an item chosen
-# through it opens its window. Without any host, a stand-in watcher that comes after the
+# through it opens its window; the item's ContextMenu (what sway's bar calls on a right
+# click) opens our menu at the point given. Without any host, a stand-in watcher that comes after the
 # program (and comes again, as a restarted panel) gets the icon within 2 s, a host that goes
 # away (the watcher, or the panel quitting) brings the hidden window back, and while idle
 # the program opens no bus connection.
@@ -10,7 +11,7 @@ set -euo pipefail
 app=$1 watcher=$2
 source "$(dirname "$0")/../lib/session.sh"
 for tool in dbus-daemon dbus-monitor gdbus xfce4-panel xdotool; do
-  command -v "$tool" >/dev/null || { echo "$tool missing (scripts/install-deps.sh installs it)"; exit 77; }
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (scripts/install-deps.sh installs it)"; exit 1; }
 done
 private_work
 fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; grep -v 'WARNING\|^$' "$f" | tail -8; done; exit 1; }
@@ -31,8 +32,14 @@ watcher_call() {
   gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
     -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher "$1" 2>/dev/null
 }
-# The newest registered item as "SERVICE PATH".
-newest_item() { watcher_call RegisteredStatusNotifierItems | grep -o "':[0-9.]*/[^']*'" | tail -1 | tr -d "'" | sed 's|/| /|'; }
+# The newest registered item as "SERVICE PATH" (a bare bus name means its /StatusNotifierItem).
+newest_item() {
+  local item
+  item=$(watcher_call RegisteredStatusNotifierItems | grep -o "'[^']*'" | tail -1 | tr -d "'")
+  [[ -n $item ]] || return 0
+  [[ $item == */* ]] || item+=/StatusNotifierItem
+  echo "${item%%/*} /${item#*/}"
+}
 listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
 window() { xdotool search --name '^ZeravPro Alert Notice Setting$' 2>/dev/null | head -n 1; }
 viewable() { xwininfo -id "$(window)" 2>/dev/null | grep -q 'Map State: IsViewable'; }
@@ -44,6 +51,16 @@ host_goes_away() {
   wait_for 30 hidden || fail "$what: closing did not hide the window into the tray"
   $end_host
   wait_for 20 viewable || fail "$what: the host went away and the window did not come back within 2 s"
+}
+# A popup window of ours (Qt's menus are override-redirect) whose top left corner is at X Y.
+menu_at() {
+  local w info
+  for w in $(xdotool search --onlyvisible --class torvane-alert 2>/dev/null); do
+    info=$(xwininfo -id "$w" 2>/dev/null) || continue
+    grep -q 'Override Redirect State: yes' <<<"$info" && grep -q "Absolute upper-left X:  *$1\$" <<<"$info" &&
+      grep -q "Absolute upper-left Y:  *$2\$" <<<"$info" && return 0
+  done
+  return 1
 }
 stop_app() { kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; }
 
@@ -66,7 +83,7 @@ for case in "${cases[@]}"; do
   app_pid=$!
   pids+=($app_pid)
   wait_for 100 listening || fail "$lang: the program does not listen"
-  registered() { [[ $(newest_item) == ":"* ]] && [[ $(newest_item) != "${stale:-none}" ]]; }
+  registered() { [[ -n $(newest_item) ]] && [[ $(newest_item) != "${stale:-none}" ]]; }
   wait_for 50 registered || fail "$lang: no item registered with the panel's watcher"
   read -r service path <<<"$(newest_item)"
   stale="$service $path"
@@ -89,6 +106,9 @@ for case in "${cases[@]}"; do
     return 1
   }
   wait_for 50 opened || fail "$lang: choosing '$item' opened no '$title' window"
+  gdbus call --session -d "$service" -o "$path" -m org.kde.StatusNotifierItem.ContextMenu 300 200 >/dev/null ||
+    fail "$lang: ContextMenu was refused"
+  wait_for 50 menu_at 300 200 || fail "$lang: ContextMenu opened no menu at (300, 200)"
   stop_app
 done
 # Exit chosen in the menu ends the program with status 0.
@@ -160,7 +180,7 @@ for round in first restarted; do
   standin=$!
   pids+=($standin)
   wait_for 50 grep -q '^ready$' "$work/watcher-$round.log" || fail "$round: the stand-in watcher did not start"
-  got_icon() { grep -q '^registered :' "$work/watcher-$round.log"; }
+  got_icon() { grep -q '^registered org\.kde\.StatusNotifierItem-[0-9]*-1/StatusNotifierItem$' "$work/watcher-$round.log"; }
   wait_for 20 got_icon || fail "$round: the icon did not register within 2 s"
   end_standin() { kill "$standin"; wait "$standin" 2>/dev/null || true; }
   host_goes_away "$round stand-in watcher" end_standin

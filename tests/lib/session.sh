@@ -92,3 +92,210 @@ press_from_end() {
   for _ in $(seq "$2"); do xdotool key shift+Tab; done
   xdotool key space
 }
+
+# --- Desktops. Each start_* function runs in a private_work script with the X server (or, for
+# sway, none) and user_session set up, adds its processes to $pids, waits until its pieces are
+# really up and, when one is not, prints that piece's log and calls fail: a desktop that the
+# install script installs is never skipped. Logs are $work/desk-PIECE.log.
+
+# within SECONDS CMD...   runs CMD every 0.1 s until it succeeds; status 1 once SECONDS passed
+within() {
+  local end=$((${EPOCHREALTIME/[.,]/} + $1 * 1000000))
+  shift
+  until "$@"; do
+    ((${EPOCHREALTIME/[.,]/} < end)) || return 1
+    sleep 0.1
+  done
+}
+
+# piece_failed PIECE      prints $work/desk-PIECE.log and calls fail (then exits, whatever fail does)
+piece_failed() {
+  echo "--- $work/desk-$1.log"
+  grep -v '^$' "$work/desk-$1.log" 2>/dev/null | tail -n 40
+  fail "${2:-$1 did not start}"
+  exit 1
+}
+
+# start_piece PIECE CMD...  runs CMD in the background with its output in desk-PIECE.log
+start_piece() {
+  local piece=$1
+  shift
+  "$@" >"$work/desk-$piece.log" 2>&1 &
+  pids+=($!)
+}
+
+# start_session_bus [any]  a private session bus as DBUS_SESSION_BUS_ADDRESS; with "any", other
+#                          users may connect too (sway and its bar run as another user)
+start_session_bus() {
+  local args=(--session)
+  if [[ ${1:-} == any ]]; then
+    cat >"$work/bus.conf" <<'CONF'
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <include>/usr/share/dbus-1/session.conf</include>
+  <policy context="default"><allow user="*"/></policy>
+</busconfig>
+CONF
+    args=(--config-file="$work/bus.conf" --address="unix:path=$work/bus")
+  fi
+  start_piece session-bus dbus-daemon "${args[@]}" --nofork --print-address=1
+  within 5 grep -q '^unix:' "$work/desk-session-bus.log" || piece_failed session-bus
+  DBUS_SESSION_BUS_ADDRESS=$(grep -m 1 '^unix:' "$work/desk-session-bus.log")
+  export DBUS_SESSION_BUS_ADDRESS
+}
+
+# bus_owned NAME          NAME has an owner on the session bus
+# bus_pid NAME            prints the process id of NAME's owner
+bus_owned() {
+  gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.NameHasOwner "$1" \
+    2>/dev/null | grep -q true
+}
+bus_pid() {
+  gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+    -m org.freedesktop.DBus.GetConnectionUnixProcessID "$1" 2>/dev/null | grep -o '[0-9]\+' | tail -n 1
+}
+
+# watcher_get PROPERTY    a property of the StatusNotifierWatcher
+# tray_host_up            a watcher with a host is on the bus
+# items_of PID            the watcher's items ("SERVICE PATH" lines) whose owner is process PID
+watcher_get() {
+  gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
+    -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher "$1" 2>/dev/null
+}
+tray_host_up() { watcher_get IsStatusNotifierHostRegistered | grep -q true; }
+items_of() {
+  local item service
+  for item in $(watcher_get RegisteredStatusNotifierItems | grep -o "'[^']*'" | tr -d "'"); do
+    # An item is "SERVICE/PATH" ("SERVICE@/PATH" in GNOME's extension), or a bare service name
+    # when it sits at the usual path.
+    item=${item/@\//\/}
+    service=${item%%/*}
+    [[ $(bus_pid "$service") == "$1" ]] || continue
+    if [[ $item == */* ]]; then echo "$service /${item#*/}"; else echo "$service /StatusNotifierItem"; fi
+  done
+}
+
+# panel_room            a panel took room at the screen's bottom edge (the work area ends above it)
+panel_room() { xprop -root _NET_WORKAREA 2>/dev/null | grep -q '= 0, 0, 1024, 7[0-5][0-9]'; }
+
+# start_icewm             icewm, its panel at the bottom
+start_icewm() {
+  start_piece icewm icewm
+  within 10 panel_room || piece_failed icewm "icewm published no work area"
+}
+
+# start_xfce_panel        xfce4-panel alone (no window manager), its StatusNotifierWatcher and host up
+start_xfce_panel() {
+  start_piece xfce4-panel xfce4-panel
+  within 30 tray_host_up || piece_failed xfce4-panel "xfce4-panel registered no StatusNotifierWatcher with a host"
+}
+
+# start_notifier PIECE CMD...  a notification server; waits until org.freedesktop.Notifications is
+#                             its own, and sets $notifier_pid
+start_notifier() {
+  start_piece "$@"
+  notifier_pid=${pids[-1]}
+  notifier_owns() { [[ $(bus_pid org.freedesktop.Notifications) == "$notifier_pid" ]]; }
+  within 10 notifier_owns || piece_failed "$1" "$1 does not own org.freedesktop.Notifications"
+}
+
+# gnome_eval JS           JS run in GNOME Shell (started with --unsafe-mode); prints its result
+gnome_eval() {
+  gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m org.gnome.Shell.Eval "$1" 2>/dev/null |
+    sed -n "s/^(true, '\(.*\)')$/\1/p"
+}
+
+# start_gnome             GNOME Shell on the X server with the AppIndicator extension on, a system
+#                         bus of its own, and org.gnome.Shell.Eval open to the test (--unsafe-mode)
+start_gnome() {
+  local extension=ubuntu-appindicators@ubuntu.com
+  # Without a system bus the shell dies at its login manager.
+  start_piece system-bus dbus-daemon --session --nofork --print-address=1
+  within 5 grep -q '^unix:' "$work/desk-system-bus.log" || piece_failed system-bus
+  DBUS_SYSTEM_BUS_ADDRESS=$(grep -m 1 '^unix:' "$work/desk-system-bus.log")
+  export DBUS_SYSTEM_BUS_ADDRESS
+  gsettings set org.gnome.shell enabled-extensions "['$extension']" >"$work/desk-gsettings.log" 2>&1 ||
+    piece_failed gsettings "the AppIndicator extension could not be turned on"
+  start_piece gnome-shell gnome-shell --x11 --replace --unsafe-mode
+  gnome_up() { [[ $(gnome_eval 'Main.layoutManager._startingUp') == false ]]; }
+  within 60 gnome_up || piece_failed gnome-shell
+  # The shell opens in its overview, which hides every window; a user's first step is to leave it.
+  gnome_eval 'Main.overview.hide()' >/dev/null
+  overview_closed() { [[ $(gnome_eval 'Main.overview.visible || Main.overview.animationInProgress') == false ]]; }
+  within 10 overview_closed || piece_failed gnome-shell "the overview did not close"
+  extension_on() { [[ $(gnome_eval "Main.extensionManager.lookup('$extension')?.state") == 1 ]]; }
+  within 10 extension_on || piece_failed gnome-shell "the extension $extension is not on: \
+$(gnome_eval "String(Main.extensionManager.lookup('$extension')?.error)")"
+  within 10 tray_host_up || piece_failed gnome-shell "the AppIndicator extension serves no StatusNotifierWatcher"
+  within 10 bus_owned org.freedesktop.Notifications || piece_failed gnome-shell "no notification server"
+}
+
+# start_kde               KDE Plasma on the X server: kwin_x11, kded5 with the StatusNotifierWatcher
+#                         module loaded (as the session starter does), plasmashell with its panel,
+#                         system tray host and notification server
+start_kde() {
+  start_piece kwin kwin_x11
+  within 30 bus_owned org.kde.KWin || piece_failed kwin
+  start_piece kded5 kded5
+  within 30 bus_owned org.kde.kded5 || piece_failed kded5
+  # kded5 may go on in a process of its own.
+  pids+=("$(bus_pid org.kde.kded5)")
+  gdbus call --session -d org.kde.kded5 -o /kded -m org.kde.kded5.loadModule statusnotifierwatcher \
+    >>"$work/desk-kded5.log" 2>&1 || piece_failed kded5 "kded5 did not load its StatusNotifierWatcher"
+  within 10 bus_owned org.kde.StatusNotifierWatcher || piece_failed kded5 "no StatusNotifierWatcher"
+  start_piece plasmashell plasmashell
+  within 60 tray_host_up || piece_failed plasmashell "plasmashell's system tray registered no host"
+  within 10 bus_owned org.freedesktop.Notifications || piece_failed plasmashell "no notification server"
+  [[ $(bus_pid org.freedesktop.Notifications) == "$(bus_pid org.kde.plasmashell)" ]] ||
+    piece_failed plasmashell "org.freedesktop.Notifications is not plasmashell's"
+  within 20 panel_room || piece_failed plasmashell "plasmashell's panel took no room"
+}
+
+# start_lxqt              openbox and the LXQt panel (status notifier and XEmbed tray plugins)
+start_lxqt() {
+  start_piece openbox openbox
+  wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  within 10 wm_up || piece_failed openbox
+  # Found nowhere else once XDG_CONFIG_DIRS is not the system's.
+  mkdir -p "$XDG_CONFIG_HOME/lxqt"
+  cp /usr/share/lxqt/panel.conf "$XDG_CONFIG_HOME/lxqt/" || piece_failed openbox "no /usr/share/lxqt/panel.conf"
+  start_piece lxqt-panel env -u XDG_CONFIG_DIRS lxqt-panel
+  within 20 tray_host_up || piece_failed lxqt-panel "lxqt-panel registered no StatusNotifierWatcher with a host"
+  within 10 panel_room || piece_failed lxqt-panel "the panel took no room"
+}
+
+# start_sway              sway headless as the user nobody (it refuses root), its bar with the tray
+#                         at the top and mako, on a session bus open to both users (start it first
+#                         with start_session_bus any); exports WAYLAND_DISPLAY (a path) and SWAYSOCK
+#                         and unsets DISPLAY; "${as_desk[@]}" CMD... runs CMD as that user.
+start_sway() {
+  local desk=$work/desk-user
+  mkdir -p "$desk/run" "$desk/home"
+  chown -R nobody:nogroup "$desk"
+  # The program gives up root's powers before it connects: it reaches the socket as anyone does.
+  chmod o+x "$work" && chmod 711 "$desk/run"
+  cat >"$desk/sway.conf" <<'CONF'
+output HEADLESS-1 resolution 1024x768
+bar {
+  position top
+  tray_output *
+}
+CONF
+  chmod 644 "$desk/sway.conf"
+  desk_env=(HOME="$desk/home" XDG_RUNTIME_DIR="$desk/run" PATH=/usr/bin:/bin LANG=C.UTF-8
+    DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS")
+  as_desk=(env -i "${desk_env[@]}" setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  start_piece sway env -i "${desk_env[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    setpriv --reuid=nobody --regid=nogroup --clear-groups sh -c 'umask 0 && exec sway -c "$0"' "$desk/sway.conf"
+  sway_socket() { compgen -G "$desk/run/wayland-[0-9]" >/dev/null && compgen -G "$desk/run/sway-ipc.*" >/dev/null; }
+  within 10 sway_socket || piece_failed sway
+  WAYLAND_DISPLAY=$(compgen -G "$desk/run/wayland-[0-9]" | head -n 1)
+  SWAYSOCK=$(compgen -G "$desk/run/sway-ipc.*" | head -n 1)
+  export WAYLAND_DISPLAY SWAYSOCK
+  unset DISPLAY
+  within 10 tray_host_up || piece_failed sway "swaybar registered no StatusNotifierWatcher with a host"
+  as_desk=(env -i "${desk_env[@]}" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  start_piece mako "${as_desk[@]}" mako
+  within 10 bus_owned org.freedesktop.Notifications || piece_failed mako
+}

@@ -26,10 +26,14 @@ class RecordingWindow : public IPopupWindow {
 public:
     bool shown = false;
     Box box{0, 0, 0, 0};
+    std::vector<Box> placed;  // every place, in order
     int repaints = 0;
     void ShowNoActivate() override { shown = true; }
     void Hide() override { shown = false; }
-    void Place(int x, int y, int w, int h) override { box = {x, y, w, h}; }
+    void Place(int x, int y, int w, int h) override {
+        box = {x, y, w, h};
+        placed.push_back(box);
+    }
     void Repaint() override { ++repaints; }
 };
 
@@ -52,7 +56,9 @@ protected:
     FakeEventLoop loop{clock};
     RecordingWindow window;
     PopupRect taskbar{0, 738, 1024, 768};
-    TaskbarNotifier popup{window, loop, [this] { return taskbar; }, [] { return 1024; }};
+    PopupRect workArea{0, 0, 1024, 768};
+    bool compositorPlaces = false;
+    TaskbarNotifier popup{window, loop, [this] { return PopupDesk{taskbar, workArea, compositorPlaces}; }};
 };
 
 TEST_F(PopupTest, BottomPanelSlidesUpStaysAndSlidesDownTickByTick) {
@@ -83,12 +89,15 @@ TEST_F(PopupTest, BottomPanelSlidesUpStaysAndSlidesDownTickByTick) {
     EXPECT_EQ(window.box, (Box{0, 0, 0, 0}));
 }
 
+// The pop-up slides out of the panel at its tray's end, inside the work area: a panel at
+// another edge is never covered.
 TEST_F(PopupTest, EachPanelEdgeHasItsStartAndFullRectangles) {
     struct Case {
         const char* name;
         PopupRect taskbar;
         TaskbarEdge edge;
         Box start, full;
+        PopupRect work{0, 0, 1024, 768};
     } cases[] = {
         {"left, 60 px", {0, 0, 60, 768}, TaskbarEdge::Left, {60, 608, 0, 160}, {60, 608, 240, 160}},
         {"right", {964, 0, 1024, 768}, TaskbarEdge::Right, {964, 608, 0, 160}, {724, 608, 240, 160}},
@@ -98,18 +107,78 @@ TEST_F(PopupTest, EachPanelEdgeHasItsStartAndFullRectangles) {
          TaskbarEdge::Bottom,
          {782, 738, 240, 0},
          {782, 578, 240, 160}},
-        {"5 px off does not", {5, 738, 1024, 768}, TaskbarEdge::Right, {5, 608, 0, 160}, {-235, 608, 240, 160}},
+        {"5 px off, wider than high, is still a bottom panel",
+         {5, 738, 1024, 768},
+         TaskbarEdge::Bottom,
+         {784, 738, 240, 0},
+         {784, 578, 240, 160}},
+        {"no panel: a zero-high strip along the bottom",
+         {0, 768, 1024, 768},
+         TaskbarEdge::Bottom,
+         {784, 768, 240, 0},
+         {784, 608, 240, 160}},
+        {"top panel and a right panel",
+         {0, 0, 1024, 30},
+         TaskbarEdge::Top,
+         {724, 30, 240, 0},
+         {724, 30, 240, 160},
+         {0, 30, 964, 768}},
+        {"right panel and a bottom panel",
+         {964, 0, 1024, 768},
+         TaskbarEdge::Right,
+         {964, 578, 0, 160},
+         {724, 578, 240, 160},
+         {0, 0, 964, 738}},
+        {"left panel and a bottom panel",
+         {0, 0, 60, 768},
+         TaskbarEdge::Left,
+         {60, 578, 0, 160},
+         {60, 578, 240, 160},
+         {60, 0, 1024, 738}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         popup.HidePopup();
         taskbar = c.taskbar;
+        workArea = c.work;
         popup.Present(Saying("x"));
         EXPECT_EQ(popup.m_edge, c.edge);
         EXPECT_EQ((Box{popup.m_x, popup.m_y, popup.m_width, popup.m_height}), c.start);
         Tick(1000);
         EXPECT_EQ(popup.m_state, PopupState::Staying);
         EXPECT_EQ(window.box, c.full);
+    }
+}
+
+// Where the compositor places windows, the pop-up is never resized by a slide: it comes whole
+// in one step and goes in one, however it leaves.
+TEST_F(PopupTest, WhereTheCompositorPlacesItComesAndGoesWhole) {
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+        int leaveAfterMs;  // from the leave until it is hidden
+    } cases[] = {
+        {"its stay runs out", [] {}, kAlertStay + 20},
+        {"withdrawn", [this] { popup.Withdraw(); }, 40},
+        {"closed", [this] { popup.OnClick(220, 10); }, 20},
+        {"closed by the compositor", [this] { popup.OnCloseAsked(); }, 20},
+    };
+    compositorPlaces = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        popup.HidePopup();
+        window.placed.clear();
+        popup.Present(Saying("x"));
+        Tick(10);
+        EXPECT_EQ(window.box.w * window.box.h, 240 * 160) << "whole after the first tick";
+        Tick(10);
+        ASSERT_EQ(popup.m_state, PopupState::Staying);
+        c.leave();
+        Tick(c.leaveAfterMs);
+        EXPECT_FALSE(window.shown);
+        EXPECT_EQ(popup.m_state, PopupState::Hidden);
+        for (const Box& b : window.placed)
+            EXPECT_TRUE(b.w * b.h == 0 || (b.w == 240 && b.h == 160)) << b;
     }
 }
 

@@ -269,6 +269,43 @@ private slots:
             QVERIFY2(popup.Core().m_state == PopupState::Hidden, c.name);
         }
     }
+
+    // At each step of the slides the window's shape is the skin's within the window's size: a
+    // compositing manager cuts the window to the shape it last read, so one shape for the whole
+    // skin, set while the window was 10 px high, would leave a strip. A close from the window
+    // system sends the pop-up away, and the next notice brings it back.
+    void shapeFollowsTheSlideAndACloseSendsItAway() {
+        FakeClock clock;
+        FakeEventLoop loop(clock);
+        const LanguageTable english(Language::English);
+        PopupWindow popup(
+            english, [] { return std::nullopt; }, &loop);
+        popup.SetUpSkin();
+        const QRegion whole = popup.mask();
+        QVERIFY(!whole.isEmpty());
+        popup.Present(Attack());
+        int steps = 0;
+        for (int ms = 0; ms < StayMsOf(NoticeKind::Alert) + 1000; ms += 20, loop.AdvanceMs(20)) {
+            if (!popup.isVisible()) continue;
+            ++steps;
+            const QRect inside(QPoint(0, 0), popup.size());
+            QCOMPARE(popup.mask(), whole & inside);
+        }
+        QVERIFY2(steps > 20, "slid in, stayed and slid out");
+        QCOMPARE(popup.Core().m_state, PopupState::Hidden);
+
+        popup.Present(Attack());
+        loop.AdvanceMs(1000);
+        QCOMPARE(popup.mask(), whole);
+        QVERIFY(!popup.close());
+        loop.AdvanceMs(1000);
+        QCOMPARE(popup.Core().m_state, PopupState::Hidden);
+        QVERIFY(!popup.isVisible());
+        popup.Present(Attack());
+        loop.AdvanceMs(1000);
+        QCOMPARE(popup.Core().m_state, PopupState::Staying);
+        QVERIFY(popup.isVisible());
+    }
 };
 
 QTEST_MAIN(PopupWindowTest)

@@ -8,6 +8,15 @@
 
 using namespace torvane;
 
+namespace {
+
+// No bus: the tray makes no item, only the embedded icon.
+QDBusConnection NoBus() {
+    return QDBusConnection(QStringLiteral("no bus"));
+}
+
+}  // namespace
+
 class SystemTrayTest : public QObject {
     Q_OBJECT
 private slots:
@@ -21,7 +30,7 @@ private slots:
     void menusCarryTheirItemsWithTheDefaultInBold() {
         QFETCH(Language, lang);
         const LanguageTable language(lang);
-        SystemTray tray(language, {});
+        SystemTray tray(language, {}, NoBus());
         tray.CreateTrayIcon("ZeravPro Alert Notice Setting", TrayImage::Main);
         tray.SetDefaultMenuItem(2);
         // The menu handed to the icon, as hosts read it.
@@ -38,39 +47,53 @@ private slots:
         QVERIFY(!actions[0]->font().bold());
     }
 
+    // Qt's icon is made only for an XEmbed tray, with what changed before it came.
+    void embeddedIconOnlyForAnXEmbedTray() {
+        const LanguageTable language(Language::English);
+        SystemTray tray(language, {}, NoBus());
+        tray.CreateTrayIcon("tip", TrayImage::Main);
+        // No icon until a tray host is there; what changed meanwhile is carried over.
+        QVERIFY(tray.Icon() == nullptr);
+        tray.ChangeTooltip("later tip");
+        tray.OnHost(TrayHost::Kind::None);
+        QVERIFY(tray.Icon() == nullptr);
+        // Qt's icon only for an XEmbed tray; a watcher (our own item's host) takes it away.
+        tray.OnHost(TrayHost::Kind::StatusNotifier);
+        QVERIFY(tray.Icon() == nullptr);
+        tray.OnHost(TrayHost::Kind::XEmbed);
+        QVERIFY(tray.Icon() != nullptr);
+        QCOMPARE(test::ShownToolTip(tray.Icon()->toolTip()), QString("later tip"));
+        QCOMPARE(tray.Icon()->contextMenu(), tray.Menu());
+        QVERIFY(tray.ShownBy(TrayHost::Kind::XEmbed));
+        // Without a bus there is no item a watcher could show.
+        QVERIFY(!tray.ShownBy(TrayHost::Kind::StatusNotifier));
+        tray.OnHost(TrayHost::Kind::StatusNotifier);
+        QVERIFY(tray.Icon() == nullptr);
+    }
+
     void clicksFollowTheirRules() {
         std::vector<std::string> commands;
         int recalls = 0;
         bool paused = false;
         const LanguageTable language(Language::English);
         const auto record = [&commands](const char* name) { return [&commands, name] { commands.push_back(name); }; };
-        SystemTray tray(language, {.about = record("about"),
-                                   .showWindow = record("show"),
-                                   .history = record("history"),
-                                   .exit = record("exit"),
-                                   .recall = [&] { ++recalls; },
-                                   .unmuteAll = record("unmute all"),
-                                   .mutes = [] { return std::vector<std::string>{"Slammer"}; },
-                                   .pause =
-                                       [&] {
-                                           paused = !paused;
-                                           commands.push_back("pause");
-                                       },
-                                   .paused = [&] { return paused; }});
+        SystemTray tray(language,
+                        {.about = record("about"),
+                         .showWindow = record("show"),
+                         .history = record("history"),
+                         .exit = record("exit"),
+                         .recall = [&] { ++recalls; },
+                         .unmuteAll = record("unmute all"),
+                         .mutes = [] { return std::vector<std::string>{"Slammer"}; },
+                         .pause =
+                             [&] {
+                                 paused = !paused;
+                                 commands.push_back("pause");
+                             },
+                         .paused = [&] { return paused; }},
+                        NoBus());
         tray.CreateTrayIcon("tip", TrayImage::Main);
         tray.SetDefaultMenuItem(2);
-        // No icon until a tray host is there; what changed meanwhile is carried over.
-        QVERIFY(tray.Icon() == nullptr);
-        tray.ChangeTooltip("later tip");
-        tray.OnHost(TrayHost::Kind::None);
-        QVERIFY(tray.Icon() == nullptr);
-        tray.OnHost(TrayHost::Kind::StatusNotifier);
-        QVERIFY(tray.Icon() != nullptr);
-        QCOMPARE(tray.Icon()->toolTip(), QString("later tip"));
-        QCOMPARE(tray.Icon()->contextMenu(), tray.Menu());
-        // Made for a StatusNotifierWatcher, it is shown only while one serves.
-        QVERIFY(tray.ShownBy(TrayHost::Kind::StatusNotifier));
-        QVERIFY(!tray.ShownBy(TrayHost::Kind::XEmbed));
 
         // Each item chosen in the menu (as a host's D-Bus event triggers it) does its own thing.
         for (int i : {0, 2, 3, 4, 6, 8})
@@ -101,13 +124,15 @@ private slots:
         std::vector<std::string> mutes;
         int unmuted = 0, other = 0;
         const auto count = [&other] { ++other; };
-        SystemTray tray(language, {.about = count,
-                                   .showWindow = count,
-                                   .history = count,
-                                   .exit = count,
-                                   .recall = count,
-                                   .unmuteAll = [&] { ++unmuted; },
-                                   .mutes = [&mutes] { return mutes; }});
+        SystemTray tray(language,
+                        {.about = count,
+                         .showWindow = count,
+                         .history = count,
+                         .exit = count,
+                         .recall = count,
+                         .unmuteAll = [&] { ++unmuted; },
+                         .mutes = [&mutes] { return mutes; }},
+                        NoBus());
         tray.CreateTrayIcon("tip", TrayImage::Main);
         auto* list = tray.Menu()->findChild<QMenu*>("trayMutes");
         QVERIFY(list != nullptr);
@@ -142,7 +167,7 @@ private slots:
     // Attention is remembered; meanwhile the icon keeps the alert image in place of the main one.
     void attentionKeepsTheAlertImage() {
         const LanguageTable language(Language::English);
-        SystemTray tray(language, {});
+        SystemTray tray(language, {}, NoBus());
         tray.CreateTrayIcon("tip", TrayImage::Main);
         tray.OnHost(TrayHost::Kind::XEmbed);
         const auto shown = [&tray] { return tray.Icon()->icon().pixmap(22, 22).toImage(); };
@@ -164,7 +189,7 @@ private slots:
 
     void embeddedTooltipShowsMarkupAsText() {
         const LanguageTable language(Language::English);
-        SystemTray tray(language, {});
+        SystemTray tray(language, {}, NoBus());
         tray.CreateTrayIcon("tip", TrayImage::Main);
         tray.OnHost(TrayHost::Kind::XEmbed);
         QVERIFY(tray.Icon() != nullptr);
