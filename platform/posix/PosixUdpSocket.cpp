@@ -7,8 +7,12 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <mutex>
 
 #include <string>
 #include <vector>
@@ -70,6 +74,25 @@ std::optional<std::uint32_t> KernelDropsOf(msghdr& msg) {
         }
     }
     return drops;
+}
+
+// The signal that interrupts the reader thread's wait; its handler does nothing, and without
+// SA_RESTART the wait returns EINTR.
+int WakeSignal() {
+    return SIGRTMIN + 1;
+}
+
+void OnWakeSignal(int) {
+}
+
+void InstallWakeHandler() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_handler = OnWakeSignal;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(WakeSignal(), &action, nullptr);
+    });
 }
 
 }  // namespace
@@ -175,7 +198,9 @@ int PosixUdpSocket::BindNew(const std::string& localAddress, std::uint16_t port)
         addrLength = sizeof a;
     }
 
-    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    // A blocking descriptor, so that the reader thread can wait in recvmmsg; every other
+    // read and send says MSG_DONTWAIT.
+    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         m_lastErrno = errno;
         return -1;
@@ -220,7 +245,7 @@ ReceiveResult PosixUdpSocket::Receive(unsigned char* buffer, std::size_t capacit
     msg.msg_controllen = sizeof control;
     ssize_t n;
     do {
-        n = ::recvmsg(m_fd, &msg, 0);
+        n = ::recvmsg(m_fd, &msg, MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         result.status = (errno == EAGAIN || errno == EWOULDBLOCK) ? ReceiveStatus::WouldBlock : ReceiveStatus::Error;
@@ -239,6 +264,30 @@ ReceiveResult PosixUdpSocket::Receive(unsigned char* buffer, std::size_t capacit
 }
 
 std::size_t PosixUdpSocket::ReceiveBatch(ReceiveSlot* batch, std::size_t count) {
+    return ReadBatch(batch, count, MSG_DONTWAIT);
+}
+
+std::size_t PosixUdpSocket::WaitBatch(ReceiveSlot* batch, std::size_t count) {
+    // Blocks for the first datagram only; what else waits comes with it.
+    return ReadBatch(batch, count, MSG_WAITFORONE);
+}
+
+void PosixUdpSocket::BecomeReader() {
+    InstallWakeHandler();
+    sigset_t others;
+    sigfillset(&others);
+    sigdelset(&others, WakeSignal());
+    // The process's signals go to the threads that handle them; this one hears only its wake.
+    ::pthread_sigmask(SIG_SETMASK, &others, nullptr);
+    m_reader = ::pthread_self();
+    m_hasReader.store(true, std::memory_order_release);
+}
+
+void PosixUdpSocket::WakeReader() {
+    if (m_hasReader.load(std::memory_order_acquire)) ::pthread_kill(m_reader, WakeSignal());
+}
+
+std::size_t PosixUdpSocket::ReadBatch(ReceiveSlot* batch, std::size_t count, int flags) {
     if (m_fd < 0 || count == 0) return 0;
     if (!m_batch) m_batch = std::make_unique<BatchSpace>();
     BatchSpace& b = *m_batch;
@@ -257,30 +306,33 @@ std::size_t PosixUdpSocket::ReceiveBatch(ReceiveSlot* batch, std::size_t count) 
     }
     int n;
     do {
-        n = ::recvmmsg(m_fd, b.headers.data(), static_cast<unsigned>(count), MSG_DONTWAIT, nullptr);
-    } while (n < 0 && errno == EINTR);
+        n = ::recvmmsg(m_fd, b.headers.data(), static_cast<unsigned>(count), flags, nullptr);
+    } while (n < 0 && errno == EINTR && (flags & MSG_WAITFORONE) == 0);
     if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        // A wake (EINTR) ends a wait as an empty read does.
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
         batch[0].result = ReceiveResult{};
         batch[0].result.status = ReceiveStatus::Error;
         return 1;
     }
-    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-        msghdr& msg = b.headers[i].msg_hdr;
-        ReceiveResult& result = batch[i].result;
-        result.kernelDrops = KernelDropsOf(msg);
-        if (msg.msg_flags & MSG_TRUNC) {
-            result.status = ReceiveStatus::Truncated;
-            result.size = 0;
-            continue;
-        }
-        result.status = ReceiveStatus::Ok;
-        result.size = b.headers[i].msg_len;
-        // Assigning into the slot's own string reuses its buffer.
-        result.senderAddress = b.SenderText(b.senders[i], msg.msg_namelen);
-        result.senderPort = PortOf(b.senders[i]);
-    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
+        FillResult(b.headers[i], b.senders[i], batch[i].result);
     return static_cast<std::size_t>(n);
+}
+
+void PosixUdpSocket::FillResult(mmsghdr& header, const sockaddr_storage& sender, ReceiveResult& result) {
+    msghdr& msg = header.msg_hdr;
+    result.kernelDrops = KernelDropsOf(msg);
+    if (msg.msg_flags & MSG_TRUNC) {
+        result.status = ReceiveStatus::Truncated;
+        result.size = 0;
+        return;
+    }
+    result.status = ReceiveStatus::Ok;
+    result.size = header.msg_len;
+    // Assigning into the slot's own string reuses its buffer.
+    result.senderAddress = m_batch->SenderText(sender, msg.msg_namelen);
+    result.senderPort = PortOf(sender);
 }
 
 bool PosixUdpSocket::SendTo(const unsigned char* data, std::size_t size, std::uint16_t port,
@@ -321,7 +373,7 @@ bool PosixUdpSocket::SendTo(const unsigned char* data, std::size_t size, std::ui
     }
     ssize_t n;
     do {
-        n = ::sendto(m_fd, data, size, 0, reinterpret_cast<const sockaddr*>(&to), toLength);
+        n = ::sendto(m_fd, data, size, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to), toLength);
     } while (n < 0 && errno == EINTR);
     return n == static_cast<ssize_t>(size);
 }

@@ -15,6 +15,7 @@
 #include "fakes/FakeClock.h"
 #include "fakes/FakeEventLoop.h"
 #include "fakes/RecordingNotices.h"
+#include "fakes/ScreenedGate.h"
 #include "platform/posix/PosixUdpSocket.h"
 
 using namespace torvane;
@@ -173,8 +174,7 @@ protected:
         void Take(const LineOutcome&) override {}
     } outcomes;
     AlertReceiver receiver{{real, loop, clock}};
-    Responder responder{router, clock, receiver.m_socket};
-    LineGate gate{{timeCheck, router, interval, clock, loop, notices, responder, outcomes}};
+    ScreenedGate gate{{clock, loop, notices, outcomes, receiver.m_socket, timeCheck, router, interval}};
     std::uint16_t port = 0;
 };
 
@@ -200,7 +200,7 @@ TEST_F(DualStackTest, AlertOverIPv6BecomesANoticeAndAQueryIsAnsweredOverIPv6) {
     const auto text = UnframeAnswer(buffer, r.size);
     ASSERT_TRUE(text);
     EXPECT_TRUE(sim::CheckAnswer(router, query, *text).tokenOk);
-    EXPECT_EQ(responder.Counters().answered, 1u);
+    EXPECT_EQ(gate.Counters().answered, 1u);
 }
 
 TEST_F(DualStackTest, IPv4SendersStillReadAsPlainIPv4) {
