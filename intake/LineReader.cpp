@@ -2,6 +2,7 @@
 #include "intake/LineReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -166,15 +167,26 @@ RouterLine ReadRouterLine(const SyslogDatagram& datagram, const RouterValues& ro
     constexpr std::string_view kAlertTag = "[Alert]";
     const std::size_t alertAt = message.find(kAlertTag);
     if (alertAt == std::string::npos) return line;
-    std::string work = message.substr(alertAt + kAlertTag.size());
-    const std::string timeCode = TagValue(work, "[p=");
+    // Nothing is copied until the token is known good: a forged flood costs its cipher block only.
+    std::string_view rest = std::string_view(message).substr(alertAt + kAlertTag.size());
+    const std::string timeCode = TagValue(rest, "[p=");
     line.signature = LineSignature::NoCipher;
     if (!cipher.Begin(router.tokenKey, router.tokenIv)) return line;
-    line.token = cipher.EncryptText(timeCode + router.tokenSuffix);
-    work = DropFirst(work);
+    CipherBlock plain{};
+    const std::string_view parts[] = {timeCode, router.tokenSuffix};
+    std::size_t filled = 0;
+    for (const std::string_view part : parts) {
+        const std::size_t n = std::min(part.size(), plain.size() - filled);
+        std::memcpy(plain.data() + filled, part.data(), n);
+        filled += n;
+    }
+    line.token = cipher.EncryptBlock(plain);
+    const std::size_t close = rest.find(']');
+    rest = close == std::string_view::npos ? rest : rest.substr(close + 1);
     line.signature =
-        TagValue(work, "[t=") == TokenOfBlock(line.token.data()) ? LineSignature::Signed : LineSignature::BadToken;
+        TagValue(rest, "[t=") == TokenOfBlock(line.token.data()) ? LineSignature::Signed : LineSignature::BadToken;
     if (line.signature != LineSignature::Signed) return line;
+    const std::string work(rest);
     if (timeCheck.m_enabled) {
         const Freshness fresh = ClockCheck(timeCode, timeCheck, clock, clock.NowUnix());
         line.clock = fresh.current ? ClockVerdict::Current : ClockVerdict::Stale;

@@ -34,6 +34,17 @@ bool Printable(char c) {
     return byte >= 0x20 && byte <= 0x7E;
 }
 
+// Whether every byte is 0x20 to 0x7E; looks at all of them without stopping early, which the
+// compiler turns into a few wide compares.
+bool AllPrintableAscii(std::string_view text) {
+    unsigned char outside = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        outside |= static_cast<unsigned char>(byte < 0x20) | static_cast<unsigned char>(byte > 0x7E);
+    }
+    return outside == 0;
+}
+
 // A multi-byte UTF-8 character that is no C1 control and no direction or line control: names
 // like "Café" stay whole; stray high bytes go, and so do characters that would turn or break
 // the text around them in a notice, a terminal or a history line.
@@ -140,8 +151,13 @@ bool DecodeSyslogHeader(const unsigned char* text, std::size_t size, SyslogDatag
         ++start;
     if (start >= t.size()) start = b2 + 1;
     const std::string_view message = t.substr(std::min(start, t.size()));
+    // Printable ASCII, nearly every line, is taken as it is.
+    if (AllPrintableAscii(message)) {
+        out.message.assign(message);
+        return true;
+    }
     // A Chinese router may send its names and messages in GBK: converted before any cut, so
-    // that a trail byte is never taken for a bracket. UTF-8, nearly every line, is not copied.
+    // that a trail byte is never taken for a bracket. UTF-8 is not copied.
     if (IsUtf8(message))
         AssignPrintable(out.message, message);
     else

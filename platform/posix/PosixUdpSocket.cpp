@@ -280,6 +280,8 @@ void PosixUdpSocket::BecomeReader() {
     // The process's signals go to the threads that handle them; this one hears only its wake.
     ::pthread_sigmask(SIG_SETMASK, &others, nullptr);
     m_reader = ::pthread_self();
+    // Named in ps, top and /proc/PID/task/TID/comm beside the event loop's thread.
+    ::pthread_setname_np(m_reader, "torvane-intake");
     m_hasReader.store(true, std::memory_order_release);
 }
 
