@@ -24,8 +24,9 @@ struct ReceiveResult {
     std::size_t size = 0;       // bytes stored in the buffer
     std::string senderAddress;  // dotted IPv4; IPv6 text for a sender that has no IPv4 address
     int senderPort = 0;
-    // Datagrams the kernel dropped on this socket since it was opened (queue overflow),
-    // when the system reports it with the read.
+    // Datagrams the kernel dropped on this socket since it was opened (queue overflow), when
+    // reported with the read: at least with the last datagram of every batch read that filled
+    // all the slots asked for, which is when drops can have happened.
     std::optional<std::uint32_t> kernelDrops;
 };
 

@@ -2,6 +2,7 @@
 #include "platform/posix/PosixUdpSocket.h"
 
 #include <arpa/inet.h>
+#include <linux/sock_diag.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -63,17 +64,14 @@ int PortOf(const sockaddr_storage& from) {
     return 0;
 }
 
-// The socket's running drop count, when the kernel attached it (SO_RXQ_OVFL) to this datagram.
-std::optional<std::uint32_t> KernelDropsOf(msghdr& msg) {
-    std::optional<std::uint32_t> drops;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
-            std::uint32_t count = 0;
-            std::memcpy(&count, CMSG_DATA(c), sizeof count);
-            drops = count;
-        }
-    }
-    return drops;
+// The socket's running drop count (sk_drops, what SO_RXQ_OVFL would attach to each datagram),
+// asked for once instead of carried by every datagram.
+std::optional<std::uint32_t> KernelDropsOf(int fd) {
+    std::uint32_t info[SK_MEMINFO_VARS] = {};
+    socklen_t length = sizeof info;
+    if (::getsockopt(fd, SOL_SOCKET, SO_MEMINFO, info, &length) != 0 || length <= SK_MEMINFO_DROPS * sizeof info[0])
+        return std::nullopt;
+    return info[SK_MEMINFO_DROPS];
 }
 
 // The signal that interrupts the reader thread's wait; its handler does nothing, and without
@@ -98,11 +96,9 @@ void InstallWakeHandler() {
 }  // namespace
 
 struct PosixUdpSocket::BatchSpace {
-    static constexpr std::size_t kControlWords = (CMSG_SPACE(sizeof(std::uint32_t)) + 7) / 8;
     std::vector<mmsghdr> headers;
     std::vector<iovec> iovs;
     std::vector<sockaddr_storage> senders;
-    std::vector<std::uint64_t> control;  // 8-byte words keep each control block aligned
     // The last sender read, as bytes and as text: a flood from one sender is converted once.
     sockaddr_storage lastSender{};
     socklen_t lastLength = 0;
@@ -113,7 +109,6 @@ struct PosixUdpSocket::BatchSpace {
         headers.resize(count);
         iovs.resize(count);
         senders.resize(count);
-        control.resize(count * kControlWords);
     }
     const std::string& SenderText(const sockaddr_storage& from, socklen_t length) {
         if (length != lastLength || std::memcmp(&from, &lastSender, length) != 0) {
@@ -207,9 +202,6 @@ int PosixUdpSocket::BindNew(const std::string& localAddress, std::uint16_t port)
     }
     int size = kWantedReceiveBuffer;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    // Each read then carries the count of datagrams the kernel had to drop.
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
     if (v6) {
         // IPv4 senders arrive on the same socket as IPv4-mapped addresses.
         const int off = 0;
@@ -235,14 +227,11 @@ ReceiveResult PosixUdpSocket::Receive(unsigned char* buffer, std::size_t capacit
     if (m_fd < 0) return result;
     sockaddr_storage from{};
     iovec iov{buffer, capacity};
-    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(std::uint32_t))];
     msghdr msg{};
     msg.msg_name = &from;
     msg.msg_namelen = sizeof from;
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
     ssize_t n;
     do {
         n = ::recvmsg(m_fd, &msg, MSG_DONTWAIT);
@@ -251,7 +240,7 @@ ReceiveResult PosixUdpSocket::Receive(unsigned char* buffer, std::size_t capacit
         result.status = (errno == EAGAIN || errno == EWOULDBLOCK) ? ReceiveStatus::WouldBlock : ReceiveStatus::Error;
         return result;
     }
-    result.kernelDrops = KernelDropsOf(msg);
+    result.kernelDrops = KernelDropsOf(m_fd);
     if (msg.msg_flags & MSG_TRUNC) {
         result.status = ReceiveStatus::Truncated;
         return result;
@@ -302,8 +291,6 @@ std::size_t PosixUdpSocket::ReadBatch(ReceiveSlot* batch, std::size_t count, int
         msg.msg_namelen = sizeof b.senders[i];
         msg.msg_iov = &b.iovs[i];
         msg.msg_iovlen = 1;
-        msg.msg_control = &b.control[i * BatchSpace::kControlWords];
-        msg.msg_controllen = BatchSpace::kControlWords * 8;
         b.headers[i].msg_len = 0;
     }
     int n;
@@ -319,12 +306,16 @@ std::size_t PosixUdpSocket::ReadBatch(ReceiveSlot* batch, std::size_t count, int
     }
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
         FillResult(b.headers[i], b.senders[i], batch[i].result);
+    // The kernel drops only while the queue is full, and a reader behind a full queue reads
+    // full batches: asking after each of those finds every drop, and costs nothing while the
+    // reader keeps up.
+    if (static_cast<std::size_t>(n) == count) batch[n - 1].result.kernelDrops = KernelDropsOf(m_fd);
     return static_cast<std::size_t>(n);
 }
 
 void PosixUdpSocket::FillResult(mmsghdr& header, const sockaddr_storage& sender, ReceiveResult& result) {
     msghdr& msg = header.msg_hdr;
-    result.kernelDrops = KernelDropsOf(msg);
+    result.kernelDrops.reset();
     if (msg.msg_flags & MSG_TRUNC) {
         result.status = ReceiveStatus::Truncated;
         result.size = 0;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -293,7 +294,8 @@ TEST(PosixUdpSocketTest, BatchReadKeepsOrderSizesSendersAndDropCounts) {
     }
     EXPECT_EQ(receiver.ReceiveBatch(batch, 4), 0u) << "nothing left";
 
-    // Overflow the receive buffer, read it all in batches; the next datagram carries the count.
+    // Overflow the receive buffer, read it all in batches: the full ones carry the count, the
+    // last of them the whole count (the kernel drops nothing once the queue has room).
     const std::string bytes(1400, 'x');
     int count = 0;
     for (int i = 0; i < receiver.Info().receiveBufferBytes / 1000 + 2000; ++i)
@@ -301,15 +303,15 @@ TEST(PosixUdpSocketTest, BatchReadKeepsOrderSizesSendersAndDropCounts) {
                           "127.0.0.1"))
             ++count;
     int read = 0;
-    for (std::size_t n; (n = receiver.ReceiveBatch(batch, 4)) > 0;)
+    std::optional<std::uint32_t> reported;
+    for (std::size_t n; (n = receiver.ReceiveBatch(batch, 4)) > 0;) {
         read += static_cast<int>(n);
+        for (std::size_t i = 0; i < n; ++i)
+            if (batch[i].result.kernelDrops) reported = batch[i].result.kernelDrops;
+    }
     ASSERT_LT(read, count) << "nothing was dropped";
-    sender.SendTo(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), receiver.LocalPort(),
-                  "127.0.0.1");
-    ASSERT_EQ(::poll(&pfd, 1, 2000), 1);
-    ASSERT_EQ(receiver.ReceiveBatch(batch, 4), 1u);
-    ASSERT_TRUE(batch[0].result.kernelDrops.has_value()) << "SO_RXQ_OVFL is not reported in a batch";
-    EXPECT_EQ(*batch[0].result.kernelDrops, static_cast<std::uint32_t>(count - read));
+    ASSERT_TRUE(reported.has_value()) << "the drops are not reported in a batch";
+    EXPECT_EQ(*reported, static_cast<std::uint32_t>(count - read));
 }
 
 }  // namespace
