@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Datagram to pop-up latency: genuine, distinct alerts sent over loopback at a fixed rate to
-// the engine on a real socket (read by the intake's own thread) with a full history on disk; the time from each sendto() to the
-// composer's Show for that alert. Prints count, p50, p99 and max in microseconds.
-// usage: intake_latency_bench [ALERTS=5000] [RATE=1000] [HISTORY_LINES=100]
-// (with 100 lines every write of the history is an atomic rewrite with its syncs; with 0 the
-// first 100 alerts are plain appends)
+// the engine on a real socket (read by the intake's own thread) with a full history on disk; the time from each
+// sendto() to the composer's Show for that alert. Prints count, p50, p99 and max in microseconds. usage:
+// intake_latency_bench [ALERTS=5000] [RATE=1000] [HISTORY_LINES=100] (with 100 lines every write of the history is an
+// atomic rewrite with its syncs; with 0 the first 100 alerts are plain appends)
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>

@@ -26,7 +26,7 @@ public:
     void PostCall(std::function<void()> call) override {
         const std::lock_guard lock(m_mutex);
         m_calls.push_back(std::move(call));
-        ++posted;
+        ++m_posted;
         m_changed.notify_all();
     }
     // Runs posted calls until done() holds or 10 s have passed; whether it holds.
@@ -49,14 +49,14 @@ public:
     }
     std::size_t Posted() {
         const std::lock_guard lock(m_mutex);
-        return posted;
+        return m_posted;
     }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<std::function<void()>> m_calls;
-    std::size_t posted = 0;
+    std::size_t m_posted = 0;
 };
 
 // The engine's side: every line passed on, by attack name, judged on the test's thread.
