@@ -104,11 +104,36 @@ struct PosixUdpSocket::BatchSpace {
     socklen_t lastLength = 0;
     std::string lastText;
 
+    // Slots whose headers the last read changed: only those are set again.
+    std::size_t written = 0;
+
     void Reserve(std::size_t count) {
         if (headers.size() >= count) return;
         headers.resize(count);
         iovs.resize(count);
         senders.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            msghdr& msg = headers[i].msg_hdr;
+            msg = msghdr{};
+            msg.msg_name = &senders[i];
+            msg.msg_namelen = sizeof senders[i];
+            msg.msg_iov = &iovs[i];
+            msg.msg_iovlen = 1;
+        }
+    }
+    // Points the slots at the caller's buffers and undoes what the last read wrote; a reader
+    // reusing its buffers (every one does) costs a compare per slot.
+    void Prepare(const ReceiveSlot* batch, std::size_t count) {
+        Reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            if (iovs[i].iov_base != batch[i].buffer || iovs[i].iov_len != batch[i].capacity)
+                iovs[i] = iovec{batch[i].buffer, batch[i].capacity};
+        for (std::size_t i = 0; i < written; ++i) {
+            headers[i].msg_hdr.msg_namelen = sizeof senders[i];
+            headers[i].msg_hdr.msg_flags = 0;
+            headers[i].msg_len = 0;
+        }
+        written = 0;
     }
     const std::string& SenderText(const sockaddr_storage& from, socklen_t length) {
         if (length != lastLength || std::memcmp(&from, &lastSender, length) != 0) {
@@ -282,28 +307,20 @@ std::size_t PosixUdpSocket::ReadBatch(ReceiveSlot* batch, std::size_t count, int
     if (m_fd < 0 || count == 0) return 0;
     if (!m_batch) m_batch = std::make_unique<BatchSpace>();
     BatchSpace& b = *m_batch;
-    b.Reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        b.iovs[i] = iovec{batch[i].buffer, batch[i].capacity};
-        msghdr& msg = b.headers[i].msg_hdr;
-        msg = msghdr{};
-        msg.msg_name = &b.senders[i];
-        msg.msg_namelen = sizeof b.senders[i];
-        msg.msg_iov = &b.iovs[i];
-        msg.msg_iovlen = 1;
-        b.headers[i].msg_len = 0;
-    }
+    b.Prepare(batch, count);
     int n;
     do {
         n = ::recvmmsg(m_fd, b.headers.data(), static_cast<unsigned>(count), flags, nullptr);
     } while (n < 0 && errno == EINTR && (flags & MSG_WAITFORONE) == 0);
     if (n < 0) {
+        b.written = 1;  // whatever a failed read may have left in its first slot is undone
         // A wake (EINTR) ends a wait as an empty read does.
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
         batch[0].result = ReceiveResult{};
         batch[0].result.status = ReceiveStatus::Error;
         return 1;
     }
+    b.written = static_cast<std::size_t>(n);
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
         FillResult(b.headers[i], b.senders[i], batch[i].result);
     // The kernel drops only while the queue is full, and a reader behind a full queue reads
