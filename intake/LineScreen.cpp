@@ -41,7 +41,7 @@ void LineScreen::Take(const SyslogDatagram& datagram) {
         if (m_s.kept != nullptr) Tell(ReadLineHead(datagram), LineFate::Rejected, why);
         return;
     }
-    RouterLine line = m_parser.Read(datagram, m_rules.router, m_rules.timeCheck, m_s.clock);
+    RouterLine line = m_parser.Read(datagram, m_rules.router, m_rules.timeCheck, m_s.clock, m_s.kept != nullptr);
     why = Refusal(line);
     if (why != Rejection::None) return Tell(line, LineFate::Rejected, why);
     if (line.kind == LineKind::Query) return Answer(line);

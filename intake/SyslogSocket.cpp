@@ -121,8 +121,10 @@ void SyslogSocket::ReadRounds(bool waitFirst) {
         const std::size_t read = waitFirst && round == 0 ? m_socket.WaitBatch(m_batch.data(), asked)
                                                          : m_socket.ReceiveBatch(m_batch.data(), asked);
         const bool wasEmpty = m_pending.Empty();
+        // One look at the clock per batch: its datagrams arrived together.
+        const std::string& received = read > 0 ? ReceiveTimeText() : m_timeText;
         for (std::size_t i = 0; i < read; ++i)
-            if (Queue(m_batch[i])) m_pending.Push();
+            if (Queue(m_batch[i], received)) m_pending.Push();
         if (m_pending.Size() > m_deepest) m_deepest = m_pending.Size();
         if (!m_pending.Empty()) m_hasPending = true;
         // The drain takes the whole queue: one call when it turns non-empty is enough.
@@ -131,7 +133,7 @@ void SyslogSocket::ReadRounds(bool waitFirst) {
     }
 }
 
-bool SyslogSocket::Queue(const ReceiveSlot& slot) {
+bool SyslogSocket::Queue(const ReceiveSlot& slot, const std::string& received) {
     const ReceiveResult& result = slot.result;
     if (result.kernelDrops) m_counters.droppedKernel = m_kernelDropsBefore + *result.kernelDrops;
     if (result.status == ReceiveStatus::Error) return false;
@@ -151,7 +153,7 @@ bool SyslogSocket::Queue(const ReceiveSlot& slot) {
         ++m_counters.rejectedMalformed;
         return false;
     }
-    record.receiveTime = ReceiveTimeText();
+    record.receiveTime = received;
     return true;
 }
 

@@ -72,9 +72,9 @@ public:
 private:
     std::function<void()> ReadableCall();
     void ReadRounds(bool waitFirst);
-    // Counts one read datagram and decodes it into the queue's next record; false when it
-    // is dropped.
-    bool Queue(const ReceiveSlot& slot);
+    // Counts one read datagram and decodes it into the queue's next record, received at the
+    // local time given; false when it is dropped.
+    bool Queue(const ReceiveSlot& slot, const std::string& received);
     void PauseReading(bool paused);
     void SetListenState(std::uint16_t port, SocketError error);
     // The local receive time as text, converted once per wall-clock second.
