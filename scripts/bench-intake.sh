@@ -124,21 +124,31 @@ for mode in $flood_modes; do
   fi
   idle=$(rss_mb "$bench_pid")
   drops0=$(socket_drops "$port")
+  history=$XDG_STATE_HOME/torvane-alert/Nimbrel_HistoryLog.txt
   threads0=$(thread_ticks "$bench_pid")
+  # The notice (or history line) of the genuine alert, looked for every millisecond by one
+  # process from before the flood on: a shell loop's own forks would add their time.
+  if [[ $mode == desktop ]]; then watched=$history pattern='][424242]['; else watched=$work/out pattern=' | alert | '; fi
+  python3 - "$watched" "$pattern" >"$work/handled" <<'PY' &
+import sys, time
+path, pattern = sys.argv[1], sys.argv[2].encode()
+deadline = time.monotonic() + 120
+while time.monotonic() < deadline:
+    try:
+        if pattern in open(path, 'rb').read():
+            print(time.time_ns())
+            break
+    except OSError:
+        pass
+    time.sleep(0.001)
+PY
+  watcher=$!
   "$work/udp_blast" "$port" "$flood" 0 120 >"$work/blast" 2>&1
   # The genuine alert right behind the flood; handled when its line appears.
-  history=$XDG_STATE_HOME/torvane-alert/Nimbrel_HistoryLog.txt
   sent=$(date +%s%N)
   "$sim" --port "$port" --rate 0 --sid 424242 attack
-  handled=
-  for _ in $(seq 12000); do
-    if [[ $mode == desktop ]]; then
-      grep -q '\]\[424242\]\[' "$history" 2>/dev/null && handled=$(date +%s%N) && break
-    else
-      grep -q ' | alert | ' "$work/out" && handled=$(date +%s%N) && break
-    fi
-    sleep 0.005
-  done
+  wait "$watcher" || true
+  handled=$(cat "$work/handled")
   wait_idle "$bench_pid"
   share=$(loop_share "$threads0" "$(thread_ticks "$bench_pid")")
   lost=$(( $(socket_drops "$port") - drops0 ))
@@ -146,7 +156,7 @@ for mode in $flood_modes; do
   if [[ -n $handled ]]; then
     ms=$(( (handled - sent) / 1000000 )) verdict=yes
   else
-    ms=- verdict="NO (not within 60 s)"
+    ms=- verdict="NO (not within 120 s)"
   fi
   printf '%-8s | %8s %10s %12s %8s | %-14s | %s\n' "$mode" "$idle" \
     "$(awk -v d="$lost" -v c="$flood" 'BEGIN {printf "%.1f%%", 100 * d / c}')" "$after" "$ms" "$verdict" "$share"
