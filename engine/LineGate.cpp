@@ -50,9 +50,8 @@ LineFate LineGate::Act(LineOutcome& outcome) {
     }
     switch (kind) {
         case LineKind::Query:
-            // The intake answers queries in the chain of their own token; none is passed on.
-            outcome.why = Rejection::NotRouterLine;
-            return LineFate::Rejected;
+            // The intake answered it, in the chain of its own token, and counted it.
+            return LineFate::Answered;
         case LineKind::Message:
             if (blocked) {
                 ++m_counters.rejectedBlocked;

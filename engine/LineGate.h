@@ -19,8 +19,8 @@
 
 namespace torvane {
 
-// Decides what becomes of each line the intake passed on (signed, past the replay memory, of a
-// kind other than a query) and makes its one outcome: the clock verdict, the block window, the
+// Decides what becomes of each line the intake passed on (signed, past the replay memory; a
+// query already answered) and makes its one outcome: the clock verdict, the block window, the
 // notice switches and the repeat filter. Notices are composed and shown through the notice
 // maker, and every outcome, in arrival order, goes to the outcomes. Owns the switches, the
 // block window, the repeat filters, the threat count and the counts of the lines it judged;

@@ -44,7 +44,7 @@ void LineScreen::Take(const SyslogDatagram& datagram) {
     RouterLine line = m_parser.Read(datagram, m_rules.router, m_rules.timeCheck, m_s.clock, m_s.kept != nullptr);
     why = Refusal(line);
     if (why != Rejection::None) return Tell(line, LineFate::Rejected, why);
-    if (line.kind == LineKind::Query) return Answer(line);
+    if (line.kind == LineKind::Query) return Answer(std::move(line));
     NoteBlock(line);
     ++m_passed;
     m_s.passed.Pass(std::move(line));
@@ -78,14 +78,16 @@ void LineScreen::Tell(const RouterLine& line, LineFate fate, Rejection why) {
     if (m_s.kept != nullptr) m_s.kept->Take({line, fate, why});
 }
 
-void LineScreen::Answer(const RouterLine& line) {
+void LineScreen::Answer(RouterLine line) {
     if (BlockOpen()) {
         ++m_counters.rejectedBlocked;
         return Tell(line, LineFate::Rejected, Rejection::Blocked);
     }
     ++m_counters.accepted;
     m_responder.Answer(line.sender, line.relayed, m_rules.pin.IsSet(), line.message, m_parser.Chain());
-    Tell(line, LineFate::Answered, Rejection::None);
+    // Answered, and still passed on: the engine files its outcome and knows its sender for a router.
+    ++m_passed;
+    m_s.passed.Pass(std::move(line));
 }
 
 void LineScreen::NoteBlock(const RouterLine& line) {

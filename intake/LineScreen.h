@@ -14,7 +14,7 @@
 namespace torvane {
 
 // Where the lines that passed the screen go, in arrival order: signed, past the replay
-// memory, of a kind the engine acts on (alert, message, unblock).
+// memory; alerts, messages and unblocks for the engine to act on, and queries already answered.
 class IPassedLines {
 public:
     IPassedLines() = default;
@@ -28,7 +28,8 @@ public:
 // Everything the intake decides about a datagram of the router's facility before the engine
 // sees it: the "[Alert]" tag, the router pin (before any cipher work, so a flood from elsewhere
 // is cheap), the token, the replay memory and the clock. Counts every line it drops, answers
-// queries itself (refused during a block or when stale) and passes the rest on. Owns the
+// queries itself (refused during a block or when stale) and passes the rest on, the answered
+// queries too. Owns the
 // parser (key schedule and replay memory), the responder and its rules; runs on one thread.
 class LineScreen : public IRouterDatagrams {
 public:
@@ -60,7 +61,7 @@ private:
     // Counts why a line read goes no further; None when it does.
     Rejection Refusal(const RouterLine& line);
     void Tell(const RouterLine& line, LineFate fate, Rejection why);
-    void Answer(const RouterLine& line);
+    void Answer(RouterLine line);
     // Whether the engine's block window is open once the lines passed so far are judged.
     bool BlockOpen() const;
     // Notes what a passed line does to the block window.
