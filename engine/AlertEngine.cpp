@@ -46,25 +46,41 @@ AlertEngine::AlertEngine(EngineServices s)
                         return outcome.notice && !outcome.notice->muted;
                     })
                                            : nullptr),
-      m_receiver({.socket = s.socket, .poster = s.poster, .clock = s.clock}),
-      m_responder(m_router, s.clock, m_receiver.m_socket),
-      m_gate({.timeCheck = m_settings.timeCheck,
-              .router = m_router,
-              .interval = m_settings.interval,
+      m_gate({.interval = m_settings.interval,
               .clock = s.clock,
               .timers = s.timers,
               .notices = m_composer,
-              .responder = m_responder,
-              .outcomes = m_outcomes}),
+              .outcomes = m_outcomes,
+              .judged = m_judged}),
+      m_intake({.socket = s.socket, .poster = s.poster, .clock = s.clock}, m_gate, m_judged),
       m_archivePath(std::move(s.archivePath)),
       m_archiveRetention(s.archiveRetention) {
     m_outcomes.followers.push_back(&m_historyLog);
     m_outcomes.followers.push_back(&m_archiveFeed);
-    m_receiver.m_socket.SetArrivalCall([this] { OnSyslogArrived(); });
+    m_intake.SetArrivalCall([this] { OnSyslogArrived(); });
     // With no valid address pinned, the list's own warning has said that every line is ignored.
-    m_gate.SetForeignSenderWarning([this](const std::string& address) {
-        if (!PinnedAddressesText(m_gate.Pin()).empty()) WarnText(ForeignSenderText(m_language, m_gate.Pin(), address));
+    m_intake.SetForeignSenderWarning([this](const std::string& address) {
+        if (!PinnedAddressesText(m_pin).empty()) WarnText(ForeignSenderText(m_language, m_pin, address));
     });
+    PushRules();
+}
+
+AlertEngine::~AlertEngine() {
+    m_intake.Stop();
+    m_historyLog.BeginGroup();
+    while (m_intake.JudgeSlice()) {
+    }
+    m_historyLog.EndGroup();
+    FlushArchive();
+}
+
+void AlertEngine::PushRules() {
+    m_intake.SetRules({.router = m_router,
+                       .timeCheck = m_settings.timeCheck,
+                       .pin = m_pin,
+                       .blockNotices = m_settings.blockNotices,
+                       .identity = m_identity,
+                       .ownSubnets = m_subnets});
 }
 
 void AlertEngine::Warn(const char* key) {
@@ -81,7 +97,8 @@ SocketError AlertEngine::Start(const SettingsStore& stored, INetworkInterfaces& 
     m_cpuEdx = cpu.FeatureWordEdx();
     if (stored.Unreadable()) m_closedFor = stored.Path();
     TakeSettings(stored.LoadAtStart(), stored, portOverride);
-    if (m_adapters) m_responder.SetOwnSubnets(OwnIpv4Subnets(*m_adapters));
+    if (m_adapters) m_subnets = OwnIpv4Subnets(*m_adapters);
+    PushRules();
     m_historyLog.LoadHistory();
     if (!m_archivePath.empty()) OpenArchive();
     return ListenOn(m_settings.port);
@@ -172,6 +189,7 @@ void AlertEngine::TakeSettings(Settings settings, const SettingsStore& stored, i
     if (!malformed.empty()) WarnText(MalformedRouterValuesText(m_language, malformed));
     SetRouterValues(router);
     m_gate.SetSwitches(m_settings.alertNotices, m_settings.blockNotices);
+    PushRules();
     ConfigureNoticeGate();
 }
 
@@ -184,7 +202,7 @@ void AlertEngine::ConfigureNoticeGate() {
 AlertEngine::PanelApplied AlertEngine::ApplyPanel(const Settings& settings) {
     PanelApplied applied;
     // A port that failed to open is tried again even when the number stays.
-    if (settings.port != m_settings.port || !m_receiver.m_socket.IsOpen()) {
+    if (settings.port != m_settings.port || !m_intake.IsOpen()) {
         applied.reopened = true;
         applied.bind = ListenOn(settings.port);
     }
@@ -193,21 +211,23 @@ AlertEngine::PanelApplied AlertEngine::ApplyPanel(const Settings& settings) {
     m_settings.port = port;
     m_settings.timeCheck.m_minutes = CheckedTimeCheckMinutes(settings.timeCheck.m_minutes);
     m_gate.SetSwitches(m_settings.alertNotices, m_settings.blockNotices);
+    PushRules();
     ConfigureNoticeGate();
     return applied;
 }
 
 void AlertEngine::SetTimeCheck(bool on) {
     m_settings.timeCheck.m_enabled = on;
+    PushRules();
 }
 
 SocketError AlertEngine::ListenOn(int port) {
     m_settings.port = port;
     if (IntakeClosed()) {
-        m_receiver.m_socket.KeepClosed(static_cast<std::uint16_t>(port));
+        m_intake.KeepClosed(static_cast<std::uint16_t>(port));
         return SocketError::None;
     }
-    return m_receiver.OpenSocket(static_cast<std::uint16_t>(port));
+    return m_intake.Open(static_cast<std::uint16_t>(port));
 }
 
 void AlertEngine::RecallFromTray() {
@@ -215,11 +235,11 @@ void AlertEngine::RecallFromTray() {
 }
 
 std::size_t AlertEngine::PendingDatagrams() const {
-    return m_receiver.m_socket.m_pending.Size();
+    return m_intake.Pending();
 }
 
 const ListenState& AlertEngine::Listening() const {
-    return m_receiver.m_socket.Listen();
+    return m_intake.Listen();
 }
 
 void AlertEngine::FlushHistory() {
@@ -236,8 +256,8 @@ SocketError AlertEngine::Reload(const SettingsStore& stored, int portOverride) {
     m_closedFor.clear();
     const int before = m_settings.port;
     TakeSettings(stored.Load(), stored, portOverride);
-    const SocketError error = m_receiver.m_socket.Rebind(static_cast<std::uint16_t>(m_settings.port));
-    if (error != SocketError::None && m_receiver.m_socket.IsOpen()) m_settings.port = before;
+    const SocketError error = m_intake.Rebind(static_cast<std::uint16_t>(m_settings.port));
+    if (error != SocketError::None && m_intake.IsOpen()) m_settings.port = before;
     return error;
 }
 
@@ -289,16 +309,16 @@ std::string RouterPinErrorText(const LanguageTable& language, const RouterPin& p
 void AlertEngine::SetRouterPin(const std::string& stored) {
     m_settings.routerAddresses = stored;
     std::vector<std::string> invalid;
-    RouterPin pin = ParseRouterAddresses(stored, &invalid);
-    m_gate.SetPin(std::move(pin), invalid.size());
-    if (!invalid.empty()) WarnText(RouterPinErrorText(m_language, m_gate.Pin(), invalid));
+    m_pin = ParseRouterAddresses(stored, &invalid);
+    m_gate.SetPinErrors(invalid.size());
+    PushRules();
+    if (!invalid.empty()) WarnText(RouterPinErrorText(m_language, m_pin, invalid));
 }
 
 void AlertEngine::SetRouterValues(const RouterValues& values) {
     m_router = values;
-    HostIdentity identity = m_responder.Identity();
-    ComputeHostIdentity(m_adapters, m_cpuEdx, m_router.cpuTail, identity);
-    m_responder.SetIdentity(std::move(identity));
+    ComputeHostIdentity(m_adapters, m_cpuEdx, m_router.cpuTail, m_identity);
+    PushRules();
 }
 
 std::string MalformedRouterValuesText(const LanguageTable& language, const std::vector<std::string>& names) {
@@ -310,9 +330,9 @@ std::string MalformedRouterValuesText(const LanguageTable& language, const std::
 
 std::vector<std::string> AlertEngine::RouterAddresses() const {
     std::vector<std::string> routers;
-    for (const std::string& address : m_gate.Pin().addresses)
+    for (const std::string& address : m_pin.addresses)
         if (ParseDottedIPv4(address)) routers.push_back(address);
-    if (routers.empty() && !m_gate.Pin().IsSet() && !m_gate.LastSignedSender().empty())
+    if (routers.empty() && !m_pin.IsSet() && !m_gate.LastSignedSender().empty())
         routers.push_back(m_gate.LastSignedSender());
     return routers;
 }
@@ -335,13 +355,13 @@ std::string StatusLine(const LanguageTable& language, const ListenState& listen,
 }
 
 IntakeCounters AlertEngine::Counters() const {
-    return m_receiver.Counters() + m_gate.Counters() + m_responder.Counters();
+    return m_intake.Counters() + m_gate.Counters();
 }
 
 std::string AlertEngine::StatusText() const {
     const IntakeCounters counters = Counters();
     const std::string last = LastAlertText(m_clock, counters.lastAlertUnix);
-    return FormatStatus(m_receiver.m_socket.Listen(), counters, last.empty() ? "none" : last) +
+    return FormatStatus(m_intake.Listen(), counters, last.empty() ? "none" : last) +
            "archive_trimmed: " + std::to_string(m_archive ? m_archive->RowsTrimmed() : 0) + "\n" +
            "firewall: " + FirewallStatusValue(m_firewall) + "\n" +
            "router_key: " + (UsesBuiltInKey(m_router) ? "built-in" : "set") + "\n" +
@@ -351,15 +371,15 @@ std::string AlertEngine::StatusText() const {
 std::string AlertEngine::ServiceStatusLine() const {
     const IntakeCounters counters = Counters();
     const std::string last = LastAlertText(m_clock, counters.lastAlertUnix);
-    return FormatStatusLine(m_receiver.m_socket.Listen(), counters, last.empty() ? "none" : last);
+    return FormatStatusLine(m_intake.Listen(), counters, last.empty() ? "none" : last);
 }
 
 std::string AlertEngine::StatusLine() const {
     if (IntakeClosed())
         return m_language.GetText("STA_NotListening") + " " + std::to_string(m_settings.port) + ": " +
                SettingsWarningText(m_language, "STA_SettingsUnreadable", m_closedFor);
-    std::string line = torvane::StatusLine(m_language, m_receiver.m_socket.Listen(),
-                                           LastAlertText(m_clock, m_gate.Counters().lastAlertUnix));
+    std::string line =
+        torvane::StatusLine(m_language, m_intake.Listen(), LastAlertText(m_clock, m_gate.Counters().lastAlertUnix));
     if (ArchiveKept()) line += "; " + TodayLine();
     return line;
 }
@@ -388,7 +408,7 @@ std::string AlertEngine::TodayLine() const {
 
 void AlertEngine::OnSyslogArrived() {
     m_historyLog.BeginGroup();
-    const bool more = m_receiver.DrainSlice(m_gate);
+    const bool more = m_intake.JudgeSlice();
     m_historyLog.EndGroup();
     FlushArchive();
     if (more) m_poster.PostCall([this] { OnSyslogArrived(); });

@@ -11,9 +11,8 @@
 #include "history/HistoryLog.h"
 #include "history/archive/ArchiveFeed.h"
 #include "history/archive/ArchiveWriter.h"
-#include "intake/AlertReceiver.h"
 #include "intake/HostIdentity.h"
-#include "intake/Responder.h"
+#include "intake/Intake.h"
 #include "notify/NoticeComposer.h"
 #include "platform/FileStore.h"
 #include "platform/HostInfo.h"
@@ -61,6 +60,10 @@ struct EngineServices {
 class AlertEngine {
 public:
     explicit AlertEngine(EngineServices services);
+    // Ends the intake's thread, then judges what it handed on, so no alert read is lost.
+    ~AlertEngine();
+    AlertEngine(const AlertEngine&) = delete;
+    AlertEngine& operator=(const AlertEngine&) = delete;
 
     // The start-up steps of both modes: reads the stored settings (a port given for this run
     // only, when not 0, wins over the stored one) and the router values, pins the router
@@ -113,7 +116,7 @@ public:
     // setting is read again: the valid entries pin, the others are counted and named once
     // in a warning.
     void SetRouterPin(const std::string& stored);
-    const RouterPin& Pin() const { return m_gate.Pin(); }
+    const RouterPin& Pin() const { return m_pin; }
     // The key, vector and suffixes the intake signs and checks with; the engine owns them.
     const RouterValues& Router() const { return m_router; }
     // Values of their form (CheckRouterValue), in effect from the next line on: its token is
@@ -145,10 +148,10 @@ public:
     // What decides the fate of each line: its block window and threat count.
     const LineGate& Gate() const { return m_gate; }
     // The identity texts the answers tell.
-    const HostIdentity& Identity() const { return m_responder.Identity(); }
-    // Every count of the intake, from their owners: the socket, the gate and the responder.
+    const HostIdentity& Identity() const { return m_identity; }
+    // Every count of the intake, from their owners: the intake (socket, screen, answers) and the gate.
     IntakeCounters Counters() const;
-    // Datagrams read but not yet drained.
+    // Datagrams read and lines passed on, not yet judged.
     std::size_t PendingDatagrams() const;
     const ListenState& Listening() const;
 
@@ -200,6 +203,8 @@ private:
     void TellDrainFollowers();
     // The notice gate's settings from the engine's.
     void ConfigureNoticeGate();
+    // Hands the intake what it checks lines and makes answers with, as they are now.
+    void PushRules();
     void Warn(const char* key);
     void WarnText(const std::string& text);
 
@@ -229,9 +234,12 @@ private:
                 follower->Take(outcome);
         }
     } m_outcomes;
-    AlertReceiver m_receiver;
-    Responder m_responder;  // answers through the receiver's socket
+    RouterPin m_pin;
+    HostIdentity m_identity;
+    std::vector<Ipv4Subnet> m_subnets;
+    JudgedSoFar m_judged;
     LineGate m_gate;
+    Intake m_intake;  // after the gate, which judges what it passes on
     std::unique_ptr<ArchiveWriter> m_archive;
     bool m_archiveOpen = false;
     std::int64_t m_unseen = 0;

@@ -2,20 +2,18 @@
 #include "engine/LineGate.h"
 
 #include "text/TextCut.h"
-#include "intake/LineReader.h"
 
 namespace torvane {
 
 LineGate::LineGate(Services services)
     : m_s(services),
-      m_block(m_s.timers, [this](int seconds) { m_s.notices.OnBlockTick(seconds); }),
+      m_block(m_s.timers,
+              [this](int seconds) {
+                  TellJudged(false);
+                  m_s.notices.OnBlockTick(seconds);
+              }),
       m_shownRepeats(m_s.interval),
       m_staleRepeats(m_s.interval) {
-}
-
-void LineGate::SetPin(RouterPin pin, std::size_t invalidEntries) {
-    m_pin = std::move(pin);
-    m_counters.routerPinErrors = invalidEntries;
 }
 
 void LineGate::SetSwitches(bool alertNotice, bool blockNotice) {
@@ -23,68 +21,21 @@ void LineGate::SetSwitches(bool alertNotice, bool blockNotice) {
     m_blockNotice = blockNotice;
 }
 
-bool LineGate::PassesPin(const std::string& peer, const std::string& sender) {
-    if (SenderAllowed(m_pin, peer, sender)) return true;
-    ++m_counters.rejectedSender;
-    if (!m_foreignSenderWarned) {
-        m_foreignSenderWarned = true;
-        // Name the address that is not pinned: the relay-named one when the peer is.
-        const std::string& foreign = SenderAllowed(m_pin, peer, peer) ? sender : peer;
-        if (m_warnForeign) m_warnForeign(foreign);
-    }
-    return false;
-}
-
-void LineGate::Take(const SyslogDatagram& datagram) {
-    Rejection why = Rejection::None;
-    const std::string& peer = datagram.peerAddress.empty() ? datagram.sourceAddress : datagram.peerAddress;
-    if (!Contains(datagram.message, "[Alert]")) {
-        ++m_counters.rejectedNoAlert;
-        why = Rejection::NotRouterLine;
-    } else if (!PassesPin(peer, datagram.sourceAddress)) {
-        why = Rejection::Sender;
-    }
-    if (why != Rejection::None) {
-        m_s.outcomes.Take({ReadLineHead(datagram), LineFate::Rejected, why});
-        return;
-    }
-    LineOutcome outcome{m_parser.Read(datagram, m_s.router, m_s.timeCheck, m_s.clock)};
-    outcome.why = Refusal(outcome.line);
-    if (outcome.why == Rejection::None) Decide(outcome);
-    m_s.outcomes.Take(outcome);
-}
-
 LineOutcome LineGate::Judge(RouterLine line) {
     LineOutcome outcome{std::move(line)};
-    Decide(outcome);
-    m_s.outcomes.Take(outcome);
-    return outcome;
-}
-
-void LineGate::Decide(LineOutcome& outcome) {
     // Past the replay check: a line captured and played back from elsewhere does not count,
     // nor does it name the router of a notice.
     m_lastSignedSender = outcome.line.peer;
     outcome.fate = Act(outcome);
+    TellJudged(true);
+    m_s.outcomes.Take(outcome);
+    return outcome;
 }
 
-Rejection LineGate::Refusal(const RouterLine& line) {
-    switch (line.signature) {
-        case LineSignature::NoAlertTag:
-            ++m_counters.rejectedNoAlert;
-            return Rejection::NotRouterLine;
-        case LineSignature::NoCipher:
-            return Rejection::NoCipher;
-        case LineSignature::BadToken:
-            ++m_counters.rejectedToken;
-            return Rejection::Token;
-        case LineSignature::Replayed:
-            ++m_counters.rejectedReplay;
-            return Rejection::Replay;
-        case LineSignature::Signed:
-            break;
-    }
-    return Rejection::None;
+void LineGate::TellJudged(bool lineJudged) {
+    // The window's state first: the intake reads it once it sees the count.
+    m_s.judged.blockOpen.store(m_block.IsOpen(), std::memory_order_release);
+    if (lineJudged) m_s.judged.lines.fetch_add(1, std::memory_order_acq_rel);
 }
 
 LineFate LineGate::Act(LineOutcome& outcome) {
@@ -97,15 +48,9 @@ LineFate LineGate::Act(LineOutcome& outcome) {
         outcome.why = Rejection::Clock;
         return LineFate::Rejected;
     }
-    if (blocked && kind == LineKind::Query) {
-        ++m_counters.rejectedBlocked;
-        outcome.why = Rejection::Blocked;
-        return LineFate::Rejected;
-    }
     switch (kind) {
         case LineKind::Query:
-            ++m_counters.accepted;
-            m_s.responder.Answer(line.sender, line.relayed, m_pin.IsSet(), line.message, m_parser.Chain());
+            // The intake answered it, in the chain of its own token, and counted it.
             return LineFate::Answered;
         case LineKind::Message:
             if (blocked) {

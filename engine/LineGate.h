@@ -11,44 +11,39 @@
 #include "router/TimeCheckSettings.h"
 #include "engine/BlockWindow.h"
 #include "engine/RepeatFilter.h"
-#include "intake/AlertLineParser.h"
-#include "intake/AlertReceiver.h"
-#include "intake/Responder.h"
+#include "intake/IntakeRules.h"
+#include "intake/LineScreen.h"
 #include "notify/NoticeMaker.h"
 #include "platform/Clock.h"
 #include "platform/Timers.h"
 
 namespace torvane {
 
-// Decides what becomes of each router line and makes its one outcome. The sender is weighed
-// against the router pin before the line is read, so that a flood from elsewhere costs no
-// cipher work; then its token, the replay memory, the clock verdict, the block window, the
-// notice switches and the repeat filter. Queries go to the responder, notices are composed and
-// shown through the notice maker, and every outcome, in arrival order, goes to the outcomes.
-// Owns the pin, the switches, the block window, the repeat filters, the threat count and the
-// counts of lines.
-class LineGate : public IRouterDatagrams {
+// Decides what becomes of each line the intake passed on (signed, past the replay memory; a
+// query already answered) and makes its one outcome: the clock verdict, the block window, the
+// notice switches and the repeat filter. Notices are composed and shown through the notice
+// maker, and every outcome, in arrival order, goes to the outcomes. Owns the switches, the
+// block window, the repeat filters, the threat count and the counts of the lines it judged;
+// tells the intake, through judged, how far it got and whether the block window is open.
+class LineGate : public IPassedLines {
 public:
     struct Services {
-        const TimeCheckSettings& timeCheck;
-        const RouterValues& router;
         const int& interval;  // the repeat threshold in seconds, 0 = none
         const IClock& clock;
         ITimers& timers;
         INoticeMaker& notices;
-        Responder& responder;
         ILineOutcomes& outcomes;
+        JudgedSoFar& judged;
     };
     explicit LineGate(Services services);
 
-    void Take(const SyslogDatagram& datagram) override;
-    // Decides the fate of a line read elsewhere with a good token, past the replay memory (as
-    // Take does for each line it reads), hands its outcome on and returns it.
+    void Pass(RouterLine line) override { Judge(std::move(line)); }
+    // Decides the fate of a line with a good token, past the replay memory, hands its outcome
+    // on and returns it.
     LineOutcome Judge(RouterLine line);
 
-    // The pin, and the count of router list entries that are no address.
-    void SetPin(RouterPin pin, std::size_t invalidEntries);
-    const RouterPin& Pin() const { return m_pin; }
+    // The count of router list entries that are no address, as last read.
+    void SetPinErrors(std::size_t invalidEntries) { m_counters.routerPinErrors = invalidEntries; }
     // Whether alerts ("ATK") and blocks ("BLK") are shown at all.
     void SetSwitches(bool alertNotice, bool blockNotice);
     bool AlertNotice() const { return m_alertNotice; }
@@ -64,26 +59,16 @@ public:
     }
     // The peer of the last line with a good token, "" for none yet.
     const std::string& LastSignedSender() const { return m_lastSignedSender; }
-    // Runs for the first signed line of a run that comes from a sender outside the pin,
-    // with that sender's address.
-    void SetForeignSenderWarning(std::function<void(const std::string&)> warn) { m_warnForeign = std::move(warn); }
 
 private:
-    // The router pin, for the datagram's peer and the sender its relay prefix names; false
-    // (counted, warned once) for a sender outside it.
-    bool PassesPin(const std::string& peer, const std::string& sender);
-    // Why a line read goes no further than its signature; None when it acts.
-    Rejection Refusal(const RouterLine& line);
-    // Decides the fate of a line with a good token, past the replay memory.
-    void Decide(LineOutcome& outcome);
+    // Tells the intake the block window's state once a line is judged, or the timer moved it.
+    void TellJudged(bool lineJudged);
     // Acts on a signed line by its kind; sets the outcome's why and notice.
     LineFate Act(LineOutcome& outcome);
     LineFate FileAlert(LineOutcome& outcome, bool blocked);
     LineFate ShowAlert(LineOutcome& outcome);
 
     Services m_s;
-    AlertLineParser m_parser;
-    RouterPin m_pin;  // empty: signed lines from any sender
     bool m_alertNotice = true;
     bool m_blockNotice = true;
     BlockWindow m_block;
@@ -93,8 +78,6 @@ private:
     int m_threatCount = 0;
     IntakeCounters m_counters;
     std::string m_lastSignedSender;
-    bool m_foreignSenderWarned = false;  // the one warning per run about a foreign sender was given
-    std::function<void(const std::string&)> m_warnForeign;
 };
 
 }  // namespace torvane

@@ -4,8 +4,8 @@
 namespace torvane {
 
 RouterLine AlertLineParser::Read(const SyslogDatagram& datagram, const RouterValues& router,
-                                 const TimeCheckSettings& timeCheck, const IClock& clock) {
-    RouterLine line = ReadRouterLine(datagram, router, timeCheck, clock, m_cipher);
+                                 const TimeCheckSettings& timeCheck, const IClock& clock, bool headWhenRefused) {
+    RouterLine line = ReadRouterLine(datagram, router, timeCheck, clock, m_cipher, headWhenRefused);
     // A stale time code is refused by the clock already; a current one must not have been
     // seen long before.
     if (line.signature == LineSignature::Signed && line.clock == ClockVerdict::Current) {

@@ -17,8 +17,9 @@ namespace torvane {
 // calls a current time code seen long before Replayed.
 class AlertLineParser {
 public:
+    // headWhenRefused: see ReadRouterLine.
     RouterLine Read(const SyslogDatagram& datagram, const RouterValues& router, const TimeCheckSettings& timeCheck,
-                    const IClock& clock);
+                    const IClock& clock, bool headWhenRefused = true);
     // The chain of the line read last: the answer to a query goes on in its token's chain.
     TokenCipher& Chain() { return m_cipher; }
 

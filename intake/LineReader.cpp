@@ -2,6 +2,7 @@
 #include "intake/LineReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -159,29 +160,73 @@ RouterLine ReadLineHead(const SyslogDatagram& datagram) {
     return line;
 }
 
-RouterLine ReadRouterLine(const SyslogDatagram& datagram, const RouterValues& router,
-                          const TimeCheckSettings& timeCheck, const IClock& clock, TokenCipher& cipher) {
-    RouterLine line = ReadLineHead(datagram);
+namespace {
+
+std::string_view AfterAlertTag(std::string_view message) {
+    constexpr std::string_view kAlertTag = "[Alert]";
+    const std::size_t alertAt = message.find(kAlertTag);
+    return alertAt == std::string_view::npos ? std::string_view() : message.substr(alertAt + kAlertTag.size());
+}
+
+// The line behind its time code: where the token, then the fields, start.
+std::string_view BehindToken(std::string_view message) {
+    std::string_view rest = AfterAlertTag(message);
+    const std::size_t close = rest.find(']');
+    return close == std::string_view::npos ? rest : rest.substr(close + 1);
+}
+
+// The token of a line and its signature, nothing else read.
+RouterLine ReadSignature(const SyslogDatagram& datagram, const RouterValues& router, TokenCipher& cipher) {
+    RouterLine line;
     const std::string& message = datagram.message;
     constexpr std::string_view kAlertTag = "[Alert]";
     const std::size_t alertAt = message.find(kAlertTag);
     if (alertAt == std::string::npos) return line;
-    std::string work = message.substr(alertAt + kAlertTag.size());
-    const std::string timeCode = TagValue(work, "[p=");
+    // Nothing is copied until the token is known good: a forged flood costs its cipher block only.
+    std::string_view rest = std::string_view(message).substr(alertAt + kAlertTag.size());
+    const std::string timeCode = TagValue(rest, "[p=");
     line.signature = LineSignature::NoCipher;
     if (!cipher.Begin(router.tokenKey, router.tokenIv)) return line;
-    line.token = cipher.EncryptText(timeCode + router.tokenSuffix);
-    work = DropFirst(work);
+    CipherBlock plain{};
+    const std::string_view parts[] = {timeCode, router.tokenSuffix};
+    std::size_t filled = 0;
+    for (const std::string_view part : parts) {
+        const std::size_t n = std::min(part.size(), plain.size() - filled);
+        std::memcpy(plain.data() + filled, part.data(), n);
+        filled += n;
+    }
+    line.token = cipher.EncryptBlock(plain);
+    const std::size_t close = rest.find(']');
+    rest = close == std::string_view::npos ? rest : rest.substr(close + 1);
     line.signature =
-        TagValue(work, "[t=") == TokenOfBlock(line.token.data()) ? LineSignature::Signed : LineSignature::BadToken;
+        TagValue(rest, "[t=") == TokenOfBlock(line.token.data()) ? LineSignature::Signed : LineSignature::BadToken;
+    return line;
+}
+
+void FillHead(RouterLine& line, const SyslogDatagram& datagram) {
+    line.sender = datagram.sourceAddress;
+    line.peer = datagram.peerAddress.empty() ? datagram.sourceAddress : datagram.peerAddress;
+    line.relayed = datagram.relayed;
+    line.received = datagram.receiveTime;
+    line.routerTime = datagram.routerTime;
+}
+
+}  // namespace
+
+RouterLine ReadRouterLine(const SyslogDatagram& datagram, const RouterValues& router,
+                          const TimeCheckSettings& timeCheck, const IClock& clock, TokenCipher& cipher,
+                          bool headWhenRefused) {
+    RouterLine line = ReadSignature(datagram, router, cipher);
+    if (line.signature == LineSignature::Signed || headWhenRefused) FillHead(line, datagram);
     if (line.signature != LineSignature::Signed) return line;
+    const std::string& message = datagram.message;
     if (timeCheck.m_enabled) {
-        const Freshness fresh = ClockCheck(timeCode, timeCheck, clock, clock.NowUnix());
+        const Freshness fresh = ClockCheck(TagValue(AfterAlertTag(message), "[p="), timeCheck, clock, clock.NowUnix());
         line.clock = fresh.current ? ClockVerdict::Current : ClockVerdict::Stale;
         line.expiresUnix = fresh.expiresUnix;
     }
     line.kind = KindOf(message);
-    if (line.kind == LineKind::Alert) line.alert = CutAlert(datagram, work);
+    if (line.kind == LineKind::Alert) line.alert = CutAlert(datagram, std::string(BehindToken(message)));
     if (line.kind == LineKind::Message) line.message = LastEqualsValue(message);
     if (line.kind == LineKind::Query) line.message = message;
     return line;

@@ -34,6 +34,22 @@ bool Printable(char c) {
     return byte >= 0x20 && byte <= 0x7E;
 }
 
+// Whether every byte is 0x20 to 0x7E; looks at all of them without stopping early, which the
+// compiler turns into a few wide compares.
+bool AllPrintableAscii(std::string_view text) {
+    unsigned char outside = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        outside |= static_cast<unsigned char>(byte < 0x20) | static_cast<unsigned char>(byte > 0x7E);
+    }
+    return outside == 0;
+}
+
+// The message as the record keeps it: printable ASCII, nearly every line, as it is. A Chinese
+// router may send its names and messages in GBK: converted before any cut, so that a trail
+// byte is never taken for a bracket. UTF-8 is not copied.
+void AssignMessage(std::string& out, std::string_view message);
+
 // A multi-byte UTF-8 character that is no C1 control and no direction or line control: names
 // like "Café" stay whole; stray high bytes go, and so do characters that would turn or break
 // the text around them in a notice, a terminal or a history line.
@@ -61,6 +77,15 @@ void AssignPrintable(std::string& out, std::string_view text) {
         run = i + 1;
     }
     out.append(text.data() + run, text.size() - run);
+}
+
+void AssignMessage(std::string& out, std::string_view message) {
+    if (AllPrintableAscii(message))
+        out.assign(message);
+    else if (IsUtf8(message))
+        AssignPrintable(out, message);
+    else
+        AssignPrintable(out, RouterTextToUtf8(message));
 }
 
 }  // namespace
@@ -139,13 +164,7 @@ bool DecodeSyslogHeader(const unsigned char* text, std::size_t size, SyslogDatag
     while (start < t.size() && (t[start] == ' ' || t[start] == '\0'))
         ++start;
     if (start >= t.size()) start = b2 + 1;
-    const std::string_view message = t.substr(std::min(start, t.size()));
-    // A Chinese router may send its names and messages in GBK: converted before any cut, so
-    // that a trail byte is never taken for a bracket. UTF-8, nearly every line, is not copied.
-    if (IsUtf8(message))
-        AssignPrintable(out.message, message);
-    else
-        AssignPrintable(out.message, RouterTextToUtf8(message));
+    AssignMessage(out.message, t.substr(std::min(start, t.size())));
     return true;
 }
 

@@ -34,7 +34,7 @@ SyslogSocket::SyslogSocket(IUdpSocket& socket, ICallPoster& poster, const IClock
 
 SocketError SyslogSocket::Open(std::uint16_t port) {
     m_kernelDropsBefore = m_counters.droppedKernel;
-    const SocketError error = m_socket.Open(port, [this] { OnReceive(); });
+    const SocketError error = m_socket.Open(port, ReadableCall());
     m_open = error == SocketError::None;
     m_readingPaused = false;
     SetListenState(port, error);
@@ -45,7 +45,7 @@ SocketError SyslogSocket::Rebind(std::uint16_t port) {
     if (m_open && m_listen.port == port) return SocketError::None;
     // What already waits on the old socket is read before it closes.
     if (m_open && !m_readingPaused) OnReceive();
-    const SocketError error = m_socket.Replace(port, [this] { OnReceive(); });
+    const SocketError error = m_socket.Replace(port, ReadableCall());
     if (error != SocketError::None && m_open) return error;
     m_kernelDropsBefore = m_counters.droppedKernel;
     m_open = error == SocketError::None;
@@ -93,7 +93,23 @@ void SyslogSocket::KeepClosed(std::uint16_t port) {
     m_listen.failure = ListenFailure::SettingsUnreadable;
 }
 
+std::function<void()> SyslogSocket::ReadableCall() {
+    // A reader thread of its own waits in WaitAndRead: the event loop is not told.
+    if (m_readerThread) return nullptr;
+    return [this] { OnReceive(); };
+}
+
 void SyslogSocket::OnReceive() {
+    ReadRounds(false);
+}
+
+std::size_t SyslogSocket::Read(bool waitFirst) {
+    const std::uint64_t before = m_counters.received;
+    ReadRounds(waitFirst);
+    return static_cast<std::size_t>(m_counters.received - before);
+}
+
+void SyslogSocket::ReadRounds(bool waitFirst) {
     m_resumed = false;
     for (int round = 0; round < kReadsPerNotification; ++round) {
         const std::size_t room = m_pending.Capacity() - m_pending.Size();
@@ -102,10 +118,13 @@ void SyslogSocket::OnReceive() {
             return;
         }
         const std::size_t asked = room < kReadBatch ? room : kReadBatch;
-        const std::size_t read = m_socket.ReceiveBatch(m_batch.data(), asked);
+        const std::size_t read = waitFirst && round == 0 ? m_socket.WaitBatch(m_batch.data(), asked)
+                                                         : m_socket.ReceiveBatch(m_batch.data(), asked);
         const bool wasEmpty = m_pending.Empty();
+        // One look at the clock per batch: its datagrams arrived together.
+        const std::string& received = read > 0 ? ReceiveTimeText() : m_timeText;
         for (std::size_t i = 0; i < read; ++i)
-            if (Queue(m_batch[i])) m_pending.Push();
+            if (Queue(m_batch[i], received)) m_pending.Push();
         if (m_pending.Size() > m_deepest) m_deepest = m_pending.Size();
         if (!m_pending.Empty()) m_hasPending = true;
         // The drain takes the whole queue: one call when it turns non-empty is enough.
@@ -114,7 +133,7 @@ void SyslogSocket::OnReceive() {
     }
 }
 
-bool SyslogSocket::Queue(const ReceiveSlot& slot) {
+bool SyslogSocket::Queue(const ReceiveSlot& slot, const std::string& received) {
     const ReceiveResult& result = slot.result;
     if (result.kernelDrops) m_counters.droppedKernel = m_kernelDropsBefore + *result.kernelDrops;
     if (result.status == ReceiveStatus::Error) return false;
@@ -134,7 +153,7 @@ bool SyslogSocket::Queue(const ReceiveSlot& slot) {
         ++m_counters.rejectedMalformed;
         return false;
     }
-    record.receiveTime = ReceiveTimeText();
+    record.receiveTime = received;
     return true;
 }
 

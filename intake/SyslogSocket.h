@@ -30,6 +30,9 @@ public:
 
     // What is posted when the queue turns non-empty: the drain, later on the event loop.
     void SetArrivalCall(std::function<void()> drain) { m_onArrived = std::move(drain); }
+    // A thread of its own reads the socket through WaitAndRead; the sockets opened from now on
+    // do not tell the event loop that datagrams wait.
+    void SetReaderThread() { m_readerThread = true; }
 
     // Closes, then binds the port on every local address.
     SocketError Open(std::uint16_t port);
@@ -48,6 +51,9 @@ public:
     // Reads what is waiting (the socket's readiness notification), until nothing more waits
     // or the queue is full; a full queue pauses the notification until the drain makes room.
     void OnReceive();
+    // On the reader thread: reads what waits as OnReceive does, with waitFirst after waiting
+    // until datagrams wait (or the wait is ended); returns the datagrams read.
+    std::size_t Read(bool waitFirst);
     // The oldest queued datagram, filled in place; valid until PopFront. Only while m_hasPending.
     SyslogDatagram& Front() { return m_pending.Front(); }
     // Removes the oldest datagram; room for a batch in a paused queue resumes reading.
@@ -64,9 +70,11 @@ public:
     PendingQueue m_pending{kQueueCapacity};
 
 private:
-    // Counts one read datagram and decodes it into the queue's next record; false when it
-    // is dropped.
-    bool Queue(const ReceiveSlot& slot);
+    std::function<void()> ReadableCall();
+    void ReadRounds(bool waitFirst);
+    // Counts one read datagram and decodes it into the queue's next record, received at the
+    // local time given; false when it is dropped.
+    bool Queue(const ReceiveSlot& slot, const std::string& received);
     void PauseReading(bool paused);
     void SetListenState(std::uint16_t port, SocketError error);
     // The local receive time as text, converted once per wall-clock second.
@@ -81,6 +89,7 @@ private:
     // Kernel drops counted on sockets closed before this one.
     std::uint64_t m_kernelDropsBefore = 0;
     bool m_open = false;
+    bool m_readerThread = false;
     bool m_readingPaused = false;
     bool m_resumed = false;     // reading was resumed and the socket not read since
     std::size_t m_deepest = 0;  // the most datagrams queued since the last release

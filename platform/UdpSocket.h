@@ -24,8 +24,9 @@ struct ReceiveResult {
     std::size_t size = 0;       // bytes stored in the buffer
     std::string senderAddress;  // dotted IPv4; IPv6 text for a sender that has no IPv4 address
     int senderPort = 0;
-    // Datagrams the kernel dropped on this socket since it was opened (queue overflow),
-    // when the system reports it with the read.
+    // Datagrams the kernel dropped on this socket since it was opened (queue overflow), when
+    // reported with the read: at least with the last datagram of every batch read that filled
+    // all the slots asked for, which is when drops can have happened.
     std::optional<std::uint32_t> kernelDrops;
 };
 
@@ -81,6 +82,18 @@ public:
     virtual void PauseReading(bool paused) { (void)paused; }
     // What the open socket got from the system.
     virtual SocketInfo Info() const { return {}; }
+
+    // Whether a reader thread of its own may wait in WaitBatch; without it the reader works
+    // from the readiness notification on the event loop.
+    virtual bool BlockingReads() const { return false; }
+    // Called once on the reader thread before its first WaitBatch: WakeReader wakes that thread.
+    virtual void BecomeReader() {}
+    // Waits until at least one datagram waits, then reads up to count as ReceiveBatch does;
+    // 0 when WakeReader (or nothing to wait on) ended the wait first.
+    virtual std::size_t WaitBatch(ReceiveSlot* batch, std::size_t count) { return ReceiveBatch(batch, count); }
+    // Ends a wait in WaitBatch, from any thread. A wake that comes just before the reader
+    // starts to wait may be missed: the caller repeats it until the reader answers.
+    virtual void WakeReader() {}
 };
 
 }  // namespace torvane

@@ -7,7 +7,8 @@
 # Then, once per mode (headless, and the desktop program under Xvfb + icewm): idle RSS, a flood of
 # FLOOD datagrams at full speed, RSS once the backlog is worked off, and how long a genuine alert
 # sent right after the flood takes to be handled (its notice line headless, its history line
-# with windows).
+# with windows), and the event loop's thread's share of the process's CPU over the flood (per
+# thread from /proc/PID/task/TID/stat, each named by its comm).
 # usage: scripts/bench-intake.sh [ROUNDS=3] [COUNT=300000] [RATES="50000 200000 0"]
 #                                [FLOOD=1000000] [FLOOD_MODES="headless desktop"]
 #        (rate 0 = the sender's full speed; FLOOD=0 skips the flood; needs a build in build/
@@ -18,6 +19,7 @@ source tests/lib/session.sh
 source scripts/lib/bench.sh
 bench_args rounds=3 count=300000 "rates=50000 200000 0" flood=1000000 "flood_modes=headless desktop" -- "$@"
 bench_src=${BENCH_SRC:-$PWD/../shared/bench}
+[[ -d $bench_src ]] || bench_src=$PWD/../../shared/bench  # from a worktree beside the main tree
 
 work=$(mktemp -d)
 bench_pid=
@@ -36,6 +38,27 @@ gcc -O2 -o "$work/udp_sink" "$bench_src/udp_sink.c" -lcrypto
 clk=$(getconf CLK_TCK)
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# The CPU ticks of each thread of PID as "NAME:TICKS" words; the event loop's thread is the
+# one whose id is the process's, named "loop" here.
+thread_ticks() {
+  local task name
+  for task in /proc/"$1"/task/*; do
+    name=$(cat "$task/comm" 2>/dev/null) || continue
+    [[ ${task##*/} == "$1" ]] && name=loop
+    printf '%s:%s ' "${name// /_}" "$(awk '{print $14 + $15}' "$task/stat" 2>/dev/null || echo 0)"
+  done
+}
+# The share of the process's CPU that the event loop's thread used between two thread_ticks,
+# then each other thread's.
+loop_share() {
+  awk -v a="$1" -v b="$2" 'BEGIN {
+    n = split(a, x, " "); for (i = 1; i <= n; i++) { split(x[i], p, ":"); before[p[1]] += p[2] }
+    n = split(b, y, " "); for (i = 1; i <= n; i++) { split(y[i], p, ":"); d = p[2] - before[p[1]]; all += d; used[p[1]] += d }
+    if (all == 0) { print "-"; exit }
+    s = sprintf("%.1f%%", 100 * used["loop"] / all)
+    for (t in used) if (t != "loop" && used[t] > 0) s = s " " t "=" sprintf("%.0f%%", 100 * used[t] / all)
+    print s }'
+}
 
 # Waits until the program has used no CPU for half a second: the backlog is worked off.
 wait_idle() {
@@ -88,7 +111,8 @@ done
 
 [[ $flood -gt 0 ]] || exit 0
 echo
-printf '%-8s | %8s %10s %12s %8s | %s\n' mode idle_MB flood_lost after_MB alert_ms "alert handled"
+printf '%-8s | %8s %10s %12s %8s | %-14s | %s\n' mode idle_MB flood_lost after_MB alert_ms "alert handled" \
+  "event loop's share of the CPU (other threads)"
 for mode in $flood_modes; do
   rm -rf "$work/session"
   if [[ $mode == desktop ]]; then
@@ -100,30 +124,42 @@ for mode in $flood_modes; do
   fi
   idle=$(rss_mb "$bench_pid")
   drops0=$(socket_drops "$port")
+  history=$XDG_STATE_HOME/torvane-alert/Nimbrel_HistoryLog.txt
+  threads0=$(thread_ticks "$bench_pid")
+  # The notice (or history line) of the genuine alert, looked for every millisecond by one
+  # process from before the flood on: a shell loop's own forks would add their time.
+  if [[ $mode == desktop ]]; then watched=$history pattern='][424242]['; else watched=$work/out pattern=' | alert | '; fi
+  python3 - "$watched" "$pattern" >"$work/handled" <<'PY' &
+import sys, time
+path, pattern = sys.argv[1], sys.argv[2].encode()
+deadline = time.monotonic() + 120
+while time.monotonic() < deadline:
+    try:
+        if pattern in open(path, 'rb').read():
+            print(time.time_ns())
+            break
+    except OSError:
+        pass
+    time.sleep(0.001)
+PY
+  watcher=$!
   "$work/udp_blast" "$port" "$flood" 0 120 >"$work/blast" 2>&1
   # The genuine alert right behind the flood; handled when its line appears.
-  history=$XDG_STATE_HOME/torvane-alert/Nimbrel_HistoryLog.txt
   sent=$(date +%s%N)
   "$sim" --port "$port" --rate 0 --sid 424242 attack
-  handled=
-  for _ in $(seq 12000); do
-    if [[ $mode == desktop ]]; then
-      grep -q '\]\[424242\]\[' "$history" 2>/dev/null && handled=$(date +%s%N) && break
-    else
-      grep -q ' | alert | ' "$work/out" && handled=$(date +%s%N) && break
-    fi
-    sleep 0.005
-  done
+  wait "$watcher" || true
+  handled=$(cat "$work/handled")
   wait_idle "$bench_pid"
+  share=$(loop_share "$threads0" "$(thread_ticks "$bench_pid")")
   lost=$(( $(socket_drops "$port") - drops0 ))
   after=$(rss_mb "$bench_pid")
   if [[ -n $handled ]]; then
     ms=$(( (handled - sent) / 1000000 )) verdict=yes
   else
-    ms=- verdict="NO (not within 60 s)"
+    ms=- verdict="NO (not within 120 s)"
   fi
-  printf '%-8s | %8s %10s %12s %8s | %s\n' "$mode" "$idle" \
-    "$(awk -v d="$lost" -v c="$flood" 'BEGIN {printf "%.1f%%", 100 * d / c}')" "$after" "$ms" "$verdict"
+  printf '%-8s | %8s %10s %12s %8s | %-14s | %s\n' "$mode" "$idle" \
+    "$(awk -v d="$lost" -v c="$flood" 'BEGIN {printf "%.1f%%", 100 * d / c}')" "$after" "$ms" "$verdict" "$share"
   kill "$bench_pid"; wait "$bench_pid" 2>/dev/null || true; bench_pid=
   if [[ $mode == desktop ]]; then
     kill "$bench_wm" 2>/dev/null || true; bench_wm=

@@ -18,7 +18,7 @@ user_session "$work"
 
 for rate in $rates; do
   count=$((rate * seconds))
-  dir=$XDG_DATA_HOME/torvane-alert
+  dir=$XDG_STATE_HOME/torvane-alert  # where the program keeps its history
   mkdir -p "$dir"
   for i in $(seq 100); do
     printf '2026-01-01 00:00:00][Jan  1 00:00:00][%d][Worm][Old.%d][H][198.51.100.1:1][192.168.1.10:445][Block\r\n' \

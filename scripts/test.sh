@@ -3,17 +3,17 @@
 # The full test command: installs what the tests need, builds with warnings as errors, checks
 # the formatting and the layering of the targets, runs clang-tidy (the checks of .clang-tidy:
 # names, function size and a few faults), runs every test, the unit tests again under
-# ASan + UBSan, and each fuzzer briefly. The benchmarks are built with the ci preset. A run in
+# ASan + UBSan, the intake's and the engine's tests under TSan, and each fuzzer briefly. The benchmarks are built with the ci preset. A run in
 # which ctest finds no test fails.
 #
 #   scripts/test.sh            every step below, in this order
 #   scripts/test.sh STEP...    only the named steps, e.g.: scripts/test.sh build test
 #
-# Steps: deps build format layering tidy test asan fuzz.
+# Steps: deps build format layering tidy test asan tsan fuzz.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_steps=(deps build format layering tidy test asan fuzz)
+all_steps=(deps build format layering tidy test asan tsan fuzz)
 steps=("$@")
 [[ ${#steps[@]} -eq 0 ]] && steps=("${all_steps[@]}")
 
@@ -62,6 +62,13 @@ step_asan() {
   cmake --preset asan >/dev/null
   cmake --build --preset asan -j "$jobs"
   run_ctest asan
+}
+
+# The intake reads on a thread of its own: its tests, and the engine's, under ThreadSanitizer.
+step_tsan() {
+  cmake --preset tsan >/dev/null
+  cmake --build --preset tsan -j "$jobs"
+  run_ctest tsan
 }
 
 step_fuzz() {

@@ -2,13 +2,18 @@
 #include "platform/posix/PosixUdpSocket.h"
 
 #include <arpa/inet.h>
+#include <linux/sock_diag.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <mutex>
 
 #include <string>
 #include <vector>
@@ -59,38 +64,76 @@ int PortOf(const sockaddr_storage& from) {
     return 0;
 }
 
-// The socket's running drop count, when the kernel attached it (SO_RXQ_OVFL) to this datagram.
-std::optional<std::uint32_t> KernelDropsOf(msghdr& msg) {
-    std::optional<std::uint32_t> drops;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
-            std::uint32_t count = 0;
-            std::memcpy(&count, CMSG_DATA(c), sizeof count);
-            drops = count;
-        }
-    }
-    return drops;
+// The socket's running drop count (sk_drops, what SO_RXQ_OVFL would attach to each datagram),
+// asked for once instead of carried by every datagram.
+std::optional<std::uint32_t> KernelDropsOf(int fd) {
+    std::uint32_t info[SK_MEMINFO_VARS] = {};
+    socklen_t length = sizeof info;
+    if (::getsockopt(fd, SOL_SOCKET, SO_MEMINFO, info, &length) != 0 || length <= SK_MEMINFO_DROPS * sizeof info[0])
+        return std::nullopt;
+    return info[SK_MEMINFO_DROPS];
+}
+
+// The signal that interrupts the reader thread's wait; its handler does nothing, and without
+// SA_RESTART the wait returns EINTR.
+int WakeSignal() {
+    return SIGRTMIN + 1;
+}
+
+void OnWakeSignal(int) {
+}
+
+void InstallWakeHandler() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_handler = OnWakeSignal;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(WakeSignal(), &action, nullptr);
+    });
 }
 
 }  // namespace
 
 struct PosixUdpSocket::BatchSpace {
-    static constexpr std::size_t kControlWords = (CMSG_SPACE(sizeof(std::uint32_t)) + 7) / 8;
     std::vector<mmsghdr> headers;
     std::vector<iovec> iovs;
     std::vector<sockaddr_storage> senders;
-    std::vector<std::uint64_t> control;  // 8-byte words keep each control block aligned
     // The last sender read, as bytes and as text: a flood from one sender is converted once.
     sockaddr_storage lastSender{};
     socklen_t lastLength = 0;
     std::string lastText;
+
+    // Slots whose headers the last read changed: only those are set again.
+    std::size_t written = 0;
 
     void Reserve(std::size_t count) {
         if (headers.size() >= count) return;
         headers.resize(count);
         iovs.resize(count);
         senders.resize(count);
-        control.resize(count * kControlWords);
+        for (std::size_t i = 0; i < count; ++i) {
+            msghdr& msg = headers[i].msg_hdr;
+            msg = msghdr{};
+            msg.msg_name = &senders[i];
+            msg.msg_namelen = sizeof senders[i];
+            msg.msg_iov = &iovs[i];
+            msg.msg_iovlen = 1;
+        }
+    }
+    // Points the slots at the caller's buffers and undoes what the last read wrote; a reader
+    // reusing its buffers (every one does) costs a compare per slot.
+    void Prepare(const ReceiveSlot* batch, std::size_t count) {
+        Reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            if (iovs[i].iov_base != batch[i].buffer || iovs[i].iov_len != batch[i].capacity)
+                iovs[i] = iovec{batch[i].buffer, batch[i].capacity};
+        for (std::size_t i = 0; i < written; ++i) {
+            headers[i].msg_hdr.msg_namelen = sizeof senders[i];
+            headers[i].msg_hdr.msg_flags = 0;
+            headers[i].msg_len = 0;
+        }
+        written = 0;
     }
     const std::string& SenderText(const sockaddr_storage& from, socklen_t length) {
         if (length != lastLength || std::memcmp(&from, &lastSender, length) != 0) {
@@ -175,16 +218,15 @@ int PosixUdpSocket::BindNew(const std::string& localAddress, std::uint16_t port)
         addrLength = sizeof a;
     }
 
-    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    // A blocking descriptor, so that the reader thread can wait in recvmmsg; every other
+    // read and send says MSG_DONTWAIT.
+    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         m_lastErrno = errno;
         return -1;
     }
     int size = kWantedReceiveBuffer;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    // Each read then carries the count of datagrams the kernel had to drop.
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
     if (v6) {
         // IPv4 senders arrive on the same socket as IPv4-mapped addresses.
         const int off = 0;
@@ -210,23 +252,20 @@ ReceiveResult PosixUdpSocket::Receive(unsigned char* buffer, std::size_t capacit
     if (m_fd < 0) return result;
     sockaddr_storage from{};
     iovec iov{buffer, capacity};
-    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(std::uint32_t))];
     msghdr msg{};
     msg.msg_name = &from;
     msg.msg_namelen = sizeof from;
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
     ssize_t n;
     do {
-        n = ::recvmsg(m_fd, &msg, 0);
+        n = ::recvmsg(m_fd, &msg, MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         result.status = (errno == EAGAIN || errno == EWOULDBLOCK) ? ReceiveStatus::WouldBlock : ReceiveStatus::Error;
         return result;
     }
-    result.kernelDrops = KernelDropsOf(msg);
+    result.kernelDrops = KernelDropsOf(m_fd);
     if (msg.msg_flags & MSG_TRUNC) {
         result.status = ReceiveStatus::Truncated;
         return result;
@@ -239,48 +278,71 @@ ReceiveResult PosixUdpSocket::Receive(unsigned char* buffer, std::size_t capacit
 }
 
 std::size_t PosixUdpSocket::ReceiveBatch(ReceiveSlot* batch, std::size_t count) {
+    return ReadBatch(batch, count, MSG_DONTWAIT);
+}
+
+std::size_t PosixUdpSocket::WaitBatch(ReceiveSlot* batch, std::size_t count) {
+    // Blocks for the first datagram only; what else waits comes with it.
+    return ReadBatch(batch, count, MSG_WAITFORONE);
+}
+
+void PosixUdpSocket::BecomeReader() {
+    InstallWakeHandler();
+    sigset_t others;
+    sigfillset(&others);
+    sigdelset(&others, WakeSignal());
+    // The process's signals go to the threads that handle them; this one hears only its wake.
+    ::pthread_sigmask(SIG_SETMASK, &others, nullptr);
+    m_reader = ::pthread_self();
+    // Named in ps, top and /proc/PID/task/TID/comm beside the event loop's thread.
+    ::pthread_setname_np(m_reader, "torvane-intake");
+    m_hasReader.store(true, std::memory_order_release);
+}
+
+void PosixUdpSocket::WakeReader() {
+    if (m_hasReader.load(std::memory_order_acquire)) ::pthread_kill(m_reader, WakeSignal());
+}
+
+std::size_t PosixUdpSocket::ReadBatch(ReceiveSlot* batch, std::size_t count, int flags) {
     if (m_fd < 0 || count == 0) return 0;
     if (!m_batch) m_batch = std::make_unique<BatchSpace>();
     BatchSpace& b = *m_batch;
-    b.Reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        b.iovs[i] = iovec{batch[i].buffer, batch[i].capacity};
-        msghdr& msg = b.headers[i].msg_hdr;
-        msg = msghdr{};
-        msg.msg_name = &b.senders[i];
-        msg.msg_namelen = sizeof b.senders[i];
-        msg.msg_iov = &b.iovs[i];
-        msg.msg_iovlen = 1;
-        msg.msg_control = &b.control[i * BatchSpace::kControlWords];
-        msg.msg_controllen = BatchSpace::kControlWords * 8;
-        b.headers[i].msg_len = 0;
-    }
+    b.Prepare(batch, count);
     int n;
     do {
-        n = ::recvmmsg(m_fd, b.headers.data(), static_cast<unsigned>(count), MSG_DONTWAIT, nullptr);
-    } while (n < 0 && errno == EINTR);
+        n = ::recvmmsg(m_fd, b.headers.data(), static_cast<unsigned>(count), flags, nullptr);
+    } while (n < 0 && errno == EINTR && (flags & MSG_WAITFORONE) == 0);
     if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        b.written = 1;  // whatever a failed read may have left in its first slot is undone
+        // A wake (EINTR) ends a wait as an empty read does.
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
         batch[0].result = ReceiveResult{};
         batch[0].result.status = ReceiveStatus::Error;
         return 1;
     }
-    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-        msghdr& msg = b.headers[i].msg_hdr;
-        ReceiveResult& result = batch[i].result;
-        result.kernelDrops = KernelDropsOf(msg);
-        if (msg.msg_flags & MSG_TRUNC) {
-            result.status = ReceiveStatus::Truncated;
-            result.size = 0;
-            continue;
-        }
-        result.status = ReceiveStatus::Ok;
-        result.size = b.headers[i].msg_len;
-        // Assigning into the slot's own string reuses its buffer.
-        result.senderAddress = b.SenderText(b.senders[i], msg.msg_namelen);
-        result.senderPort = PortOf(b.senders[i]);
-    }
+    b.written = static_cast<std::size_t>(n);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
+        FillResult(b.headers[i], b.senders[i], batch[i].result);
+    // The kernel drops only while the queue is full, and a reader behind a full queue reads
+    // full batches: asking after each of those finds every drop, and costs nothing while the
+    // reader keeps up.
+    if (static_cast<std::size_t>(n) == count) batch[n - 1].result.kernelDrops = KernelDropsOf(m_fd);
     return static_cast<std::size_t>(n);
+}
+
+void PosixUdpSocket::FillResult(mmsghdr& header, const sockaddr_storage& sender, ReceiveResult& result) {
+    msghdr& msg = header.msg_hdr;
+    result.kernelDrops.reset();
+    if (msg.msg_flags & MSG_TRUNC) {
+        result.status = ReceiveStatus::Truncated;
+        result.size = 0;
+        return;
+    }
+    result.status = ReceiveStatus::Ok;
+    result.size = header.msg_len;
+    // Assigning into the slot's own string reuses its buffer.
+    result.senderAddress = m_batch->SenderText(sender, msg.msg_namelen);
+    result.senderPort = PortOf(sender);
 }
 
 bool PosixUdpSocket::SendTo(const unsigned char* data, std::size_t size, std::uint16_t port,
@@ -321,7 +383,7 @@ bool PosixUdpSocket::SendTo(const unsigned char* data, std::size_t size, std::ui
     }
     ssize_t n;
     do {
-        n = ::sendto(m_fd, data, size, 0, reinterpret_cast<const sockaddr*>(&to), toLength);
+        n = ::sendto(m_fd, data, size, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to), toLength);
     } while (n < 0 && errno == EINTR);
     return n == static_cast<ssize_t>(size);
 }

@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <pthread.h>
+#include <sys/socket.h>
+
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -7,8 +11,9 @@
 
 namespace torvane {
 
-// IUdpSocket on a plain non-blocking POSIX socket. It does not watch the descriptor
-// itself: whoever owns the event loop watches Fd() and calls NotifyReadable().
+// IUdpSocket on a plain POSIX socket. It does not watch the descriptor itself: a reader
+// thread waits in WaitBatch, or whoever owns the event loop watches Fd() and calls
+// NotifyReadable(). Every read but WaitBatch returns at once.
 class PosixUdpSocket : public IUdpSocket {
 public:
     PosixUdpSocket();
@@ -21,6 +26,11 @@ public:
     bool SendTo(const unsigned char* data, std::size_t size, std::uint16_t port, const std::string& address) override;
     std::size_t ReceiveBatch(ReceiveSlot* batch, std::size_t count) override;
     SocketInfo Info() const override;
+    bool BlockingReads() const override { return true; }
+    void BecomeReader() override;
+    std::size_t WaitBatch(ReceiveSlot* batch, std::size_t count) override;
+    // Interrupts the reader thread with a signal of its own, which that thread alone hears.
+    void WakeReader() override;
 
     // Binds a specific local address (dotted IPv4 or IPv6 text) instead of every one
     // (tools and tests).
@@ -42,6 +52,8 @@ private:
     int BindNew(const std::string& localAddress, std::uint16_t port);
     // The error of the last failed BindNew on port.
     SocketError Failure(std::uint16_t port) const;
+    std::size_t ReadBatch(ReceiveSlot* batch, std::size_t count, int flags);
+    void FillResult(::mmsghdr& header, const ::sockaddr_storage& sender, ReceiveResult& result);
 
     int m_fd = -1;
     int m_bindFamily = 0;
@@ -52,6 +64,8 @@ private:
     // Reused by ReceiveBatch: message headers, sender addresses and control space per slot.
     struct BatchSpace;
     std::unique_ptr<BatchSpace> m_batch;
+    pthread_t m_reader{};
+    std::atomic<bool> m_hasReader{false};
 };
 
 }  // namespace torvane

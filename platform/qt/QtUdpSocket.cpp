@@ -19,24 +19,29 @@ SocketError QtUdpSocket::Open(std::uint16_t port, std::function<void()> onReadab
     // Bound again now, a port below 1024 would fail for want of the right given up since.
     if (early && early->port == port) {
         if (early->error != SocketError::None) return early->error;
+        const bool wanted = static_cast<bool>(onReadable);
         m_socket.SetReadableCall(std::move(onReadable));
-        Watch();
+        Watch(wanted);
         return SocketError::None;
     }
+    const bool wanted = static_cast<bool>(onReadable);
     const SocketError error = m_socket.Open(port, std::move(onReadable));
     if (error != SocketError::None) return error;
-    Watch();
+    Watch(wanted);
     return SocketError::None;
 }
 
 SocketError QtUdpSocket::Replace(std::uint16_t port, std::function<void()> onReadable) {
     m_early.reset();
+    const bool wanted = static_cast<bool>(onReadable);
     const SocketError error = m_socket.Replace(port, std::move(onReadable));
-    if (error == SocketError::None) Watch();
+    if (error == SocketError::None) Watch(wanted);
     return error;
 }
 
-void QtUdpSocket::Watch() {
+void QtUdpSocket::Watch(bool wanted) {
+    m_notifier.reset();
+    if (!wanted) return;
     m_notifier = std::make_unique<QSocketNotifier>(m_socket.Fd(), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { m_socket.NotifyReadable(); });
 }

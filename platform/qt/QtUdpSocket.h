@@ -8,7 +8,8 @@
 
 namespace torvane {
 
-// The POSIX socket, with its readiness delivered by a QSocketNotifier on the UI thread.
+// The POSIX socket, with its readiness delivered by a QSocketNotifier on the UI thread, or
+// (opened without a readable call) read by a thread of its own, which the event loop never hears of.
 class QtUdpSocket : public IUdpSocket {
 public:
     SocketError Open(std::uint16_t port, std::function<void()> onReadable) override;
@@ -19,6 +20,10 @@ public:
     void PauseReading(bool paused) override;
     bool SendTo(const unsigned char* data, std::size_t size, std::uint16_t port, const std::string& address) override;
     SocketInfo Info() const override { return m_socket.Info(); }
+    bool BlockingReads() const override { return true; }
+    void BecomeReader() override { m_socket.BecomeReader(); }
+    std::size_t WaitBatch(ReceiveSlot* batch, std::size_t count) override { return m_socket.WaitBatch(batch, count); }
+    void WakeReader() override { m_socket.WakeReader(); }
 
     std::uint16_t LocalPort() const { return m_socket.LocalPort(); }
     // The result of a bind made before the event loop existed (the socket, when it is open,
@@ -27,7 +32,8 @@ public:
     void GiveUpLowPorts() { m_socket.GiveUpLowPorts(); }
 
 private:
-    void Watch();
+    // Watches the socket for readiness when there is a readable call to make.
+    void Watch(bool wanted);
 
     PosixUdpSocket m_socket;
     struct EarlyBind {

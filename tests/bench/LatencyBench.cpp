@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Datagram to pop-up latency: genuine, distinct alerts sent over loopback at a fixed rate to
-// the engine on a real socket with a full history on disk; the time from each sendto() to the
-// composer's Show for that alert. Prints count, p50, p99 and max in microseconds.
-// usage: intake_latency_bench [ALERTS=5000] [RATE=1000] [HISTORY_LINES=100]
-// (with 100 lines every write of the history is an atomic rewrite with its syncs; with 0 the
-// first 100 alerts are plain appends)
-#include <poll.h>
-
+// the engine on a real socket (read by the intake's own thread) with a full history on disk; the time from each
+// sendto() to the composer's Show for that alert. Prints count, p50, p99 and max in microseconds. usage:
+// intake_latency_bench [ALERTS=5000] [RATE=1000] [HISTORY_LINES=100] (with 100 lines every write of the history is an
+// atomic rewrite with its syncs; with 0 the first 100 alerts are plain appends)
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -32,41 +30,31 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// The event loop the program runs, cut down to what the intake needs: the socket's
-// readiness by poll() and the posted calls.
-class PollLoop : public ICallPoster {
+// The event loop the program runs, cut down to what the intake needs: the calls posted to
+// it (the intake's thread posts one per batch of lines), run in order, waiting while none is.
+class PostedCalls : public ICallPoster {
 public:
-    explicit PollLoop(PosixUdpSocket& socket) : m_socket(socket) {}
     void PostCall(std::function<void()> call) override {
-        const std::lock_guard lock(m_callsMutex);
+        const std::lock_guard lock(m_mutex);
         m_calls.push_back(std::move(call));
+        m_posted.notify_one();
     }
-    void PauseReading(bool paused) { m_paused = paused; }
-    bool Turn(int timeoutMs) {
-        bool any = false;
+    void Turn(int timeoutMs) {
         std::deque<std::function<void()>> calls;
         {
-            const std::lock_guard lock(m_callsMutex);
+            std::unique_lock lock(m_mutex);
+            m_posted.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_calls.empty(); });
             calls.swap(m_calls);
         }
-        pollfd pfd{m_socket.Fd(), static_cast<short>(m_paused ? 0 : POLLIN), 0};
-        if (::poll(&pfd, 1, calls.empty() ? timeoutMs : 0) > 0 && (pfd.revents & POLLIN)) {
-            m_socket.NotifyReadable();
-            any = true;
-        }
         // Calls posted while these run wait for the next turn, as in Qt.
-        for (auto& call : calls) {
+        for (auto& call : calls)
             call();
-            any = true;
-        }
-        return any;
     }
 
 private:
-    PosixUdpSocket& m_socket;
-    std::mutex m_callsMutex;
+    std::mutex m_mutex;
+    std::condition_variable m_posted;
     std::deque<std::function<void()>> m_calls;
-    bool m_paused = false;
 };
 
 // The engine's warnings (a history that cannot be written) on standard error.
@@ -74,15 +62,6 @@ class StderrWarnings : public IMessageBox {
 public:
     void Show(const std::string&, const std::string& text, MessageIcon) override {
         std::fprintf(stderr, "%s\n", text.c_str());
-    }
-};
-
-// The real socket, with the pause that the Qt adapter applies to its notifier.
-class BenchSocket : public PosixUdpSocket {
-public:
-    PollLoop* loop = nullptr;
-    void PauseReading(bool paused) override {
-        if (loop != nullptr) loop->PauseReading(paused);
     }
 };
 
@@ -162,9 +141,8 @@ int main(int argc, char** argv) {
     test::RecordingTray tray;
     test::RecordingSound sound;
     RouterValues router;
-    BenchSocket socket;
-    PollLoop loop(socket);
-    socket.loop = &loop;
+    PosixUdpSocket socket;
+    PostedCalls loop;
     PosixFileStore files;
     StderrWarnings warnings;
     AlertEngine engine{{.language = language,

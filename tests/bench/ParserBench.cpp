@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Costs on the intake's hot path: a signed alert line read and judged by the engine's gate
+// Costs on the intake's hot path: a signed alert line screened by the intake and judged by the engine's gate
 // (with and without the clock check), read alone, and a query answered; the memory of time
 // codes, and decoding the header of a full-size datagram.
 #include <benchmark/benchmark.h>
@@ -11,6 +11,7 @@
 #include "intake/SyslogHeader.h"
 #include "fakes/FakeClock.h"
 #include "fakes/RecordingNotices.h"
+#include "fakes/ScreenedGate.h"
 
 using namespace torvane;
 
@@ -41,14 +42,13 @@ struct Fixture {
     test::RecordingSender sender;
     QuietNotices notices;
     NoOutcomes outcomes;
-    Responder responder{router, clock, sender};
-    LineGate gate{{timeCheck, router, interval, clock, timers, notices, responder, outcomes}};
+    test::ScreenedGate gate{{clock, timers, notices, outcomes, sender, timeCheck, router, interval}};
     SyslogDatagram datagram;
 
     explicit Fixture(const std::string& tail) {
         datagram.message = sim::SignedHead(router, clock.ToLocal(clock.NowUnix())) + tail;
         datagram.sourceAddress = "192.168.1.1";
-        responder.SetIdentity({.cpuCode = "", .macCode = "001A2B3C4D5E", .ipCode = "C0A8010A"});
+        gate.identity = {.cpuCode = "", .macCode = "001A2B3C4D5E", .ipCode = "C0A8010A"};
     }
 };
 

@@ -221,8 +221,9 @@ TEST_F(EngineTest, SeveralFollowersHearEveryDrainUntilTheyStop) {
     EXPECT_EQ(handled, 2) << "the rig's own follower heard both";
 }
 
-// Whoever follows the outcomes hears every line once, in arrival order, dropped ones too,
-// after the history has filed it; a shown line carries the very notice the notifier got.
+// Whoever follows the outcomes hears every line that reached the engine once, in arrival
+// order, after the history has filed it; a shown line carries the very notice the notifier
+// got. A forged line ends in the intake, counted, and reaches nobody.
 TEST_F(EngineTest, OutcomesReachTheirFollowersInArrivalOrder) {
     struct Follower : ILineOutcomes {
         const AlertEngine& engine;
@@ -243,9 +244,9 @@ TEST_F(EngineTest, OutcomesReachTheirFollowersInArrivalOrder) {
     socket.Arrive(Syslog(sim::AlertLine(Head(0, true), {})), "10.0.0.9");
     socket.Arrive(Alert("Nimda"), "10.0.0.2");
     loop.RunUntilIdle();
-    EXPECT_EQ(follower.heard, (std::vector<std::string>{"10.0.0.1 shown", "10.0.0.9 other", "10.0.0.2 repeat"}));
-    EXPECT_EQ(follower.filedBefore, (std::vector<std::size_t>{1, 1, 1}))
-        << "the history follows first, a repeat unfiled";
+    EXPECT_EQ(follower.heard, (std::vector<std::string>{"10.0.0.1 shown", "10.0.0.2 repeat"}));
+    EXPECT_EQ(engine.Counters().rejectedToken, 1u);
+    EXPECT_EQ(follower.filedBefore, (std::vector<std::size_t>{1, 1})) << "the history follows first, a repeat unfiled";
     ASSERT_EQ(notifier.shown.size(), 1u);
     ASSERT_NE(follower.notices[0], nullptr);
     const Notice& shown = notifier.shown[0].notice;
@@ -254,8 +255,7 @@ TEST_F(EngineTest, OutcomesReachTheirFollowersInArrivalOrder) {
     EXPECT_EQ(follower.notices[0]->threatCount, shown.threatCount);
     ASSERT_TRUE(follower.notices[0]->alert.has_value());
     EXPECT_EQ(follower.notices[0]->alert->name, "Nimda");
-    EXPECT_EQ(follower.notices[1], nullptr);
-    EXPECT_EQ(follower.notices[2], nullptr) << "a repeat shows nothing";
+    EXPECT_EQ(follower.notices[1], nullptr) << "a repeat shows nothing";
 }
 
 // A drain works in slices that return to the event loop: a timer falls due between two

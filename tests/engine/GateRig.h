@@ -14,8 +14,7 @@ namespace torvane::test {
 // outcome are kept.
 struct GateRig {
     GateRig(const IClock& clock, ITimers& timers, INoticeMaker& notices, const int& interval)
-        : responder(router, clock, sender),
-          gate({timeCheck, router, interval, clock, timers, notices, responder, outcomes}) {}
+        : gate({interval, clock, timers, notices, outcomes, judged}) {}
 
     static RouterLine Signed(LineKind kind, const std::string& from) {
         RouterLine line;
@@ -46,10 +45,7 @@ struct GateRig {
             if (FiledInHistory(outcome)) filed.push_back(outcome.line.alert);
         }
     } outcomes;
-    RouterValues router;
-    TimeCheckSettings timeCheck;
-    RecordingSender sender;
-    Responder responder;
+    JudgedSoFar judged;
     LineGate gate;
 };
 

@@ -11,12 +11,14 @@
 #include "fakes/FakeClock.h"
 #include "fakes/FakeEventLoop.h"
 #include "fakes/RecordingNotices.h"
+#include "fakes/ScreenedGate.h"
 
 using namespace torvane;
 using torvane::test::FakeClock;
 using torvane::test::FakeEventLoop;
 using torvane::test::RecordingNotices;
 using torvane::test::RecordingSender;
+using torvane::test::ScreenedGate;
 
 namespace {
 
@@ -30,16 +32,15 @@ protected:
     struct Rig {
         Rig(const IClock& clock, ITimers& timers, const TimeCheckSettings& timeCheck, const RouterValues& router,
             const int& interval)
-            : responder(router, clock, sender),
-              gate({timeCheck, router, interval, clock, timers, notices, responder, outcomes}) {}
+            : lines({clock, timers, notices, outcomes, sender, timeCheck, router, interval}) {}
         RecordingSender sender;
         RecordingNotices notices;
         struct Outcomes : ILineOutcomes {
             std::vector<LineOutcome> taken;
             void Take(const LineOutcome& outcome) override { taken.push_back(outcome); }
         } outcomes;
-        Responder responder;
-        LineGate gate;
+        ScreenedGate lines;
+        LineGate& gate = lines.gate;
     };
     // A gate as at the start of a run.
     void Fresh() {
@@ -54,9 +55,9 @@ protected:
         g->outcomes.taken.clear();
         ++opened;
     }
-    // The gate's and the responder's counts, the lines of Block() not counted as accepted.
+    // The screen's and the gate's counts, the lines of Block() not counted as accepted.
     IntakeCounters Counted() const {
-        IntakeCounters counted = g->gate.Counters() + g->responder.Counters();
+        IntakeCounters counted = g->lines.Counters();
         counted.accepted -= opened;
         return counted;
     }
@@ -78,7 +79,7 @@ protected:
         d.sourceAddress = from;
         d.receiveTime = "2009-05-14 07:41:48";
         d.routerTime = "May 14 07:41:48";
-        g->gate.Take(d);
+        g->lines.Take(d);
     }
     const AlertRecord& OnlyComposed() {
         EXPECT_EQ(g->notices.calls.size(), 1u);
@@ -217,7 +218,7 @@ TEST_F(GateTest, EveryLineHasOneOutcome) {
         Rejection why;
     } cases[] = {
         {"not a router line", [] {}, "hello", LineFate::Rejected, Rejection::NotRouterLine},
-        {"outside the pin", [&] { g->gate.SetPin(ParseRouterAddresses("10.9.9.9"), 0); }, Head() + alert,
+        {"outside the pin", [&] { g->lines.pin = ParseRouterAddresses("10.9.9.9"); }, Head() + alert,
          LineFate::Rejected, Rejection::Sender},
         {"forged", [] {}, Head(0, true) + alert, LineFate::Rejected, Rejection::Token},
         {"alert", [] {}, Head() + alert, LineFate::Shown, Rejection::None},
@@ -444,7 +445,7 @@ TEST_F(GateTest, DuringABlockSignedAlertsAndMessagesAreFiledNotShown) {
 }
 
 TEST_F(GateTest, IdentityQueryIsAnsweredWithTheWholeFramedText) {
-    g->responder.SetIdentity({.cpuCode = "FFFBEBBF01", .macCode = "001A2B3C4D5E", .ipCode = "C0A8010A"});
+    g->lines.identity = {.cpuCode = "FFFBEBBF01", .macCode = "001A2B3C4D5E", .ipCode = "C0A8010A"};
     const std::string query = Head() + "[c=CMD][s=ID]";
     Parse(query, "192.168.1.1");
 
@@ -480,7 +481,7 @@ TEST_F(GateTest, PortQueryEncryptsHexPortAndFillerBehindTheIdentity) {
     EXPECT_EQ(check.payload, "1F900906");
 
     g->sender.sent.clear();
-    g->responder.SetIdentity({.cpuCode = "", .macCode = "001A2B3C4D5E", .ipCode = "C0A8010A"});
+    g->lines.identity = {.cpuCode = "", .macCode = "001A2B3C4D5E", .ipCode = "C0A8010A"};
     Parse(query);
     ASSERT_EQ(g->sender.sent.size(), 1u);
     EXPECT_EQ(sim::CheckAnswer(router, query, g->sender.sent[0].bytes.substr(4)).payload, "C0A8010A001A2B3C");
@@ -588,17 +589,17 @@ TEST_F(GateTest, PinnedRoutersAloneAreAnsweredAndShown) {
             g->notices.calls.clear();
             g->sender.sent.clear();
             Fresh();
-            g->gate.SetPin(ParseRouterAddresses(c.pin), 0);
+            g->lines.pin = ParseRouterAddresses(c.pin);
             std::vector<std::string> warned;
-            g->gate.SetForeignSenderWarning([&](const std::string& a) { warned.push_back(a); });
+            g->lines.screen.SetForeignSenderWarning([&](const std::string& a) { warned.push_back(a); });
 
             SyslogDatagram d;
             d.message = query ? sim::IdentityQuery(Head()) : sim::AlertLine(Head(), {});
             d.peerAddress = c.peer;
             d.sourceAddress = c.first;
             d.relayed = std::string(c.peer) != c.first;
-            g->gate.Take(d);
-            g->gate.Take(d);
+            g->lines.Take(d);
+            g->lines.Take(d);
 
             const std::size_t acted = query ? g->sender.sent.size() : g->notices.calls.size();
             EXPECT_EQ(acted, c.taken ? 2u : 0u);

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <atomic>
 #include <ctime>
 
 #include "platform/Clock.h"
 
 namespace torvane::test {
 
-// Virtual time; local time is UTC so tests do not depend on the machine's zone.
+// Virtual time; local time is UTC so tests do not depend on the machine's zone. Threads of the
+// code under test (the archive's writer, the intake's reader) may read it while the test moves it.
 class FakeClock : public IClock {
 public:
     std::int64_t NowUnix() const override { return m_unix; }
@@ -31,8 +33,8 @@ public:
     }
 
 private:
-    std::int64_t m_unix = 1242287000;  // 2009-05-14
-    std::int64_t m_monoMs = 1000000;
+    std::atomic<std::int64_t> m_unix = 1242287000;  // 2009-05-14
+    std::atomic<std::int64_t> m_monoMs = 1000000;
     std::int64_t m_subSecondMs = 0;
 };
 

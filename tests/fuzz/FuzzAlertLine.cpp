@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The alert-line parser and the engine's gate on arbitrary messages. The first byte picks the
+// The alert-line parser, the intake's screen and the engine's gate on arbitrary messages. The first byte picks the
 // set-up: with its low bit set the message starts with a genuine signed head, so the fuzzer
 // reaches every kind and every cut behind the token check; bit 1 opens a block first, bit 2
 // switches attack notices off, bit 3 turns the clock check on.
@@ -12,6 +12,7 @@
 #include "fakes/FakeClock.h"
 #include "fakes/FakeEventLoop.h"
 #include "fakes/RecordingNotices.h"
+#include "fakes/ScreenedGate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace torvane;
@@ -29,15 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     test::FakeEventLoop loop{clock};
     test::RecordingSender sender;
     test::RecordingNotices notices;
-    Responder responder(router, clock, sender);
-    responder.SetIdentity({.cpuCode = "", .macCode = "001A2B3C4D5E", .ipCode = "C0A8010A"});
-    LineGate gate({timeCheck, router, interval, clock, loop, notices, responder, outcomes});
-    gate.SetSwitches((data[0] >> 2) & 1, true);
+    test::ScreenedGate gate({clock, loop, notices, outcomes, sender, timeCheck, router, interval});
+    gate.identity = {.cpuCode = "", .macCode = "001A2B3C4D5E", .ipCode = "C0A8010A"};
+    gate.gate.SetSwitches((data[0] >> 2) & 1, true);
     if ((data[0] >> 1) & 1) {
         RouterLine block;
         block.signature = LineSignature::Signed;
         block.alert.category = "BLK";
-        gate.Judge(block);
+        gate.gate.Judge(block);
     }
 
     SyslogDatagram d;

@@ -21,6 +21,7 @@
 #include "fakes/FakeSystem.h"
 #include "fakes/FakeUdpSocket.h"
 #include "fakes/RecordingNotifier.h"
+#include "fakes/ScreenedGate.h"
 
 namespace {
 
@@ -70,9 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NoticeComposer composer(
         {.language = language, .soundOn = soundOn, .notifier = notifier, .tray = tray, .sound = sound});
     AlertReceiver receiver({.socket = socket, .poster = loop, .clock = clock});
-    Responder responder(router, clock, receiver.m_socket);
-    LineGate gate({timeCheck, router, interval, clock, loop, composer, responder, history});
-    gate.SetSwitches(true, (data[0] & 2) == 0);
+    ScreenedGate gate({clock, loop, composer, history, receiver.m_socket, timeCheck, router, interval});
+    gate.gate.SetSwitches(true, (data[0] & 2) == 0);
     if (receiver.OpenSocket(514) != SocketError::None) __builtin_trap();
     socket.Arrive(datagram, (data[0] & 4) ? "10.0.0.2" : "192.168.1.1");
     receiver.DrainAll(gate);

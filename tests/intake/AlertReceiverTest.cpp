@@ -10,6 +10,7 @@
 #include "fakes/FakeEventLoop.h"
 #include "fakes/FakeUdpSocket.h"
 #include "fakes/RecordingNotices.h"
+#include "fakes/ScreenedGate.h"
 
 using namespace torvane;
 using namespace torvane::test;
@@ -50,8 +51,7 @@ protected:
         void Take(const LineOutcome&) override {}
     } outcomes;
     AlertReceiver receiver{{socket, loop, clock}};
-    Responder responder{router, clock, receiver.m_socket};
-    LineGate gate{{timeCheck, router, interval, clock, loop, notices, responder, outcomes}};
+    ScreenedGate gate{{clock, loop, notices, outcomes, receiver.m_socket, timeCheck, router, interval}};
     int handled = 0;
 };
 
@@ -105,7 +105,7 @@ TEST_F(ReceiverTest, RelayedDatagramIsFiledAndAnsweredUnderTheFirstSender) {
     const CivilTime now = clock.ToLocal(clock.NowUnix());
     const std::string query = sim::IdentityQuery(sim::SignedHead(router, now));
     // Unpinned, a relay-named host is answered only on a subnet of the workstation's.
-    responder.SetOwnSubnets(OwnIpv4Subnets({{"eth0", {}, {"10.1.1.5"}, {24}}}));
+    gate.ownSubnets = OwnIpv4Subnets({{"eth0", {}, {"10.1.1.5"}, {24}}});
     socket.Arrive(sim::RelayPrefix("10.1.1.1", 514) + sim::SyslogText(16, now, query), "192.168.1.1");
     receiver.DrainAll(gate);
     loop.RunUntilIdle();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "fakes/FakeClock.h"
 #include "fakes/FakeEventLoop.h"
 #include "fakes/RecordingNotices.h"
+#include "fakes/ScreenedGate.h"
 #include "platform/posix/PosixUdpSocket.h"
 
 using namespace torvane;
@@ -173,8 +175,7 @@ protected:
         void Take(const LineOutcome&) override {}
     } outcomes;
     AlertReceiver receiver{{real, loop, clock}};
-    Responder responder{router, clock, receiver.m_socket};
-    LineGate gate{{timeCheck, router, interval, clock, loop, notices, responder, outcomes}};
+    ScreenedGate gate{{clock, loop, notices, outcomes, receiver.m_socket, timeCheck, router, interval}};
     std::uint16_t port = 0;
 };
 
@@ -200,7 +201,7 @@ TEST_F(DualStackTest, AlertOverIPv6BecomesANoticeAndAQueryIsAnsweredOverIPv6) {
     const auto text = UnframeAnswer(buffer, r.size);
     ASSERT_TRUE(text);
     EXPECT_TRUE(sim::CheckAnswer(router, query, *text).tokenOk);
-    EXPECT_EQ(responder.Counters().answered, 1u);
+    EXPECT_EQ(gate.Counters().answered, 1u);
 }
 
 TEST_F(DualStackTest, IPv4SendersStillReadAsPlainIPv4) {
@@ -293,7 +294,8 @@ TEST(PosixUdpSocketTest, BatchReadKeepsOrderSizesSendersAndDropCounts) {
     }
     EXPECT_EQ(receiver.ReceiveBatch(batch, 4), 0u) << "nothing left";
 
-    // Overflow the receive buffer, read it all in batches; the next datagram carries the count.
+    // Overflow the receive buffer, read it all in batches: the full ones carry the count, the
+    // last of them the whole count (the kernel drops nothing once the queue has room).
     const std::string bytes(1400, 'x');
     int count = 0;
     for (int i = 0; i < receiver.Info().receiveBufferBytes / 1000 + 2000; ++i)
@@ -301,15 +303,15 @@ TEST(PosixUdpSocketTest, BatchReadKeepsOrderSizesSendersAndDropCounts) {
                           "127.0.0.1"))
             ++count;
     int read = 0;
-    for (std::size_t n; (n = receiver.ReceiveBatch(batch, 4)) > 0;)
+    std::optional<std::uint32_t> reported;
+    for (std::size_t n; (n = receiver.ReceiveBatch(batch, 4)) > 0;) {
         read += static_cast<int>(n);
+        for (std::size_t i = 0; i < n; ++i)
+            if (batch[i].result.kernelDrops) reported = batch[i].result.kernelDrops;
+    }
     ASSERT_LT(read, count) << "nothing was dropped";
-    sender.SendTo(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), receiver.LocalPort(),
-                  "127.0.0.1");
-    ASSERT_EQ(::poll(&pfd, 1, 2000), 1);
-    ASSERT_EQ(receiver.ReceiveBatch(batch, 4), 1u);
-    ASSERT_TRUE(batch[0].result.kernelDrops.has_value()) << "SO_RXQ_OVFL is not reported in a batch";
-    EXPECT_EQ(*batch[0].result.kernelDrops, static_cast<std::uint32_t>(count - read));
+    ASSERT_TRUE(reported.has_value()) << "the drops are not reported in a batch";
+    EXPECT_EQ(*reported, static_cast<std::uint32_t>(count - read));
 }
 
 }  // namespace

@@ -821,8 +821,8 @@ private slots:
         QUdpSocket holder;
         QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0));
         const quint16 port = holder.localPort();
+        QtUdpSocket real;  // outlives the engine, whose intake thread reads it to the end
         Rig rig(Language::English, "Port=" + std::to_string(port) + "\nInterval=10\n");
-        QtUdpSocket real;
         rig.realSocket = &real;
         rig.Start(0);
         QCOMPARE(rig.box.shown.size(), size_t(1));

@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "intake/Intake.h"
+
+#include <chrono>
+
+namespace torvane {
+
+namespace {
+// Reads of what waits when the thread parks or ends: what a full kernel buffer holds, not an
+// endless flood.
+constexpr int kDrainRounds = 16;
+constexpr auto kWakeAgain = std::chrono::milliseconds(1);
+// Lines judged between two looks at the clock.
+constexpr int kClockEvery = 8;
+}  // namespace
+
+Intake::Intake(Platform p, IPassedLines& engine, JudgedSoFar& judged)
+    : m_threaded(p.socket.BlockingReads()),
+      m_poster(p.poster),
+      m_clock(p.clock),
+      m_socket(p.socket),
+      m_engine(engine),
+      m_receiver({.socket = p.socket, .poster = p.poster, .clock = p.clock}),
+      m_screen({.clock = p.clock,
+                .sender = m_receiver.m_socket,
+                .passed = m_threaded ? static_cast<IPassedLines&>(m_outgoing) : engine,
+                .judged = &judged}) {
+    m_screen.SetForeignSenderWarning([this](const std::string& address) {
+        if (!Threaded()) {
+            if (m_warnForeign) m_warnForeign(address);
+            return;
+        }
+        m_poster.PostCall([this, alive = std::weak_ptr(m_alive), address] {
+            if (!alive.expired() && m_warnForeign) m_warnForeign(address);
+        });
+    });
+    if (!m_threaded) return;
+    m_receiver.m_socket.SetReaderThread();
+    m_thread = std::thread([this] { Run(); });
+}
+
+Intake::~Intake() {
+    Stop();
+}
+
+void Intake::SetArrivalCall(std::function<void()> call) {
+    m_arrival = call;
+    if (!Threaded()) m_receiver.m_socket.SetArrivalCall(std::move(call));
+}
+
+void Intake::SetForeignSenderWarning(std::function<void(const std::string&)> warn) {
+    m_warnForeign = std::move(warn);
+}
+
+void Intake::SetRules(const IntakeRules& rules) {
+    if (!Threaded()) return m_screen.SetRules(rules);
+    const std::lock_guard lock(m_mutex);
+    m_rules = std::make_shared<const IntakeRules>(rules);
+    ++m_rulesVersion;
+}
+
+template <typename Action>
+auto Intake::Parked(bool drainFirst, Action action) {
+    if (!Threaded()) return action();
+    std::unique_lock lock(m_mutex);
+    m_parkWanted = true;
+    m_drainFirst = drainFirst;
+    m_changed.notify_all();
+    // A wake that came just before the thread began to wait is missed: it is repeated.
+    while (!m_parked && !m_ended) {
+        m_socket.WakeReader();
+        m_changed.wait_for(lock, kWakeAgain, [this] { return m_parked || m_ended; });
+    }
+    auto result = action();
+    m_parkWanted = false;
+    m_changed.notify_all();
+    return result;
+}
+
+SocketError Intake::Open(std::uint16_t port) {
+    return Parked(false, [&] { return m_receiver.OpenSocket(port); });
+}
+
+SocketError Intake::Rebind(std::uint16_t port) {
+    if (IsOpen() && Listen().port == port) return SocketError::None;
+    return Parked(true, [&] { return m_receiver.m_socket.Rebind(port); });
+}
+
+void Intake::KeepClosed(std::uint16_t port) {
+    Parked(false, [&] {
+        m_receiver.m_socket.KeepClosed(port);
+        return 0;
+    });
+}
+
+void Intake::Stop() {
+    if (!m_thread.joinable()) return;
+    {
+        std::unique_lock lock(m_mutex);
+        m_stopping = true;
+        m_changed.notify_all();
+        while (!m_ended) {
+            m_socket.WakeReader();
+            m_changed.wait_for(lock, kWakeAgain, [this] { return m_ended; });
+        }
+    }
+    m_thread.join();
+}
+
+void Intake::Run() {
+    m_socket.BecomeReader();
+    std::unique_lock lock(m_mutex);
+    while (ParkIfAsked(lock)) {
+        if (!IsOpen()) {
+            m_changed.wait(lock, [this] { return m_parkWanted || m_stopping; });
+            continue;
+        }
+        lock.unlock();
+        ReadAndHandOn(true);
+        lock.lock();
+    }
+    lock.unlock();
+    if (IsOpen()) DrainWaiting();
+    lock.lock();
+    m_ended = true;
+    m_changed.notify_all();
+}
+
+bool Intake::ParkIfAsked(std::unique_lock<std::mutex>& lock) {
+    if (m_stopping) return false;
+    if (!m_parkWanted) return true;
+    if (m_drainFirst && IsOpen()) {
+        lock.unlock();
+        DrainWaiting();
+        lock.lock();
+    }
+    m_parked = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return !m_parkWanted || m_stopping; });
+    m_parked = false;
+    lock.unlock();
+    // A move read what waited on the old socket into the queue while the thread was parked.
+    ReadAndHandOn(false);
+    lock.lock();
+    return !m_stopping;
+}
+
+void Intake::DrainWaiting() {
+    for (int round = 0; round < kDrainRounds; ++round) {
+        const bool more = m_receiver.m_socket.Read(false) > 0;
+        TakeRules();
+        m_receiver.DrainAll(m_screen);
+        HandOn();
+        if (!more) return;
+    }
+}
+
+void Intake::ReadAndHandOn(bool waitFirst) {
+    if (IsOpen()) m_receiver.m_socket.Read(waitFirst);
+    // After the wait: a datagram sent once the rules changed is checked with the new ones.
+    TakeRules();
+    m_receiver.DrainAll(m_screen);
+    HandOn();
+}
+
+void Intake::TakeRules() {
+    std::shared_ptr<const IntakeRules> rules;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_rulesVersion == m_rulesSeen) return;
+        m_rulesSeen = m_rulesVersion;
+        rules = m_rules;
+    }
+    if (rules) m_screen.SetRules(*rules);
+}
+
+void Intake::HandOn() {
+    bool post = false;
+    {
+        std::unique_lock lock(m_mutex);
+        m_published = m_receiver.Counters() + m_screen.Counters();
+        std::size_t from = 0;
+        while (from < m_outgoing.lines.size()) {
+            // Room for all when ending: the engine judges what is left once the thread is gone.
+            if (m_inFlight >= kLineCapacity && !m_stopping) {
+                m_changed.wait(lock, [this] { return m_inFlight < kLineCapacity || m_stopping || m_parkWanted; });
+                // The event loop waits for the park and makes no room meanwhile.
+                if (m_inFlight >= kLineCapacity && !m_stopping) break;
+            }
+            const std::size_t room = m_stopping ? m_outgoing.lines.size() : kLineCapacity - m_inFlight;
+            const std::size_t take = std::min(room, m_outgoing.lines.size() - from);
+            for (std::size_t i = 0; i < take; ++i)
+                m_ready.push_back(std::move(m_outgoing.lines[from + i]));
+            from += take;
+            m_inFlight += take;
+            if (!m_scheduled && take > 0) post = m_scheduled = true;
+        }
+        m_outgoing.lines.erase(m_outgoing.lines.begin(), m_outgoing.lines.begin() + static_cast<std::ptrdiff_t>(from));
+    }
+    if (post && m_arrival) m_poster.PostCall(m_arrival);
+}
+
+bool Intake::JudgeSlice() {
+    if (!Threaded()) return m_receiver.DrainSlice(m_screen);
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_next == m_judging.size()) {
+            m_judging.clear();
+            m_next = 0;
+            m_judging.swap(m_ready);
+        } else {
+            for (RouterLine& line : m_ready)
+                m_judging.push_back(std::move(line));
+            m_ready.clear();
+        }
+    }
+    const std::int64_t start = m_clock.MonotonicMs();
+    std::size_t judged = 0;
+    while (m_next < m_judging.size()) {
+        m_engine.Pass(std::move(m_judging[m_next++]));
+        if (++judged % kClockEvery == 0 && m_clock.MonotonicMs() - start >= AlertReceiver::kSliceMs) break;
+    }
+    if (m_next == m_judging.size() && m_judging.capacity() > kLineCapacity / 8) {
+        // A storm's records go back to the allocator once it is judged.
+        std::vector<RouterLine>().swap(m_judging);
+        m_next = 0;
+    }
+    bool more = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_inFlight -= judged;
+        more = m_next < m_judging.size() || !m_ready.empty();
+        if (!more) m_scheduled = false;
+    }
+    m_changed.notify_all();
+    return more;
+}
+
+IntakeCounters Intake::Counters() const {
+    if (!Threaded()) return m_receiver.Counters() + m_screen.Counters();
+    const std::lock_guard lock(m_mutex);
+    return m_published;
+}
+
+std::size_t Intake::Pending() const {
+    if (!Threaded()) return m_receiver.m_socket.m_pending.Size();
+    const std::lock_guard lock(m_mutex);
+    return m_inFlight;
+}
+
+}  // namespace torvane

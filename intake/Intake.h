@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "intake/AlertReceiver.h"
+#include "intake/IntakeCounters.h"
+#include "intake/IntakeRules.h"
+#include "intake/LineScreen.h"
+#include "platform/Clock.h"
+#include "platform/EventLoop.h"
+#include "platform/UdpSocket.h"
+
+namespace torvane {
+
+// The whole intake: the socket, the receiver and the line screen, and the lines that passed
+// on their way to the engine. On a socket that allows it, a reader thread of its own waits in
+// the socket, decodes, screens, counts and answers there, and hands the passed lines on in
+// batches: one call posted to the event loop per batch at most, none for junk. Otherwise (a
+// socket that only signals readiness) the same steps run in the engine's drain on the event
+// loop. Everything the thread touches is its own while it runs; the socket is opened, moved
+// and closed only while the thread is parked.
+class Intake {
+public:
+    struct Platform {
+        IUdpSocket& socket;
+        ICallPoster& poster;
+        const IClock& clock;
+    };
+    // engine: where passed lines are judged, on the event loop; judged: what it tells back.
+    Intake(Platform platform, IPassedLines& engine, JudgedSoFar& judged);
+    ~Intake();
+    Intake(const Intake&) = delete;
+    Intake& operator=(const Intake&) = delete;
+
+    // What is posted when lines (or, without a thread, datagrams) wait to be judged.
+    void SetArrivalCall(std::function<void()> call);
+    // Takes rules from the next datagram on.
+    void SetRules(const IntakeRules& rules);
+    // Runs on the event loop, once per run, for the first signed line from a sender outside the pin.
+    void SetForeignSenderWarning(std::function<void(const std::string&)> warn);
+
+    SocketError Open(std::uint16_t port);
+    // See SyslogSocket::Rebind; the thread reads what waits on the old socket first.
+    SocketError Rebind(std::uint16_t port);
+    void KeepClosed(std::uint16_t port);
+    bool IsOpen() const { return m_receiver.m_socket.IsOpen(); }
+    const ListenState& Listen() const { return m_receiver.m_socket.Listen(); }
+
+    // On the event loop: judges waiting lines for about AlertReceiver::kSliceMs; true when
+    // more wait (the caller posts the next slice).
+    bool JudgeSlice();
+    // What the intake counted: read, dropped, rejected, answered; exact up to the last batch
+    // it handed on, and every line of it handed on is counted before the engine sees it.
+    IntakeCounters Counters() const;
+    // Datagrams read and lines passed on that are not yet judged.
+    std::size_t Pending() const;
+    // Ends the reader thread: reads what waits on the socket, hands it on and joins. The lines
+    // handed on stay to be judged.
+    void Stop();
+    bool Threaded() const { return m_threaded; }
+
+    // Lines passed on and not yet judged, at most; the reader waits for room beyond it.
+    static constexpr std::size_t kLineCapacity = 32768;
+
+private:
+    struct Outgoing : IPassedLines {
+        std::vector<RouterLine> lines;
+        void Pass(RouterLine line) override { lines.push_back(std::move(line)); }
+    };
+    void Run();
+    // Parks the thread (after it read what waits, with drainFirst), runs action and lets it go on.
+    template <typename Action>
+    auto Parked(bool drainFirst, Action action);
+    // On the thread: parks while asked; false once it is to end.
+    bool ParkIfAsked(std::unique_lock<std::mutex>& lock);
+    void ReadAndHandOn(bool waitFirst);
+    void DrainWaiting();
+    void TakeRules();
+    // Hands the passed lines on and publishes the counts, waiting for room while the engine is behind.
+    void HandOn();
+
+    const bool m_threaded;
+    ICallPoster& m_poster;
+    const IClock& m_clock;
+    IUdpSocket& m_socket;
+    IPassedLines& m_engine;
+    Outgoing m_outgoing;
+    AlertReceiver m_receiver;
+    LineScreen m_screen;
+    std::function<void()> m_arrival;
+    std::function<void(const std::string&)> m_warnForeign;
+    std::shared_ptr<int> m_alive = std::make_shared<int>();
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    // Under m_mutex.
+    std::shared_ptr<const IntakeRules> m_rules;
+    std::uint64_t m_rulesVersion = 0;
+    bool m_parkWanted = false;
+    bool m_drainFirst = false;
+    bool m_parked = false;
+    bool m_stopping = false;
+    bool m_ended = false;
+    bool m_scheduled = false;  // a judging call is posted or running
+    std::vector<RouterLine> m_ready;
+    std::size_t m_inFlight = 0;  // handed on, not yet judged
+    IntakeCounters m_published;
+    // The thread's own.
+    std::uint64_t m_rulesSeen = 0;
+    // The event loop's own: lines taken from m_ready, judged from m_next on.
+    std::vector<RouterLine> m_judging;
+    std::size_t m_next = 0;
+
+    std::thread m_thread;  // last: started once everything else exists
+};
+
+}  // namespace torvane
