@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "notify/Notice.h"
+
 namespace torvane {
 
 namespace {
@@ -93,6 +95,9 @@ void AlertCommands::Take(const LineOutcome& outcome) {
     {
         const std::lock_guard lock(m_mutex);
         if (!m_plan.kinds.Has(job.alert.kind)) return;
+        // An alert that joined an incident (or a burst's summary) was told of by its first one.
+        if (m_plan.perIncident && outcome.notice && outcome.notice->incident && outcome.notice->incident->count > 1)
+            return;
         dropped = !Queue(std::move(job));
         ready = Ready();
     }

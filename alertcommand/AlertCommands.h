@@ -24,8 +24,8 @@ struct CommandPlan {
     std::vector<std::string> argv;  // argv[0] the program's absolute path
     CommandKinds kinds = ParseCommandKinds(kDefaultCommandKinds);
     int seconds = 10;
-    // One run per incident rather than per alert; an alert that starts no incident of others
-    // is an incident of its own.
+    // One run per incident (its first alert) rather than per alert; an alert in no incident,
+    // as every alert of a headless run, is an incident of its own.
     bool perIncident = false;
 };
 

@@ -251,6 +251,40 @@ TEST_F(CommandsFixture, FollowsTheKindsAndWaitsForTheArchiveRowsId) {
     EXPECT_EQ(children.started.size(), 2u);
 }
 
+// Per incident, only an incident's first alert runs the command; per alert, each one does.
+TEST_F(CommandsFixture, PerIncidentRunsForTheFirstAlertOfEachIncident) {
+    const auto inIncident = [](const std::string& name, std::uint64_t id, int count) {
+        LineOutcome outcome = Alert(name);
+        Notice notice = *outcome.notice;
+        NoticeIncident incident;
+        incident.id = id;
+        incident.count = count;
+        notice.incident = incident;
+        outcome.notice = std::make_shared<const Notice>(notice);
+        return outcome;
+    };
+    struct Case {
+        bool perIncident;
+        std::size_t runs;
+    } cases[] = {{false, 5}, {true, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.perIncident);
+        children.started.clear();
+        CommandPlan plan;
+        plan.argv = {"/bin/record"};
+        plan.perIncident = c.perIncident;
+        commands.SetPlan(plan);
+        // Each run ends before the next alert, so the limit of runs at once plays no part.
+        for (const LineOutcome& outcome : {inIncident("Slammer", 1, 1), inIncident("Slammer", 1, 2),
+                                           inIncident("Slammer", 1, 3), inIncident("Nimda", 2, 1), Alert("alone")}) {
+            const std::size_t before = children.started.size();
+            commands.Take(outcome);
+            if (children.started.size() > before) children.End(before, ChildResult::End::Exited, 0);
+        }
+        EXPECT_EQ(children.started.size(), c.runs);
+    }
+}
+
 TEST(CommandPlanning, RefusesWhatOthersMayWriteAndWhatASplitRefuses) {
     LanguageTable language(Language::English);
     struct Case {
