@@ -34,12 +34,12 @@ DesktopRun::DesktopRun(const LanguageTable& language, AppPlatform& platform, boo
                   return m_tray.Icon()->geometry();
               }),
       m_desktop(QDBusConnection::sessionBus(), DesktopOptions(), m_popup),
-      m_notifier(m_popup),
-      m_newest(m_notifier, platform.timers),
-      m_flow({platform.clock, platform.timers, m_newest}),
+      m_newest(m_popup, platform.timers),
+      m_notifier(m_newest),
+      m_flow({platform.clock, platform.timers, m_notifier}),
       m_quiet(QDBusConnection::sessionBus(), [this](bool quiet) { m_flow.SetDesktopQuiet(quiet); }),
       m_firewall(QDBusConnection::systemBus(), platform.interfaces, platform.files) {
-    m_engine = platform.BuildEngine(m_newest, m_tray, m_sound, &m_flow);
+    m_engine = platform.BuildEngine(m_notifier, m_tray, m_sound, &m_flow);
     m_flow.OnQuietChanged([this] { m_tray.RefreshLabels(); });
     m_engine->Mutes().OnChanged([this] { m_tray.RefreshMutes(); });
     m_popup.Core().SetOpen([this](const Notice& notice) { m_shell->OpenNotice(notice); });
@@ -121,7 +121,7 @@ INotifier* DesktopRun::ChooseNotifier() {
     const bool wanted = m_style == NoticeStyle::Desktop || !trayHost || wayland;
     const bool service = wanted && m_desktop.Usable();
     if (UseDesktopNotifications(m_style == NoticeStyle::Desktop, trayHost, wayland, service)) return &m_desktop;
-    return &m_popup;
+    return &m_newest;
 }
 
 void DesktopRun::TestCommand(const std::string& command, std::function<void(const std::string&)> done) {

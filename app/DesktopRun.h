@@ -52,9 +52,10 @@ private:
     TrayHost m_host;
     PopupWindow m_popup;
     DBusNotifier m_desktop;
-    SwitchingNotifier m_notifier;
-    // A storm of notices shows the newest once per event-loop turn.
+    // A storm of notices shows the newest on the pop-up once per event-loop turn; each
+    // desktop notification is one of its own (a burst becomes the flow's summary instead).
     NewestNoticeNotifier m_newest;
+    SwitchingNotifier m_notifier;
     // Incidents, summaries and quiet, before the notices reach the presenters.
     NoticeFlow m_flow;
     DesktopQuiet m_quiet;

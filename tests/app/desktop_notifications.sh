@@ -55,6 +55,19 @@ wait_for history_window || fail "a click on the notification did not open Histor
 "$app" status >"$work/status.log" || fail "status"
 grep -qx 'shown: 1' "$work/status.log" || fail "status: $(cat "$work/status.log")"
 
+# Three different attacks sent back to back reach the engine in one turn of the event loop:
+# each is a notification of its own, not only the newest of the three.
+for name in BurstA BurstB BurstC; do "$sim" --name "$name" attack --print >"$work/$name.dgram"; done
+python3 - "$port" "$work"/Burst?.dgram <<'PY'
+import socket, sys
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+datagrams = [open(f, 'rb').read().rstrip(b'\n') for f in sys.argv[2:]]
+for d in datagrams:
+    s.sendto(d, ('127.0.0.1', int(sys.argv[1])))
+PY
+burst_told() { [[ $(grep -c '^Notify .*summary=Burst[ABC] blocked' "$work/service.log") -eq 3 ]]; }
+wait_for burst_told || fail "a burst of three attacks: $(grep -c '^Notify .*summary=Burst' "$work/service.log") of 3 notified"
+
 kill "${pids[-1]}"
 wait "${pids[-1]}" 2>/dev/null || true
 icewm >"$work/icewm.log" 2>&1 &
