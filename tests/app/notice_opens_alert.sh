@@ -41,7 +41,7 @@ listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
 wait_for listening || fail "the program does not report that it listens"
 wait_for grep -q '^registered ' "$work/watcher.log" || fail "no tray item registered"
 item=$(grep '^registered ' "$work/watcher.log" | tail -1 | cut -d' ' -f2)
-# Qt registers its bus name alone; the item is then at the protocol's path.
+# An item registered by its bus name alone is at the protocol's path.
 item_service=${item%%/*} item_path=/StatusNotifierItem
 [[ $item == */* ]] && item_path=/${item#*/}
 item_get() {
@@ -65,6 +65,9 @@ three() { [[ $(unseen) == 3 ]]; }
 wait_for three || fail "unseen: $(unseen), not 3"
 tip() { item_get ToolTip | grep -q '3 unseen alerts'; }
 wait_for tip || fail "the tooltip does not count the unseen alerts: $(item_get ToolTip)"
+# Alerts wait unseen: the item asks for attention (never Passive, which some hosts hide).
+attention() { item_get Status | grep -q "'NeedsAttention'"; }
+wait_for attention || fail "unseen alerts, but the item's status is $(item_get Status)"
 
 # The default action opens History, which shows the three: none is left unseen.
 history_window() { [[ -n $(xdotool search --name '^History$' 2>/dev/null) ]]; }
@@ -75,6 +78,8 @@ none() { [[ $(unseen) == 0 ]]; }
 wait_for none || fail "unseen after History showed them: $(unseen)"
 no_tip() { ! item_get ToolTip | grep -q 'unseen'; }
 wait_for no_tip || fail "the tooltip still counts unseen alerts: $(item_get ToolTip)"
+active() { item_get Status | grep -q "'Active'"; }
+wait_for active || fail "all seen, but the item's status is $(item_get Status)"
 
 # Muted: Slammer from the same address (another port) reaches no notification, but the archive.
 echo "action $id mute" >&5
