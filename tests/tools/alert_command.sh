@@ -47,7 +47,17 @@ set_command() {  # COMMAND [KINDS]
 s() { "$sim" --port "$port" --rate 0 "$@" >/dev/null; }
 calls() { find "$REC_DIR" -name '*.json' | wc -l; }
 wait_calls() { for _ in $(seq 100); do [[ $(calls) -ge $1 ]] && return 0; sleep 0.05; done; fail "$(calls) calls, not $1"; }
-expect_status() { "$app" status >"$work/status"; grep -qx "$1: $2" "$work/status" || { cat "$work/status"; fail "status wants $1: $2"; }; }
+# Counts that are not there yet (a command still ending, a datagram still in the socket's
+# buffer) are asked for again for up to 3 s.
+expect_status() {
+  local try
+  for try in $(seq 30); do
+    "$app" status >"$work/status" && grep -qx "$1: $2" "$work/status" && return 0
+    sleep 0.1
+  done
+  cat "$work/status"
+  fail "status wants $1: $2"
+}
 
 # Shell syntax in a name, the kinds filter, the environment, the descriptors.
 set_command "$work/record \"fixed arg\" plain" attack,message,unblock

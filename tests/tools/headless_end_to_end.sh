@@ -66,8 +66,17 @@ if "$sim" --port "$port" --from 127.0.0.11 --wrong-token --wait 300 id >/dev/nul
 # SIGTERM ends the first cleanly (a second start is tried in headless_service.sh).
 
 "$app" status >"$work/status" || fail "status of a running instance"
+# The intake counts on a thread of its own: a datagram still in the socket's buffer is counted
+# a moment later, so a count that is not there yet is asked for again for up to 3 s.
 expect_status() {
-  grep -qx "$1: $2" "$work/status" || { cat "$work/status"; fail "status wants $1: $2"; }
+  local try
+  for try in $(seq 30); do
+    grep -qx "$1: $2" "$work/status" && return 0
+    sleep 0.1
+    "$app" status >"$work/status" || fail "status"
+  done
+  cat "$work/status"
+  fail "status wants $1: $2"
 }
 expect_status listening yes
 expect_status port "$port"

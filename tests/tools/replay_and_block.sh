@@ -20,12 +20,21 @@ settle() { sleep 0.2; }
 # Sends one datagram's text as it is.
 raw() { python3 -c 'import socket,sys; socket.socket(socket.AF_INET,socket.SOCK_DGRAM).sendto(sys.argv[1].encode(),("127.0.0.1",int(sys.argv[2])))' "$1" "$port"; }
 shown() { grep -c -- "$1" "$work/out" || true; }
+# The intake counts on a thread of its own: a datagram still in the socket's buffer is counted
+# a moment later, so counts that are not all there yet are asked for again for up to 3 s.
 expect_status() {
-  "$app" status >"$work/status" || fail "status"
-  local pair
-  for pair in "$@"; do
-    grep -qx "${pair%%=*}: ${pair#*=}" "$work/status" || { cat "$work/status"; fail "status wants ${pair%%=*}: ${pair#*=}"; }
+  local pair try missing
+  for try in $(seq 30); do
+    "$app" status >"$work/status" || fail "status"
+    missing=
+    for pair in "$@"; do
+      grep -qx "${pair%%=*}: ${pair#*=}" "$work/status" || { missing="${pair%%=*}: ${pair#*=}"; break; }
+    done
+    [[ -z $missing ]] && return 0
+    sleep 0.1
   done
+  cat "$work/status"
+  fail "status wants $missing"
 }
 
 start_headless
