@@ -431,24 +431,25 @@ std::int64_t ArchiveReader::IndexRows(const std::string& match, std::int64_t mos
     return n;
 }
 
-// The rarest few of the search's trigrams, all of which a matching row holds: the index reads
-// the rows of each, so a common one (in rareRows rows or more) would cost more than it saves.
-// None rare: the search matches too many rows for the index to help, and every row is checked.
+// The rarest few of the search's trigrams, all of which a matching row holds. The rarest gives
+// the rows, each of which is then checked; the next two narrow them down while the index reads
+// only where the rarest points. When even the rarest is common (in rareRows rows or more), the
+// search matches too many rows for the index to help, and every row is checked instead.
 const std::string& ArchiveReader::MatchFor(const ArchiveFilter& filter) {
     static const std::string kScan;
     if (filter.search.empty() || m_version < kSearchIndexVersion) return kScan;
     if (m_matchedSearch == filter.search) return m_match;
     constexpr std::size_t kMostTrigrams = 3;
-    std::vector<std::pair<std::int64_t, std::string>> rare;
+    std::vector<std::pair<std::int64_t, std::string>> trigrams;
     for (const std::string& trigram : Trigrams(filter.search)) {
         const std::string phrase = Phrase(trigram);
-        const std::int64_t rows = IndexRows(phrase, m_rareRows);
-        if (rows < m_rareRows) rare.emplace_back(rows, phrase);
+        trigrams.emplace_back(IndexRows(phrase, m_rareRows), phrase);
     }
-    std::sort(rare.begin(), rare.end());
+    std::sort(trigrams.begin(), trigrams.end());
     m_match.clear();
-    for (std::size_t i = 0; i < rare.size() && i < kMostTrigrams; ++i)
-        m_match += (i == 0 ? "" : " AND ") + rare[i].second;
+    if (!trigrams.empty() && trigrams.front().first < m_rareRows)
+        for (std::size_t i = 0; i < trigrams.size() && i < kMostTrigrams; ++i)
+            m_match += (i == 0 ? "" : " AND ") + trigrams[i].second;
     m_matchedSearch = filter.search;
     return m_match;
 }
