@@ -65,8 +65,11 @@ std::string HourlyMatch(const std::string& row) {
 
 // Substring search through trigrams of every text column (rows only, no positions: a match is
 // checked against the text itself, so the index only has to narrow), and alerts and rows per
-// hour, kind and sender for the chart and the counts. Triggers keep both in the writer's
-// transaction, so they never disagree with the table; the existing rows go in here.
+// hour, kind and sender for the chart and the counts, both kept in the writer's transaction so
+// they never disagree with the table; the existing rows go in here. Triggers keep the roll-up
+// and take rows out of the index; the writer puts a batch's rows into the index with one
+// statement of its own (IndexBatchSql), since the index writes its pending rows out at every
+// statement, which a trigger on each row's insert would make a segment per row.
 std::string SearchIndexStep() {
     std::string columns;
     for (const char* name : kIndexedColumns)
@@ -87,7 +90,7 @@ std::string SearchIndexStep() {
            " router TEXT NOT NULL, row_count INTEGER NOT NULL, alert_count INTEGER NOT NULL,"
            " PRIMARY KEY (hour_unix, hour, kind, router)) WITHOUT ROWID;"
            "CREATE TRIGGER alerts_added AFTER INSERT ON alerts BEGIN " +
-           addRow + countIn +
+           countIn +
            " END;"
            "CREATE TRIGGER alerts_deleted AFTER DELETE ON alerts BEGIN " +
            dropRow + countOut +
@@ -105,6 +108,15 @@ std::string SearchIndexStep() {
            "INSERT INTO alerts_search(alerts_search, rank) VALUES('usermerge', 2);"
            "INSERT INTO alerts_hourly SELECT " +
            HourlyKey("") + ", count(*), sum(count) FROM alerts GROUP BY 1, 2, 3, 4";
+}
+
+// The writer's statement that indexes the rows after an id (those of its batch).
+std::string IndexBatchSql() {
+    std::string columns;
+    for (const char* name : kIndexedColumns)
+        columns += std::string(columns.empty() ? "" : ", ") + "s_" + name;
+    return "INSERT INTO alerts_search(rowid, " + columns + ") SELECT id, " + IndexedValues("") +
+           " FROM alerts WHERE id > ?";
 }
 
 std::string MigrationStep(int version) {
@@ -183,7 +195,8 @@ Archive::~Archive() {
 void Archive::Close() {
     sqlite3_finalize(m_insert);
     sqlite3_finalize(m_fold);
-    m_insert = m_fold = nullptr;
+    sqlite3_finalize(m_indexBatch);
+    m_insert = m_fold = m_indexBatch = nullptr;
     if (m_db != nullptr) sqlite3_close(m_db);
     m_db = nullptr;
 }
@@ -239,7 +252,9 @@ bool Archive::Open(const std::string& path) {
     if (sqlite3_prepare_v3(m_db, (insert + ")").c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_insert, nullptr) !=
             SQLITE_OK ||
         sqlite3_prepare_v3(m_db, "UPDATE alerts SET count = count + ? WHERE id = ?", -1, SQLITE_PREPARE_PERSISTENT,
-                           &m_fold, nullptr) != SQLITE_OK) {
+                           &m_fold, nullptr) != SQLITE_OK ||
+        (m_mergeSearch && sqlite3_prepare_v3(m_db, IndexBatchSql().c_str(), -1, SQLITE_PREPARE_PERSISTENT,
+                                             &m_indexBatch, nullptr) != SQLITE_OK)) {
         Fail("cannot prepare the archive's statements");
         Close();
         return false;
@@ -256,6 +271,7 @@ bool Archive::WriteBatch(const std::vector<ArchiveRow>& rows) {
     if (rows.empty()) return true;
     if (!Exec("BEGIN IMMEDIATE")) return Fail("cannot write the archive");
     const std::int64_t lastIdBefore = m_lastId;
+    const std::int64_t newestBefore = m_indexBatch != nullptr ? Scalar("SELECT coalesce(max(id), 0) FROM alerts") : 0;
     bool ok = true;
     for (const ArchiveRow& row : rows) {
         if (row.foldIntoPrevious && m_lastId != 0) {
@@ -280,6 +296,11 @@ bool Archive::WriteBatch(const std::vector<ArchiveRow>& rows) {
             if (ok) m_lastId = sqlite3_last_insert_rowid(m_db);
         }
         if (!ok) break;
+    }
+    if (ok && m_indexBatch != nullptr) {
+        sqlite3_bind_int64(m_indexBatch, 1, newestBefore);
+        ok = sqlite3_step(m_indexBatch) == SQLITE_DONE;
+        sqlite3_reset(m_indexBatch);
     }
     if (ok && Exec("COMMIT")) return true;
     Fail("cannot write the archive");
@@ -342,18 +363,24 @@ bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) 
                   " ORDER BY received_unix LIMIT ?)",
                   cutoff, kRetentionStep) > 0;
     }
+    // Deleted rows leave marks in the search index until its segments merge; a step of merging
+    // while nothing waits gives their pages back (the command itself is one change). The size
+    // cap waits until the marks of its last deletion are merged away: it measures live pages,
+    // which the marks would hold up, and it would delete rows that fit.
+    bool merging = false;
+    if (m_mergeSearch) {
+        const int changesBefore = sqlite3_total_changes(m_db);
+        Exec(m_mergeAll ? "INSERT INTO alerts_search(alerts_search, rank) VALUES('merge', -256)"
+                        : "INSERT INTO alerts_search(alerts_search, rank) VALUES('merge', 256)");
+        merging = sqlite3_total_changes(m_db) - changesBefore >= 2;
+        m_mergeAll = m_mergeAll && merging;
+        due = due || merging;
+    }
     if (!due && retention.maxMegabytes > 0) {
         const std::int64_t excess = RowsOverCap(static_cast<std::int64_t>(retention.maxMegabytes) * 1024 * 1024);
         due = excess > 0 &&
               Delete("DELETE FROM alerts WHERE id IN (SELECT id FROM alerts ORDER BY id LIMIT ?)", excess) > 0;
-    }
-    if (m_mergeSearch) {
-        // Deleted rows leave marks in the search index until its segments merge; a step of
-        // merging while nothing waits gives their pages back. More is due while it merges (the
-        // command itself is one change).
-        const int changesBefore = sqlite3_total_changes(m_db);
-        Exec("INSERT INTO alerts_search(alerts_search, rank) VALUES('merge', 256)");
-        due = due || sqlite3_total_changes(m_db) - changesBefore >= 2;
+        m_mergeAll = due && m_mergeSearch;
     }
     if (m_incrementalVacuum) {
         // More is due only while a step gives pages back: a full disk must not spin here.

@@ -70,10 +70,12 @@ private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_fold = nullptr;
+    sqlite3_stmt* m_indexBatch = nullptr;  // with the search index only
     std::int64_t m_lastId = 0;
     std::int64_t m_rowsTrimmed = 0;
     bool m_incrementalVacuum = false;
     bool m_mergeSearch = false;
+    bool m_mergeAll = false;  // the size cap deleted rows: merge the index whole before it measures again
     std::string m_error;
 };
 
