@@ -3,8 +3,8 @@
 # Start-up with a large alert archive: the time from exec to the headless program's
 # "listening" line, over ROUNDS runs each with a fresh copy of an archive of ROWS rows, all
 # received today (today's counts read them all), in the current schema and in the first one
-# (whose indexes the migration builds); then whether an alert sent during the migration was
-# archived behind it. Uses the ci build (PROGRAM, SIM override it).
+# (whose indexes, search index and roll-up the migration builds); then whether an alert sent
+# during the migration was archived behind it. Uses the ci build (PROGRAM, SIM override it).
 # usage: scripts/bench-start.sh [ROWS=1000000] [ROUNDS=5]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,7 +38,8 @@ SELECT $day + i % $span, strftime('%Y-%m-%d %H:%M:%S', $day + i % $span, 'unixep
 FROM n; PRAGMA wal_checkpoint(TRUNCATE);" >/dev/null
 cp "$made" "$work/current.sqlite3"
 cp "$made" "$work/first.sqlite3"
-sqlite3 "$work/first.sqlite3" "DROP INDEX alerts_received; DROP INDEX alerts_kind; DROP INDEX alerts_router;
+sqlite3 "$work/first.sqlite3" "DROP TRIGGER alerts_added; DROP TRIGGER alerts_deleted; DROP TRIGGER alerts_recounted;
+DROP TRIGGER alerts_retexted; DROP TABLE alerts_search; DROP TABLE alerts_hourly; DROP INDEX alerts_received; DROP INDEX alerts_kind; DROP INDEX alerts_router;
 ALTER TABLE alerts DROP COLUMN during_block; PRAGMA user_version = 1; VACUUM;"
 
 # Starts the program on a fresh copy of $1; $elapsed: the milliseconds from exec to its

@@ -21,14 +21,111 @@ const char* const kOtherSteps[] = {
     "CREATE INDEX alerts_received ON alerts(received_unix);"
     "CREATE INDEX alerts_kind ON alerts(kind, received_unix);"
     "CREATE INDEX alerts_router ON alerts(router, received_unix)",
+    // 3: a column only.
+    "",
+    // 4: made by SearchIndexStep().
+    "",
 };
 static_assert(std::size(kOtherSteps) <= kArchiveSchemaVersion);
+
+// The text columns the search index holds, as they were when it was made: a text column added
+// later needs a step that indexes it too.
+constexpr const char* kIndexedColumns[] = {"received", "router_time", "kind",   "name", "action",     "severity",
+                                           "source",   "destination", "router", "sid",  "attack_type"};
+
+constexpr int TextColumns() {
+    int n = 0;
+    for (const ArchiveColumnInfo& c : kArchiveColumnTable)
+        n += c.text != nullptr ? 1 : 0;
+    return n;
+}
+static_assert(TextColumns() == std::size(kIndexedColumns), "a new text column needs a step that indexes it");
+
+// The indexed columns of a row, each with the prefix ("new.", "old." or ""), comma separated.
+std::string IndexedValues(const std::string& prefix) {
+    std::string list;
+    for (const char* name : kIndexedColumns)
+        list += (list.empty() ? "" : ", ") + prefix + name;
+    return list;
+}
+
+// The roll-up's key of a row: its hour as HourOf() rounds it, its local hour as the chart
+// shows it, its kind and its sender.
+std::string HourlyKey(const std::string& row) {
+    const std::string unix = row + "received_unix";
+    return unix + " - (" + unix + " % 3600 + 3600) % 3600, substr(" + row + "received, 1, 13), " + row + "kind, " +
+           row + "router";
+}
+
+std::string HourlyMatch(const std::string& row) {
+    const std::string unix = row + "received_unix";
+    return "hour_unix = " + unix + " - (" + unix + " % 3600 + 3600) % 3600 AND hour = substr(" + row +
+           "received, 1, 13) AND kind = " + row + "kind AND router = " + row + "router";
+}
+
+// Substring search through trigrams of every text column (rows only, no positions: a match is
+// checked against the text itself, so the index only has to narrow), and alerts and rows per
+// hour, kind and sender for the chart and the counts, both kept in the writer's transaction so
+// they never disagree with the table; the existing rows go in here. Triggers keep the roll-up
+// and take rows out of the index; the writer puts a batch's rows into the index with one
+// statement of its own (IndexBatchSql), since the index writes its pending rows out at every
+// statement, which a trigger on each row's insert would make a segment per row.
+std::string SearchIndexStep() {
+    std::string columns;
+    for (const char* name : kIndexedColumns)
+        columns += std::string(columns.empty() ? "" : ", ") + "s_" + name;
+    const std::string addRow =
+        "INSERT INTO alerts_search(rowid, " + columns + ") VALUES(new.id, " + IndexedValues("new.") + ");";
+    const std::string dropRow = "INSERT INTO alerts_search(alerts_search, rowid, " + columns +
+                                ") VALUES('delete', old.id, " + IndexedValues("old.") + ");";
+    const std::string countIn = "INSERT INTO alerts_hourly VALUES(" + HourlyKey("new.") +
+                                ", 1, new.count) ON CONFLICT DO UPDATE SET row_count = row_count + 1,"
+                                " alert_count = alert_count + excluded.alert_count;";
+    const std::string countOut =
+        "UPDATE alerts_hourly SET row_count = row_count - 1, alert_count = alert_count - old.count WHERE " +
+        HourlyMatch("old.") + "; DELETE FROM alerts_hourly WHERE " + HourlyMatch("old.") + " AND row_count = 0;";
+    return "CREATE VIRTUAL TABLE alerts_search USING fts5(" + columns +
+           ", content='', detail=none, columnsize=0, tokenize='trigram');"
+           "CREATE TABLE alerts_hourly ( hour_unix INTEGER NOT NULL, hour TEXT NOT NULL, kind TEXT NOT NULL,"
+           " router TEXT NOT NULL, row_count INTEGER NOT NULL, alert_count INTEGER NOT NULL,"
+           " PRIMARY KEY (hour_unix, hour, kind, router)) WITHOUT ROWID;"
+           "CREATE TRIGGER alerts_added AFTER INSERT ON alerts BEGIN " +
+           countIn +
+           " END;"
+           "CREATE TRIGGER alerts_deleted AFTER DELETE ON alerts BEGIN " +
+           dropRow + countOut +
+           " END;"
+           "CREATE TRIGGER alerts_recounted AFTER UPDATE OF received_unix, received, kind, router, count ON alerts"
+           " BEGIN " +
+           countOut + countIn +
+           " END;"
+           "CREATE TRIGGER alerts_retexted AFTER UPDATE OF " +
+           IndexedValues("") + " ON alerts BEGIN " + dropRow + addRow +
+           " END;"
+           "INSERT INTO alerts_search(rowid, " +
+           columns + ") SELECT id, " + IndexedValues("") +
+           " FROM alerts;"
+           "INSERT INTO alerts_search(alerts_search, rank) VALUES('usermerge', 2);"
+           "INSERT INTO alerts_hourly SELECT " +
+           HourlyKey("") + ", count(*), sum(count) FROM alerts GROUP BY 1, 2, 3, 4";
+}
+
+// The writer's statement that indexes the rows after an id (those of its batch).
+std::string IndexBatchSql() {
+    std::string columns;
+    for (const char* name : kIndexedColumns)
+        columns += std::string(columns.empty() ? "" : ", ") + "s_" + name;
+    return "INSERT INTO alerts_search(rowid, " + columns + ") SELECT id, " + IndexedValues("") +
+           " FROM alerts WHERE id > ?";
+}
 
 std::string MigrationStep(int version) {
     std::string sql = ColumnsMigration(version);
     const auto other = static_cast<std::size_t>(version - 1);
-    if (other < std::size(kOtherSteps) && kOtherSteps[other][0] != 0)
-        sql += (sql.empty() ? "" : ";") + std::string(kOtherSteps[other]);
+    const std::string step = version == kSearchIndexVersion   ? SearchIndexStep()
+                             : other < std::size(kOtherSteps) ? kOtherSteps[other]
+                                                              : "";
+    if (!step.empty()) sql += (sql.empty() ? "" : ";") + step;
     return sql;
 }
 
@@ -98,7 +195,8 @@ Archive::~Archive() {
 void Archive::Close() {
     sqlite3_finalize(m_insert);
     sqlite3_finalize(m_fold);
-    m_insert = m_fold = nullptr;
+    sqlite3_finalize(m_indexBatch);
+    m_insert = m_fold = m_indexBatch = nullptr;
     if (m_db != nullptr) sqlite3_close(m_db);
     m_db = nullptr;
 }
@@ -141,18 +239,22 @@ bool Archive::Open(const std::string& path) {
     }
     // A database made before the first table had this setting gives nothing back.
     m_incrementalVacuum = Scalar("PRAGMA auto_vacuum") == 2;
+    m_mergeSearch = false;
     if (!MigrateArchive(m_db, kArchiveSchemaVersion, m_error)) {
         m_error = "cannot bring the archive up to date: " + m_error;
         Close();
         return false;
     }
+    m_mergeSearch = SchemaVersion() >= kSearchIndexVersion;
     std::string insert = "INSERT INTO alerts(received_unix, " + ColumnNameList() + ") VALUES(?";
     for (int i = 0; i < kArchiveColumns; ++i)
         insert += ",?";
     if (sqlite3_prepare_v3(m_db, (insert + ")").c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_insert, nullptr) !=
             SQLITE_OK ||
         sqlite3_prepare_v3(m_db, "UPDATE alerts SET count = count + ? WHERE id = ?", -1, SQLITE_PREPARE_PERSISTENT,
-                           &m_fold, nullptr) != SQLITE_OK) {
+                           &m_fold, nullptr) != SQLITE_OK ||
+        (m_mergeSearch && sqlite3_prepare_v3(m_db, IndexBatchSql().c_str(), -1, SQLITE_PREPARE_PERSISTENT,
+                                             &m_indexBatch, nullptr) != SQLITE_OK)) {
         Fail("cannot prepare the archive's statements");
         Close();
         return false;
@@ -169,6 +271,7 @@ bool Archive::WriteBatch(const std::vector<ArchiveRow>& rows) {
     if (rows.empty()) return true;
     if (!Exec("BEGIN IMMEDIATE")) return Fail("cannot write the archive");
     const std::int64_t lastIdBefore = m_lastId;
+    const std::int64_t newestBefore = m_indexBatch != nullptr ? Scalar("SELECT coalesce(max(id), 0) FROM alerts") : 0;
     bool ok = true;
     for (const ArchiveRow& row : rows) {
         if (row.foldIntoPrevious && m_lastId != 0) {
@@ -193,6 +296,11 @@ bool Archive::WriteBatch(const std::vector<ArchiveRow>& rows) {
             if (ok) m_lastId = sqlite3_last_insert_rowid(m_db);
         }
         if (!ok) break;
+    }
+    if (ok && m_indexBatch != nullptr) {
+        sqlite3_bind_int64(m_indexBatch, 1, newestBefore);
+        ok = sqlite3_step(m_indexBatch) == SQLITE_DONE;
+        sqlite3_reset(m_indexBatch);
     }
     if (ok && Exec("COMMIT")) return true;
     Fail("cannot write the archive");
@@ -255,10 +363,24 @@ bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) 
                   " ORDER BY received_unix LIMIT ?)",
                   cutoff, kRetentionStep) > 0;
     }
+    // Deleted rows leave marks in the search index until its segments merge; a step of merging
+    // while nothing waits gives their pages back (the command itself is one change). The size
+    // cap waits until the marks of its last deletion are merged away: it measures live pages,
+    // which the marks would hold up, and it would delete rows that fit.
+    bool merging = false;
+    if (m_mergeSearch) {
+        const int changesBefore = sqlite3_total_changes(m_db);
+        Exec(m_mergeAll ? "INSERT INTO alerts_search(alerts_search, rank) VALUES('merge', -256)"
+                        : "INSERT INTO alerts_search(alerts_search, rank) VALUES('merge', 256)");
+        merging = sqlite3_total_changes(m_db) - changesBefore >= 2;
+        m_mergeAll = m_mergeAll && merging;
+        due = due || merging;
+    }
     if (!due && retention.maxMegabytes > 0) {
         const std::int64_t excess = RowsOverCap(static_cast<std::int64_t>(retention.maxMegabytes) * 1024 * 1024);
         due = excess > 0 &&
               Delete("DELETE FROM alerts WHERE id IN (SELECT id FROM alerts ORDER BY id LIMIT ?)", excess) > 0;
+        m_mergeAll = due && m_mergeSearch;
     }
     if (m_incrementalVacuum) {
         // More is due only while a step gives pages back: a full disk must not spin here.

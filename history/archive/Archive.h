@@ -11,9 +11,11 @@ struct sqlite3_stmt;
 
 namespace torvane {
 
-// The schema version this build writes; older databases are migrated on open. 2 is the last
-// step that added no column (the indexes).
-inline constexpr int kArchiveSchemaVersion = std::max(2, NewestColumnVersion());
+// The version whose step made the search index and the hourly roll-up (and the last step that
+// added no column); readers of an older database scan instead.
+inline constexpr int kSearchIndexVersion = 4;
+// The schema version this build writes; older databases are migrated on open.
+inline constexpr int kArchiveSchemaVersion = std::max(kSearchIndexVersion, NewestColumnVersion());
 inline constexpr char kArchiveFileName[] = "alerts.sqlite3";
 
 // How much the archive keeps. 0 switches a limit off; the program's limits are the settings'
@@ -68,15 +70,23 @@ private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_fold = nullptr;
+    sqlite3_stmt* m_indexBatch = nullptr;  // with the search index only
     std::int64_t m_lastId = 0;
     std::int64_t m_rowsTrimmed = 0;
     bool m_incrementalVacuum = false;
+    bool m_mergeSearch = false;
+    bool m_mergeAll = false;  // the size cap deleted rows: merge the index whole before it measures again
     std::string m_error;
 };
 
 // Brings a database up to the given version step by step (1 = the first schema). Public so
 // that a test can make a database of an older version.
 bool MigrateArchive(sqlite3* db, int toVersion, std::string& error);
+
+// The hour that holds the instant, as the roll-up keys it: whole hours since the epoch, rounded down.
+constexpr std::int64_t HourOf(std::int64_t unix) {
+    return unix - ((unix % 3600) + 3600) % 3600;
+}
 
 // $XDG_STATE_HOME/torvane-alert/archive/alerts.sqlite3, given the state home.
 std::string ArchivePathIn(const std::string& stateHome);
