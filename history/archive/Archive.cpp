@@ -214,6 +214,7 @@ bool Archive::Open(const std::string& path) {
     Close();
     m_lastId = 0;
     m_rowsTrimmed = 0;
+    m_deadRows = 0;
     if (!MakeDirectories(DirectoryOfPath(path))) {
         m_error = "cannot make the folder of " + path;
         return false;
@@ -324,6 +325,11 @@ std::int64_t Archive::Scalar(const char* sql, std::int64_t a, std::int64_t b) {
     return result;
 }
 
+// The rows, from the id range: two index lookups, and a gap only makes it more.
+std::int64_t Archive::LiveRows() {
+    return Scalar("SELECT coalesce((SELECT max(id) FROM alerts) - (SELECT min(id) FROM alerts) + 1, 0)");
+}
+
 std::int64_t Archive::Delete(const char* sql, std::int64_t a, std::int64_t b) {
     sqlite3_stmt* s = nullptr;
     std::int64_t deleted = 0;
@@ -334,6 +340,7 @@ std::int64_t Archive::Delete(const char* sql, std::int64_t a, std::int64_t b) {
     }
     sqlite3_finalize(s);
     m_rowsTrimmed += deleted;
+    m_deadRows += deleted;
     return deleted;
 }
 
@@ -345,7 +352,7 @@ std::int64_t Archive::RowsOverCap(std::int64_t capBytes) {
         "SELECT (page_count - freelist_count) * page_size FROM pragma_page_count, pragma_freelist_count,"
         " pragma_page_size");
     if (live <= capBytes) return 0;
-    const std::int64_t rows = Scalar("SELECT (SELECT max(id) FROM alerts) - (SELECT min(id) FROM alerts) + 1");
+    const std::int64_t rows = LiveRows();
     const auto fitting = static_cast<std::int64_t>(static_cast<double>(rows) * static_cast<double>(capBytes) /
                                                    static_cast<double>(live));
     return std::clamp(rows - std::max(fitting, kKeptRows), std::int64_t{0}, kMaxTrimRows);
@@ -363,24 +370,21 @@ bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) 
                   " ORDER BY received_unix LIMIT ?)",
                   cutoff, kRetentionStep) > 0;
     }
-    // Deleted rows leave marks in the search index until its segments merge; a step of merging
-    // while nothing waits gives their pages back (the command itself is one change). The size
-    // cap waits until the marks of its last deletion are merged away: it measures live pages,
-    // which the marks would hold up, and it would delete rows that fit.
-    bool merging = false;
-    if (m_mergeSearch) {
-        const int changesBefore = sqlite3_total_changes(m_db);
-        Exec(m_mergeAll ? "INSERT INTO alerts_search(alerts_search, rank) VALUES('merge', -256)"
-                        : "INSERT INTO alerts_search(alerts_search, rank) VALUES('merge', 256)");
-        merging = sqlite3_total_changes(m_db) - changesBefore >= 2;
-        m_mergeAll = m_mergeAll && merging;
-        due = due || merging;
+    // A deleted row stays in the search index as a mark beside its entries until a merge takes
+    // both out, and a stream of writes keeps merges from ever reaching the oldest entries: the
+    // file would not shrink, and the size cap, which measures it, would go on deleting rows that
+    // fit. Once the index holds as many deleted rows as a quarter of the live ones, it is merged
+    // whole before anything is measured: a cost of one pass over the index per quarter of the
+    // rows deleted, and the cap never counts more than that quarter's marks against the rows.
+    if (m_mergeSearch && m_deadRows > 0 && m_deadRows * 4 >= LiveRows()) {
+        Exec("INSERT INTO alerts_search(alerts_search) VALUES('optimize')");
+        m_deadRows = 0;
+        due = true;
     }
     if (!due && retention.maxMegabytes > 0) {
         const std::int64_t excess = RowsOverCap(static_cast<std::int64_t>(retention.maxMegabytes) * 1024 * 1024);
         due = excess > 0 &&
               Delete("DELETE FROM alerts WHERE id IN (SELECT id FROM alerts ORDER BY id LIMIT ?)", excess) > 0;
-        m_mergeAll = due && m_mergeSearch;
     }
     if (m_incrementalVacuum) {
         // More is due only while a step gives pages back: a full disk must not spin here.

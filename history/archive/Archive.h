@@ -65,6 +65,7 @@ private:
     bool Fail(const char* what);
     void Close();
     std::int64_t RowsOverCap(std::int64_t capBytes);
+    std::int64_t LiveRows();
     std::int64_t Delete(const char* sql, std::int64_t a, std::int64_t b = 0);
 
     sqlite3* m_db = nullptr;
@@ -75,7 +76,7 @@ private:
     std::int64_t m_rowsTrimmed = 0;
     bool m_incrementalVacuum = false;
     bool m_mergeSearch = false;
-    bool m_mergeAll = false;  // the size cap deleted rows: merge the index whole before it measures again
+    std::int64_t m_deadRows = 0;  // rows deleted since the search index was last merged whole
     std::string m_error;
 };
 
