@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <random>
 
 #include "history/archive/Archive.h"
@@ -329,6 +330,75 @@ TEST_F(ArchiveIndex, KeysetPagesAreOffsetPages) {
             }
         }
     }
+}
+
+// A database of the schema before the search index, as the released build wrote it (not by
+// this build's steps), opens with every row whole, found by a search through the index and
+// counted by the roll-up.
+TEST_F(ArchiveIndex, ADatabaseOfTheSchemaBeforeKeepsEveryRow) {
+    std::mt19937 random(11);
+    std::vector<ArchiveRow> rows;
+    for (int i = 0; i < 300; ++i) {
+        rows.push_back(RandomRow(random, 1242259200 + i * 97));
+        rows.back().id = 10 + 3 * i;  // gaps, as retention and deletions by hand leave
+        rows.back().duringBlock = i % 4 == 1;
+        rows.back().withheld = i % 5 == 2;
+    }
+    std::string sql =
+        "CREATE TABLE alerts ( id INTEGER PRIMARY KEY, received_unix INTEGER NOT NULL, received TEXT NOT NULL,"
+        " router_time TEXT NOT NULL, kind TEXT NOT NULL, name TEXT NOT NULL, action TEXT NOT NULL,"
+        " severity TEXT NOT NULL, source TEXT NOT NULL, destination TEXT NOT NULL, router TEXT NOT NULL,"
+        " sid TEXT NOT NULL, attack_type TEXT NOT NULL, withheld INTEGER NOT NULL, count INTEGER NOT NULL);"
+        "CREATE INDEX alerts_received ON alerts(received_unix);"
+        "CREATE INDEX alerts_kind ON alerts(kind, received_unix);"
+        "CREATE INDEX alerts_router ON alerts(router, received_unix);"
+        "ALTER TABLE alerts ADD COLUMN during_block INTEGER NOT NULL DEFAULT 0;"
+        "PRAGMA user_version=3;";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(m_path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db, "INSERT INTO alerts VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr),
+        SQLITE_OK);
+    for (const ArchiveRow& r : rows) {
+        int i = 1;
+        sqlite3_bind_int64(insert, i++, r.id);
+        sqlite3_bind_int64(insert, i++, r.receivedUnix);
+        for (const std::string* text : {&r.received, &r.routerTime, &r.kind, &r.name, &r.action, &r.severity, &r.source,
+                                        &r.destination, &r.router, &r.sid, &r.attackType})
+            sqlite3_bind_text(insert, i++, text->c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, i++, r.withheld ? 1 : 0);
+        sqlite3_bind_int64(insert, i++, r.count);
+        sqlite3_bind_int(insert, i++, r.duringBlock ? 1 : 0);
+        ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE) << sqlite3_errmsg(db);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    {
+        Archive archive;
+        ASSERT_TRUE(archive.Open(m_path)) << archive.Error();
+        EXPECT_EQ(archive.SchemaVersion(), kArchiveSchemaVersion);
+    }
+    EXPECT_EQ(RollUpDifference(), 0);
+    // A reader that never scans: every row a search finds came through the index.
+    ArchiveReader reader(std::numeric_limits<std::int64_t>::max());
+    ASSERT_TRUE(reader.Open(m_path)) << reader.Error();
+    std::vector<ArchiveRow> stored = reader.Page({}, {ArchiveColumn::Received, false}, std::nullopt, 1000).rows;
+    EXPECT_EQ(stored, rows);
+    for (const ArchiveRow& row : {rows.front(), rows[150], rows.back()}) {
+        ArchiveFilter filter;
+        filter.search = row.source;
+        filter.sinceUnix = row.receivedUnix;
+        filter.untilUnix = row.receivedUnix + 1;
+        const std::vector<ArchiveRow> found = reader.Page(filter, {}, std::nullopt, 10).rows;
+        ASSERT_EQ(found.size(), 1u) << filter.search;
+        EXPECT_EQ(found.front(), row);
+    }
+    EXPECT_EQ(Sql("SELECT count(*) FROM alerts_search WHERE alerts_search MATCH '\"203\" AND \"113\"'"),
+              static_cast<std::int64_t>(rows.size()));
+    EXPECT_TRUE(reader.Error().empty()) << reader.Error();
 }
 
 }  // namespace
