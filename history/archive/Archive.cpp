@@ -69,7 +69,9 @@ std::string HourlyMatch(const std::string& row) {
 // they never disagree with the table; the existing rows go in here. Triggers keep the roll-up
 // and take rows out of the index; the writer puts a batch's rows into the index with one
 // statement of its own (IndexBatchSql), since the index writes its pending rows out at every
-// statement, which a trigger on each row's insert would make a segment per row.
+// statement, which a trigger on each row's insert would make a segment per row. Segments merge
+// sixteen at a time rather than four: each entry is written again half as often as the index
+// grows, which was most of a row's cost, and a search reads a few more segments.
 std::string SearchIndexStep() {
     std::string columns;
     for (const char* name : kIndexedColumns)
@@ -105,7 +107,8 @@ std::string SearchIndexStep() {
            "INSERT INTO alerts_search(rowid, " +
            columns + ") SELECT id, " + IndexedValues("") +
            " FROM alerts;"
-           "INSERT INTO alerts_search(alerts_search, rank) VALUES('usermerge', 2);"
+           "INSERT INTO alerts_search(alerts_search, rank) VALUES('automerge', 16);"
+           "INSERT INTO alerts_search(alerts_search, rank) VALUES('crisismerge', 64);"
            "INSERT INTO alerts_hourly SELECT " +
            HourlyKey("") + ", count(*), sum(count) FROM alerts GROUP BY 1, 2, 3, 4";
 }
