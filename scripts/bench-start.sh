@@ -40,11 +40,12 @@ FROM n;
 INSERT INTO alerts_search(rowid, s_received, s_router_time, s_kind, s_name, s_action, s_severity, s_source,
                           s_destination, s_router, s_sid, s_attack_type)
 SELECT id, received, router_time, kind, name, action, severity, source, destination, router, sid, attack_type
-FROM alerts; PRAGMA wal_checkpoint(TRUNCATE);" >/dev/null
+FROM alerts; UPDATE alerts_indexed SET upto = (SELECT max(id) FROM alerts); PRAGMA wal_checkpoint(TRUNCATE);" >/dev/null
 cp "$made" "$work/current.sqlite3"
 cp "$made" "$work/before.sqlite3"
 sqlite3 "$work/before.sqlite3" "DROP TRIGGER alerts_added; DROP TRIGGER alerts_deleted; DROP TRIGGER alerts_recounted;
-DROP TRIGGER alerts_retexted; DROP TABLE alerts_search; DROP TABLE alerts_hourly; PRAGMA user_version = 3; VACUUM;"
+DROP TRIGGER alerts_retexted; DROP TABLE alerts_search; DROP TABLE alerts_hourly; DROP TABLE alerts_indexed;
+PRAGMA user_version = 3; VACUUM;"
 cp "$work/before.sqlite3" "$work/first.sqlite3"
 sqlite3 "$work/first.sqlite3" "DROP INDEX alerts_received; DROP INDEX alerts_kind; DROP INDEX alerts_router;
 ALTER TABLE alerts DROP COLUMN during_block; PRAGMA user_version = 1; VACUUM;"

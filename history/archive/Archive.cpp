@@ -65,21 +65,23 @@ std::string HourlyMatch(const std::string& row) {
 
 // Substring search through trigrams of every text column (rows only, no positions: a match is
 // checked against the text itself, so the index only has to narrow), and alerts and rows per
-// hour, kind and sender for the chart and the counts, both kept in the writer's transaction so
-// they never disagree with the table; the existing rows go in here. Triggers keep the roll-up
-// and take rows out of the index; the writer puts a batch's rows into the index with one
-// statement of its own (IndexBatchSql), since the index writes its pending rows out at every
-// statement, which a trigger on each row's insert would make a segment per row. Segments merge
-// sixteen at a time rather than four: each entry is written again half as often as the index
-// grows, which was most of a row's cost, and a search reads a few more segments.
+// hour, kind and sender for the chart and the counts. The roll-up is kept by triggers in the
+// writer's transaction, so it never disagrees with the table; the existing rows go in here.
+// The index costs several times what the row itself does, so a batch goes into the table only
+// and the writer indexes rows in steps of its own while nothing waits (IndexStep): a flood is
+// written at the table's speed and indexed behind it. alerts_indexed holds the last id the
+// index covers, never above the newest row's (so a new row is always after it); a search
+// checks the rows after it one by one. Segments merge sixteen at a time rather than four:
+// each entry is written again half as often as the index grows.
 std::string SearchIndexStep() {
     std::string columns;
     for (const char* name : kIndexedColumns)
         columns += std::string(columns.empty() ? "" : ", ") + "s_" + name;
-    const std::string addRow =
-        "INSERT INTO alerts_search(rowid, " + columns + ") VALUES(new.id, " + IndexedValues("new.") + ");";
+    const std::string addRow = "INSERT INTO alerts_search(rowid, " + columns + ") SELECT new.id, " +
+                               IndexedValues("new.") + " WHERE new.id <= (SELECT upto FROM alerts_indexed);";
     const std::string dropRow = "INSERT INTO alerts_search(alerts_search, rowid, " + columns +
-                                ") VALUES('delete', old.id, " + IndexedValues("old.") + ");";
+                                ") SELECT 'delete', old.id, " + IndexedValues("old.") +
+                                " WHERE old.id <= (SELECT upto FROM alerts_indexed);";
     const std::string countIn = "INSERT INTO alerts_hourly VALUES(" + HourlyKey("new.") +
                                 ", 1, new.count) ON CONFLICT DO UPDATE SET row_count = row_count + 1,"
                                 " alert_count = alert_count + excluded.alert_count;";
@@ -88,6 +90,7 @@ std::string SearchIndexStep() {
         HourlyMatch("old.") + "; DELETE FROM alerts_hourly WHERE " + HourlyMatch("old.") + " AND row_count = 0;";
     return "CREATE VIRTUAL TABLE alerts_search USING fts5(" + columns +
            ", content='', detail=none, columnsize=0, tokenize='trigram');"
+           "CREATE TABLE alerts_indexed (upto INTEGER NOT NULL); INSERT INTO alerts_indexed VALUES(0);"
            "CREATE TABLE alerts_hourly ( hour_unix INTEGER NOT NULL, hour TEXT NOT NULL, kind TEXT NOT NULL,"
            " router TEXT NOT NULL, row_count INTEGER NOT NULL, alert_count INTEGER NOT NULL,"
            " PRIMARY KEY (hour_unix, hour, kind, router)) WITHOUT ROWID;"
@@ -96,7 +99,8 @@ std::string SearchIndexStep() {
            " END;"
            "CREATE TRIGGER alerts_deleted AFTER DELETE ON alerts BEGIN " +
            dropRow + countOut +
-           " END;"
+           " UPDATE alerts_indexed SET upto = (SELECT coalesce(max(id), 0) FROM alerts)"
+           " WHERE upto > (SELECT coalesce(max(id), 0) FROM alerts); END;"
            "CREATE TRIGGER alerts_recounted AFTER UPDATE OF received_unix, received, kind, router, count ON alerts"
            " BEGIN " +
            countOut + countIn +
@@ -104,22 +108,19 @@ std::string SearchIndexStep() {
            "CREATE TRIGGER alerts_retexted AFTER UPDATE OF " +
            IndexedValues("") + " ON alerts BEGIN " + dropRow + addRow +
            " END;"
-           "INSERT INTO alerts_search(rowid, " +
-           columns + ") SELECT id, " + IndexedValues("") +
-           " FROM alerts;"
            "INSERT INTO alerts_search(alerts_search, rank) VALUES('automerge', 16);"
            "INSERT INTO alerts_search(alerts_search, rank) VALUES('crisismerge', 64);"
            "INSERT INTO alerts_hourly SELECT " +
            HourlyKey("") + ", count(*), sum(count) FROM alerts GROUP BY 1, 2, 3, 4";
 }
 
-// The writer's statement that indexes the rows after an id (those of its batch).
-std::string IndexBatchSql() {
+// The writer's statement that indexes the rows after the last indexed id, up to an id.
+std::string IndexStepSql() {
     std::string columns;
     for (const char* name : kIndexedColumns)
         columns += std::string(columns.empty() ? "" : ", ") + "s_" + name;
     return "INSERT INTO alerts_search(rowid, " + columns + ") SELECT id, " + IndexedValues("") +
-           " FROM alerts WHERE id > ?";
+           " FROM alerts WHERE id > (SELECT upto FROM alerts_indexed) AND id <= ?";
 }
 
 std::string MigrationStep(int version) {
@@ -198,8 +199,8 @@ Archive::~Archive() {
 void Archive::Close() {
     sqlite3_finalize(m_insert);
     sqlite3_finalize(m_fold);
-    sqlite3_finalize(m_indexBatch);
-    m_insert = m_fold = m_indexBatch = nullptr;
+    sqlite3_finalize(m_indexStep);
+    m_insert = m_fold = m_indexStep = nullptr;
     if (m_db != nullptr) sqlite3_close(m_db);
     m_db = nullptr;
 }
@@ -257,8 +258,8 @@ bool Archive::Open(const std::string& path) {
             SQLITE_OK ||
         sqlite3_prepare_v3(m_db, "UPDATE alerts SET count = count + ? WHERE id = ?", -1, SQLITE_PREPARE_PERSISTENT,
                            &m_fold, nullptr) != SQLITE_OK ||
-        (m_mergeSearch && sqlite3_prepare_v3(m_db, IndexBatchSql().c_str(), -1, SQLITE_PREPARE_PERSISTENT,
-                                             &m_indexBatch, nullptr) != SQLITE_OK)) {
+        (m_mergeSearch && sqlite3_prepare_v3(m_db, IndexStepSql().c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_indexStep,
+                                             nullptr) != SQLITE_OK)) {
         Fail("cannot prepare the archive's statements");
         Close();
         return false;
@@ -275,7 +276,6 @@ bool Archive::WriteBatch(const std::vector<ArchiveRow>& rows) {
     if (rows.empty()) return true;
     if (!Exec("BEGIN IMMEDIATE")) return Fail("cannot write the archive");
     const std::int64_t lastIdBefore = m_lastId;
-    const std::int64_t newestBefore = m_indexBatch != nullptr ? Scalar("SELECT coalesce(max(id), 0) FROM alerts") : 0;
     bool ok = true;
     for (const ArchiveRow& row : rows) {
         if (row.foldIntoPrevious && m_lastId != 0) {
@@ -300,11 +300,6 @@ bool Archive::WriteBatch(const std::vector<ArchiveRow>& rows) {
             if (ok) m_lastId = sqlite3_last_insert_rowid(m_db);
         }
         if (!ok) break;
-    }
-    if (ok && m_indexBatch != nullptr) {
-        sqlite3_bind_int64(m_indexBatch, 1, newestBefore);
-        ok = sqlite3_step(m_indexBatch) == SQLITE_DONE;
-        sqlite3_reset(m_indexBatch);
     }
     if (ok && Exec("COMMIT")) return true;
     Fail("cannot write the archive");
@@ -361,6 +356,25 @@ std::int64_t Archive::RowsOverCap(std::int64_t capBytes) {
     return std::clamp(rows - std::max(fitting, kKeptRows), std::int64_t{0}, kMaxTrimRows);
 }
 
+bool Archive::IndexStep() {
+    if (m_indexStep == nullptr) return false;
+    if (!Exec("BEGIN IMMEDIATE")) return false;
+    const std::int64_t upto = Scalar("SELECT upto FROM alerts_indexed");
+    const std::int64_t newest = Scalar("SELECT coalesce(max(id), 0) FROM alerts");
+    const std::int64_t to = std::min(newest, upto + kIndexStepRows);
+    bool ok = to > upto;
+    if (ok) {
+        sqlite3_bind_int64(m_indexStep, 1, to);
+        ok = sqlite3_step(m_indexStep) == SQLITE_DONE;
+        sqlite3_reset(m_indexStep);
+    }
+    ok = ok && Scalar("UPDATE alerts_indexed SET upto = ? RETURNING upto", to) == to;
+    // A step that fails (a full disk) ends the run instead of spinning.
+    if (ok && Exec("COMMIT")) return true;
+    Exec("ROLLBACK");
+    return false;
+}
+
 bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) {
     if (m_db == nullptr) return false;
     bool due = false;
@@ -389,6 +403,7 @@ bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) 
         due = excess > 0 &&
               Delete("DELETE FROM alerts WHERE id IN (SELECT id FROM alerts ORDER BY id LIMIT ?)", excess) > 0;
     }
+    due = IndexStep() || due;
     if (m_incrementalVacuum) {
         // More is due only while a step gives pages back: a full disk must not spin here.
         const std::int64_t freeBefore = Scalar("PRAGMA freelist_count");

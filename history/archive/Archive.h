@@ -45,8 +45,9 @@ public:
     // One step of retention: deletes at most kRetentionStep of the oldest rows older than the
     // days limit; else, when the live pages exceed the size cap, the oldest rows that the
     // excess holds at the archive's own bytes per row (at most kMaxTrimRows a step, and never
-    // the newest kKeptRows); then gives freed pages back to the file system a few at a time.
-    // Returns whether more is due.
+    // the newest kKeptRows); then puts the next kIndexStepRows rows the search index lacks into
+    // it; then gives freed pages back to the file system a few at a time. Returns whether more
+    // is due.
     bool TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix);
     // Rows that TrimStep deleted since Open.
     std::int64_t RowsTrimmed() const { return m_rowsTrimmed; }
@@ -58,6 +59,7 @@ public:
     static constexpr int kRetentionStep = 2000;
     static constexpr std::int64_t kMaxTrimRows = 20000;
     static constexpr std::int64_t kKeptRows = 1000;
+    static constexpr std::int64_t kIndexStepRows = 4096;
 
 private:
     bool Exec(const char* sql);
@@ -66,12 +68,14 @@ private:
     void Close();
     std::int64_t RowsOverCap(std::int64_t capBytes);
     std::int64_t LiveRows();
+    // Indexes the next rows the search index does not hold yet; whether it did.
+    bool IndexStep();
     std::int64_t Delete(const char* sql, std::int64_t a, std::int64_t b = 0);
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_fold = nullptr;
-    sqlite3_stmt* m_indexBatch = nullptr;  // with the search index only
+    sqlite3_stmt* m_indexStep = nullptr;  // with the search index only
     std::int64_t m_lastId = 0;
     std::int64_t m_rowsTrimmed = 0;
     bool m_incrementalVacuum = false;

@@ -68,9 +68,11 @@ Where MakeWhere(const ArchiveFilter& f, const std::string& match) {
     Where w;
     std::vector<std::string> parts;
     if (!match.empty()) {
-        // The index's rows drive the query, each looked up by its id; a page sorts the few.
-        w.from = " FROM alerts_search CROSS JOIN alerts ON alerts.id = alerts_search.rowid";
-        parts.emplace_back("alerts_search MATCH ?");
+        // The index's rows and those the writer has not indexed yet (after the last id it did,
+        // in the same snapshot) drive the query, each looked up by its id; a page sorts the few.
+        w.from =
+            " FROM (SELECT rowid AS hit FROM alerts_search WHERE alerts_search MATCH ? UNION ALL"
+            " SELECT id FROM alerts WHERE id > (SELECT upto FROM alerts_indexed)) CROSS JOIN alerts ON alerts.id = hit";
         w.values.emplace_back(match);
     }
     if (f.sinceUnix) {

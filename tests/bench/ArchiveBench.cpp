@@ -127,6 +127,14 @@ bool Write(const std::string& path, long total) {
         const double ms = Ms(start);
         std::printf("write      %ld rows in %.0f ms: %.0f rows/s\n", total, ms, static_cast<double>(total) * 1000 / ms);
         Figure("write, per 10,000 rows", ms * 10000 / static_cast<double>(total));
+        // What the writer does while nothing waits: the search index catches up.
+        const auto indexing = Clock::now();
+        while (archive.TrimStep({}, 0)) {
+        }
+        const double indexMs = Ms(indexing);
+        std::printf("index      %ld rows in %.0f ms: %.0f rows/s\n", total, indexMs,
+                    static_cast<double>(total) * 1000 / indexMs);
+        Figure("index, per 10,000 rows", indexMs * 10000 / static_cast<double>(total));
     }
     return true;
 }
@@ -215,7 +223,7 @@ void Migration(const std::string& path) {
     sqlite3_open(copy.c_str(), &db);
     const std::string undo =
         "DROP TRIGGER alerts_added; DROP TRIGGER alerts_deleted; DROP TRIGGER alerts_recounted;"
-        " DROP TRIGGER alerts_retexted; DROP TABLE alerts_search; DROP TABLE alerts_hourly;"
+        " DROP TRIGGER alerts_retexted; DROP TABLE alerts_search; DROP TABLE alerts_hourly; DROP TABLE alerts_indexed;"
         " PRAGMA user_version = " +
         std::to_string(kSearchIndexVersion - 1);
     const bool undone = sqlite3_exec(db, undo.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -227,6 +235,10 @@ void Migration(const std::string& path) {
     const double ms = Ms(start);
     std::printf("migration to the search index: %s\n", opened ? "done" : archive.Error().c_str());
     Figure("migration of the schema before", ms);
+    const auto indexing = Clock::now();
+    while (archive.TrimStep({}, 0)) {
+    }
+    Figure("its rows indexed behind it", Ms(indexing));
     std::filesystem::remove(copy);
 }
 

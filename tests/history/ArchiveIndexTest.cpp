@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -147,17 +148,21 @@ std::vector<std::int64_t> Ids(const std::vector<ArchiveRow>& rows) {
 // Every search (pieces of the names written, in other cases, with and without the other
 // filters, and all the syntax alone) finds the rows a plain scan finds, counted the same,
 // whether the index narrows it or, for trigrams too common to help, every row is checked;
-// and an index that lost its rows finds fewer, so it is the index that answers.
+// while the writer has indexed only the older rows, after it indexed all, and after rows were
+// deleted (the newest among them) and changed by hand and more came; and an index that lost
+// its rows finds fewer, so it is the index that answers.
 TEST_F(ArchiveIndex, SearchFindsWhatAScanFinds) {
     std::mt19937 random(30);
     std::vector<ArchiveRow> rows;
     for (int i = 0; i < 600; ++i)
         rows.push_back(RandomRow(random, 1242259200 + i * 137));
-    {
-        Archive archive;
-        ASSERT_TRUE(archive.Open(m_path)) << archive.Error();
-        ASSERT_TRUE(archive.WriteBatch(rows)) << archive.Error();
+    Archive archive;
+    ASSERT_TRUE(archive.Open(m_path)) << archive.Error();
+    ASSERT_TRUE(archive.WriteBatch({rows.begin(), rows.begin() + 400})) << archive.Error();
+    while (archive.TrimStep({}, 0)) {
     }
+    ASSERT_TRUE(archive.WriteBatch({rows.begin() + 400, rows.end()})) << archive.Error();
+    ASSERT_EQ(Sql("SELECT upto FROM alerts_indexed"), 400);
     for (std::size_t i = 0; i < rows.size(); ++i)
         rows[i].id = static_cast<std::int64_t>(i) + 1;
     std::vector<std::string> searches(std::begin(kPieces), std::end(kPieces));
@@ -205,11 +210,43 @@ TEST_F(ArchiveIndex, SearchFindsWhatAScanFinds) {
         }
         EXPECT_TRUE(reader.Error().empty()) << reader.Error();
     };
-    for (const std::int64_t rareRows : {ArchiveReader::kRareRows, std::int64_t{20}}) {
-        SCOPED_TRACE(rareRows);
-        ArchiveReader reader(rareRows);
-        ASSERT_TRUE(reader.Open(m_path)) << reader.Error();
-        check(reader, nullptr);
+    const auto byHand = [&] {
+        ASSERT_TRUE(
+            Exec("DELETE FROM alerts WHERE id % 7 = 0 OR id > 590;"
+                 " UPDATE alerts SET name = name || 'Nimda' WHERE id % 11 = 0"));
+        std::erase_if(rows, [](const ArchiveRow& r) { return r.id % 7 == 0 || r.id > 590; });
+        for (ArchiveRow& r : rows)
+            if (r.id % 11 == 0) r.name += "Nimda";
+        std::vector<ArchiveRow> more;
+        for (int i = 0; i < 20; ++i)
+            more.push_back(RandomRow(random, 1242259200 + (600 + i) * 137));
+        ASSERT_TRUE(archive.WriteBatch(more)) << archive.Error();
+        for (ArchiveRow& r : more) {
+            r.id = rows.back().id + 1;
+            rows.push_back(r);
+        }
+    };
+    const struct Stage {
+        const char* what;
+        std::function<void()> run;
+    } stages[] = {
+        {"older rows indexed", [] {}},
+        {"all indexed",
+         [&] {
+             while (archive.TrimStep({}, 0)) {
+             }
+         }},
+        {"changed by hand", byHand},
+    };
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.what);
+        stage.run();
+        for (const std::int64_t rareRows : {ArchiveReader::kRareRows, std::int64_t{20}}) {
+            SCOPED_TRACE(rareRows);
+            ArchiveReader reader(rareRows);
+            ASSERT_TRUE(reader.Open(m_path)) << reader.Error();
+            check(reader, nullptr);
+        }
     }
     ASSERT_TRUE(Exec("INSERT INTO alerts_search(alerts_search) VALUES('delete-all')"));
     ArchiveReader broken;
@@ -333,8 +370,8 @@ TEST_F(ArchiveIndex, KeysetPagesAreOffsetPages) {
 }
 
 // A database of the schema before the search index, as the released build wrote it (not by
-// this build's steps), opens with every row whole, found by a search through the index and
-// counted by the roll-up.
+// this build's steps), opens with every row whole, counted by the roll-up and, once the writer
+// indexed them, found by a search through the index.
 TEST_F(ArchiveIndex, ADatabaseOfTheSchemaBeforeKeepsEveryRow) {
     std::mt19937 random(11);
     std::vector<ArchiveRow> rows;
@@ -380,6 +417,9 @@ TEST_F(ArchiveIndex, ADatabaseOfTheSchemaBeforeKeepsEveryRow) {
         Archive archive;
         ASSERT_TRUE(archive.Open(m_path)) << archive.Error();
         EXPECT_EQ(archive.SchemaVersion(), kArchiveSchemaVersion);
+        // The old rows go into the index in the writer's steps while nothing waits.
+        while (archive.TrimStep({}, 0)) {
+        }
     }
     EXPECT_EQ(RollUpDifference(), 0);
     // A reader that never scans: every row a search finds came through the index.
