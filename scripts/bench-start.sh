@@ -40,10 +40,13 @@ FROM n;
 INSERT INTO alerts_search(rowid, s_received, s_router_time, s_kind, s_name, s_action, s_severity, s_source,
                           s_destination, s_router, s_sid, s_attack_type)
 SELECT id, received, router_time, kind, name, action, severity, source, destination, router, sid, attack_type
-FROM alerts; UPDATE alerts_indexed SET upto = (SELECT max(id) FROM alerts); PRAGMA wal_checkpoint(TRUNCATE);" >/dev/null
+FROM alerts; UPDATE alerts_indexed SET upto = (SELECT max(id) FROM alerts);
+INSERT INTO alerts_hourly SELECT received_unix - (received_unix % 3600 + 3600) % 3600, substr(received, 1, 13), kind,
+       router, count(*), sum(count) FROM alerts GROUP BY 1, 2, 3, 4;
+PRAGMA wal_checkpoint(TRUNCATE);" >/dev/null
 cp "$made" "$work/current.sqlite3"
 cp "$made" "$work/before.sqlite3"
-sqlite3 "$work/before.sqlite3" "DROP TRIGGER alerts_added; DROP TRIGGER alerts_deleted; DROP TRIGGER alerts_recounted;
+sqlite3 "$work/before.sqlite3" "DROP TRIGGER alerts_deleted; DROP TRIGGER alerts_recounted;
 DROP TRIGGER alerts_retexted; DROP TABLE alerts_search; DROP TABLE alerts_hourly; DROP TABLE alerts_indexed;
 PRAGMA user_version = 3; VACUUM;"
 cp "$work/before.sqlite3" "$work/first.sqlite3"

@@ -65,8 +65,9 @@ std::string HourlyMatch(const std::string& row) {
 
 // Substring search through trigrams of every text column (rows only, no positions: a match is
 // checked against the text itself, so the index only has to narrow), and alerts and rows per
-// hour, kind and sender for the chart and the counts. The roll-up is kept by triggers in the
-// writer's transaction, so it never disagrees with the table; the existing rows go in here.
+// hour, kind and sender for the chart and the counts. The roll-up is kept in the writer's
+// transaction (a batch's rows by one statement of the writer, RollUpBatchSql; changes and
+// deletions by triggers), so it never disagrees with the table; the existing rows go in here.
 // The index costs several times what the row itself does, so a batch goes into the table only
 // and the writer indexes rows in steps of its own while nothing waits (IndexStep): a flood is
 // written at the table's speed and indexed behind it. alerts_indexed holds the last id the
@@ -94,9 +95,6 @@ std::string SearchIndexStep() {
            "CREATE TABLE alerts_hourly ( hour_unix INTEGER NOT NULL, hour TEXT NOT NULL, kind TEXT NOT NULL,"
            " router TEXT NOT NULL, row_count INTEGER NOT NULL, alert_count INTEGER NOT NULL,"
            " PRIMARY KEY (hour_unix, hour, kind, router)) WITHOUT ROWID;"
-           "CREATE TRIGGER alerts_added AFTER INSERT ON alerts BEGIN " +
-           countIn +
-           " END;"
            "CREATE TRIGGER alerts_deleted AFTER DELETE ON alerts BEGIN " +
            dropRow + countOut +
            " UPDATE alerts_indexed SET upto = (SELECT coalesce(max(id), 0) FROM alerts)"
@@ -112,6 +110,13 @@ std::string SearchIndexStep() {
            "INSERT INTO alerts_search(alerts_search, rank) VALUES('crisismerge', 64);"
            "INSERT INTO alerts_hourly SELECT " +
            HourlyKey("") + ", count(*), sum(count) FROM alerts GROUP BY 1, 2, 3, 4";
+}
+
+// The writer's statement that counts the rows after an id (those of its batch) into the roll-up.
+std::string RollUpBatchSql() {
+    return "INSERT INTO alerts_hourly SELECT " + HourlyKey("") +
+           ", count(*), sum(count) FROM alerts WHERE id > ? GROUP BY 1, 2, 3, 4 ON CONFLICT DO UPDATE SET"
+           " row_count = row_count + excluded.row_count, alert_count = alert_count + excluded.alert_count";
 }
 
 // The writer's statement that indexes the rows after the last indexed id, up to an id.
@@ -200,7 +205,8 @@ void Archive::Close() {
     sqlite3_finalize(m_insert);
     sqlite3_finalize(m_fold);
     sqlite3_finalize(m_indexStep);
-    m_insert = m_fold = m_indexStep = nullptr;
+    sqlite3_finalize(m_rollUp);
+    m_insert = m_fold = m_indexStep = m_rollUp = nullptr;
     if (m_db != nullptr) sqlite3_close(m_db);
     m_db = nullptr;
 }
@@ -259,6 +265,8 @@ bool Archive::Open(const std::string& path) {
         sqlite3_prepare_v3(m_db, "UPDATE alerts SET count = count + ? WHERE id = ?", -1, SQLITE_PREPARE_PERSISTENT,
                            &m_fold, nullptr) != SQLITE_OK ||
         (m_mergeSearch && sqlite3_prepare_v3(m_db, IndexStepSql().c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_indexStep,
+                                             nullptr) != SQLITE_OK) ||
+        (m_mergeSearch && sqlite3_prepare_v3(m_db, RollUpBatchSql().c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_rollUp,
                                              nullptr) != SQLITE_OK)) {
         Fail("cannot prepare the archive's statements");
         Close();
@@ -271,36 +279,54 @@ int Archive::SchemaVersion() const {
     return m_db != nullptr ? UserVersion(m_db) : -1;
 }
 
+bool Archive::InsertRow(const ArchiveRow& row) {
+    sqlite3_stmt* s = m_insert;
+    sqlite3_bind_int64(s, 1, row.receivedUnix);
+    int index = 2;
+    for (const ArchiveColumnInfo& c : kArchiveColumnTable) {
+        if (c.text != nullptr)
+            BindText(s, index++, row.*c.text);
+        else if (c.flag != nullptr)
+            sqlite3_bind_int(s, index++, row.*c.flag ? 1 : 0);
+        else
+            sqlite3_bind_int64(s, index++, row.*c.number);
+    }
+    const bool ok = sqlite3_step(s) == SQLITE_DONE;
+    sqlite3_reset(s);
+    if (ok) m_lastId = sqlite3_last_insert_rowid(m_db);
+    return ok;
+}
+
+bool Archive::Step(sqlite3_stmt* statement, std::int64_t a, std::int64_t b) {
+    sqlite3_bind_int64(statement, 1, a);
+    if (sqlite3_bind_parameter_count(statement) >= 2) sqlite3_bind_int64(statement, 2, b);
+    const bool ok = sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_reset(statement);
+    return ok;
+}
+
 bool Archive::WriteBatch(const std::vector<ArchiveRow>& rows) {
     if (m_db == nullptr) return false;
     if (rows.empty()) return true;
     if (!Exec("BEGIN IMMEDIATE")) return Fail("cannot write the archive");
     const std::int64_t lastIdBefore = m_lastId;
+    const std::int64_t newestBefore = m_rollUp != nullptr ? Scalar("SELECT coalesce(max(id), 0) FROM alerts") : 0;
+    // The batch's new rows go into the roll-up with one statement per batch, not a trigger's
+    // per row; a fold waits until then, as the triggers count a change of a row they hold.
+    std::vector<std::pair<std::int64_t, std::int64_t>> folds;  // row id, count to add
     bool ok = true;
     for (const ArchiveRow& row : rows) {
         if (row.foldIntoPrevious && m_lastId != 0) {
-            sqlite3_bind_int64(m_fold, 1, row.count);
-            sqlite3_bind_int64(m_fold, 2, m_lastId);
-            ok = sqlite3_step(m_fold) == SQLITE_DONE;
-            sqlite3_reset(m_fold);
+            if (folds.empty() || folds.back().first != m_lastId) folds.emplace_back(m_lastId, 0);
+            folds.back().second += row.count;
         } else {
-            sqlite3_stmt* s = m_insert;
-            sqlite3_bind_int64(s, 1, row.receivedUnix);
-            int index = 2;
-            for (const ArchiveColumnInfo& c : kArchiveColumnTable) {
-                if (c.text != nullptr)
-                    BindText(s, index++, row.*c.text);
-                else if (c.flag != nullptr)
-                    sqlite3_bind_int(s, index++, row.*c.flag ? 1 : 0);
-                else
-                    sqlite3_bind_int64(s, index++, row.*c.number);
-            }
-            ok = sqlite3_step(s) == SQLITE_DONE;
-            sqlite3_reset(s);
-            if (ok) m_lastId = sqlite3_last_insert_rowid(m_db);
+            ok = InsertRow(row);
         }
         if (!ok) break;
     }
+    ok = ok && (m_rollUp == nullptr || Step(m_rollUp, newestBefore));
+    for (std::size_t i = 0; ok && i < folds.size(); ++i)
+        ok = Step(m_fold, folds[i].second, folds[i].first);
     if (ok && Exec("COMMIT")) return true;
     Fail("cannot write the archive");
     Exec("ROLLBACK");

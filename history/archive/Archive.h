@@ -68,6 +68,9 @@ private:
     void Close();
     std::int64_t RowsOverCap(std::int64_t capBytes);
     std::int64_t LiveRows();
+    bool InsertRow(const ArchiveRow& row);
+    // Runs a statement of one or two integer parameters that returns no rows.
+    bool Step(sqlite3_stmt* statement, std::int64_t a, std::int64_t b = 0);
     // Indexes the next rows the search index does not hold yet; whether it did.
     bool IndexStep();
     std::int64_t Delete(const char* sql, std::int64_t a, std::int64_t b = 0);
@@ -76,6 +79,7 @@ private:
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_fold = nullptr;
     sqlite3_stmt* m_indexStep = nullptr;  // with the search index only
+    sqlite3_stmt* m_rollUp = nullptr;     // likewise
     std::int64_t m_lastId = 0;
     std::int64_t m_rowsTrimmed = 0;
     bool m_incrementalVacuum = false;

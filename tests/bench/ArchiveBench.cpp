@@ -222,7 +222,7 @@ void Migration(const std::string& path) {
     sqlite3* db = nullptr;
     sqlite3_open(copy.c_str(), &db);
     const std::string undo =
-        "DROP TRIGGER alerts_added; DROP TRIGGER alerts_deleted; DROP TRIGGER alerts_recounted;"
+        "DROP TRIGGER alerts_deleted; DROP TRIGGER alerts_recounted;"
         " DROP TRIGGER alerts_retexted; DROP TABLE alerts_search; DROP TABLE alerts_hourly; DROP TABLE alerts_indexed;"
         " PRAGMA user_version = " +
         std::to_string(kSearchIndexVersion - 1);
