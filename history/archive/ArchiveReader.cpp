@@ -442,14 +442,18 @@ const std::string& ArchiveReader::MatchFor(const ArchiveFilter& filter) {
     if (filter.search.empty() || m_version < kSearchIndexVersion) return kScan;
     if (m_matchedSearch == filter.search) return m_match;
     constexpr std::size_t kMostTrigrams = 3;
+    // A scan finds a page of rows a share hold within a few pages' rows; the index gives fewer
+    // rows than that share of a large archive faster than any scan.
+    const std::int64_t rare =
+        std::max(m_rareRows, Number("SELECT coalesce(max(id) - min(id) + 1, 0) FROM alerts", {}) / kRareShare);
     std::vector<std::pair<std::int64_t, std::string>> trigrams;
     for (const std::string& trigram : Trigrams(filter.search)) {
         const std::string phrase = Phrase(trigram);
-        trigrams.emplace_back(IndexRows(phrase, m_rareRows), phrase);
+        trigrams.emplace_back(IndexRows(phrase, rare), phrase);
     }
     std::sort(trigrams.begin(), trigrams.end());
     m_match.clear();
-    if (!trigrams.empty() && trigrams.front().first < m_rareRows)
+    if (!trigrams.empty() && trigrams.front().first < rare)
         for (std::size_t i = 0; i < trigrams.size() && i < kMostTrigrams; ++i)
             m_match += (i == 0 ? "" : " AND ") + trigrams[i].second;
     m_matchedSearch = filter.search;

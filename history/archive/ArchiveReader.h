@@ -53,8 +53,9 @@ struct ArchiveBucket {
 // block it). All outside text reaches SQLite as bound parameters.
 class ArchiveReader {
 public:
-    // A search whose trigrams the index holds in rareRows rows or more reads the rows in order
-    // and checks each instead: it matches too many for the index to narrow.
+    // A search whose trigrams the index holds in rareRows rows or more, and in a kRareShare'th
+    // of the rows or more, reads the rows in order and checks each instead: it matches too many
+    // for the index to narrow.
     explicit ArchiveReader(std::int64_t rareRows = kRareRows) : m_rareRows(rareRows) {}
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
@@ -81,6 +82,7 @@ public:
     std::vector<std::string> Routers();
 
     static constexpr std::int64_t kRareRows = 5000;
+    static constexpr std::int64_t kRareShare = 16;
 
     // Queries made on this thread are counted: a window's thread names itself here, and tests
     // check that it never waited on the database.
