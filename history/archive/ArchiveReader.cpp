@@ -442,14 +442,23 @@ const std::string& ArchiveReader::MatchFor(const ArchiveFilter& filter) {
     if (filter.search.empty() || m_version < kSearchIndexVersion) return kScan;
     if (m_matchedSearch == filter.search) return m_match;
     constexpr std::size_t kMostTrigrams = 3;
-    // A scan finds a page of rows a share hold within a few pages' rows; the index gives fewer
-    // rows than that share of a large archive faster than any scan.
-    const std::int64_t rare =
-        std::max(m_rareRows, Number("SELECT coalesce(max(id) - min(id) + 1, 0) FROM alerts", {}) / kRareShare);
     std::vector<std::pair<std::int64_t, std::string>> trigrams;
     for (const std::string& trigram : Trigrams(filter.search)) {
         const std::string phrase = Phrase(trigram);
-        trigrams.emplace_back(IndexRows(phrase, rare), phrase);
+        trigrams.emplace_back(IndexRows(phrase, m_rareRows), phrase);
+    }
+    std::int64_t rare = m_rareRows;
+    if (!trigrams.empty() &&
+        std::all_of(trigrams.begin(), trigrams.end(), [&](const auto& t) { return t.first >= rare; })) {
+        // A scan finds a page of the rows a share holds within a few pages' rows; the index gives
+        // fewer rows than that share of a large archive faster than any scan. Each count stops
+        // at the least so far: only the rarest few are used.
+        rare = std::max(rare, Number("SELECT coalesce(max(id) - min(id) + 1, 0) FROM alerts", {}) / kRareShare);
+        std::int64_t least = rare;
+        for (auto& [rows, phrase] : trigrams) {
+            rows = IndexRows(phrase, least);
+            least = std::max(std::min(least, rows), m_rareRows);
+        }
     }
     std::sort(trigrams.begin(), trigrams.end());
     m_match.clear();
