@@ -18,23 +18,127 @@ const char* const kOtherSteps[] = {
     // 1: the alerts, all in columns.
     "",
     // 2: what the window, the command and retention look up by.
-    "CREATE INDEX alerts_received ON alerts(received_unix);"
-    "CREATE INDEX alerts_kind ON alerts(kind, received_unix);"
-    "CREATE INDEX alerts_router ON alerts(router, received_unix)",
+    ("CREATE INDEX alerts_received ON alerts(received_unix);"
+     "CREATE INDEX alerts_kind ON alerts(kind, received_unix);"
+     "CREATE INDEX alerts_router ON alerts(router, received_unix)"),
     // 3: the during_block column only.
     "",
     // 4: the seen mark. Rows from before it count as seen: nobody is to be called for an
     // archive's past.
     ("ALTER TABLE alerts ADD COLUMN seen INTEGER NOT NULL DEFAULT 1;"
      "CREATE INDEX alerts_unseen ON alerts(id) WHERE seen = 0"),
+    // 5: made by SearchIndexStep().
+    "",
 };
 static_assert(std::size(kOtherSteps) <= kArchiveSchemaVersion);
+
+// The text columns the search index holds, as they were when it was made: a text column added
+// later needs a step that indexes it too.
+constexpr const char* kIndexedColumns[] = {"received", "router_time", "kind",   "name", "action",     "severity",
+                                           "source",   "destination", "router", "sid",  "attack_type"};
+
+constexpr int TextColumns() {
+    int n = 0;
+    for (const ArchiveColumnInfo& c : kArchiveColumnTable)
+        n += c.text != nullptr ? 1 : 0;
+    return n;
+}
+static_assert(TextColumns() == std::size(kIndexedColumns), "a new text column needs a step that indexes it");
+
+// The indexed columns of a row, each with the prefix ("new.", "old." or ""), comma separated.
+std::string IndexedValues(const std::string& prefix) {
+    std::string list;
+    for (const char* name : kIndexedColumns)
+        list += (list.empty() ? "" : ", ") + prefix + name;
+    return list;
+}
+
+// The roll-up's key of a row: its hour as HourOf() rounds it, its local hour as the chart
+// shows it, its kind and its sender.
+std::string HourlyKey(const std::string& row) {
+    const std::string unix = row + "received_unix";
+    return unix + " - (" + unix + " % 3600 + 3600) % 3600, substr(" + row + "received, 1, 13), " + row + "kind, " +
+           row + "router";
+}
+
+std::string HourlyMatch(const std::string& row) {
+    const std::string unix = row + "received_unix";
+    return "hour_unix = " + unix + " - (" + unix + " % 3600 + 3600) % 3600 AND hour = substr(" + row +
+           "received, 1, 13) AND kind = " + row + "kind AND router = " + row + "router";
+}
+
+// Substring search through trigrams of every text column (rows only, no positions: a match is
+// checked against the text itself, so the index only has to narrow), and alerts and rows per
+// hour, kind and sender for the chart and the counts. The roll-up is kept in the writer's
+// transaction (a batch's rows by one statement of the writer, RollUpBatchSql; changes and
+// deletions by triggers), so it never disagrees with the table; the existing rows go in here.
+// The index costs several times what the row itself does, so a batch goes into the table only
+// and the writer indexes rows in steps of its own while nothing waits (IndexStep): a flood is
+// written at the table's speed and indexed behind it. alerts_indexed holds the last id the
+// index covers, never above the newest row's (so a new row is always after it); a search
+// checks the rows after it one by one. Segments merge sixteen at a time rather than four:
+// each entry is written again half as often as the index grows.
+std::string SearchIndexStep() {
+    std::string columns;
+    for (const char* name : kIndexedColumns)
+        columns += std::string(columns.empty() ? "" : ", ") + "s_" + name;
+    const std::string addRow = "INSERT INTO alerts_search(rowid, " + columns + ") SELECT new.id, " +
+                               IndexedValues("new.") + " WHERE new.id <= (SELECT upto FROM alerts_indexed);";
+    const std::string dropRow = "INSERT INTO alerts_search(alerts_search, rowid, " + columns +
+                                ") SELECT 'delete', old.id, " + IndexedValues("old.") +
+                                " WHERE old.id <= (SELECT upto FROM alerts_indexed);";
+    const std::string countIn = "INSERT INTO alerts_hourly VALUES(" + HourlyKey("new.") +
+                                ", 1, new.count) ON CONFLICT DO UPDATE SET row_count = row_count + 1,"
+                                " alert_count = alert_count + excluded.alert_count;";
+    const std::string countOut =
+        "UPDATE alerts_hourly SET row_count = row_count - 1, alert_count = alert_count - old.count WHERE " +
+        HourlyMatch("old.") + "; DELETE FROM alerts_hourly WHERE " + HourlyMatch("old.") + " AND row_count = 0;";
+    return "CREATE VIRTUAL TABLE alerts_search USING fts5(" + columns +
+           ", content='', detail=none, columnsize=0, tokenize='trigram');"
+           "CREATE TABLE alerts_indexed (upto INTEGER NOT NULL); INSERT INTO alerts_indexed VALUES(0);"
+           "CREATE TABLE alerts_hourly ( hour_unix INTEGER NOT NULL, hour TEXT NOT NULL, kind TEXT NOT NULL,"
+           " router TEXT NOT NULL, row_count INTEGER NOT NULL, alert_count INTEGER NOT NULL,"
+           " PRIMARY KEY (hour_unix, hour, kind, router)) WITHOUT ROWID;"
+           "CREATE TRIGGER alerts_deleted AFTER DELETE ON alerts BEGIN " +
+           dropRow + countOut +
+           " UPDATE alerts_indexed SET upto = (SELECT coalesce(max(id), 0) FROM alerts)"
+           " WHERE upto > (SELECT coalesce(max(id), 0) FROM alerts); END;"
+           "CREATE TRIGGER alerts_recounted AFTER UPDATE OF received_unix, received, kind, router, count ON alerts"
+           " BEGIN " +
+           countOut + countIn +
+           " END;"
+           "CREATE TRIGGER alerts_retexted AFTER UPDATE OF " +
+           IndexedValues("") + " ON alerts BEGIN " + dropRow + addRow +
+           " END;"
+           "INSERT INTO alerts_search(alerts_search, rank) VALUES('automerge', 16);"
+           "INSERT INTO alerts_search(alerts_search, rank) VALUES('crisismerge', 64);"
+           "INSERT INTO alerts_hourly SELECT " +
+           HourlyKey("") + ", count(*), sum(count) FROM alerts GROUP BY 1, 2, 3, 4";
+}
+
+// The writer's statement that counts the rows after an id (those of its batch) into the roll-up.
+std::string RollUpBatchSql() {
+    return "INSERT INTO alerts_hourly SELECT " + HourlyKey("") +
+           ", count(*), sum(count) FROM alerts WHERE id > ? GROUP BY 1, 2, 3, 4 ON CONFLICT DO UPDATE SET"
+           " row_count = row_count + excluded.row_count, alert_count = alert_count + excluded.alert_count";
+}
+
+// The writer's statement that indexes the rows after the last indexed id, up to an id.
+std::string IndexStepSql() {
+    std::string columns;
+    for (const char* name : kIndexedColumns)
+        columns += std::string(columns.empty() ? "" : ", ") + "s_" + name;
+    return "INSERT INTO alerts_search(rowid, " + columns + ") SELECT id, " + IndexedValues("") +
+           " FROM alerts WHERE id > (SELECT upto FROM alerts_indexed) AND id <= ?";
+}
 
 std::string MigrationStep(int version) {
     std::string sql = ColumnsMigration(version);
     const auto other = static_cast<std::size_t>(version - 1);
-    if (other < std::size(kOtherSteps) && kOtherSteps[other][0] != 0)
-        sql += (sql.empty() ? "" : ";") + std::string(kOtherSteps[other]);
+    const std::string step = version == kSearchIndexVersion   ? SearchIndexStep()
+                             : other < std::size(kOtherSteps) ? kOtherSteps[other]
+                                                              : "";
+    if (!step.empty()) sql += (sql.empty() ? "" : ";") + step;
     return sql;
 }
 
@@ -104,7 +208,9 @@ Archive::~Archive() {
 void Archive::Close() {
     sqlite3_finalize(m_insert);
     sqlite3_finalize(m_fold);
-    m_insert = m_fold = nullptr;
+    sqlite3_finalize(m_indexStep);
+    sqlite3_finalize(m_rollUp);
+    m_insert = m_fold = m_indexStep = m_rollUp = nullptr;
     if (m_db != nullptr) sqlite3_close(m_db);
     m_db = nullptr;
 }
@@ -122,6 +228,7 @@ bool Archive::Open(const std::string& path) {
     Close();
     m_lastId = 0;
     m_rowsTrimmed = 0;
+    m_deadRows = 0;
     if (!MakeDirectories(DirectoryOfPath(path))) {
         m_error = "cannot make the folder of " + path;
         return false;
@@ -147,18 +254,24 @@ bool Archive::Open(const std::string& path) {
     }
     // A database made before the first table had this setting gives nothing back.
     m_incrementalVacuum = Scalar("PRAGMA auto_vacuum") == 2;
+    m_mergeSearch = false;
     if (!MigrateArchive(m_db, kArchiveSchemaVersion, m_error)) {
         m_error = "cannot bring the archive up to date: " + m_error;
         Close();
         return false;
     }
+    m_mergeSearch = SchemaVersion() >= kSearchIndexVersion;
     std::string insert = "INSERT INTO alerts(received_unix, " + ColumnNameList() + ", seen) VALUES(?,?";
     for (int i = 0; i < kArchiveColumns; ++i)
         insert += ",?";
     if (sqlite3_prepare_v3(m_db, (insert + ")").c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_insert, nullptr) !=
             SQLITE_OK ||
         sqlite3_prepare_v3(m_db, "UPDATE alerts SET count = count + ? WHERE id = ?", -1, SQLITE_PREPARE_PERSISTENT,
-                           &m_fold, nullptr) != SQLITE_OK) {
+                           &m_fold, nullptr) != SQLITE_OK ||
+        (m_mergeSearch && sqlite3_prepare_v3(m_db, IndexStepSql().c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_indexStep,
+                                             nullptr) != SQLITE_OK) ||
+        (m_mergeSearch && sqlite3_prepare_v3(m_db, RollUpBatchSql().c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_rollUp,
+                                             nullptr) != SQLITE_OK)) {
         Fail("cannot prepare the archive's statements");
         Close();
         return false;
@@ -170,11 +283,23 @@ int Archive::SchemaVersion() const {
     return m_db != nullptr ? UserVersion(m_db) : -1;
 }
 
+bool Archive::Step(sqlite3_stmt* statement, std::int64_t a, std::int64_t b) {
+    sqlite3_bind_int64(statement, 1, a);
+    if (sqlite3_bind_parameter_count(statement) >= 2) sqlite3_bind_int64(statement, 2, b);
+    const bool ok = sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_reset(statement);
+    return ok;
+}
+
 bool Archive::WriteBatch(const std::vector<ArchiveRow>& rows, std::vector<std::int64_t>* ids) {
     if (m_db == nullptr) return false;
     if (rows.empty()) return true;
     if (!Exec("BEGIN IMMEDIATE")) return Fail("cannot write the archive");
     const std::int64_t lastIdBefore = m_lastId;
+    const std::int64_t newestBefore = m_rollUp != nullptr ? Scalar("SELECT coalesce(max(id), 0) FROM alerts") : 0;
+    // The batch's new rows go into the roll-up with one statement per batch, not a trigger's
+    // per row; a fold waits until then, as the triggers count a change of a row they hold.
+    std::vector<std::pair<std::int64_t, std::int64_t>> folds;  // row id, count to add
     bool ok = true;
     for (const ArchiveRow& row : rows) {
         const bool marks = row.mark != SeenMark::None;
@@ -182,16 +307,17 @@ bool Archive::WriteBatch(const std::vector<ArchiveRow>& rows, std::vector<std::i
         if (marks) {
             ok = MarkSeen(row);
         } else if (folded) {
-            sqlite3_bind_int64(m_fold, 1, row.count);
-            sqlite3_bind_int64(m_fold, 2, m_lastId);
-            ok = sqlite3_step(m_fold) == SQLITE_DONE;
-            sqlite3_reset(m_fold);
+            if (folds.empty() || folds.back().first != m_lastId) folds.emplace_back(m_lastId, 0);
+            folds.back().second += row.count;
         } else {
             ok = Insert(row);
         }
         if (!ok) break;
         if (ids != nullptr) ids->push_back(marks || folded ? 0 : m_lastId);
     }
+    ok = ok && (m_rollUp == nullptr || Step(m_rollUp, newestBefore));
+    for (std::size_t i = 0; ok && i < folds.size(); ++i)
+        ok = Step(m_fold, folds[i].second, folds[i].first);
     if (ok && Exec("COMMIT")) return true;
     Fail("cannot write the archive");
     Exec("ROLLBACK");
@@ -256,6 +382,11 @@ std::int64_t Archive::Scalar(const char* sql, std::int64_t a, std::int64_t b) {
     return result;
 }
 
+// The rows, from the id range: two index lookups, and a gap only makes it more.
+std::int64_t Archive::LiveRows() {
+    return Scalar("SELECT coalesce((SELECT max(id) FROM alerts) - (SELECT min(id) FROM alerts) + 1, 0)");
+}
+
 std::int64_t Archive::Delete(const char* sql, std::int64_t a, std::int64_t b) {
     sqlite3_stmt* s = nullptr;
     std::int64_t deleted = 0;
@@ -266,6 +397,7 @@ std::int64_t Archive::Delete(const char* sql, std::int64_t a, std::int64_t b) {
     }
     sqlite3_finalize(s);
     m_rowsTrimmed += deleted;
+    m_deadRows += deleted;
     return deleted;
 }
 
@@ -277,10 +409,29 @@ std::int64_t Archive::RowsOverCap(std::int64_t capBytes) {
         "SELECT (page_count - freelist_count) * page_size FROM pragma_page_count, pragma_freelist_count,"
         " pragma_page_size");
     if (live <= capBytes) return 0;
-    const std::int64_t rows = Scalar("SELECT (SELECT max(id) FROM alerts) - (SELECT min(id) FROM alerts) + 1");
+    const std::int64_t rows = LiveRows();
     const auto fitting = static_cast<std::int64_t>(static_cast<double>(rows) * static_cast<double>(capBytes) /
                                                    static_cast<double>(live));
     return std::clamp(rows - std::max(fitting, kKeptRows), std::int64_t{0}, kMaxTrimRows);
+}
+
+bool Archive::IndexStep() {
+    if (m_indexStep == nullptr) return false;
+    if (!Exec("BEGIN IMMEDIATE")) return false;
+    const std::int64_t upto = Scalar("SELECT upto FROM alerts_indexed");
+    const std::int64_t newest = Scalar("SELECT coalesce(max(id), 0) FROM alerts");
+    const std::int64_t to = std::min(newest, upto + kIndexStepRows);
+    bool ok = to > upto;
+    if (ok) {
+        sqlite3_bind_int64(m_indexStep, 1, to);
+        ok = sqlite3_step(m_indexStep) == SQLITE_DONE;
+        sqlite3_reset(m_indexStep);
+    }
+    ok = ok && Scalar("UPDATE alerts_indexed SET upto = ? RETURNING upto", to) == to;
+    // A step that fails (a full disk) ends the run instead of spinning.
+    if (ok && Exec("COMMIT")) return true;
+    Exec("ROLLBACK");
+    return false;
 }
 
 bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) {
@@ -295,11 +446,23 @@ bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) 
                   " ORDER BY received_unix LIMIT ?)",
                   cutoff, kRetentionStep) > 0;
     }
+    // A deleted row stays in the search index as a mark beside its entries until a merge takes
+    // both out, and a stream of writes keeps merges from ever reaching the oldest entries: the
+    // file would not shrink, and the size cap, which measures it, would go on deleting rows that
+    // fit. Once the index holds as many deleted rows as a quarter of the live ones, it is merged
+    // whole before anything is measured: a cost of one pass over the index per quarter of the
+    // rows deleted, and the cap never counts more than that quarter's marks against the rows.
+    if (m_mergeSearch && m_deadRows > 0 && m_deadRows * 4 >= LiveRows()) {
+        Exec("INSERT INTO alerts_search(alerts_search) VALUES('optimize')");
+        m_deadRows = 0;
+        due = true;
+    }
     if (!due && retention.maxMegabytes > 0) {
         const std::int64_t excess = RowsOverCap(static_cast<std::int64_t>(retention.maxMegabytes) * 1024 * 1024);
         due = excess > 0 &&
               Delete("DELETE FROM alerts WHERE id IN (SELECT id FROM alerts ORDER BY id LIMIT ?)", excess) > 0;
     }
+    due = IndexStep() || due;
     if (m_incrementalVacuum) {
         // More is due only while a step gives pages back: a full disk must not spin here.
         const std::int64_t freeBefore = Scalar("PRAGMA freelist_count");

@@ -11,9 +11,12 @@ struct sqlite3_stmt;
 
 namespace torvane {
 
-// The schema version this build writes; older databases are migrated on open. 4 is the last
-// step that added no column of the column table (the seen mark).
-inline constexpr int kArchiveSchemaVersion = std::max(4, NewestColumnVersion());
+// The version whose step made the search index and the hourly roll-up (and the last step that
+// added no column of the column table; 4 added the seen mark); readers of an older database
+// scan instead.
+inline constexpr int kSearchIndexVersion = 5;
+// The schema version this build writes; older databases are migrated on open.
+inline constexpr int kArchiveSchemaVersion = std::max(kSearchIndexVersion, NewestColumnVersion());
 inline constexpr char kArchiveFileName[] = "alerts.sqlite3";
 
 // How much the archive keeps. 0 switches a limit off; the program's limits are the settings'
@@ -45,8 +48,9 @@ public:
     // One step of retention: deletes at most kRetentionStep of the oldest rows older than the
     // days limit; else, when the live pages exceed the size cap, the oldest rows that the
     // excess holds at the archive's own bytes per row (at most kMaxTrimRows a step, and never
-    // the newest kKeptRows); then gives freed pages back to the file system a few at a time.
-    // Returns whether more is due.
+    // the newest kKeptRows); then puts the next kIndexStepRows rows the search index lacks into
+    // it; then gives freed pages back to the file system a few at a time. Returns whether more
+    // is due.
     bool TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix);
     // Rows that TrimStep deleted since Open.
     std::int64_t RowsTrimmed() const { return m_rowsTrimmed; }
@@ -60,6 +64,7 @@ public:
     static constexpr int kRetentionStep = 2000;
     static constexpr std::int64_t kMaxTrimRows = 20000;
     static constexpr std::int64_t kKeptRows = 1000;
+    static constexpr std::int64_t kIndexStepRows = 4096;
 
 private:
     bool Exec(const char* sql);
@@ -67,6 +72,11 @@ private:
     bool Fail(const char* what);
     void Close();
     std::int64_t RowsOverCap(std::int64_t capBytes);
+    std::int64_t LiveRows();
+    // Runs a statement of one or two integer parameters that returns no rows.
+    bool Step(sqlite3_stmt* statement, std::int64_t a, std::int64_t b = 0);
+    // Indexes the next rows the search index does not hold yet; whether it did.
+    bool IndexStep();
     std::int64_t Delete(const char* sql, std::int64_t a, std::int64_t b = 0);
     bool Insert(const ArchiveRow& row);
     bool MarkSeen(const ArchiveRow& mark);
@@ -74,15 +84,24 @@ private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_fold = nullptr;
+    sqlite3_stmt* m_indexStep = nullptr;  // with the search index only
+    sqlite3_stmt* m_rollUp = nullptr;     // likewise
     std::int64_t m_lastId = 0;
     std::int64_t m_rowsTrimmed = 0;
     bool m_incrementalVacuum = false;
+    bool m_mergeSearch = false;
+    std::int64_t m_deadRows = 0;  // rows deleted since the search index was last merged whole
     std::string m_error;
 };
 
 // Brings a database up to the given version step by step (1 = the first schema). Public so
 // that a test can make a database of an older version.
 bool MigrateArchive(sqlite3* db, int toVersion, std::string& error);
+
+// The hour that holds the instant, as the roll-up keys it: whole hours since the epoch, rounded down.
+constexpr std::int64_t HourOf(std::int64_t unix) {
+    return unix - ((unix % 3600) + 3600) % 3600;
+}
 
 // $XDG_STATE_HOME/torvane-alert/archive/alerts.sqlite3, given the state home.
 std::string ArchivePathIn(const std::string& stateHome);

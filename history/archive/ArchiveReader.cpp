@@ -3,7 +3,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "history/archive/Archive.h"
+#include "text/TextCut.h"
 
 namespace torvane {
 
@@ -21,11 +25,13 @@ std::string SelectSql(int version) {
     return "SELECT id, received_unix, " + ColumnNameList() + (version >= 4 ? ", seen, " : ", 1, ");
 }
 
-// The WHERE clause is made of fixed pieces only; every value is bound in Bind().
+// A query's FROM and WHERE are made of fixed pieces only; every value is bound in Bind(), in
+// the order of its place in them.
+using Value = std::variant<std::int64_t, std::string>;
 struct Where {
+    std::string from = " FROM alerts";
     std::string sql;
-    std::vector<std::string> texts;
-    std::vector<std::int64_t> numbers;  // bound before the texts
+    std::vector<Value> values;
 };
 
 // Matched with instr() on lower(): LIKE's ASCII-only case folding, with no pattern characters
@@ -36,41 +42,137 @@ std::string LowerAscii(std::string text) {
     return text;
 }
 
-Where MakeWhere(const ArchiveFilter& f) {
-    Where w;
-    std::vector<std::string> parts;
-    if (f.sinceUnix) {
-        parts.push_back("received_unix >= ?");
-        w.numbers.push_back(*f.sinceUnix);
-    }
-    if (f.untilUnix) {
-        parts.push_back("received_unix < ?");
-        w.numbers.push_back(*f.untilUnix);
-    }
+// The kinds and the sender, which the alerts table and the roll-up both hold.
+void AddChoices(const ArchiveFilter& f, std::vector<std::string>& parts, std::vector<Value>& values) {
     if (!f.kinds.empty()) {
         std::string in = "kind IN (";
         for (std::size_t i = 0; i < f.kinds.size(); ++i) {
             in += i == 0 ? "?" : ",?";
-            w.texts.push_back(f.kinds[i]);
+            values.emplace_back(f.kinds[i]);
         }
         parts.push_back(in + ")");
     }
     if (!f.router.empty()) {
         parts.push_back("router = ?");
-        w.texts.push_back(f.router);
+        values.emplace_back(f.router);
     }
+}
+
+void Join(const std::vector<std::string>& parts, Where& w) {
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        w.sql += (i == 0 ? " WHERE " : " AND ") + parts[i];
+}
+
+// match is the search index's query for the filter's search, or "" to check every row. The
+// index only narrows: each row it gives is checked against the search as a scan checks it.
+Where MakeWhere(const ArchiveFilter& f, const std::string& match) {
+    Where w;
+    std::vector<std::string> parts;
+    if (!match.empty()) {
+        // The index's rows and those the writer has not indexed yet (after the last id it did,
+        // in the same snapshot) drive the query, each looked up by its id; a page sorts the few.
+        w.from =
+            " FROM (SELECT rowid AS hit FROM alerts_search WHERE alerts_search MATCH ? UNION ALL"
+            " SELECT id FROM alerts WHERE id > (SELECT upto FROM alerts_indexed)) CROSS JOIN alerts ON alerts.id = hit";
+        w.values.emplace_back(match);
+    }
+    if (f.sinceUnix) {
+        parts.emplace_back("received_unix >= ?");
+        w.values.emplace_back(*f.sinceUnix);
+    }
+    if (f.untilUnix) {
+        parts.emplace_back("received_unix < ?");
+        w.values.emplace_back(*f.untilUnix);
+    }
+    AddChoices(f, parts, w.values);
     if (!f.search.empty()) {
         std::string any;
         for (const ArchiveColumnInfo& c : kArchiveColumnTable) {
             if (c.text == nullptr) continue;
             any += std::string(any.empty() ? "(" : " OR ") + "instr(lower(" + c.name + "), ?) > 0";
-            w.texts.push_back(LowerAscii(f.search));
+            w.values.emplace_back(LowerAscii(f.search));
         }
         parts.push_back(any + ")");
     }
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        w.sql += (i == 0 ? " WHERE " : " AND ") + parts[i];
+    Join(parts, w);
     return w;
+}
+
+// The roll-up's rows of the hours from from to before to, of the filter's kinds and sender.
+Where HourlyWhere(const ArchiveFilter& f, std::optional<std::int64_t> from, std::optional<std::int64_t> to) {
+    Where w;
+    w.from = " FROM alerts_hourly";
+    std::vector<std::string> parts;
+    if (from) {
+        parts.emplace_back("hour_unix >= ?");
+        w.values.emplace_back(*from);
+    }
+    if (to) {
+        parts.emplace_back("hour_unix < ?");
+        w.values.emplace_back(*to);
+    }
+    AddChoices(f, parts, w.values);
+    Join(parts, w);
+    return w;
+}
+
+// A filter without a search split at whole hours: the roll-up answers for the hours inside
+// its time, the alerts table for the seconds before and after them (at most two hours' rows).
+struct HourSplit {
+    bool hours = false;  // whether whole hours lie inside; else edges is the whole filter
+    std::optional<std::int64_t> from, to;
+    std::vector<ArchiveFilter> edges;
+};
+
+HourSplit SplitAtHours(const ArchiveFilter& f) {
+    HourSplit split;
+    if (f.sinceUnix) split.from = HourOf(*f.sinceUnix) == *f.sinceUnix ? *f.sinceUnix : HourOf(*f.sinceUnix) + 3600;
+    if (f.untilUnix) split.to = HourOf(*f.untilUnix);
+    split.hours = !split.from || !split.to || *split.from < *split.to;
+    if (!split.hours) {
+        split.edges.push_back(f);
+        return split;
+    }
+    if (f.sinceUnix && *f.sinceUnix < *split.from) {
+        split.edges.push_back(f);
+        split.edges.back().untilUnix = split.from;
+    }
+    if (f.untilUnix && *split.to < *f.untilUnix) {
+        split.edges.push_back(f);
+        split.edges.back().sinceUnix = split.to;
+    }
+    return split;
+}
+
+// The text's characters in threes, one for each place, as the index's tokenizer cuts them;
+// none for text shorter than three characters, which the index cannot find, or that is not
+// UTF-8 (whose characters the tokenizer may cut elsewhere) or holds a NUL.
+std::vector<std::string> Trigrams(const std::string& text) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8CharacterAt(text, i);
+        if (length == 0 || text[i] == 0) return {};
+        starts.push_back(i);
+        i += length;
+    }
+    starts.push_back(text.size());
+    std::vector<std::string> trigrams;
+    for (std::size_t i = 0; i + 3 < starts.size(); ++i)
+        trigrams.push_back(text.substr(starts[i], starts[i + 3] - starts[i]));
+    std::sort(trigrams.begin(), trigrams.end());
+    trigrams.erase(std::unique(trigrams.begin(), trigrams.end()), trigrams.end());
+    return trigrams;
+}
+
+// A text as a phrase of the index's query language, which reads nothing inside double quotes
+// as an operator: its own double quotes doubled.
+std::string Phrase(const std::string& text) {
+    std::string phrase = "\"";
+    for (const char c : text) {
+        if (c == '"') phrase += '"';
+        phrase += c;
+    }
+    return phrase + '"';
 }
 
 // The order of a page and where a page after a key starts: after the last row's sort value,
@@ -93,12 +195,13 @@ void BindText(sqlite3_stmt* s, int index, const std::string& text) {
     sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
-int Bind(sqlite3_stmt* s, const Where& w) {
-    int index = 1;
-    for (const std::int64_t n : w.numbers)
-        sqlite3_bind_int64(s, index++, n);
-    for (const std::string& t : w.texts)
-        BindText(s, index++, t);
+int Bind(sqlite3_stmt* s, const std::vector<Value>& values, int index = 1) {
+    for (const Value& value : values) {
+        if (const auto* number = std::get_if<std::int64_t>(&value))
+            sqlite3_bind_int64(s, index++, *number);
+        else
+            BindText(s, index++, std::get<std::string>(value));
+    }
     return index;
 }
 
@@ -141,6 +244,7 @@ bool ArchiveReader::Open(const std::string& path) {
         return false;
     }
     sqlite3_busy_timeout(m_db, 2000);
+    m_matchedSearch.reset();
     sqlite3_stmt* s = nullptr;
     int version = -1;
     if (sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
@@ -164,10 +268,10 @@ ArchivePage ArchiveReader::Page(const ArchiveFilter& filter, ArchiveSort sort, c
     ArchivePage page;
     if (m_db == nullptr) return page;
     NoteQuery();
-    const Where w = MakeWhere(filter);
+    const Where w = MakeWhere(filter, MatchFor(filter));
     const Keyset k = MakeKeyset(sort);
     // The sort value is read back as the last column: the key of the next page.
-    std::string sql = SelectSql(m_version) + SortExpression(sort.column) + " FROM alerts" + w.sql;
+    std::string sql = SelectSql(m_version) + SortExpression(sort.column) + w.from + w.sql;
     if (after) sql += (w.sql.empty() ? " WHERE " : " AND ") + k.where;
     sql += k.order + " LIMIT ?";
     sqlite3_stmt* s = nullptr;
@@ -175,7 +279,7 @@ ArchivePage ArchiveReader::Page(const ArchiveFilter& filter, ArchiveSort sort, c
         m_error = sqlite3_errmsg(m_db);
         return page;
     }
-    int next = Bind(s, w);
+    int next = Bind(s, w.values);
     if (after) {
         if (const auto* number = std::get_if<std::int64_t>(&after->value))
             sqlite3_bind_int64(s, next++, *number);
@@ -231,15 +335,13 @@ void ArchiveReader::NoteQuery() {
     if (std::this_thread::get_id() == WatchedThread().load()) ++WatchedQueries();
 }
 
-std::int64_t ArchiveReader::Count(const ArchiveFilter& filter) {
-    if (m_db == nullptr) return 0;
-    NoteQuery();
-    const Where w = MakeWhere(filter);
+// Runs a query of one row of one number; 0 with Error() set when it fails.
+std::int64_t ArchiveReader::Number(const std::string& sql, const std::vector<Value>& values) {
     sqlite3_stmt* s = nullptr;
     std::int64_t n = 0;
     int step = SQLITE_ERROR;
-    if (sqlite3_prepare_v2(m_db, ("SELECT count(*) FROM alerts" + w.sql).c_str(), -1, &s, nullptr) == SQLITE_OK) {
-        Bind(s, w);
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
+        Bind(s, values);
         step = sqlite3_step(s);
         if (step == SQLITE_ROW) n = sqlite3_column_int64(s, 0);
     }
@@ -248,20 +350,58 @@ std::int64_t ArchiveReader::Count(const ArchiveFilter& filter) {
     return n;
 }
 
+std::int64_t ArchiveReader::Count(const ArchiveFilter& filter) {
+    if (m_db == nullptr) return 0;
+    NoteQuery();
+    if (!filter.search.empty() || m_version < kSearchIndexVersion) {
+        const Where w = MakeWhere(filter, MatchFor(filter));
+        return Number("SELECT count(*)" + w.from + w.sql, w.values);
+    }
+    const HourSplit split = SplitAtHours(filter);
+    std::string sql = "SELECT 0";
+    std::vector<Value> values;
+    const auto add = [&](const std::string& what, const Where& w) {
+        sql += " + (SELECT " + what + w.from + w.sql + ")";
+        values.insert(values.end(), w.values.begin(), w.values.end());
+    };
+    if (split.hours) add("coalesce(sum(row_count), 0)", HourlyWhere(filter, split.from, split.to));
+    for (const ArchiveFilter& edge : split.edges)
+        add("count(*)", MakeWhere(edge, {}));
+    return Number(sql, values);
+}
+
 std::vector<ArchiveBucket> ArchiveReader::Buckets(const ArchiveFilter& filter, bool hourly) {
     std::vector<ArchiveBucket> buckets;
     if (m_db == nullptr) return buckets;
     NoteQuery();
-    const Where w = MakeWhere(filter);
-    const std::string sql = std::string("SELECT substr(received, 1, ") + (hourly ? "13" : "10") +
-                            ") AS bucket, kind, sum(count) FROM alerts" + w.sql +
-                            " GROUP BY bucket, kind ORDER BY bucket, kind";
+    const std::string length = hourly ? "13" : "10";
+    std::string parts;
+    std::vector<Value> values;
+    const auto add = [&](const std::string& select, const Where& w) {
+        parts += (parts.empty() ? "" : " UNION ALL ") + select + w.from + w.sql + " GROUP BY bucket, kind";
+        values.insert(values.end(), w.values.begin(), w.values.end());
+    };
+    const std::string fromRows = "SELECT substr(received, 1, " + length + ") AS bucket, kind, sum(count) AS n";
+    if (!filter.search.empty() || m_version < kSearchIndexVersion) {
+        add(fromRows, MakeWhere(filter, MatchFor(filter)));
+    } else {
+        const HourSplit split = SplitAtHours(filter);
+        if (split.hours)
+            add("SELECT substr(hour, 1, " + length + ") AS bucket, kind, sum(alert_count) AS n",
+                HourlyWhere(filter, split.from, split.to));
+        for (const ArchiveFilter& edge : split.edges)
+            add(fromRows, MakeWhere(edge, {}));
+    }
+    const std::string sql =
+        "SELECT bucket, kind, sum(n) FROM (" + parts + ") GROUP BY bucket, kind ORDER BY bucket, kind";
     sqlite3_stmt* s = nullptr;
+    int step = SQLITE_ERROR;
     if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
-        Bind(s, w);
-        while (sqlite3_step(s) == SQLITE_ROW)
+        Bind(s, values);
+        while ((step = sqlite3_step(s)) == SQLITE_ROW)
             buckets.push_back({Text(s, 0), Text(s, 1), sqlite3_column_int64(s, 2)});
     }
+    if (step != SQLITE_DONE) m_error = sqlite3_errmsg(m_db);
     sqlite3_finalize(s);
     return buckets;
 }
@@ -270,12 +410,65 @@ std::vector<std::string> ArchiveReader::Routers() {
     std::vector<std::string> routers;
     if (m_db == nullptr) return routers;
     NoteQuery();
+    // The roll-up holds every sender in a row an hour, far fewer than the alerts.
+    const char* sql = m_version >= kSearchIndexVersion ? "SELECT DISTINCT router FROM alerts_hourly ORDER BY router"
+                                                       : "SELECT DISTINCT router FROM alerts ORDER BY router";
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(m_db, "SELECT DISTINCT router FROM alerts ORDER BY router", -1, &s, nullptr) == SQLITE_OK)
+    if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) == SQLITE_OK)
         while (sqlite3_step(s) == SQLITE_ROW)
             routers.push_back(Text(s, 0));
     sqlite3_finalize(s);
     return routers;
+}
+
+std::int64_t ArchiveReader::IndexRows(const std::string& match, std::int64_t most) {
+    sqlite3_stmt* s = nullptr;
+    std::int64_t n = most;
+    if (sqlite3_prepare_v2(m_db,
+                           "SELECT count(*) FROM (SELECT rowid FROM alerts_search WHERE alerts_search MATCH ? LIMIT ?)",
+                           -1, &s, nullptr) == SQLITE_OK) {
+        BindText(s, 1, match);
+        sqlite3_bind_int64(s, 2, most);
+        if (sqlite3_step(s) == SQLITE_ROW) n = sqlite3_column_int64(s, 0);
+    }
+    sqlite3_finalize(s);
+    return n;
+}
+
+// The rarest few of the search's trigrams, all of which a matching row holds. The rarest gives
+// the rows, each of which is then checked; the next two narrow them down while the index reads
+// only where the rarest points. When even the rarest is common (in rareRows rows or more), the
+// search matches too many rows for the index to help, and every row is checked instead.
+const std::string& ArchiveReader::MatchFor(const ArchiveFilter& filter) {
+    static const std::string kScan;
+    if (filter.search.empty() || m_version < kSearchIndexVersion) return kScan;
+    if (m_matchedSearch == filter.search) return m_match;
+    constexpr std::size_t kMostTrigrams = 3;
+    std::vector<std::pair<std::int64_t, std::string>> trigrams;
+    for (const std::string& trigram : Trigrams(filter.search)) {
+        const std::string phrase = Phrase(trigram);
+        trigrams.emplace_back(IndexRows(phrase, m_rareRows), phrase);
+    }
+    std::int64_t rare = m_rareRows;
+    if (!trigrams.empty() &&
+        std::all_of(trigrams.begin(), trigrams.end(), [&](const auto& t) { return t.first >= rare; })) {
+        // A scan finds a page of the rows a share holds within a few pages' rows; the index gives
+        // fewer rows than that share of a large archive faster than any scan. Each count stops
+        // at the least so far: only the rarest few are used.
+        rare = std::max(rare, Number("SELECT coalesce(max(id) - min(id) + 1, 0) FROM alerts", {}) / kRareShare);
+        std::int64_t least = rare;
+        for (auto& [rows, phrase] : trigrams) {
+            rows = IndexRows(phrase, least);
+            least = std::max(std::min(least, rows), m_rareRows);
+        }
+    }
+    std::sort(trigrams.begin(), trigrams.end());
+    m_match.clear();
+    if (!trigrams.empty() && trigrams.front().first < rare)
+        for (std::size_t i = 0; i < trigrams.size() && i < kMostTrigrams; ++i)
+            m_match += (i == 0 ? "" : " AND ") + trigrams[i].second;
+    m_matchedSearch = filter.search;
+    return m_match;
 }
 
 }  // namespace torvane

@@ -53,7 +53,10 @@ struct ArchiveBucket {
 // block it). All outside text reaches SQLite as bound parameters.
 class ArchiveReader {
 public:
-    ArchiveReader() = default;
+    // A search whose trigrams the index holds in rareRows rows or more, and in a kRareShare'th
+    // of the rows or more, reads the rows in order and checks each instead: it matches too many
+    // for the index to narrow.
+    explicit ArchiveReader(std::int64_t rareRows = kRareRows) : m_rareRows(rareRows) {}
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
     ~ArchiveReader();
@@ -78,6 +81,9 @@ public:
     // The distinct routers, sorted.
     std::vector<std::string> Routers();
 
+    static constexpr std::int64_t kRareRows = 5000;
+    static constexpr std::int64_t kRareShare = 16;
+
     // Queries made on this thread are counted: a window's thread names itself here, and tests
     // check that it never waited on the database.
     static void WatchThread(std::thread::id thread) { WatchedThread() = thread; }
@@ -87,10 +93,19 @@ private:
     static std::atomic<std::thread::id>& WatchedThread();
     static std::atomic<int>& WatchedQueries();
     void NoteQuery();
+    // The index's query for the filter's search, "" when it scans instead (see SearchMatch).
+    const std::string& MatchFor(const ArchiveFilter& filter);
+    // How many rows the index gives for the query, counting up to most.
+    std::int64_t IndexRows(const std::string& match, std::int64_t most);
+    std::int64_t Number(const std::string& sql, const std::vector<std::variant<std::int64_t, std::string>>& values);
 
     sqlite3* m_db = nullptr;
     int m_version = 0;
     std::string m_error;
+    std::int64_t m_rareRows;
+    // The last search asked for and the index's query for it: the window asks again each page.
+    std::optional<std::string> m_matchedSearch;
+    std::string m_match;
 };
 
 }  // namespace torvane
