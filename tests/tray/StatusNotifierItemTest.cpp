@@ -51,7 +51,7 @@ private:
 };
 
 // A panel's StatusNotifierWatcher on a connection of its own: it keeps what registers.
-class Watcher : public QObject {
+class Watcher : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
     Q_PROPERTY(bool IsStatusNotifierHostRegistered READ HostRegistered)
@@ -73,9 +73,18 @@ public:
 
     QDBusConnection bus;
     QStringList items;
+    // Registrations refused before one is taken, as by a watcher that is not ready yet.
+    int refuse = 0;
 
 public slots:
-    void RegisterStatusNotifierItem(const QString& service) { items << service; }
+    void RegisterStatusNotifierItem(const QString& service) {
+        if (refuse > 0) {
+            --refuse;
+            sendErrorReply(QDBusError::Failed, QStringLiteral("not ready"));
+            return;
+        }
+        items << service;
+    }
     void RegisterStatusNotifierHost(const QString&) {}
 };
 
@@ -206,13 +215,17 @@ private slots:
 
     void registersWithEveryWatcherInAnyStartOrder_data() {
         QTest::addColumn<bool>("watcherFirst");
-        QTest::newRow("watcher before the item") << true;
-        QTest::newRow("watcher after the item") << false;
+        QTest::addColumn<int>("refused");
+        QTest::newRow("watcher before the item") << true << 0;
+        QTest::newRow("watcher after the item") << false << 0;
+        QTest::newRow("watcher after the item, not ready for two calls") << false << 2;
     }
     void registersWithEveryWatcherInAnyStartOrder() {
         QFETCH(bool, watcherFirst);
+        QFETCH(int, refused);
         PrivateBus bus;
         Watcher first(bus.Connect());
+        first.refuse = refused;
         if (watcherFirst) QVERIFY(first.Start());
         Rig rig(Language::English, bus.Connect());
         QTRY_VERIFY(!rig.Service().isEmpty());

@@ -5,6 +5,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QTimer>
 #include <QDBusPendingReply>
 
 namespace torvane {
@@ -66,6 +67,7 @@ void StatusNotifierItem::RequestName() {
 void StatusNotifierItem::Register() {
     if (!m_exported) return;
     m_registerWanted = true;
+    m_retries = 0;
     if (!m_serviceName.isEmpty()) SendRegistration();
 }
 
@@ -77,8 +79,16 @@ void StatusNotifierItem::SendRegistration() {
     auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     QObject::connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {
         answered->deleteLater();
-        // A watcher gone meanwhile: the next one to come is registered with.
-        if (!answered->isError()) ++m_registrations;
+        if (!answered->isError()) {
+            ++m_registrations;
+            m_retries = 0;
+            return;
+        }
+        // A watcher that holds its name but does not take items yet (a shell still starting
+        // its extension, a host too busy to answer) is asked again a few times, later each
+        // time; a watcher gone meanwhile: the next one to come is registered with.
+        if (m_retries >= kMostRetries) return;
+        QTimer::singleShot(kFirstRetryMs << m_retries++, this, [this] { SendRegistration(); });
     });
 }
 

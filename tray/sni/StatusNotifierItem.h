@@ -108,6 +108,10 @@ private:
     bool m_nameAsked = false;
     bool m_registerWanted = false;
     int m_registrations = 0;
+    // Registrations refused in a row; asked again after 250 ms, 0.5, 1, 2 and 4 s.
+    static constexpr int kMostRetries = 5;
+    static constexpr int kFirstRetryMs = 250;
+    int m_retries = 0;
     QString m_title;
     QString m_toolTip;
     IconPixmapList m_icon;
