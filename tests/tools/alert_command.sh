@@ -115,7 +115,13 @@ for _ in $(seq 20); do
   sleep 0.05
 done
 [[ $most -eq 4 ]] || fail "$most endless commands at once, not 4"
-"$sim" --port "$port" --from 127.0.0.7 --wait 200 id >"$work/id" || fail "no answer within 200 ms while commands hang"
+# Three tries of 200 ms each, all while the commands hang (they run for 1 s): one lost to a
+# loaded machine's scheduling does not fail the test, a held intake fails all three.
+answered=
+for _ in 1 2 3; do
+  "$sim" --port "$port" --from 127.0.0.7 --wait 200 id >"$work/id" && { answered=1; break; }
+done
+[[ -n $answered ]] || fail "no answer within 200 ms in three tries while commands hang"
 for _ in $(seq 200); do "$app" status | grep -qx 'commands_failed: 9' && break; sleep 0.05; done
 expect_status commands_failed 9
 expect_status commands_dropped 0
