@@ -116,10 +116,12 @@ for _ in $(seq 20); do
 done
 [[ $most -eq 4 ]] || fail "$most endless commands at once, not 4"
 # Three tries of 200 ms each, all while the commands hang (they run for 1 s): one lost to a
-# loaded machine's scheduling does not fail the test, a held intake fails all three.
+# loaded machine's scheduling does not fail the test, a held intake fails all three. The
+# query comes from an address of its own: the simulator awaits answers on a fixed port of it,
+# which another test's simulator on the same address would hold.
 answered=
 for _ in 1 2 3; do
-  "$sim" --port "$port" --from 127.0.0.7 --wait 200 id >"$work/id" && { answered=1; break; }
+  "$sim" --port "$port" --from 127.0.0.57 --wait 200 id >"$work/id" && { answered=1; break; }
 done
 [[ -n $answered ]] || fail "no answer within 200 ms in three tries while commands hang"
 for _ in $(seq 200); do "$app" status | grep -qx 'commands_failed: 9' && break; sleep 0.05; done
