@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <atomic>
 #include <string>
 
 #include "platform/posix/PosixFileStore.h"
@@ -14,7 +15,8 @@ public:
     long long appendOnly = -1;     // bytes an append writes before failing; -1: all
     bool failTruncate = false;
     bool failReplace = false;  // a rewrite fails before touching the file
-    long long bytesRead = 0;
+    // Counted by the history writer's thread too.
+    std::atomic<long long> bytesRead = 0;
 
     std::unique_ptr<IOpenFile> Open(const std::string& path, OpenMode mode, OpenResult& result) override {
         auto file = m_real.Open(path, mode, result);
