@@ -34,7 +34,11 @@ constexpr char kArchive[] = "/state/torvane-alert/archive/alerts.sqlite3";
 class WarningLog : public IMessageBox {
 public:
     std::vector<std::string> texts;
-    void Show(const std::string&, const std::string& text, MessageIcon) override { texts.push_back(text); }
+    std::vector<std::thread::id> threads;  // where each was shown: the event loop's, never a writer's
+    void Show(const std::string&, const std::string& text, MessageIcon) override {
+        texts.push_back(text);
+        threads.push_back(std::this_thread::get_id());
+    }
     std::vector<std::string> Starting(const std::string& head) const {
         std::vector<std::string> found;
         for (const std::string& text : texts)
@@ -411,13 +415,14 @@ TEST_F(EngineTest, HistoryThatCannotBeWrittenWarnsOnceAndKeepsTheAlerts) {
     socket.Arrive(AlertDatagram("one"));
     loop.RunUntilIdle();
     engine.FlushHistory();
-    EXPECT_EQ(HistoryWarnings(), 0u) << "the warning runs on the event loop, not on the writer thread";
     socket.Arrive(AlertDatagram("two"));
     loop.RunUntilIdle();
     engine.FlushHistory();
     loop.RunUntilIdle();
     EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"one", "two"}));
     EXPECT_EQ(HistoryWarnings(), 1u);
+    EXPECT_EQ(warnings.threads, std::vector<std::thread::id>(warnings.texts.size(), std::this_thread::get_id()))
+        << "the warning runs on the event loop, not on the writer thread";
     EXPECT_EQ(notifier.shown.size(), 2u);
     EXPECT_EQ(ReadSmallFile(dir.Path() + kHistory).value_or(""), "");
 }
