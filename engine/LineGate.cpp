@@ -16,11 +16,6 @@ LineGate::LineGate(Services services)
       m_staleRepeats(m_s.interval) {
 }
 
-void LineGate::SetSwitches(bool alertNotice, bool blockNotice) {
-    m_alertNotice = alertNotice;
-    m_blockNotice = blockNotice;
-}
-
 LineOutcome LineGate::Judge(RouterLine line) {
     LineOutcome outcome{std::move(line)};
     // Past the replay check: a line captured and played back from elsewhere does not count,
@@ -74,7 +69,7 @@ LineFate LineGate::Act(LineOutcome& outcome) {
 
 LineFate LineGate::FileAlert(LineOutcome& outcome, bool blocked) {
     const AlertRecord& alert = outcome.line.alert;
-    if ((alert.category == "BLK" && !m_blockNotice) || (alert.category == "ATK" && !m_alertNotice)) {
+    if ((alert.category == "BLK" && !m_s.blockNotices) || (alert.category == "ATK" && !m_s.alertNotices)) {
         ++m_counters.rejectedSwitchedOff;
         return LineFate::SwitchedOff;
     }
