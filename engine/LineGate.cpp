@@ -53,8 +53,8 @@ LineFate LineGate::Act(LineOutcome& outcome) {
                 return LineFate::DuringBlock;
             }
             ++m_counters.accepted;
-            ++m_counters.shown;
             outcome.notice = std::make_shared<const Notice>(m_s.notices.ShowMessage(line.message, line.sender));
+            CountShown(*outcome.notice);
             return LineFate::Shown;
         case LineKind::Unblock:
             ++m_counters.accepted;
@@ -103,9 +103,19 @@ LineFate LineGate::ShowAlert(LineOutcome& outcome) {
         return LineFate::Repeat;
     }
     m_counters.lastAlertUnix = now;
-    ++m_counters.shown;
     outcome.notice = std::make_shared<const Notice>(m_s.notices.ShowNotice(std::move(notice)));
+    CountShown(*outcome.notice);
     return LineFate::Shown;
+}
+
+void LineGate::CountShown(const Notice& notice) {
+    // What nobody saw is not counted as shown: `status` answers "why did that alert not show?".
+    if (notice.muted)
+        ++m_counters.muted;
+    else if (notice.held)
+        ++m_counters.heldQuiet;
+    else
+        ++m_counters.shown;
 }
 
 }  // namespace torvane

@@ -67,6 +67,8 @@ private:
     LineFate Act(LineOutcome& outcome);
     LineFate FileAlert(LineOutcome& outcome, bool blocked);
     LineFate ShowAlert(LineOutcome& outcome);
+    // Counts a notice handed to the notice maker as shown, held or muted.
+    void CountShown(const Notice& notice);
 
     Services m_s;
     BlockWindow m_block;

@@ -78,6 +78,7 @@ Notice NoticeComposer::Display(Notice notice, bool fresh) {
         else
             m_s.gate->Bypassed();
     }
+    step.notice.held = step.show == NoticeStep::Show::Hold;
     const Notice& shown = step.notice;
     // In a storm the alert sound plays to its end instead of restarting with every notice.
     if (step.sound && shown.kind == NoticeKind::Alert && m_s.soundOn && !m_s.sound.IsPlaying("ding.wav"))
