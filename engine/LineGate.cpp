@@ -113,7 +113,7 @@ void LineGate::CountShown(const Notice& notice) {
     if (notice.muted)
         ++m_counters.muted;
     else if (notice.held)
-        ++m_counters.heldQuiet;
+        ++m_counters.heldWhileQuiet;
     else
         ++m_counters.shown;
 }

@@ -10,7 +10,7 @@ IntakeCounters operator+(IntakeCounters a, const IntakeCounters& b) {
                         &IntakeCounters::accepted,
                         &IntakeCounters::shown,
                         &IntakeCounters::repeats,
-                        &IntakeCounters::heldQuiet,
+                        &IntakeCounters::heldWhileQuiet,
                         &IntakeCounters::muted,
                         &IntakeCounters::answered,
                         &IntakeCounters::answersLimited,
@@ -67,7 +67,7 @@ std::string FormatStatus(const ListenState& listen, const IntakeCounters& c, con
     count("accepted", c.accepted);
     count("shown", c.shown);
     count("repeats", c.repeats);
-    count("held_quiet", c.heldQuiet);
+    count("held_while_quiet", c.heldWhileQuiet);
     count("muted", c.muted);
     count("answered", c.answered);
     count("answers_limited", c.answersLimited);

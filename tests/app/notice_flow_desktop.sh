@@ -68,9 +68,9 @@ notifies | grep 'summary=Network access blocked' | head -1 | grep -q ' urgency=2
 "$sim" --port "$port" unblock >/dev/null
 [[ $(count_of 'Quietly\|while away') -eq 0 ]] || fail "an attack or message was sent during do-not-disturb"
 # `status` says why notices are quiet and how many it held; what nobody saw is not "shown".
-quiet_status() { "$app" status | grep -E '^(shown|held_quiet|quiet|quiet_until|quiet_held): ' | tr '\n' ' '; }
-[[ $(quiet_status) == "shown: $((shown_before + 1)) held_quiet: 2 quiet: do-not-disturb quiet_until: unknown quiet_held: 2 " ]] ||
-  fail "status during do-not-disturb: $(quiet_status)"
+quiet_status() { "$app" status | grep -E '^(shown|held_while_quiet|quiet|quiet_until|quiet_held): ' | tr '\n' ' '; }
+want="shown: $((shown_before + 1)) held_while_quiet: 2 quiet: do-not-disturb quiet_until: unknown quiet_held: 2 "
+[[ $(quiet_status) == "$want" ]] || fail "status during do-not-disturb: $(quiet_status)"
 echo "inhibit 0" >&5
 caught_up() { [[ $(count_of 'summary=While You Were Away body=While you were away: 1 attack, 1 block, 1 message ') -eq 1 ]]; }
 wait_for caught_up || fail "no catch-up after do-not-disturb: $(notifies | tail -2)"

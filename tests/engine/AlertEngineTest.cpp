@@ -797,7 +797,7 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
              t.socket.Arrive(t.Syslog(t.Head() + "[c=MSG][m=hi]"));
              t.socket.Arrive(t.Alert("scan", "BLK"));
          },
-         {{"received", "3"}, {"accepted", "3"}, {"held_quiet", "2"}, {"shown", "1"}},
+         {{"received", "3"}, {"accepted", "3"}, {"held_while_quiet", "2"}, {"shown", "1"}},
          true},
         {"muted",
          [](EngineRig& t) {
@@ -810,7 +810,7 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
                               "accepted",
                               "shown",
                               "repeats",
-                              "held_quiet",
+                              "held_while_quiet",
                               "muted",
                               "answered",
                               "answers_limited",
