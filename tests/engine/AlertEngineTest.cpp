@@ -18,6 +18,8 @@
 #include "fakes/RecordingNotifier.h"
 #include "history/archive/Archive.h"
 #include "history/archive/ArchiveReader.h"
+#include "notify/NoticeFlow.h"
+#include "router/AlertKind.h"
 #include "platform/posix/Files.h"
 #include "settings/TempDir.h"
 #include "tools/RouterLines.h"
@@ -83,7 +85,9 @@ private:
 
 // The engine on fakes; handled counts the slices of its drains.
 struct EngineRig {
-    EngineRig() {
+    // quiet: the notices go through a notice flow whose desktop is in do-not-disturb.
+    explicit EngineRig(bool quiet = false) : quietFlow(quiet) {
+        flow.SetDesktopQuiet(true);
         clock.SetLocal({2009, 5, 14, 7, 41, 48});
         engine.FollowDrains([this] { ++handled; });
         EXPECT_EQ(engine.ListenOn(514), SocketError::None);
@@ -159,8 +163,11 @@ struct EngineRig {
                 .warnings = warnings,
                 .historyPath = dir.Path() + kHistory,
                 .archivePath = dir.Path() + kArchive,
-                .archiveRetention = {}};
+                .archiveRetention = {},
+                .noticeGate = quietFlow ? &flow : nullptr};
     }
+    bool quietFlow;
+    NoticeFlow flow{{clock, loop, notifier}};
     AlertEngine engine{Services(files)};
 
     void Start() { Start(engine); }
@@ -692,6 +699,7 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
         const char* what;
         std::function<void(EngineRig&)> run;
         std::map<std::string, std::string> expected;  // every counter not named here stays 0
+        bool quiet = false;                           // the desktop's do-not-disturb is on
     } cases[] = {
         {"accepted alert",
          [](EngineRig& t) { t.socket.Arrive(t.Alert("A")); },
@@ -787,11 +795,28 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
              t.socket.Arrive(t.Alert("A"));
          },
          {{"received", "1"}, {"accepted", "1"}, {"shown", "1"}, {"dropped_kernel", "7"}}},
+        // Notices nobody saw are not counted as shown; a block shows whatever the quiet.
+        {"held while quiet",
+         [](EngineRig& t) {
+             t.socket.Arrive(t.Alert("A"));
+             t.socket.Arrive(t.Syslog(t.Head() + "[c=MSG][m=hi]"));
+             t.socket.Arrive(t.Alert("scan", "BLK"));
+         },
+         {{"received", "3"}, {"accepted", "3"}, {"held_while_quiet", "2"}, {"shown", "1"}},
+         true},
+        {"muted",
+         [](EngineRig& t) {
+             t.engine.Mutes().Mute({KindOfAlert("ATK", "L2W"), "A", "203.0.113.5"});
+             t.socket.Arrive(t.Alert("A"));
+         },
+         {{"received", "1"}, {"accepted", "1"}, {"muted", "1"}}},
     };
     const char* counters[] = {"received",
                               "accepted",
                               "shown",
                               "repeats",
+                              "held_while_quiet",
+                              "muted",
                               "answered",
                               "answers_limited",
                               "answers_refused",
@@ -809,13 +834,15 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
                               "dropped_queue_full"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EngineRig t;
+        EngineRig t(c.quiet);
         c.run(t);
         t.loop.RunUntilIdle();
         const auto status = t.Status();
         for (const char* name : counters) {
             const auto want = c.expected.find(name);
-            EXPECT_EQ(status.at(name), want == c.expected.end() ? "0" : want->second) << name;
+            const auto got = status.find(name);
+            EXPECT_EQ(got == status.end() ? "(none)" : got->second, want == c.expected.end() ? "0" : want->second)
+                << name;
         }
     }
 }
