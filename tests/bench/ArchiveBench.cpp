@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -251,13 +252,19 @@ int Retention(const std::string& path) {
     const std::int64_t total = reader.Count({});
     const auto start = Clock::now();
     int steps = 0;
-    while (archive.TrimStep({.days = 0, .maxMegabytes = megabytes}, 0))
-        ++steps;
+    double longest = 0;  // a batch that arrives waits for at most the step under way
+    for (bool more = true; more; ++steps) {
+        const auto step = Clock::now();
+        more = archive.TrimStep({.days = 0, .maxMegabytes = megabytes}, 0);
+        longest = std::max(longest, Ms(step));
+    }
     const double trimMs = Ms(start);
     const std::int64_t left = reader.Count({});
-    std::printf("retention to %d MB: %ld rows deleted in %d steps, %.0f ms: %.0f rows/s, %ld rows left\n", megabytes,
-                static_cast<long>(total - left), steps, trimMs, static_cast<double>(total - left) * 1000 / trimMs,
-                static_cast<long>(left));
+    std::printf(
+        "retention to %d MB: %ld rows deleted in %d steps, %.0f ms: %.0f rows/s, %ld rows left,"
+        " longest step %.0f ms, file %ld MB\n",
+        megabytes, static_cast<long>(total - left), steps, trimMs, static_cast<double>(total - left) * 1000 / trimMs,
+        static_cast<long>(left), longest, static_cast<long>(std::filesystem::file_size(path) / (1024 * 1024)));
     return 0;
 }
 
