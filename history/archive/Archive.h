@@ -66,7 +66,7 @@ public:
     bool IsOpen() const { return m_db != nullptr; }
 
     static constexpr int kRetentionStep = 2000;
-    static constexpr std::int64_t kMaxTrimRows = 20000;
+    static constexpr std::int64_t kMaxTrimRows = 8192;
     static constexpr std::int64_t kKeptRows = 1000;
     static constexpr std::int64_t kIndexStepRows = 4096;
     static constexpr int kMergePages = 256;

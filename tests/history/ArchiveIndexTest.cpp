@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 
 #include "history/archive/Archive.h"
@@ -324,6 +325,86 @@ TEST_F(ArchiveIndex, RollUpIsTheGroupByOfTheAlerts) {
         }
     }
     EXPECT_TRUE(reader.Error().empty()) << reader.Error();
+}
+
+// However retention deletes (by the days limit; a small cut under the size cap, each row taken
+// out of the index; a deep cut, the index built again; the same cut short by a restart), in
+// the middle of its run and after it the roll-up is the GROUP BY of the rows left and a search
+// through the index finds what a scan of them finds, never a deleted row; the cap is kept and
+// the index covers every row again.
+TEST_F(ArchiveIndex, RetentionKeepsTheRollUpAndTheSearchExact) {
+    const std::int64_t t0 = 1242259200;
+    const struct Case {
+        const char* what;
+        int rows;
+        ArchiveRetention retention;
+        bool rebuilds;  // the run builds the index again
+        bool reopen;    // the archive is closed in the middle of the run and opened again
+    } cases[] = {
+        {"days", 6000, {.days = 20, .maxMegabytes = 0}, false, false},
+        {"a small cut", 5000, {.days = 0, .maxMegabytes = 1}, false, false},
+        {"a deep cut", 20000, {.days = 0, .maxMegabytes = 1}, true, false},
+        {"a deep cut cut short", 20000, {.days = 0, .maxMegabytes = 1}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_dir);
+        fs::create_directory(m_dir);
+        std::mt19937 random(5);
+        std::vector<ArchiveRow> rows;
+        for (int i = 0; i < c.rows; ++i) {
+            rows.push_back(RandomRow(random, t0 + i * 600));
+            rows.back().action = "Block" + std::string(100, 'k');
+            rows.back().id = i + 1;
+        }
+        // Searches for pieces of names of rows that go and rows that stay.
+        std::vector<std::string> searches = {"worm", "Nimda", "\xC3\xA9", "k.", "203.0.113.7"};
+        for (int i = 0; i < 40; ++i)
+            searches.push_back(rows[random() % rows.size()].name.substr(0, 4));
+        const auto check = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(RollUpDifference(), 0);
+            const std::vector<std::int64_t> left = SqlIds("SELECT id FROM alerts ORDER BY id DESC");
+            std::erase_if(rows,
+                          [&](const ArchiveRow& r) { return !std::binary_search(left.rbegin(), left.rend(), r.id); });
+            ArchiveReader reader(std::numeric_limits<std::int64_t>::max());
+            ASSERT_TRUE(reader.Open(m_path)) << reader.Error();
+            for (const std::string& search : searches) {
+                std::vector<std::int64_t> expected;
+                for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+                    if (Matches(*row, search)) expected.push_back(row->id);
+                ArchiveFilter filter;
+                filter.search = search;
+                EXPECT_EQ(Ids(reader.Page(filter, {}, std::nullopt, 100000).rows), expected) << search;
+                EXPECT_EQ(reader.Count(filter), static_cast<std::int64_t>(expected.size())) << search;
+            }
+        };
+        // The days limit falls inside an hour, whose roll-up rows lose some of their alerts.
+        const std::int64_t now = t0 + static_cast<std::int64_t>(c.rows) * 600 + 1500;
+        auto archive = std::make_unique<Archive>();
+        ASSERT_TRUE(archive->Open(m_path)) << archive->Error();
+        ASSERT_TRUE(archive->WriteBatch(rows)) << archive->Error();
+        while (archive->TrimStep({}, now)) {
+        }
+        ASSERT_TRUE(archive->TrimStep(c.retention, now));
+        EXPECT_EQ(Sql("SELECT rebuild_through FROM alerts_indexed") > 0, c.rebuilds);
+        check("in the middle");
+        if (c.reopen) {
+            archive = std::make_unique<Archive>();
+            ASSERT_TRUE(archive->Open(m_path)) << archive->Error();
+        }
+        while (archive->TrimStep(c.retention, now)) {
+        }
+        EXPECT_LT(rows.size(), static_cast<std::size_t>(c.rows) * 3 / 4);
+        check("after");
+        EXPECT_EQ(Sql("SELECT upto FROM alerts_indexed"), Sql("SELECT max(id) FROM alerts"));
+        EXPECT_EQ(Sql("SELECT rebuild_through FROM alerts_indexed"), 0);
+        if (c.retention.maxMegabytes > 0) {
+            EXPECT_LE(Sql("SELECT (page_count - freelist_count) * page_size FROM pragma_page_count,"
+                          " pragma_freelist_count, pragma_page_size"),
+                      1024 * 1024);
+        }
+    }
 }
 
 // Under every order, with and without a search, pages each read after the last one's key hold
