@@ -95,8 +95,9 @@ constexpr const char kLowerIndexedSql[] =
 // Substring search through trigrams of every text column (rows only, no positions: a match is
 // checked against the text itself, so the index only has to narrow), and alerts and rows per
 // hour, kind and sender for the chart and the counts. The roll-up is kept in the writer's
-// transaction (a batch's rows by one statement of the writer, RollUpBatchSql; changes and
-// deletions by triggers), so it never disagrees with the table; the existing rows go in here.
+// transaction (a batch's rows by the writer's counts of them, kRollUpBatchSql; retention's
+// deletions by its own statements, TrimRows; other changes and deletions by triggers), so it
+// never disagrees with the table; the existing rows go in here.
 // The index costs several times what the row itself does, so a batch goes into the table only
 // and the writer indexes rows in steps of its own while nothing waits (IndexStep): a flood is
 // written at the table's speed and indexed behind it. alerts_indexed holds the last id the
@@ -148,11 +149,45 @@ std::string SetRetentionStep() {
            DropRowSql() + CountOutSql() + kLowerIndexedSql + " END";
 }
 
-// The writer's statement that counts the rows after an id (those of its batch) into the roll-up.
-std::string RollUpBatchSql() {
-    return "INSERT INTO alerts_hourly SELECT " + HourlyKey("") +
-           ", count(*), sum(count) FROM alerts WHERE id > ? GROUP BY 1, 2, 3, 4 ON CONFLICT DO UPDATE SET"
-           " row_count = row_count + excluded.row_count, alert_count = alert_count + excluded.alert_count";
+// The writer's statement that counts a batch's rows of one hour, kind and sender into the roll-up.
+constexpr const char kRollUpBatchSql[] =
+    "INSERT INTO alerts_hourly VALUES(?, ?, ?, ?, ?, ?) ON CONFLICT DO UPDATE SET"
+    " row_count = row_count + excluded.row_count, alert_count = alert_count + excluded.alert_count";
+
+// A batch's rows and alerts of one roll-up row, counted as they go in: reading them back to
+// group them cost a sixth of the batch's time.
+struct HourlyCount {
+    std::int64_t hourUnix;
+    std::string hour;
+    const std::string* kind;
+    const std::string* router;
+    std::int64_t rows, alerts;
+};
+
+// The first 13 characters of a received time, counted as SQLite's substr() counts them (the
+// roll-up's key, which the triggers and the readers compute with it): a byte from 0xC0 up takes
+// the continuation bytes after it, any other byte is one character, and a NUL ends the text.
+std::string HourText(const std::string& received) {
+    std::size_t end = 0;
+    for (int characters = 0; characters < 13 && end < received.size() && received[end] != '\0'; ++characters) {
+        if (static_cast<unsigned char>(received[end++]) < 0xC0) continue;
+        while (end < received.size() && (static_cast<unsigned char>(received[end]) & 0xC0) == 0x80)
+            ++end;
+    }
+    return received.substr(0, end);
+}
+
+void CountInto(std::vector<HourlyCount>& counts, const ArchiveRow& row) {
+    const std::int64_t hourUnix = HourOf(row.receivedUnix);
+    std::string hour = HourText(row.received);
+    for (HourlyCount& c : counts) {
+        if (c.hourUnix == hourUnix && c.hour == hour && *c.kind == row.kind && *c.router == row.router) {
+            ++c.rows;
+            c.alerts += row.count;
+            return;
+        }
+    }
+    counts.push_back({hourUnix, std::move(hour), &row.kind, &row.router, 1, row.count});
 }
 
 // The writer's statement that indexes the rows after the last indexed id, up to an id.
@@ -198,6 +233,18 @@ bool MakeDirectories(const std::string& dir) {
 
 void BindText(sqlite3_stmt* statement, int index, const std::string& text) {
     sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+bool CountHour(sqlite3_stmt* upsert, const HourlyCount& count) {
+    sqlite3_bind_int64(upsert, 1, count.hourUnix);
+    BindText(upsert, 2, count.hour);
+    BindText(upsert, 3, *count.kind);
+    BindText(upsert, 4, *count.router);
+    sqlite3_bind_int64(upsert, 5, count.rows);
+    sqlite3_bind_int64(upsert, 6, count.alerts);
+    const bool ok = sqlite3_step(upsert) == SQLITE_DONE;
+    sqlite3_reset(upsert);
+    return ok;
 }
 
 }  // namespace
@@ -306,8 +353,8 @@ bool Archive::Open(const std::string& path) {
                            &m_fold, nullptr) != SQLITE_OK ||
         (m_mergeSearch && sqlite3_prepare_v3(m_db, IndexStepSql().c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_indexStep,
                                              nullptr) != SQLITE_OK) ||
-        (m_mergeSearch && sqlite3_prepare_v3(m_db, RollUpBatchSql().c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_rollUp,
-                                             nullptr) != SQLITE_OK)) {
+        (m_mergeSearch &&
+         sqlite3_prepare_v3(m_db, kRollUpBatchSql, -1, SQLITE_PREPARE_PERSISTENT, &m_rollUp, nullptr) != SQLITE_OK)) {
         Fail("cannot prepare the archive's statements");
         Close();
         return false;
@@ -332,9 +379,10 @@ bool Archive::WriteBatch(const std::vector<ArchiveRow>& rows, std::vector<std::i
     if (rows.empty()) return true;
     if (!Exec("BEGIN IMMEDIATE")) return Fail("cannot write the archive");
     const std::int64_t lastIdBefore = m_lastId;
-    const std::int64_t newestBefore = m_rollUp != nullptr ? Scalar("SELECT coalesce(max(id), 0) FROM alerts") : 0;
-    // The batch's new rows go into the roll-up with one statement per batch, not a trigger's
-    // per row; a fold waits until then, as the triggers count a change of a row they hold.
+    // The batch's new rows go into the roll-up with a statement per hour, kind and sender, not
+    // a trigger's per row; a fold waits until then, as the triggers count a change of a row
+    // they hold.
+    std::vector<HourlyCount> hours;
     std::vector<std::pair<std::int64_t, std::int64_t>> folds;  // row id, count to add
     bool ok = true;
     for (const ArchiveRow& row : rows) {
@@ -347,11 +395,13 @@ bool Archive::WriteBatch(const std::vector<ArchiveRow>& rows, std::vector<std::i
             folds.back().second += row.count;
         } else {
             ok = Insert(row);
+            if (ok && m_rollUp != nullptr) CountInto(hours, row);
         }
         if (!ok) break;
         if (ids != nullptr) ids->push_back(marks || folded ? 0 : m_lastId);
     }
-    ok = ok && (m_rollUp == nullptr || Step(m_rollUp, newestBefore));
+    for (std::size_t i = 0; ok && i < hours.size(); ++i)
+        ok = CountHour(m_rollUp, hours[i]);
     for (std::size_t i = 0; ok && i < folds.size(); ++i)
         ok = Step(m_fold, folds[i].second, folds[i].first);
     if (ok && Exec("COMMIT")) return true;
@@ -560,8 +610,10 @@ bool Archive::CapStep(int maxMegabytes) {
     // The run is measured once: what it deletes cannot shrink the index's pages until its end.
     const std::int64_t through = Scalar("SELECT id FROM alerts ORDER BY id LIMIT 1 OFFSET ?", excess - 1);
     // Taking a row out of the index costs about what putting one in does: when the run deletes
-    // more rows than it keeps, the index is built again from the rows kept instead.
+    // more rows than it keeps, the index is built again from the rows kept instead, unless
+    // emptying it would hold the writer for more than about a second.
     m_rebuilds = m_mergeSearch && excess >= LiveRows() - excess &&
+                 Scalar("SELECT count(*) FROM alerts_search_data") <= kRebuildPages &&
                  Run("UPDATE alerts_indexed SET rebuild_through = ?", through) == 1;
     m_trimThrough = through;
     return ContinueRun();

@@ -70,6 +70,8 @@ public:
     static constexpr std::int64_t kKeptRows = 1000;
     static constexpr std::int64_t kIndexStepRows = 4096;
     static constexpr int kMergePages = 256;
+    // The most pages of the search index a deep cut empties in one step to build it again.
+    static constexpr std::int64_t kRebuildPages = 32768;
 
 private:
     bool Exec(const char* sql);

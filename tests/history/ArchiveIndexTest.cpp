@@ -265,6 +265,24 @@ TEST_F(ArchiveIndex, RollUpIsTheGroupByOfTheAlerts) {
     const std::int64_t t0 = 1242259200;
     Archive archive;
     ASSERT_TRUE(archive.Open(m_path)) << archive.Error();
+    // Received times whose first 13 characters are not 13 bytes: the writer counts them as
+    // SQL's substr() does.
+    const std::string odd[] = {"2009-05-\xC3\xA9\xC3\xA9 01:00:00",
+                               "\xF0\x9F\x90\x9B\xE4\xB8\xAD-05-14 01:02:03",
+                               std::string("2009-05-14 0\0"
+                                           "1:00",
+                                           17),
+                               "\x80\x80\xBF 2009-05-14 01",
+                               "\xC3\xC3\x80\x80\x80 2009-05-14 01:00",
+                               "2009-05"};
+    std::vector<ArchiveRow> oddRows;
+    for (const std::string& received : odd) {
+        oddRows.push_back(RandomRow(random, t0));
+        oddRows.back().received = received;
+    }
+    ASSERT_TRUE(archive.WriteBatch(oddRows)) << archive.Error();
+    EXPECT_EQ(RollUpDifference(), 0) << "odd received times";
+    ASSERT_TRUE(Exec("DELETE FROM alerts"));
     for (int batch = 0; batch < 6; ++batch) {
         std::vector<ArchiveRow> rows;
         for (int i = 0; i < 100; ++i) {
