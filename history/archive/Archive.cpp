@@ -526,9 +526,11 @@ std::int64_t Archive::RowsOverCap(std::int64_t capBytes) {
         "SELECT (page_count - freelist_count) * page_size FROM pragma_page_count, pragma_freelist_count,"
         " pragma_page_size");
     if (live <= capBytes) return 0;
+    // A run aims a sixty-fourth below the cap, so that the next batches fit without runs of
+    // their own (each a transaction, a merge's share and a vacuum).
     const std::int64_t rows = LiveRows();
-    const auto fitting = static_cast<std::int64_t>(static_cast<double>(rows) * static_cast<double>(capBytes) /
-                                                   static_cast<double>(live));
+    const auto fitting = static_cast<std::int64_t>(
+        static_cast<double>(rows) * static_cast<double>(capBytes - capBytes / 64) / static_cast<double>(live));
     return std::max(rows - std::max(fitting, kKeptRows), std::int64_t{0});
 }
 
