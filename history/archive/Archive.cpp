@@ -529,8 +529,9 @@ std::int64_t Archive::RowsOverCap(std::int64_t capBytes) {
     // A run aims a sixty-fourth below the cap, so that the next batches fit without runs of
     // their own (each a transaction, a merge's share and a vacuum).
     const std::int64_t rows = LiveRows();
-    const auto fitting = static_cast<std::int64_t>(
-        static_cast<double>(rows) * static_cast<double>(capBytes - capBytes / 64) / static_cast<double>(live));
+    const std::int64_t target = capBytes - capBytes / 64;
+    const auto fitting =
+        static_cast<std::int64_t>(static_cast<double>(rows) * static_cast<double>(target) / static_cast<double>(live));
     return std::max(rows - std::max(fitting, kKeptRows), std::int64_t{0});
 }
 
