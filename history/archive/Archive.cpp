@@ -508,10 +508,18 @@ std::int64_t Archive::TrimRows(const std::string& rows, std::int64_t a, std::int
             a, b) >= 0 &&
         Run("DELETE FROM alerts_hourly WHERE row_count = 0") >= 0;
     const std::int64_t deleted = ok ? Run("DELETE" + where, a, b) : -1;
-    if (deleted >= 0 && Exec((std::string("UPDATE alerts_indexed SET trimming = 0;") + kLowerIndexedSql).c_str()) &&
-        Exec("COMMIT")) {
+    // The slice that deletes the last row of a rebuild run empties the index in the same
+    // transaction: no new row can take the id of a row whose entries are still there.
+    const bool rebuilt = m_rebuilds && deleted >= 0 && RunIsOver();
+    if (deleted >= 0 && (!rebuilt || EmptyIndex()) &&
+        Exec((std::string("UPDATE alerts_indexed SET trimming = 0;") + kLowerIndexedSql).c_str()) && Exec("COMMIT")) {
         m_rowsTrimmed += deleted;
         m_deadRows += unindexed;
+        if (rebuilt) {
+            m_trimThrough = 0;
+            m_rebuilds = false;
+            m_reindexing = true;
+        }
         return deleted;
     }
     Exec("ROLLBACK");
@@ -556,17 +564,16 @@ bool Archive::IndexStep() {
     return false;
 }
 
-bool Archive::FinishRebuild() {
-    if (!Exec("BEGIN IMMEDIATE")) return false;
-    // Every row left is after the last id the empty index covers.
-    const bool ok = Exec("INSERT INTO alerts_search(alerts_search) VALUES('delete-all')") &&
-                    Exec(
-                        "UPDATE alerts_indexed SET rebuild_through = 0,"
-                        " upto = min(upto, (SELECT coalesce(min(id) - 1, 0) FROM alerts))") &&
-                    Exec("COMMIT");
-    if (!ok) Exec("ROLLBACK");
-    m_reindexing = ok;
-    return ok;
+bool Archive::RunIsOver() {
+    return Scalar("SELECT count(*) FROM (SELECT 1 FROM alerts WHERE id <= ? LIMIT 1)", m_trimThrough) == 0;
+}
+
+// Every row left is after the last id the empty index covers.
+bool Archive::EmptyIndex() {
+    return Exec("INSERT INTO alerts_search(alerts_search) VALUES('delete-all')") &&
+           Exec(
+               "UPDATE alerts_indexed SET rebuild_through = 0,"
+               " upto = min(upto, (SELECT coalesce(min(id) - 1, 0) FROM alerts))");
 }
 
 // One slice of the run: the oldest rows up to its last id, at most kMaxTrimRows of them.
@@ -575,8 +582,7 @@ bool Archive::ContinueRun() {
         Scalar("SELECT coalesce((SELECT id FROM alerts WHERE id <= ?1 ORDER BY id LIMIT 1 OFFSET ?2), ?1)",
                m_trimThrough, kMaxTrimRows - 1);
     const std::int64_t deleted = TrimRows("id <= ?1", sliceEnd);
-    const bool over = Scalar("SELECT count(*) FROM (SELECT 1 FROM alerts WHERE id <= ? LIMIT 1)", m_trimThrough) == 0;
-    if (over && (!m_rebuilds || FinishRebuild())) m_trimThrough = 0;
+    if (!m_rebuilds && RunIsOver()) m_trimThrough = 0;
     // A slice that deletes nothing (a full disk) ends the step instead of spinning; the run
     // goes on with the next.
     return deleted > 0;

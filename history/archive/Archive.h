@@ -92,8 +92,10 @@ private:
     // The size cap's share of a step: the next slice of the run it began, a merge, or a new run.
     bool CapStep(int maxMegabytes);
     bool ContinueRun();
+    // Whether the size cap's run has no row left to delete.
+    bool RunIsOver();
     // Empties the search index once a run has deleted the rows whose entries it left there.
-    bool FinishRebuild();
+    bool EmptyIndex();
     bool MergeStep();
     bool Insert(const ArchiveRow& row);
     bool MarkSeen(const ArchiveRow& mark);

@@ -358,11 +358,13 @@ TEST_F(ArchiveIndex, RetentionKeepsTheRollUpAndTheSearchExact) {
         ArchiveRetention retention;
         bool rebuilds;  // the run builds the index again
         bool reopen;    // the archive is closed in the middle of the run and opened again
+        bool emptied;   // in the middle every row grows too old, and a batch comes right after
     } cases[] = {
-        {"days", 6000, {.days = 20, .maxMegabytes = 0}, false, false},
-        {"a small cut", 5000, {.days = 0, .maxMegabytes = 1}, false, false},
-        {"a deep cut", 20000, {.days = 0, .maxMegabytes = 1}, true, false},
-        {"a deep cut cut short", 20000, {.days = 0, .maxMegabytes = 1}, true, true},
+        {"days", 6000, {.days = 20, .maxMegabytes = 0}, false, false, false},
+        {"a small cut", 5000, {.days = 0, .maxMegabytes = 1}, false, false, false},
+        {"a deep cut", 20000, {.days = 0, .maxMegabytes = 1}, true, false, false},
+        {"a deep cut cut short", 20000, {.days = 0, .maxMegabytes = 1}, true, true, false},
+        {"a deep cut, then every row too old", 20000, {.days = 0, .maxMegabytes = 1}, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -407,6 +409,20 @@ TEST_F(ArchiveIndex, RetentionKeepsTheRollUpAndTheSearchExact) {
         ASSERT_TRUE(archive->TrimStep(c.retention, now));
         EXPECT_EQ(Sql("SELECT rebuild_through FROM alerts_indexed") > 0, c.rebuilds);
         check("in the middle");
+        if (c.emptied) {
+            // New rows take the ids of rows gone, whose entries the run left in the index.
+            while (Sql("SELECT count(*) FROM alerts") > 0)
+                ASSERT_TRUE(archive->TrimStep({.days = 1, .maxMegabytes = 1}, now + 400 * 86400));
+            rows.clear();
+            for (int i = 0; i < 300; ++i)
+                rows.push_back(RandomRow(random, now + i));
+            ASSERT_TRUE(archive->WriteBatch(rows)) << archive->Error();
+            const std::vector<std::int64_t> ids = SqlIds("SELECT id FROM alerts ORDER BY id");
+            ASSERT_EQ(ids.size(), rows.size());
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                rows[i].id = ids[i];
+            check("a batch after every row went");
+        }
         if (c.reopen) {
             archive = std::make_unique<Archive>();
             ASSERT_TRUE(archive->Open(m_path)) << archive->Error();
