@@ -617,7 +617,13 @@ bool Archive::CapStep(int maxMegabytes) {
     const std::int64_t excess = RowsOverCap(static_cast<std::int64_t>(maxMegabytes) * 1024 * 1024);
     if (excess == 0) return false;
     // The run is measured once: what it deletes cannot shrink the index's pages until its end.
-    const std::int64_t through = Scalar("SELECT id FROM alerts ORDER BY id LIMIT 1 OFFSET ?", excess - 1);
+    // It ends at the excess-th oldest row, and before the newest kKeptRows whatever the
+    // estimate (gaps in the ids make it larger than the rows are).
+    const std::int64_t through = Scalar(
+        "SELECT min(coalesce((SELECT id FROM alerts ORDER BY id LIMIT 1 OFFSET ?1), 9223372036854775807),"
+        " coalesce((SELECT id FROM alerts ORDER BY id DESC LIMIT 1 OFFSET ?2), 0))",
+        excess - 1, kKeptRows);
+    if (through <= 0) return false;
     // Taking a row out of the index costs about what putting one in does: when the run deletes
     // more rows than it keeps, the index is built again from the rows kept instead, unless
     // emptying it would hold the writer for more than about a second.

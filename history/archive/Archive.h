@@ -109,7 +109,7 @@ private:
     std::int64_t m_rowsTrimmed = 0;
     bool m_incrementalVacuum = false;
     bool m_mergeSearch = false;
-    std::int64_t m_deadRows = 0;        // rows deleted since the search index was last merged whole
+    std::int64_t m_deadRows = 0;        // rows marked deleted in the index since it was last merged whole
     std::int64_t m_trimThrough = 0;     // the size cap's run deletes the rows up to this id, 0 for none
     bool m_rebuilds = false;            // ... and leaves their index entries to a rebuild
     bool m_reindexing = false;          // the index is being built again after a rebuild run
