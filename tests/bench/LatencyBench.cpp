@@ -12,6 +12,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <iostream>
 #include <ostream>
 #include <streambuf>
@@ -90,19 +93,77 @@ void SendAlerts(std::uint16_t port, int alerts, int rate, std::vector<Clock::tim
     }
 }
 
-// One line: the median, 99th percentile and longest time from sending to showing.
-void PrintLatencies(const std::vector<Clock::time_point>& sent, const std::vector<Clock::time_point>& shown, int alerts,
-                    int rate) {
+// The same two hand-offs with no work on them, over the same loopback at the same rate: a
+// thread blocked in its socket passes each datagram through an eventfd to a thread blocked in
+// poll(), as the intake's thread wakes the event loop. What the program adds is beyond this.
+std::vector<Clock::time_point> BareHandOffs(int alerts, int rate, std::vector<Clock::time_point>& sent) {
+    PosixUdpSocket in;
+    if (in.OpenOn("127.0.0.1", 0, nullptr) != SocketError::None) return {};
+    const int wake = ::eventfd(0, EFD_CLOEXEC);
+    std::thread reader([&] {
+        unsigned char buffer[2048];
+        for (int i = 0; i < alerts; ++i) {
+            pollfd readable{in.Fd(), POLLIN, 0};
+            if (::poll(&readable, 1, 10000) <= 0 || ::recv(in.Fd(), buffer, sizeof buffer, 0) < 0) break;
+            const std::uint64_t one = 1;
+            if (::write(wake, &one, sizeof one) < 0) break;
+        }
+    });
+    std::thread sender([&] { SendAlerts(in.LocalPort(), alerts, rate, sent); });
+    std::vector<Clock::time_point> woken;
+    while (woken.size() < sent.size()) {
+        pollfd readable{wake, POLLIN, 0};
+        std::uint64_t count = 0;
+        if (::poll(&readable, 1, 10000) <= 0 || ::read(wake, &count, sizeof count) < 0) break;
+        woken.insert(woken.end(), count, Clock::now());
+    }
+    sender.join();
+    reader.join();
+    ::close(wake);
+    return woken;
+}
+
+// The median, 99th percentile and longest time from sending to the end of each.
+std::string Latencies(const std::vector<Clock::time_point>& sent, const std::vector<Clock::time_point>& ended) {
     std::vector<double> us;
-    for (std::size_t i = 0; i < shown.size() && i < sent.size(); ++i)
-        us.push_back(std::chrono::duration<double, std::micro>(shown[i] - sent[i]).count());
+    for (std::size_t i = 0; i < ended.size() && i < sent.size(); ++i)
+        us.push_back(std::chrono::duration<double, std::micro>(ended[i] - sent[i]).count());
     std::sort(us.begin(), us.end());
     auto at = [&](double q) {
         return us.empty() ? 0.0
                           : us[std::min(us.size() - 1, static_cast<std::size_t>(q * static_cast<double>(us.size())))];
     };
-    std::printf("alerts=%d rate=%d shown=%zu p50_us=%.0f p99_us=%.0f max_us=%.0f\n", alerts, rate, shown.size(),
-                at(0.50), at(0.99), us.empty() ? 0.0 : us.back());
+    char text[128];
+    std::snprintf(text, sizeof text, "p50_us=%.0f p99_us=%.0f max_us=%.0f", at(0.50), at(0.99),
+                  us.empty() ? 0.0 : us.back());
+    return text;
+}
+
+// The alerts through the program's engine; when each one's notice line was flushed.
+std::vector<Clock::time_point> ThroughTheProgram(const std::string& dir, char* program, int alerts, int rate,
+                                                 std::vector<Clock::time_point>& sent) {
+    const LanguageTable language{Language::English};
+    StreamMessageBox warnings(std::cerr);
+    AppPlatform platform(program, language, warnings, SettingsLocation{dir + "/settings.ini"});
+    TimedLines lines(static_cast<std::size_t>(alerts));
+    std::ostream out(&lines);
+    LineNotifier notifier(out, false, platform.clock, language);
+    NoTray tray;
+    NoSound sound;
+    const std::unique_ptr<AlertEngine> engine = platform.BuildEngine(notifier, tray, sound, nullptr, false);
+    const std::uint16_t port = FreePort();
+    if (port == 0 || platform.StartEngine(*engine, port) != SocketError::None) {
+        std::fprintf(stderr, "cannot listen\n");
+        return {};
+    }
+    lines.onLine = [&] {
+        if (lines.flushed.size() == sent.size()) QCoreApplication::quit();
+    };
+    std::thread sender([&] { SendAlerts(port, alerts, rate, sent); });
+    QTimer::singleShot(std::chrono::seconds(alerts / rate + 10), QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
+    sender.join();
+    return lines.flushed;
 }
 
 }  // namespace
@@ -117,30 +178,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     WriteOldHistory(HistoryPath(), historyLines);
 
-    const LanguageTable language{Language::English};
-    StreamMessageBox warnings(std::cerr);
-    AppPlatform platform(argv[0], language, warnings, SettingsLocation{dir.Path() + "/settings.ini"});
-    TimedLines lines(static_cast<std::size_t>(alerts));
-    std::ostream out(&lines);
-    LineNotifier notifier(out, false, platform.clock, language);
-    NoTray tray;
-    NoSound sound;
-    const std::unique_ptr<AlertEngine> engine = platform.BuildEngine(notifier, tray, sound, nullptr, false);
-    const std::uint16_t port = FreePort();
-    if (port == 0 || platform.StartEngine(*engine, port) != SocketError::None) {
-        std::fprintf(stderr, "cannot listen\n");
-        return 1;
-    }
-
     std::vector<Clock::time_point> sent(static_cast<std::size_t>(alerts));
-    lines.onLine = [&] {
-        if (lines.flushed.size() == sent.size()) QCoreApplication::quit();
-    };
-    std::thread sender([&] { SendAlerts(port, alerts, rate, sent); });
-    QTimer::singleShot(std::chrono::seconds(alerts / rate + 10), &app, &QCoreApplication::quit);
-    QCoreApplication::exec();
-    sender.join();
-
-    PrintLatencies(sent, lines.flushed, alerts, rate);
-    return lines.flushed.size() == sent.size() ? 0 : 1;
+    const std::vector<Clock::time_point> shown = ThroughTheProgram(dir.Path(), argv[0], alerts, rate, sent);
+    std::vector<Clock::time_point> bareSent(static_cast<std::size_t>(alerts));
+    const std::vector<Clock::time_point> bare = BareHandOffs(alerts, rate, bareSent);
+    std::printf("alerts=%d rate=%d shown=%zu %s; bare hand-offs: %s\n", alerts, rate, shown.size(),
+                Latencies(sent, shown).c_str(), Latencies(bareSent, bare).c_str());
+    return shown.size() == sent.size() ? 0 : 1;
 }
