@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <iostream>
 #include <ostream>
@@ -123,6 +124,16 @@ std::vector<Clock::time_point> BareHandOffs(int alerts, int rate, std::vector<Cl
     return woken;
 }
 
+// The CPU time the process has used, every thread's (the sender's too), in microseconds.
+double ProcessCpuUs() {
+    rusage used{};
+    ::getrusage(RUSAGE_SELF, &used);
+    const auto us = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec);
+    };
+    return us(used.ru_utime) + us(used.ru_stime);
+}
+
 // The median, 99th percentile and longest time from sending to the end of each.
 std::string Latencies(const std::vector<Clock::time_point>& sent, const std::vector<Clock::time_point>& ended) {
     std::vector<double> us;
@@ -139,9 +150,10 @@ std::string Latencies(const std::vector<Clock::time_point>& sent, const std::vec
     return text;
 }
 
-// The alerts through the program's engine; when each one's notice line was flushed.
+// The alerts through the program's engine; when each one's notice line was flushed. cpuUs: what
+// the process used from the first alert sent to the last line.
 std::vector<Clock::time_point> ThroughTheProgram(const std::string& dir, char* program, int alerts, int rate,
-                                                 std::vector<Clock::time_point>& sent) {
+                                                 std::vector<Clock::time_point>& sent, double& cpuUs) {
     const LanguageTable language{Language::English};
     StreamMessageBox warnings(std::cerr);
     AppPlatform platform(program, language, warnings, SettingsLocation{dir + "/settings.ini"});
@@ -159,9 +171,11 @@ std::vector<Clock::time_point> ThroughTheProgram(const std::string& dir, char* p
     lines.onLine = [&] {
         if (lines.flushed.size() == sent.size()) QCoreApplication::quit();
     };
+    const double cpuBefore = ProcessCpuUs();
     std::thread sender([&] { SendAlerts(port, alerts, rate, sent); });
     QTimer::singleShot(std::chrono::seconds(alerts / rate + 10), QCoreApplication::instance(), &QCoreApplication::quit);
     QCoreApplication::exec();
+    cpuUs = ProcessCpuUs() - cpuBefore;
     sender.join();
     return lines.flushed;
 }
@@ -179,10 +193,11 @@ int main(int argc, char** argv) {
     WriteOldHistory(HistoryPath(), historyLines);
 
     std::vector<Clock::time_point> sent(static_cast<std::size_t>(alerts));
-    const std::vector<Clock::time_point> shown = ThroughTheProgram(dir.Path(), argv[0], alerts, rate, sent);
+    double cpuUs = 0;
+    const std::vector<Clock::time_point> shown = ThroughTheProgram(dir.Path(), argv[0], alerts, rate, sent, cpuUs);
     std::vector<Clock::time_point> bareSent(static_cast<std::size_t>(alerts));
     const std::vector<Clock::time_point> bare = BareHandOffs(alerts, rate, bareSent);
-    std::printf("alerts=%d rate=%d shown=%zu %s; bare hand-offs: %s\n", alerts, rate, shown.size(),
-                Latencies(sent, shown).c_str(), Latencies(bareSent, bare).c_str());
+    std::printf("alerts=%d rate=%d shown=%zu %s cpu_us_per_alert=%.0f; bare hand-offs: %s\n", alerts, rate,
+                shown.size(), Latencies(sent, shown).c_str(), cpuUs / alerts, Latencies(bareSent, bare).c_str());
     return shown.size() == sent.size() ? 0 : 1;
 }
