@@ -12,11 +12,9 @@ title="ZeravPro Alert Notice Setting"
 private_work
 fail() { echo "FAIL: $*"; tail -20 "$work/app.log"; exit 1; }
 
-start_xvfb || fail "Xvfb did not start"
-user_session "$work"
-export QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=
+x_session "$work"
+export LANG=C.UTF-8 LC_ALL=
 
-wait_for() { local n=$1; shift; for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done; return 1; }
 window() { xdotool search --name "^$title\$" 2>/dev/null | head -n 1; }
 has_window() { [[ -n $(window) ]]; }
 viewable() { xwininfo -id "$(window)" 2>/dev/null | grep -q 'Map State: IsViewable'; }
@@ -31,7 +29,7 @@ tray_icon() {
 CANBERRA_DRIVER=alsa ALSA_CARD=torvane-no-card "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 pids+=($app_pid)
-wait_for 100 has_window || fail "no window"
+within 10 has_window || fail "no window"
 sleep 3
 viewable || fail "without a tray host the window hid where nobody can reach it"
 xdotool key --window "$(window)" Escape
@@ -53,26 +51,22 @@ grep -q 'cannot be played' "$work/app.log" && fail "the sound failure blamed the
 # A tray host that appears later: the icon shows and closing hides into the tray again.
 "$app" >"$work/app.log" 2>&1 &
 pids+=($!)
-wait_for 100 has_window || fail "no window at the second start"
+within 10 has_window || fail "no window at the second start"
 sleep 3
 viewable || fail "second start: window not shown without a tray host"
-icewm >"$work/icewm.log" 2>&1 &
-icewm=$!
-pids+=($icewm)
-wait_for 100 tray_icon || fail "no tray icon after the tray host came up"
+start_icewm
+within 10 tray_icon || fail "no tray icon after the tray host came up"
 sleep 1.5
 xdotool key --window "$(window)" Escape
-wait_for 30 hidden || fail "with a tray host, closing did not hide into the tray"
+within 3 hidden || fail "with a tray host, closing did not hide into the tray"
 
 # The tray host quits while we are hidden in it: the window comes back at once; a new
 # host takes the icon again and the window hides into it.
-kill "$icewm"
-wait "$icewm" 2>/dev/null || true
-wait_for 20 viewable || fail "the tray host went away and the window did not come back within 2 s"
-icewm >"$work/icewm.log" 2>&1 &
-pids+=($!)
-wait_for 100 tray_icon || fail "no tray icon in the tray host that came next"
+stop_piece icewm
+within 2 viewable || fail "the tray host went away and the window did not come back within 2 s"
+start_icewm
+within 10 tray_icon || fail "no tray icon in the tray host that came next"
 sleep 1.5
 xdotool key --window "$(window)" Escape
-wait_for 30 hidden || fail "closing did not hide into the tray host that came next"
+within 3 hidden || fail "closing did not hide into the tray host that came next"
 echo ok

@@ -164,7 +164,7 @@ grep -q "the program $work/record" <<<"$out" || fail "refusal said: $out"
 chmod 755 "$work/record"
 
 # With windows the same command runs, for the same alerts.
-start_xvfb || fail "Xvfb did not start"
+start_xvfb || piece_failed xvfb "Xvfb did not start"
 set_command "$work/record" attack
 before=$(calls)
 QT_QPA_PLATFORM=xcb "$app" >"$work/out" 2>"$work/err" &
