@@ -20,9 +20,7 @@ exec 5<>"$work/commands"
 piece_input=$work/commands start_bus_service service org.freedesktop.Notifications "$service" body,actions
 log=$work/desk-service.log
 
-"$app" >"$work/app.log" 2>&1 &
-pids+=($!)
-listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
+run_app app.log
 within 10 listening || fail "the program does not report that it listens"
 
 "$sim" --port "$port" attack --name Slammer --severity M >/dev/null
@@ -59,16 +57,14 @@ PY
 burst_told() { [[ $(grep -c '^Notify .*summary=Burst[ABC] blocked' "$log") -eq 3 ]]; }
 within 10 burst_told || fail "a burst of three attacks: $(grep -c '^Notify .*summary=Burst' "$log") of 3 notified"
 
-kill "${pids[-1]}"
-wait "${pids[-1]}" 2>/dev/null || true
+end_app
 start_icewm
 notices() { grep -c '^Notify ' "$log" || true; }
 for style in popup desktop; do
   sed -i '/^NoticeStyle=/d' "$XDG_CONFIG_HOME/torvane-alert/settings.ini"
   echo "NoticeStyle=$style" >>"$XDG_CONFIG_HOME/torvane-alert/settings.ini"
   before=$(notices)
-  "$app" >"$work/app-$style.log" 2>&1 &
-  pids+=($!)
+  run_app app-$style.log
   within 10 listening || fail "the program ($style) does not report that it listens"
   sleep 1  # the tray icon is embedded
   "$sim" --port "$port" attack --name "Style$style" >/dev/null
@@ -82,16 +78,14 @@ for style in popup desktop; do
     within 10 shown || fail "the alert was not shown"
     [[ $(notices) -eq $before ]] || fail "with a tray host the pop-up must be used, not the service"
   fi
-  kill "${pids[-1]}"
-  wait "${pids[-1]}" 2>/dev/null || true
+  end_app
 done
 
 # A service whose Notify never answers: the program keeps answering the router at once.
 exec 5>&-
 stop_piece service
 start_bus_service hung org.freedesktop.Notifications "$service" body,hang
-"$app" >"$work/app-hung.log" 2>&1 &
-pids+=($!)
+run_app app-hung.log
 within 10 listening || fail "the program (hung service) does not listen"
 "$sim" --port "$port" attack --name Hung >/dev/null
 hung() { grep -q '^Notify .*Hung' "$work/desk-hung.log"; }

@@ -14,8 +14,7 @@ x_session "$work"
 export LANG=C.UTF-8 LC_ALL=
 start_icewm
 
-"$app" >"$work/app.log" 2>&1 &
-pids+=($!)
+run_app app.log
 
 # Windows of the program with their geometry: "id width height x y mapped".
 windows() {

@@ -20,7 +20,6 @@ newest() {
   dunstctl history | python3 -c 'import json,sys; h=json.load(sys.stdin)["data"][0]; print(h[0][sys.argv[1]]["data"] if h else "")' "$1"
 }
 history_size() { dunstctl history | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["data"][0]))'; }
-listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
 router='Torvane ZeravPro Router'
 
 # kind | router simulator arguments | summary | urgency | the body's lines in plain words
@@ -94,8 +93,7 @@ EOF
   [[ $on_view -eq 2 && $(history_size) -eq $before ]] ||
     fail "markup=$markup attack then block: $on_view on view, history $before -> $(history_size)"
   dunstctl close-all
-  kill "$app_pid"
-  wait "$app_pid" 2>/dev/null || true
+  end_app
   stop_piece "dunst-$markup"
   stop_piece "bus-$markup"
 done

@@ -31,9 +31,7 @@ switches() { awk '/^(non)?voluntary_ctxt_switches:/ {n += $2} END {print n}' "/p
 # window hidden, then counts the event-loop thread's wake-ups while nothing happens.
 idle_run() {
   local what=$1 shown=$2 app_pid before woke
-  "$app" >"$work/app.log" 2>&1 &
-  app_pid=$!
-  pids+=($app_pid)
+  run_app app.log
   within 10 "$shown" || fail "$what: no tray icon"
   within 5 hidden || fail "$what: the window did not hide into the tray"
   # Start-up is over: the window's wait for a tray host has ended, the icon is drawn.

@@ -15,7 +15,6 @@ x_session "$work"
 export LANG=C.UTF-8 LC_ALL=
 echo "RouterAddresses=127.0.0.1" >>"$XDG_CONFIG_HOME/torvane-alert/settings.ini"
 history=$XDG_STATE_HOME/torvane-alert/Nimbrel_HistoryLog.txt
-listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
 counter() { "$app" status 2>/dev/null | sed -n "s/^$1: //p"; }
 stop() {
   kill "-$1" "$2"

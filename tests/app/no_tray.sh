@@ -26,9 +26,7 @@ tray_icon() {
 }
 # Started as autostart does (no "show"), without a tray host, through ALSA to a card that
 # does not exist.
-CANBERRA_DRIVER=alsa ALSA_CARD=torvane-no-card "$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
+CANBERRA_DRIVER=alsa ALSA_CARD=torvane-no-card run_app app.log
 within 10 has_window || fail "no window"
 sleep 3
 viewable || fail "without a tray host the window hid where nobody can reach it"
@@ -49,8 +47,7 @@ grep -q ALSA "$work/app.log" && fail "ALSA noise on stderr"
 grep -q 'cannot be played' "$work/app.log" && fail "the sound failure blamed the files"
 
 # A tray host that appears later: the icon shows and closing hides into the tray again.
-"$app" >"$work/app.log" 2>&1 &
-pids+=($!)
+run_app app.log
 within 10 has_window || fail "no window at the second start"
 sleep 3
 viewable || fail "second start: window not shown without a tray host"

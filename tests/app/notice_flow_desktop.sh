@@ -17,7 +17,6 @@ fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; grep -v ALSA
 
 x_session "$work"
 export LC_ALL= LC_MESSAGES= LANG=C.UTF-8
-listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
 # Each program the sentence it was told, read from the service's log: the Notify lines.
 notifies() { grep '^Notify ' "$work/desk-service.log" || true; }
 count_of() { notifies | grep -c "$1" || true; }
@@ -28,9 +27,7 @@ start_session_bus bus-standin
 mkfifo "$work/commands"
 exec 5<>"$work/commands"
 piece_input=$work/commands start_bus_service service org.freedesktop.Notifications "$service" body,actions
-"$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
+run_app app.log
 within 10 listening || fail "the program does not listen"
 
 for _ in 1 2 3 4 5 6; do "$sim" --port "$port" attack --name Slammer >/dev/null; done
@@ -55,8 +52,7 @@ notifies | grep 'summary=Network access blocked' | head -1 | grep -q ' urgency=2
 echo "inhibit 0" >&5
 caught_up() { [[ $(count_of 'summary=While You Were Away body=While you were away: 1 attack, 1 block, 1 message ') -eq 1 ]]; }
 within 10 caught_up || fail "no catch-up after do-not-disturb: $(notifies | tail -2)"
-kill "$app_pid"
-wait "$app_pid" 2>/dev/null || true
+end_app
 
 # The settings file: GroupSeconds=0 gives each alert its own notification; quiet hours all
 # day hold an attack and send a block critical.
@@ -64,9 +60,7 @@ settings=$XDG_CONFIG_HOME/torvane-alert/settings.ini
 run_with() {
   sed -i '/^GroupSeconds=/d; /^QuietHours=/d' "$settings"
   printf '%s\n' "$@" >>"$settings"
-  "$app" >"$work/app-settings.log" 2>&1 &
-  app_pid=$!
-  pids+=($app_pid)
+  run_app app-settings.log
   within 10 listening || fail "the program ($*) does not listen"
 }
 run_with GroupSeconds=0
@@ -74,8 +68,7 @@ for _ in 1 2 3; do "$sim" --port "$port" attack --name Ungrouped >/dev/null; don
 three() { [[ $(count_of 'replaces=0 .*Ungrouped') -eq 3 ]]; }
 within 10 three || fail "GroupSeconds=0: not one notification per attack: $(notifies | grep Ungrouped)"
 notifies | grep Ungrouped | grep -q 'times since' && fail "GroupSeconds=0: an attack was counted"
-kill "$app_pid"
-wait "$app_pid" 2>/dev/null || true
+end_app
 run_with QuietHours=00:00-00:00
 before=$(count_of 'summary=Network access blocked')
 "$sim" --port "$port" attack --name InQuietHours >/dev/null
@@ -83,8 +76,7 @@ before=$(count_of 'summary=Network access blocked')
 blocked_again() { [[ $(count_of 'summary=Network access blocked.* urgency=2 ') -gt $before ]]; }
 within 10 blocked_again || fail "quiet hours: the block was not sent critical: $(notifies | tail -1)"
 [[ $(count_of InQuietHours) -eq 0 ]] || fail "quiet hours: the attack was sent"
-kill "$app_pid"
-wait "$app_pid" 2>/dev/null || true
+end_app
 sed -i '/^GroupSeconds=/d; /^QuietHours=/d' "$settings"
 
 # The tray menu's pause, chosen over dbusmenu as xfce4-panel shows it, with notices going to
@@ -94,18 +86,12 @@ run_with NoticeStyle=desktop
 registered() { [[ -n $(items_of "$app_pid") ]]; }
 within 10 registered || fail "no tray item registered with the panel"
 read -r item_service item_path <<<"$(items_of "$app_pid" | head -n 1)"
-menu=$(gdbus call --session -d "$item_service" -o "$item_path" -m org.freedesktop.DBus.Properties.Get \
-  org.kde.StatusNotifierItem Menu | grep -o "objectpath '[^']*'" | cut -d"'" -f2)
-choose() {
-  local layout id
-  layout=$(gdbus call --session -d "$item_service" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]')
-  id=$(grep -o "([0-9]*, {[^}]*'label': <'$1'>" <<<"$layout" | grep -o '^([0-9]*' | tr -d '(')
-  [[ -n $id ]] || fail "no item '$1' in $layout"
-  gdbus call --session -d "$item_service" -o "$menu" -m com.canonical.dbusmenu.Event -- \
-    "$id" clicked '<int32 0>' 0 >/dev/null || fail "the menu event for '$1' was refused"
-}
+menu=$(item_menu "$item_service" "$item_path")
+choose() { menu_choose "$item_service" "$menu" "$1"; }
+offers() { menu_layout "$item_service" "$menu" | grep -q "'label': <'$1'>"; }
 choose "Pause notices for an hour"
-sleep 1  # the menu event reaches the program
+# Paused, the menu offers to resume.
+within 3 offers "Resume notices" || fail "paused, the menu does not offer to resume"
 "$sim" --port "$port" attack --name WhilePaused >/dev/null
 sleep 1
 [[ $(count_of WhilePaused) -eq 0 ]] || fail "paused from the tray menu, the attack was still sent"
@@ -114,8 +100,7 @@ before=$(count_of "$catch_up")
 choose "Resume notices"
 resumed() { [[ $(count_of "$catch_up") -gt $before ]]; }
 within 10 resumed || fail "resumed from the tray menu: no catch-up: $(notifies | tail -1)"
-kill "$app_pid"
-wait "$app_pid" 2>/dev/null || true
+end_app
 sed -i '/^NoticeStyle=/d' "$settings"
 # Its X tray would take the notices to the pop-up.
 stop_piece xfce4-panel
@@ -124,9 +109,7 @@ stop_piece xfce4-panel
 if [[ -x /usr/libexec/dconf-service ]] && gsettings list-keys org.gnome.desktop.notifications 2>/dev/null | grep -qx show-banners; then
   banners() { gsettings set org.gnome.desktop.notifications show-banners "$1"; }
   banners true
-  XDG_CURRENT_DESKTOP=GNOME "$app" >"$work/app-gnome.log" 2>&1 &
-  app_pid=$!
-  pids+=($app_pid)
+  XDG_CURRENT_DESKTOP=GNOME run_app app-gnome.log
   within 10 listening || fail "the program (GNOME) does not listen"
   sleep 1  # the monitor runs
   banners false
@@ -137,17 +120,14 @@ if [[ -x /usr/libexec/dconf-service ]] && gsettings list-keys org.gnome.desktop.
   before=$(count_of "$catch_up")
   banners true
   within 10 resumed || fail "show-banners true again: no catch-up: $(notifies | tail -1)"
-  kill "$app_pid"
-  wait "$app_pid" 2>/dev/null || true
+  end_app
 fi
 
 # xfce4-notifyd's do-not-disturb in xfconf: on when the program starts, then turned off.
 if command -v xfconf-query >/dev/null; then
   dnd() { xfconf-query -c xfce4-notifyd -p /do-not-disturb -n -t bool -s "$1"; }
   dnd true
-  "$app" >"$work/app-xfce.log" 2>&1 &
-  app_pid=$!
-  pids+=($app_pid)
+  run_app app-xfce.log
   within 10 listening || fail "the program (xfconf) does not listen"
   sleep 1  # the answer to its question
   "$sim" --port "$port" attack --name Xfce.Dnd >/dev/null
@@ -156,17 +136,14 @@ if command -v xfconf-query >/dev/null; then
   before=$(count_of "$catch_up")
   dnd false
   within 10 resumed || fail "xfconf do-not-disturb off: no catch-up: $(notifies | tail -1)"
-  kill "$app_pid"
-  wait "$app_pid" 2>/dev/null || true
+  end_app
 fi
 exec 5>&-
 
 # --- dunst, paused and resumed.
 start_session_bus bus-dunst
 start_notifier dunst dunst
-"$app" >"$work/app-dunst.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
+run_app app-dunst.log
 within 10 listening || fail "the program (dunst) does not listen"
 history_summaries() { dunstctl history | python3 -c 'import json,sys; print("\n".join(h["summary"]["data"] for h in json.load(sys.stdin)["data"][0]))'; }
 on_view() { echo $(($(dunstctl count displayed) + $(dunstctl count waiting))); }

@@ -24,9 +24,7 @@ exec 5<>"$work/commands"
 piece_input=$work/commands start_bus_service service org.freedesktop.Notifications "$service" body,actions
 start_bus_service watcher org.kde.StatusNotifierWatcher "$watcher"
 
-"$app" >"$work/app.log" 2>&1 &
-pids+=($!)
-listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
+run_app app.log
 within 10 listening || fail "the program does not report that it listens"
 within 10 grep -q '^registered ' "$work/desk-watcher.log" || fail "no tray item registered"
 item=$(grep '^registered ' "$work/desk-watcher.log" | tail -1 | cut -d' ' -f2)
@@ -71,8 +69,10 @@ active() { item_get Status | grep -q "'Active'"; }
 within 10 active || fail "all seen, but the item's status is $(item_get Status)"
 
 # Muted: Slammer from the same address (another port) reaches no notification, but the archive.
+menu=$(item_menu "$item_service" "$item_path")
+mute_listed() { menu_layout "$item_service" "$menu" | grep -q "'label': <'Slammer from 203.0.113.5 until "; }
 echo "action $id mute" >&5
-sleep 0.5
+within 5 mute_listed || fail "the mute is not listed: $(menu_layout "$item_service" "$menu")"
 before=$(notices)
 "$sim" --port "$port" attack --name Slammer --src 203.0.113.5:5555 >/dev/null
 archived() { [[ $("$app" history --search 203.0.113.5:5555 | grep -c Slammer) -eq 1 ]]; }
@@ -82,14 +82,8 @@ sleep 1
 [[ $(unseen) == 0 ]] || fail "a muted alert counts as unseen"
 
 # "Unmute all" in the tray's menu, as a host chooses it: the next Slammer is shown again.
-menu=$(item_get Menu | grep -o "objectpath '[^']*'" | cut -d"'" -f2)
-layout=$(gdbus call --session -d "$item_service" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]')
-grep -q "'label': <'Slammer from 203.0.113.5 until " <<<"$layout" || fail "the mute is not listed: $layout"
-unmute=$(grep -o "([0-9]*, {[^}]*'label': <'Unmute all'>" <<<"$layout" | grep -o '^([0-9]*' | tr -d '(')
-[[ -n $unmute ]] || fail "no item 'Unmute all' in $layout"
-gdbus call --session -d "$item_service" -o "$menu" -m com.canonical.dbusmenu.Event -- \
-  "$unmute" clicked '<int32 0>' 0 >/dev/null || fail "the menu event was refused"
-sleep 0.5
+menu_choose "$item_service" "$menu" "Unmute all"
+within 5 eval '! mute_listed' || fail "Unmute all left the mute listed: $(menu_layout "$item_service" "$menu")"
 before=$(notices)
 "$sim" --port "$port" attack --name Slammer --src 203.0.113.5:6666 >/dev/null
 more() { [[ $(notices) -gt $before ]]; }

@@ -146,11 +146,8 @@ case $desk in
   *) fail "no such desktop" ;;
 esac
 
-"$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
+run_app app.log
 registered() { [[ -n $(items_of "$app_pid") ]]; }
-listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
 if [[ $desk == weston ]]; then
   within 20 listening || fail "the program does not listen"
 else

@@ -40,8 +40,7 @@ grep -q 'token: ok' "$work/answer.log" || fail "answer token"
 
 kill -9 "$first"
 wait "$first" 2>/dev/null || true
-"$app" show >"$work/third.log" 2>&1 &
-pids+=($!)
+run_app third.log show
 within 10 visible || fail "a killed first instance blocked the next start"
-kill -0 "${pids[-1]}" || fail "the new first instance ended"
+kill -0 "$app_pid" || fail "the new first instance ended"
 echo ok

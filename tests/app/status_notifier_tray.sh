@@ -20,7 +20,6 @@ export LC_ALL= LC_MESSAGES=
 # The program's item as "SERVICE PATH".
 app_item() { items_of "$app_pid" | head -n 1; }
 registered() { [[ -n $(app_item) ]]; }
-listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
 window() { xdotool search --name '^ZeravPro Alert Notice Setting$' 2>/dev/null | head -n 1; }
 viewable() { xwininfo -id "$(window)" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 hidden() { ! viewable; }
@@ -42,7 +41,6 @@ menu_at() {
   done
   return 1
 }
-stop_app() { kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; }
 
 # --- xfce4-panel: the exported menu, in both languages, and an item chosen through it.
 start_session_bus bus-panel
@@ -55,23 +53,18 @@ cases=(
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r lang labels item title <<<"$case"
-  LANG=$lang "$app" >"$work/app.log" 2>&1 &
-  app_pid=$!
-  pids+=($app_pid)
+  LANG=$lang run_app app.log
   within 10 listening || fail "$lang: the program does not listen"
   within 5 registered || fail "$lang: no item registered with the panel's watcher"
   read -r service path <<<"$(app_item)"
-  menu=$(gdbus call --session -d "$service" -o "$path" -m org.freedesktop.DBus.Properties.Get \
-    org.kde.StatusNotifierItem Menu | grep -o "objectpath '[^']*'" | cut -d"'" -f2)
+  menu=$(item_menu "$service" "$path")
   [[ -n $menu && $menu != /NO_DBUSMENU ]] || fail "$lang: the item exports no menu ($menu)"
-  layout=$(gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]') ||
-    fail "$lang: GetLayout failed"
+  layout=$(menu_layout "$service" "$menu") || fail "$lang: GetLayout failed"
   got=$(grep -o "'label': <'[^']*'>" <<<"$layout" | cut -d"'" -f4 | paste -sd,)
   [[ $got == "$labels" ]] || fail "$lang: menu labels '$got', expected '$labels'"
-  id=$(grep -o "([0-9]*, {[^}]*'label': <'$item'>" <<<"$layout" | grep -o '^([0-9]*' | tr -d '(')
+  id=$(menu_id "$layout" "$item")
   [[ -n $id ]] || fail "$lang: no item '$item' in $layout"
-  gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.Event -- \
-    "$id" clicked '<int32 0>' 0 >/dev/null || fail "$lang: the menu event was refused"
+  menu_click "$service" "$menu" "$id" || fail "$lang: the menu event was refused"
   opened() {
     local w
     for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
@@ -83,36 +76,22 @@ for case in "${cases[@]}"; do
   gdbus call --session -d "$service" -o "$path" -m org.kde.StatusNotifierItem.ContextMenu 300 200 >/dev/null ||
     fail "$lang: ContextMenu was refused"
   within 5 menu_at 300 200 || fail "$lang: ContextMenu opened no menu at (300, 200)"
-  stop_app
+  end_app
 done
 # Exit chosen in the menu ends the program with status 0.
-"$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
+run_app app.log
 within 10 listening || fail "Exit: the program does not listen"
 within 5 registered || fail "Exit: no item registered with the panel's watcher"
 read -r service path <<<"$(app_item)"
-menu=$(gdbus call --session -d "$service" -o "$path" -m org.freedesktop.DBus.Properties.Get \
-  org.kde.StatusNotifierItem Menu | grep -o "objectpath '[^']*'" | cut -d"'" -f2)
+menu=$(item_menu "$service" "$path")
 # The pause item, chosen through the menu, offers to resume; chosen again, to pause.
-menu_layout() { gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]'; }
-choose() {
-  local id
-  id=$(grep -o "([0-9]*, {[^}]*'label': <'$1'>" <<<"$(menu_layout)" | grep -o '^([0-9]*' | tr -d '(')
-  [[ -n $id ]] || fail "no item '$1' in $(menu_layout)"
-  gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.Event -- \
-    "$id" clicked '<int32 0>' 0 >/dev/null || fail "the menu event for '$1' was refused"
-}
-offers() { menu_layout | grep -q "'label': <'$1'>"; }
-choose "Pause notices for an hour"
-within 3 offers "Resume notices" || fail "paused, the menu does not offer to resume: $(menu_layout)"
-choose "Resume notices"
-within 3 offers "Pause notices for an hour" || fail "resumed, the menu does not offer to pause: $(menu_layout)"
-layout=$(menu_layout)
-id=$(grep -o "([0-9]*, {[^}]*'label': <'Exit'>" <<<"$layout" | grep -o '^([0-9]*' | tr -d '(')
-[[ -n $id ]] || fail "Exit: no item 'Exit' in $layout"
-gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.Event -- \
-  "$id" clicked '<int32 0>' 0 >/dev/null || fail "Exit: the menu event was refused"
+layout() { menu_layout "$service" "$menu"; }
+offers() { layout | grep -q "'label': <'$1'>"; }
+menu_choose "$service" "$menu" "Pause notices for an hour"
+within 3 offers "Resume notices" || fail "paused, the menu does not offer to resume: $(layout)"
+menu_choose "$service" "$menu" "Resume notices"
+within 3 offers "Pause notices for an hour" || fail "resumed, the menu does not offer to pause: $(layout)"
+menu_choose "$service" "$menu" Exit
 # A program still running after 5 s is killed, which no exit status 0 hides.
 (sleep 5; kill -KILL "$app_pid" 2>/dev/null) &
 guard=$!
@@ -121,20 +100,16 @@ wait "$app_pid" || status=$?
 kill "$guard" 2>/dev/null || true
 [[ $status -eq 0 ]] || fail "Exit chosen in the menu did not end the program with status 0 ($status)"
 # The panel quits while the window is hidden in it.
-"$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
+run_app app.log
 within 10 listening || fail "the program does not listen"
 within 5 registered || fail "no item registered with the panel's watcher"
 end_panel() { stop_piece xfce4-panel; }
 host_goes_away "xfce4-panel quitting" end_panel
-stop_app
+end_app
 
 # --- No host at start; a stand-in watcher comes later and again (a restarted panel).
 start_session_bus bus-standin
-"$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
+run_app app.log
 within 10 listening || fail "the program does not listen"
 sleep 1
 dbus-monitor --session "type='signal',sender='org.freedesktop.DBus',member='NameOwnerChanged'" \
@@ -155,5 +130,5 @@ for round in first restarted; do
   end_standin() { stop_piece "watcher-$round"; }
   host_goes_away "$round stand-in watcher" end_standin
 done
-stop_app
+end_app
 echo ok

@@ -19,10 +19,7 @@ start_weston
 start_session_bus
 start_bus_service service org.freedesktop.Notifications "$service" body,actions
 
-"$app" show >"$work/app.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
-listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
+run_app app.log show
 within 10 listening || fail "the program does not listen on Wayland"
 "$sim" --port "$port" attack --name Wayfarer >/dev/null
 notified() { grep -q '^Notify .*Wayfarer' "$work/desk-service.log"; }
@@ -35,8 +32,7 @@ gdbus call --session -d "$item" -o /StatusNotifierItem -m org.kde.StatusNotifier
   fail "ContextMenu was refused"
 sleep 1
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended on its own"
-kill "$app_pid"
-wait "$app_pid" 2>/dev/null || true
+end_app
 # Our own lines start with the program's name; anything else is Qt or a library talking.
 if grep -v '^torvane-alert: ' "$work/app.log" | grep -q .; then fail "warnings on stderr"; fi
 echo ok

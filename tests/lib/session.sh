@@ -103,6 +103,25 @@ press_from_end() {
   xdotool key space
 }
 
+# --- The program with windows, "$app" of a private_work script.
+# listening               its status says it listens
+# run_app LOG [ARGS...]   "$app" ARGS in the background with its output in $work/LOG; sets $app_pid
+# end_app                 ends $app_pid with TERM and waits for it, whatever its exit status
+listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
+run_app() {
+  local log=$1
+  shift
+  "$app" "$@" >"$work/$log" 2>&1 &
+  app_pid=$!
+  pids+=("$app_pid")
+}
+end_app() {
+  [[ -n ${app_pid:-} ]] || return 0
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=
+}
+
 # --- Desktops. Each start_* function runs in a private_work script with the X server (or, for
 # sway, none) and user_session set up, adds its processes to $pids, waits until its pieces are
 # really up and, when one is not, prints that piece's log and calls fail: a desktop that the
@@ -228,6 +247,27 @@ items_of() {
     [[ $(bus_pid "$service") == "$1" ]] || continue
     if [[ $item == */* ]]; then echo "$service /${item#*/}"; else echo "$service /StatusNotifierItem"; fi
   done
+}
+
+# item_menu SERVICE PATH        the object path of the menu the item exports
+# menu_layout SERVICE MENU      that menu's layout, as GetLayout gives it
+# menu_id LAYOUT LABEL          the id of the entry LABEL in LAYOUT
+# menu_click SERVICE MENU ID    the click on the entry ID, as a host sends it
+# menu_choose SERVICE MENU LABEL  menu_click on the entry LABEL; fails when there is none or the
+#                               click is refused
+item_menu() {
+  gdbus call --session -d "$1" -o "$2" -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Menu |
+    grep -o "objectpath '[^']*'" | cut -d"'" -f2
+}
+menu_layout() { gdbus call --session -d "$1" -o "$2" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]'; }
+menu_id() { grep -o "([0-9]*, {[^}]*'label': <'$2'>" <<<"$1" | grep -o '^([0-9]*' | tr -d '('; }
+menu_click() { gdbus call --session -d "$1" -o "$2" -m com.canonical.dbusmenu.Event -- "$3" clicked '<int32 0>' 0 >/dev/null; }
+menu_choose() {
+  local layout id
+  layout=$(menu_layout "$1" "$2")
+  id=$(menu_id "$layout" "$3")
+  [[ -n $id ]] || fail "no item '$3' in $layout"
+  menu_click "$1" "$2" "$id" || fail "the menu event for '$3' was refused"
 }
 
 # panel_room            a panel took room at the screen's bottom edge (the work area ends above it)
