@@ -8,7 +8,7 @@ set -euo pipefail
 app=$1 sim=$2
 source "$(dirname "$0")/../lib/session.sh"
 private_work
-fail() { echo "FAIL: $*"; grep -v ALSA "$work/app.log" | tail -20; exit 1; }
+fail() { echo "FAIL: $*"; show_logs 20; exit 1; }
 
 x_session "$work"
 export LANG=C.UTF-8 LC_ALL=

@@ -10,7 +10,7 @@ app=$1 sim=$2
 source "$(dirname "$0")/../lib/session.sh"
 need_tools dbus-daemon dunst dunstctl python3
 private_work
-fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; grep -v ALSA "$f" | tail -12; done; exit 1; }
+fail() { echo "FAIL: $*"; show_logs; exit 1; }
 
 x_session "$work"
 export LC_ALL= LC_MESSAGES= LANG=C.UTF-8

@@ -10,7 +10,7 @@ app=$1 watcher=$2
 source "$(dirname "$0")/../lib/session.sh"
 need_tools dbus-daemon gdbus icewm xdotool
 private_work
-fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; tail -8 "$f"; done; exit 1; }
+fail() { echo "FAIL: $*"; show_logs 8; exit 1; }
 
 x_session "$work"
 export LANG=C.UTF-8 LC_ALL=

@@ -9,7 +9,7 @@ set -euo pipefail
 app=$1 sim=$2
 source "$(dirname "$0")/../lib/session.sh"
 private_work
-fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; tail -8 "$f"; done; exit 1; }
+fail() { echo "FAIL: $*"; show_logs 8; exit 1; }
 
 x_session "$work"
 export LANG=C.UTF-8 LC_ALL=

@@ -10,7 +10,7 @@ app=$1
 source "$(dirname "$0")/../lib/session.sh"
 title="ZeravPro Alert Notice Setting"
 private_work
-fail() { echo "FAIL: $*"; tail -20 "$work/app.log"; exit 1; }
+fail() { echo "FAIL: $*"; show_logs 20; exit 1; }
 
 x_session "$work"
 export LANG=C.UTF-8 LC_ALL=

@@ -13,7 +13,7 @@ app=$1 sim=$2 service=$3
 source "$(dirname "$0")/../lib/session.sh"
 need_tools dbus-daemon dunst dunstctl gdbus python3 xfce4-panel
 private_work
-fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; grep -v ALSA "$f" | tail -14; done; exit 1; }
+fail() { echo "FAIL: $*"; show_logs 14; exit 1; }
 
 x_session "$work"
 export LC_ALL= LC_MESSAGES= LANG=C.UTF-8

@@ -8,7 +8,7 @@ app=$1 sim=$2
 source "$(dirname "$0")/../lib/session.sh"
 title="ZeravPro Alert Notice Setting"
 private_work
-fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; grep -v ALSA "$f" | tail -8; done; exit 1; }
+fail() { echo "FAIL: $*"; show_logs 8; exit 1; }
 
 x_session "$work"
 # A tray host to hide into: without one the window stays shown.

@@ -12,7 +12,7 @@ app=$1 watcher=$2
 source "$(dirname "$0")/../lib/session.sh"
 need_tools dbus-daemon dbus-monitor gdbus xfce4-panel xdotool
 private_work
-fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; grep -v 'WARNING\|^$' "$f" | tail -8; done; exit 1; }
+fail() { echo "FAIL: $*"; show_logs 8 'WARNING\|^$'; exit 1; }
 
 x_session "$work"
 export LC_ALL= LC_MESSAGES=

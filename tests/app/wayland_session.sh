@@ -10,7 +10,7 @@ app=$1 sim=$2 service=$3 watcher=$4
 source "$(dirname "$0")/../lib/session.sh"
 need_tools weston dbus-daemon
 private_work
-fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; tail -8 "$f"; done; exit 1; }
+fail() { echo "FAIL: $*"; show_logs 8; exit 1; }
 
 user_session "$work"
 unset QT_QPA_PLATFORM

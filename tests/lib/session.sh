@@ -53,6 +53,18 @@ headless_user() {
   export LANG=C.UTF-8 LC_ALL= LC_MESSAGES=
 }
 
+# show_output       what start_headless's program wrote to $work/out and $work/err
+# show_logs [LINES] [NOISE]  the last LINES (12) lines of each $work/*.log, lines that match NOISE
+#                   (ALSA's complaints) left out
+show_output() { echo "--- stdout"; cat "$work/out" 2>/dev/null; echo "--- stderr"; cat "$work/err" 2>/dev/null; }
+show_logs() {
+  local f
+  for f in "$work"/*.log; do
+    echo "--- $f"
+    { grep -v "${2:-ALSA}" "$f" || true; } | tail -n "${1:-12}"
+  done
+}
+
 # private_work      a temp dir in $work, a list $pids of background processes, and $pid (the one
 #                   start_headless runs) and $mounted (a mount point inside $work); on exit the
 #                   processes are ended, the mount undone, the Xvfb stopped and the dir removed
@@ -140,7 +152,7 @@ within() {
 # piece_failed PIECE      prints $work/desk-PIECE.log and calls fail (then exits, whatever fail does)
 piece_failed() {
   echo "--- $work/desk-$1.log"
-  grep -v '^$' "$work/desk-$1.log" 2>/dev/null | tail -n 40
+  { grep -v '^$' "$work/desk-$1.log" 2>/dev/null || true; } | tail -n 40
   fail "${2:-$1 did not start}"
   exit 1
 }
