@@ -334,8 +334,7 @@ print(tiled(json.load(sys.stdin), int(sys.argv[1])))' "$app_pid")
   read -r x y w h <<<"$menu"
   python3 "$(dirname "$0")/../lib/wayland_click.py" "$((x + w / 2))" "$((y + h - 8))" 1024 768 left ||
     { fail "no left click"; return; }
-  ended() { ! kill -0 "$app_pid" 2>/dev/null; }
-  within 5 ended || { fail "Exit chosen in the menu did not end the program"; return; }
+  within 5 ended "$app_pid" || { fail "Exit chosen in the menu did not end the program"; return; }
   wait "$app_pid" || status=$?
   app_pid=
   [[ $status -eq 0 ]] || fail "Exit chosen in the menu ended the program with status $status"

@@ -18,8 +18,7 @@ history=$XDG_STATE_HOME/torvane-alert/Nimbrel_HistoryLog.txt
 counter() { "$app" status 2>/dev/null | sed -n "s/^$1: //p"; }
 stop() {
   kill "-$1" "$2"
-  for _ in $(seq 100); do kill -0 "$2" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$2" 2>/dev/null && fail "SIG$1 did not end the program"
+  within 10 ended "$2" || fail "SIG$1 did not end the program"
   wait "$2" 2>/dev/null || true
 }
 
@@ -87,8 +86,7 @@ sleep 3  # the wait for a tray host
 burst 7000
 # The Exit button: before OK and Cancel, the last buttons of the window.
 press_from_end "$(window)" 3
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "Exit did not end the program"
+within 10 ended "$pid" || fail "Exit did not end the program"
 [[ $(grep -c . "$history") -eq 100 ]] || fail "Exit: $(grep -c . "$history") history lines"
 last_sid_is 7149 || fail "Exit: the last alert is not in the history"
 echo ok

@@ -37,8 +37,7 @@ viewable || fail "closing without a tray host hid the window"
 # has the focus first).
 press_from_end "$(window)" 3
 status=0
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "Exit did not end the program"
+within 5 ended "$app_pid" || fail "Exit did not end the program"
 wait "$app_pid" || status=$?
 [[ $status -eq 0 ]] || fail "exit status $status"
 grep -q ALSA "$work/app.log" && fail "ALSA noise on stderr"

@@ -119,6 +119,8 @@ press_from_end() {
 # listening               its status says it listens
 # run_app LOG [ARGS...]   "$app" ARGS in the background with its output in $work/LOG; sets $app_pid
 # end_app                 ends $app_pid with TERM and waits for it, whatever its exit status
+# ended PID               process PID has ended
+ended() { ! kill -0 "$1" 2>/dev/null; }
 listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
 run_app() {
   local log=$1
@@ -169,6 +171,7 @@ start_piece() {
   piece_pid[$piece]=$!
 }
 stop_piece() {
+  [[ -n ${piece_pid[$1]:-} ]] || return 0
   kill "${piece_pid[$1]}" 2>/dev/null || true
   wait "${piece_pid[$1]}" 2>/dev/null || true
   unset "piece_pid[$1]"
