@@ -22,6 +22,8 @@ export LC_ALL= LC_MESSAGES= LANG=C.UTF-8
 # Each program the sentence it was told, read from the service's log: the Notify lines.
 notifies() { grep '^Notify ' "$work/desk-service.log" || true; }
 count_of() { notifies | grep -c "$1" || true; }
+# The program has taken the desktop's do-not-disturb.
+desktop_quiet() { "$app" status | grep -qx 'quiet: do-not-disturb'; }
 
 # --- The stand-in service.
 start_session_bus bus-standin
@@ -42,7 +44,7 @@ first=$(notifies | grep Slammer | head -1 | sed 's/^Notify id=\([0-9]*\) .*/\1/'
 shown_before=$("$app" status | sed -n 's/^shown: //p')
 echo "inhibit 1" >&5
 within 10 grep -q '^Inhibited=1$' "$work/desk-service.log" || fail "the stand-in service was not inhibited"
-sleep 1  # the signal reaches the program
+within 5 desktop_quiet || fail "inhibited, but the program's notices are not quiet"
 "$sim" --port "$port" attack --name Quietly >/dev/null
 "$sim" --port "$port" message "while away" >/dev/null
 "$sim" --port "$port" block >/dev/null
@@ -131,7 +133,7 @@ if [[ -x /usr/libexec/dconf-service ]] && gsettings list-keys org.gnome.desktop.
   within 10 listening || fail "the program (GNOME) does not listen"
   sleep 1  # the monitor runs
   banners false
-  sleep 1
+  within 5 desktop_quiet || fail "show-banners false, but the program's notices are not quiet"
   "$sim" --port "$port" attack --name Banners.Off >/dev/null
   sleep 1
   [[ $(count_of Banners.Off) -eq 0 ]] || fail "show-banners false: the attack was still sent"
@@ -147,7 +149,7 @@ if command -v xfconf-query >/dev/null; then
   dnd true
   run_app app-xfce.log
   within 10 listening || fail "the program (xfconf) does not listen"
-  sleep 1  # the answer to its question
+  within 5 desktop_quiet || fail "xfconf do-not-disturb, but the program's notices are not quiet"
   "$sim" --port "$port" attack --name Xfce.Dnd >/dev/null
   sleep 1
   [[ $(count_of Xfce.Dnd) -eq 0 ]] || fail "xfconf do-not-disturb: the attack was still sent"
@@ -166,7 +168,7 @@ within 10 listening || fail "the program (dunst) does not listen"
 history_summaries() { dunstctl history | python3 -c 'import json,sys; print("\n".join(h["summary"]["data"] for h in json.load(sys.stdin)["data"][0]))'; }
 on_view() { echo $(($(dunstctl count displayed) + $(dunstctl count waiting))); }
 dunstctl set-paused true
-sleep 1  # the signal reaches the program
+within 5 desktop_quiet || fail "dunst paused, but the program's notices are not quiet"
 "$sim" --port "$port" attack --name Paused.Probe >/dev/null
 "$sim" --port "$port" block >/dev/null
 held_block() { [[ $(dunstctl count waiting) -eq 1 ]]; }
