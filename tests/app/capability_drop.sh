@@ -10,12 +10,10 @@
 set -euo pipefail
 app=$1 sim=$2
 [[ $(id -u) -eq 0 ]] || { echo "not root"; exit 77; }
-for tool in setcap setpriv unshare ss Xvfb g++ pkg-config; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (scripts/install-deps.sh installs it)"; exit 1; }
-done
+source "$(dirname "$0")/../lib/session.sh"
+need_tools setcap setpriv unshare ss Xvfb g++ pkg-config
 moc=$(pkg-config --variable=libexecdir Qt6Core)/moc
 [[ -x $moc ]] || { echo "FAIL: no moc (scripts/install-deps.sh installs qt6-base-dev)"; exit 1; }
-source "$(dirname "$0")/../lib/session.sh"
 private_work
 chmod 755 "$work"
 fail() { echo "FAIL: $*"; for f in "$work"/home/out "$work"/home/err; do [[ -f $f ]] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
@@ -54,7 +52,7 @@ marker=$work/mark/loaded
 cp "$plug/platforms/libqevil.so" "$plug/styles/" && cp "$plug/platforms/libqevil.so" "$plug/generic/"
 chmod -R a+rX "$plug"
 
-start_xvfb || fail "Xvfb did not start"
+start_xvfb || piece_failed xvfb "Xvfb did not start"
 home=$work/home
 settings=$home/config/torvane-alert/settings.ini
 fresh_home() {

@@ -7,37 +7,26 @@
 set -euo pipefail
 app=$1 sim=$2 service=$3
 source "$(dirname "$0")/../lib/session.sh"
-command -v dbus-daemon >/dev/null || { echo "FAIL: dbus-daemon missing (scripts/install-deps.sh installs it)"; exit 1; }
+need_tools dbus-daemon
 private_work
-fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; grep -v ALSA "$f" | tail -12; done; exit 1; }
-wait_for() { for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done; return 1; }
+fail() { echo "FAIL: $*"; show_logs; exit 1; }
 
-start_xvfb || fail "Xvfb did not start"
-user_session "$work"
-export QT_QPA_PLATFORM=xcb
+x_session "$work"
+start_session_bus
 
-dbus-daemon --session --nofork --print-address=1 >"$work/bus.log" 2>&1 &
-pids+=($!)
-wait_for grep -q . "$work/bus.log" || fail "dbus-daemon did not start"
-DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus.log")
-export DBUS_SESSION_BUS_ADDRESS
-
+# Open for reading too, so that the service's open does not wait for a writer.
 mkfifo "$work/commands"
-"$service" body,actions <"$work/commands" >"$work/service.log" 2>&1 &
-service_pid=$!
-pids+=($service_pid)
-exec 5>"$work/commands"
-wait_for grep -q '^ready$' "$work/service.log" || fail "the fake notification service did not start"
+exec 5<>"$work/commands"
+piece_input=$work/commands start_bus_service service org.freedesktop.Notifications "$service" body,actions
+log=$work/desk-service.log
 
-"$app" >"$work/app.log" 2>&1 &
-pids+=($!)
-listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
-wait_for listening || fail "the program does not report that it listens"
+run_app app.log
+within 10 listening || fail "the program does not report that it listens"
 
 "$sim" --port "$port" attack --name Slammer --severity M >/dev/null
-notified() { grep -q '^Notify ' "$work/service.log"; }
-wait_for notified || fail "no notification reached the service"
-line=$(grep '^Notify ' "$work/service.log" | head -1)
+notified() { grep -q '^Notify ' "$log"; }
+within 10 notified || fail "no notification reached the service"
+line=$(grep '^Notify ' "$log" | head -1)
 # The pop-up's sentences, subject included, without its brackets; the entry and icon names.
 body='body=Total number of threats detected: 1\nAI Attack Severity: Medium\nThe host has been attacked by "Slammer".\n'
 [[ $line == *"summary=Slammer blocked (Medium) $body"* && $line != *"["* ]] || fail "notify: $line"
@@ -50,7 +39,7 @@ id=$(sed 's/^Notify id=\([0-9]*\) .*/\1/' <<<"$line")
 
 echo "click $id" >&5
 history_window() { [[ -n $(xdotool search --name '^History$' 2>/dev/null) ]]; }
-wait_for history_window || fail "a click on the notification did not open History"
+within 10 history_window || fail "a click on the notification did not open History"
 
 "$app" status >"$work/status.log" || fail "status"
 grep -qx 'shown: 1' "$work/status.log" || fail "status: $(cat "$work/status.log")"
@@ -65,52 +54,42 @@ datagrams = [open(f, 'rb').read().rstrip(b'\n') for f in sys.argv[2:]]
 for d in datagrams:
     s.sendto(d, ('127.0.0.1', int(sys.argv[1])))
 PY
-burst_told() { [[ $(grep -c '^Notify .*summary=Burst[ABC] blocked' "$work/service.log") -eq 3 ]]; }
-wait_for burst_told || fail "a burst of three attacks: $(grep -c '^Notify .*summary=Burst' "$work/service.log") of 3 notified"
+burst_told() { [[ $(grep -c '^Notify .*summary=Burst[ABC] blocked' "$log") -eq 3 ]]; }
+within 10 burst_told || fail "a burst of three attacks: $(grep -c '^Notify .*summary=Burst' "$log") of 3 notified"
 
-kill "${pids[-1]}"
-wait "${pids[-1]}" 2>/dev/null || true
-icewm >"$work/icewm.log" 2>&1 &
-pids+=($!)
-panel_up() { xprop -root _NET_WORKAREA 2>/dev/null | grep -q ', 0, 1024, 7[0-9][0-9]'; }
-wait_for panel_up || fail "icewm published no work area"
-notices() { grep -c '^Notify ' "$work/service.log" || true; }
+end_app
+start_icewm
+notices() { grep -c '^Notify ' "$log" || true; }
 for style in popup desktop; do
   sed -i '/^NoticeStyle=/d' "$XDG_CONFIG_HOME/torvane-alert/settings.ini"
   echo "NoticeStyle=$style" >>"$XDG_CONFIG_HOME/torvane-alert/settings.ini"
   before=$(notices)
-  "$app" >"$work/app-$style.log" 2>&1 &
-  pids+=($!)
-  wait_for listening || fail "the program ($style) does not report that it listens"
+  run_app app-$style.log
+  within 10 listening || fail "the program ($style) does not report that it listens"
   sleep 1  # the tray icon is embedded
   "$sim" --port "$port" attack --name "Style$style" >/dev/null
   if [[ $style == desktop ]]; then
     more() { [[ $(notices) -gt $before ]]; }
-    wait_for more || fail "NoticeStyle=desktop with a tray host sent no notification"
-    grep -q "StyleDesktop\|Styledesktop" "$work/service.log" || fail "the notification is not the alert"
+    within 10 more || fail "NoticeStyle=desktop with a tray host sent no notification"
+    grep -q "StyleDesktop\|Styledesktop" "$log" || fail "the notification is not the alert"
   else
     "$app" status >"$work/status.log"
     shown() { "$app" status | grep -qx 'shown: 1'; }
-    wait_for shown || fail "the alert was not shown"
+    within 10 shown || fail "the alert was not shown"
     [[ $(notices) -eq $before ]] || fail "with a tray host the pop-up must be used, not the service"
   fi
-  kill "${pids[-1]}"
-  wait "${pids[-1]}" 2>/dev/null || true
+  end_app
 done
 
 # A service whose Notify never answers: the program keeps answering the router at once.
 exec 5>&-
-kill "$service_pid"
-wait "$service_pid" 2>/dev/null || true
-"$service" body,hang </dev/null >"$work/hung.log" 2>&1 &
-pids+=($!)
-wait_for grep -q '^ready$' "$work/hung.log" || fail "the hanging service did not start"
-"$app" >"$work/app-hung.log" 2>&1 &
-pids+=($!)
-wait_for listening || fail "the program (hung service) does not listen"
+stop_piece service
+start_bus_service hung org.freedesktop.Notifications "$service" body,hang
+run_app app-hung.log
+within 10 listening || fail "the program (hung service) does not listen"
 "$sim" --port "$port" attack --name Hung >/dev/null
-hung() { grep -q '^Notify .*Hung' "$work/hung.log"; }
-wait_for hung || fail "the notice did not reach the hanging service"
+hung() { grep -q '^Notify .*Hung' "$work/desk-hung.log"; }
+within 10 hung || fail "the notice did not reach the hanging service"
 for _ in 1 2 3; do
   "$sim" --port "$port" --wait 100 id >/dev/null || fail "an identity query went unanswered for 100 ms"
 done

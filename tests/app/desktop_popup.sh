@@ -8,20 +8,13 @@ set -euo pipefail
 app=$1 sim=$2
 source "$(dirname "$0")/../lib/session.sh"
 private_work
-fail() { echo "FAIL: $*"; grep -v ALSA "$work/app.log" | tail -20; exit 1; }
+fail() { echo "FAIL: $*"; show_logs 20; exit 1; }
 
-start_xvfb || fail "Xvfb did not start"
-user_session "$work"
-export QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=
-icewm >"$work/icewm.log" 2>&1 &
-pids+=($!)
+x_session "$work"
+export LANG=C.UTF-8 LC_ALL=
+start_icewm
 
-wait_for() { local n=$1; shift; for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done; return 1; }
-panel_up() { xprop -root _NET_WORKAREA 2>/dev/null | grep -q ', 0, 1024, 7[0-9][0-9]'; }
-wait_for 100 panel_up || fail "icewm published no work area"
-
-"$app" >"$work/app.log" 2>&1 &
-pids+=($!)
+run_app app.log
 
 # Windows of the program with their geometry: "id width height x y mapped".
 windows() {
@@ -51,14 +44,14 @@ no_menu() { ! menu_open; }
 is_red() { [[ $1 == red ]]; }
 is_blue() { [[ $1 == blue ]]; }
 
-wait_for 100 has_tray || fail "no tray icon embedded"
+within 10 has_tray || fail "no tray icon embedded"
 sleep 0.5
 is_blue "$(icon_colour)" || fail "main tray icon is not the blue one: $(icon_colour)"
 
 "$sim" --port "$port" attack --name Slammer >/dev/null
-wait_for 50 has_popup || fail "no pop-up appeared"
+within 5 has_popup || fail "no pop-up appeared"
 # Fully out: 240 x 160 at the right, standing on the panel's top edge (the work area's bottom).
-wait_for 20 popup_full || fail "pop-up never fully out: $(popup)"
+within 2 popup_full || fail "pop-up never fully out: $(popup)"
 read -r px py ph <<<"$(popup)"
 bottom=$(xprop -root _NET_WORKAREA | sed 's/.*, \([0-9]*\)$/\1/')
 [[ $px -eq 784 && $ph -eq 160 && $((py + ph)) -eq $bottom ]] || fail "pop-up at $px,$py h $ph; work area bottom $bottom"
@@ -66,17 +59,17 @@ bottom=$(xprop -root _NET_WORKAREA | sed 's/.*, \([0-9]*\)$/\1/')
 is_red "$(icon_colour)" || fail "tray icon did not turn to the alert icon: $(icon_colour)"
 # A click on the pop-up's text (away from its close box) opens History and sends the pop-up away.
 xdotool mousemove $((px + 60)) $((py + 90)) click 1
-wait_for 50 xdotool search --onlyvisible --name "^History\$" >/dev/null || fail "a click on the pop-up did not open History"
-wait_for 80 no_popup || fail "pop-up did not slide back"
+within 5 xdotool search --onlyvisible --name "^History\$" >/dev/null || fail "a click on the pop-up did not open History"
+within 8 no_popup || fail "pop-up did not slide back"
 xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "^History\$" | head -1)" key Escape
-wait_for 50 eval '! xdotool search --onlyvisible --name "^History\$" >/dev/null' || fail "Escape did not close History"
+within 5 eval '! xdotool search --onlyvisible --name "^History\$" >/dev/null' || fail "Escape did not close History"
 
 # Hidden settings window: the right-click menu opens (Escape closes it).
 read -r ix iy iw ih <<<"$(tray_icon)"
 xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 3
-wait_for 30 menu_open || fail "right click opened no menu while the window is hidden"
+within 3 menu_open || fail "right click opened no menu while the window is hidden"
 xdotool key Escape
-wait_for 30 no_menu || fail "the menu did not close"
+within 3 no_menu || fail "the menu did not close"
 
 # The menu's History item opens the History window; Escape closes it. The pointer leaves the
 # icon first, so the next press is a fresh click on it and not one the closed menu still owns;
@@ -85,32 +78,32 @@ right_click_menu() {
   local _
   for _ in 1 2 3; do
     xdotool mousemove 10 10 sleep 0.3 mousemove $((ix + iw / 2)) $((iy + ih / 2)) sleep 0.2 click 3
-    wait_for 20 menu_open && return 0
+    within 2 menu_open && return 0
   done
   return 1
 }
 right_click_menu || fail "right click opened no menu for History"
 sleep 0.3
 xdotool key Down Down Down Return
-wait_for 50 xdotool search --onlyvisible --name "^History\$" >/dev/null || fail "History did not open the History window"
+within 5 xdotool search --onlyvisible --name "^History\$" >/dev/null || fail "History did not open the History window"
 history=$(xdotool search --onlyvisible --name "^History\$" | head -1)
 # The tray stays usable while History is open.
 right_click_menu || fail "right click opened no menu while History is open"
 xdotool key Escape
-wait_for 30 no_menu || fail "the menu over History did not close"
+within 3 no_menu || fail "the menu over History did not close"
 xdotool windowactivate --sync "$history" key Escape
-wait_for 50 eval '! xdotool search --onlyvisible --name "^History\$" >/dev/null' || fail "Escape did not close the History window"
+within 5 eval '! xdotool search --onlyvisible --name "^History\$" >/dev/null' || fail "Escape did not close the History window"
 
 # A left click recalls the notice as a plain one (main icon).
 xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 1
-wait_for 50 has_popup || fail "left click did not recall the notice"
+within 5 has_popup || fail "left click did not recall the notice"
 is_blue "$(icon_colour)" || fail "a recalled alert shows the main icon"
 
 # A double click sends Alert...: the window comes back, and a right click still offers the menu
 # (Exit stays within reach).
 xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click --repeat 2 --delay 80 1
 title="ZeravPro Alert Notice Setting"
-wait_for 50 xdotool search --onlyvisible --name "^$title\$" >/dev/null || fail "double click did not restore the window"
+within 5 xdotool search --onlyvisible --name "^$title\$" >/dev/null || fail "double click did not restore the window"
 sleep 0.3
 right_click_menu || fail "right click opened no menu while the window is shown"
 echo ok

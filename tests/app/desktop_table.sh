@@ -46,21 +46,12 @@ app_pid=
 
 # start_app STYLE        the program, as autostart starts it, with NoticeStyle=STYLE
 start_app() {
-  stop_app
+  end_app
   sed -i '/^NoticeStyle=/d' "$settings"
   echo "NoticeStyle=$1" >>"$settings"
-  "$app" >"$work/app.log" 2>&1 &
-  app_pid=$!
-  pids+=("$app_pid")
+  run_app app.log
   within 10 listening || { fail "the program does not listen"; tail -n 20 "$work/app.log"; }
 }
-stop_app() {
-  [[ -n $app_pid ]] || return 0
-  kill "$app_pid" 2>/dev/null || true
-  wait "$app_pid" 2>/dev/null || true
-  app_pid=
-}
-listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
 start_desktop() {
   case $desktop in
     xfce) start_xfce_panel && start_notifier xfce4-notifyd "$(compgen -G '/usr/lib/*/xfce4/notifyd/xfce4-notifyd')" ;;
@@ -220,16 +211,13 @@ row_history() {
     within 5 eval '! sway_history' || fail "the History window did not close"
     return 0
   fi
-  menu=$(gdbus call --session -d "$service" -o "$path" -m org.freedesktop.DBus.Properties.Get \
-    org.kde.StatusNotifierItem Menu | grep -o "objectpath '[^']*'" | cut -d"'" -f2)
-  layout=$(gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]') ||
-    { fail "the item's menu $menu gives no layout"; return; }
-  id=$(grep -o "([0-9]*, {[^}]*'label': <'History'>" <<<"$layout" | grep -o '^([0-9]*' | tr -d '(')
+  menu=$(item_menu "$service" "$path")
+  layout=$(menu_layout "$service" "$menu") || { fail "the item's menu $menu gives no layout"; return; }
+  id=$(menu_id "$layout" History)
   [[ -n $id ]] || { fail "no History in the menu: $layout"; return; }
   # What a host sends when the item is chosen: the hovered item first, then the click.
   gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.AboutToShow -- 0 >/dev/null || true
-  gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.Event -- \
-    "$id" clicked '<int32 0>' 0 >/dev/null || { fail "the menu event was refused"; return; }
+  menu_click "$service" "$menu" "$id" || { fail "the menu event was refused"; return; }
   within 5 visible_title History || fail "History chosen in the menu opened no History window"
 }
 row_bubble() {
@@ -346,8 +334,7 @@ print(tiled(json.load(sys.stdin), int(sys.argv[1])))' "$app_pid")
   read -r x y w h <<<"$menu"
   python3 "$(dirname "$0")/../lib/wayland_click.py" "$((x + w / 2))" "$((y + h - 8))" 1024 768 left ||
     { fail "no left click"; return; }
-  ended() { ! kill -0 "$app_pid" 2>/dev/null; }
-  within 5 ended || { fail "Exit chosen in the menu did not end the program"; return; }
+  within 5 ended "$app_pid" || { fail "Exit chosen in the menu did not end the program"; return; }
   wait "$app_pid" || status=$?
   app_pid=
   [[ $status -eq 0 ]] || fail "Exit chosen in the menu ended the program with status $status"
@@ -361,6 +348,6 @@ for row in "${rows[@]}"; do
   took=$(awk "BEGIN {printf \"%.1f\", $EPOCHREALTIME - $started}")
   [[ $failures -ne $before ]] || echo "pass: $desktop $row (${took} s)"
 done
-stop_app
+end_app
 [[ $failures -eq 0 ]] || { echo "--- $work/app.log"; tail -n 20 "$work/app.log"; exit 1; }
 echo ok

@@ -8,23 +8,18 @@
 set -euo pipefail
 app=$1 sim=$2
 source "$(dirname "$0")/../lib/session.sh"
-for tool in dbus-daemon dunst dunstctl python3; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (scripts/install-deps.sh installs it)"; exit 1; }
-done
+need_tools dbus-daemon dunst dunstctl python3
 private_work
-fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; grep -v ALSA "$f" | tail -12; done; exit 1; }
-wait_for() { for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done; return 1; }
+fail() { echo "FAIL: $*"; show_logs; exit 1; }
 
-start_xvfb || fail "Xvfb did not start"
-user_session "$work"
-export QT_QPA_PLATFORM=xcb LC_ALL= LC_MESSAGES= LANG=C.UTF-8
+x_session "$work"
+export LC_ALL= LC_MESSAGES= LANG=C.UTF-8
 
 # One field of the newest notification in dunst's history.
 newest() {
   dunstctl history | python3 -c 'import json,sys; h=json.load(sys.stdin)["data"][0]; print(h[0][sys.argv[1]]["data"] if h else "")' "$1"
 }
 history_size() { dunstctl history | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["data"][0]))'; }
-listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
 router='Torvane ZeravPro Router'
 
 # kind | router simulator arguments | summary | urgency | the body's lines in plain words
@@ -35,12 +30,7 @@ cases=(
 )
 
 for markup in full no; do
-  dbus-daemon --session --nofork --print-address=1 >"$work/bus-$markup.log" 2>&1 &
-  bus=$!
-  pids+=("$bus")
-  wait_for grep -q . "$work/bus-$markup.log" || fail "dbus-daemon did not start"
-  DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus-$markup.log")
-  export DBUS_SESSION_BUS_ADDRESS
+  start_session_bus "bus-$markup"
   cat >"$work/dunstrc" <<EOF
 [global]
 markup = $markup
@@ -53,20 +43,13 @@ desktop_entry = net.torvane.Alert
 msg_urgency = normal
 format = "normal %I"
 EOF
-  dunst -config "$work/dunstrc" >"$work/dunst-$markup.log" 2>&1 &
-  dunst=$!
-  pids+=("$dunst")
   # Asked before dunst owns its name, the bus would start another dunst without our rules.
-  owned() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-      string:org.freedesktop.Notifications 2>/dev/null | grep -q true
-  }
-  wait_for owned || fail "dunst did not start"
+  start_notifier "dunst-$markup" dunst -config "$work/dunstrc"
 
   "$app" >"$work/app-$markup.log" 2>&1 &
   app_pid=$!
   pids+=("$app_pid")
-  wait_for listening || fail "markup=$markup: the program does not listen"
+  within 10 listening || fail "markup=$markup: the program does not listen"
 
   for case in "${cases[@]}"; do
     IFS='|' read -r kind args summary urgency plain <<<"$case"
@@ -76,11 +59,11 @@ EOF
     if [[ $kind == message ]]; then "$sim" --port "$port" message "${args#message }" >/dev/null
     else "$sim" --port "$port" $args >/dev/null; fi
     shown() { [[ $(dunstctl count displayed) -ge 1 ]]; }
-    wait_for shown || fail "$what: dunst shows no notification"
+    within 10 shown || fail "$what: dunst shows no notification"
     # Closed notifications go to the history, which is what dunstctl can read.
     dunstctl close-all
     closed() { [[ $(history_size) -gt $before ]]; }
-    wait_for closed || fail "$what: nothing reached dunst's history"
+    within 10 closed || fail "$what: nothing reached dunst's history"
 
     body=$(newest body)
     [[ $(newest summary) == "$summary" ]] || fail "$what: summary '$(newest summary)'"
@@ -110,7 +93,8 @@ EOF
   [[ $on_view -eq 2 && $(history_size) -eq $before ]] ||
     fail "markup=$markup attack then block: $on_view on view, history $before -> $(history_size)"
   dunstctl close-all
-  kill "$app_pid" "$dunst" "$bus"
-  wait "$app_pid" "$dunst" "$bus" 2>/dev/null || true
+  end_app
+  stop_piece "dunst-$markup"
+  stop_piece "bus-$markup"
 done
 echo ok

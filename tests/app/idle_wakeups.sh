@@ -8,36 +8,20 @@
 set -euo pipefail
 app=$1 watcher=$2
 source "$(dirname "$0")/../lib/session.sh"
-for tool in dbus-daemon gdbus icewm xdotool; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (scripts/install-deps.sh installs it)"; exit 1; }
-done
+need_tools dbus-daemon gdbus icewm xdotool
 private_work
-fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; tail -8 "$f"; done; exit 1; }
-wait_for() { local n=$1; shift; for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done; return 1; }
+fail() { echo "FAIL: $*"; show_logs 8; exit 1; }
 
-start_xvfb || fail "Xvfb did not start"
-user_session "$work"
-export QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=
-dbus-daemon --session --nofork --print-address=1 >"$work/bus.log" 2>&1 &
-pids+=($!)
-wait_for 50 grep -q . "$work/bus.log" || fail "dbus-daemon did not start"
-DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus.log")
-export DBUS_SESSION_BUS_ADDRESS
-
-icewm >"$work/icewm.log" 2>&1 &
-pids+=($!)
-panel_up() { xprop -root _NET_WORKAREA 2>/dev/null | grep -q ', 0, 1024, 7[0-9][0-9]'; }
-wait_for 100 panel_up || fail "icewm published no work area"
+x_session "$work"
+export LANG=C.UTF-8 LC_ALL=
+start_session_bus
+start_icewm
 
 docked() {
   xwininfo -root -tree | grep '("torvane-alert" "torvane-alert")' |
     awk '{split($(NF-1), g, "[x+]"); if (g[1] + 0 <= 64 && g[2] + 0 <= 64 && g[1] + 0 > 8) found=1} END {exit !found}'
 }
-registered() { grep -q '^registered ' "$work/watcher.log"; }
-watcher_on_bus() {
-  gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.NameHasOwner \
-    org.kde.StatusNotifierWatcher | grep -q true
-}
+registered() { grep -q '^registered ' "$work/desk-watcher.log"; }
 window() { xdotool search --name '^ZeravPro Alert Notice Setting$' 2>/dev/null | head -n 1; }
 hidden() { [[ -n $(window) ]] && ! xwininfo -id "$(window)" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 # The main thread's task has the process's id.
@@ -47,11 +31,9 @@ switches() { awk '/^(non)?voluntary_ctxt_switches:/ {n += $2} END {print n}' "/p
 # window hidden, then counts the event-loop thread's wake-ups while nothing happens.
 idle_run() {
   local what=$1 shown=$2 app_pid before woke
-  "$app" >"$work/app.log" 2>&1 &
-  app_pid=$!
-  pids+=($app_pid)
-  wait_for 100 "$shown" || fail "$what: no tray icon"
-  wait_for 50 hidden || fail "$what: the window did not hide into the tray"
+  run_app app.log
+  within 10 "$shown" || fail "$what: no tray icon"
+  within 5 hidden || fail "$what: the window did not hide into the tray"
   # Start-up is over: the window's wait for a tray host has ended, the icon is drawn.
   sleep 3
   before=$(switches "$app_pid")
@@ -65,11 +47,9 @@ idle_run() {
   wait "$app_pid" || fail "$what: exit status $? after SIGTERM"
 }
 
-watcher_on_bus && fail "a StatusNotifierWatcher is on the bus"
+bus_owned org.kde.StatusNotifierWatcher && fail "a StatusNotifierWatcher is on the bus"
 idle_run "XEmbed tray" docked
 
-"$watcher" >"$work/watcher.log" 2>&1 &
-pids+=($!)
-wait_for 50 grep -q '^ready' "$work/watcher.log" || fail "the stand-in watcher did not start"
+start_bus_service watcher org.kde.StatusNotifierWatcher "$watcher"
 idle_run "StatusNotifierWatcher" registered
 echo ok

@@ -9,20 +9,16 @@ set -euo pipefail
 app=$1 sim=$2
 source "$(dirname "$0")/../lib/session.sh"
 private_work
-fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; tail -8 "$f"; done; exit 1; }
-wait_for() { local n=$1; shift; for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done; return 1; }
+fail() { echo "FAIL: $*"; show_logs 8; exit 1; }
 
-start_xvfb || fail "Xvfb did not start"
-user_session "$work"
-export QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=
+x_session "$work"
+export LANG=C.UTF-8 LC_ALL=
 echo "RouterAddresses=127.0.0.1" >>"$XDG_CONFIG_HOME/torvane-alert/settings.ini"
 history=$XDG_STATE_HOME/torvane-alert/Nimbrel_HistoryLog.txt
-listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
 counter() { "$app" status 2>/dev/null | sed -n "s/^$1: //p"; }
 stop() {
   kill "-$1" "$2"
-  for _ in $(seq 100); do kill -0 "$2" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$2" 2>/dev/null && fail "SIG$1 did not end the program"
+  within 10 ended "$2" || fail "SIG$1 did not end the program"
   wait "$2" 2>/dev/null || true
 }
 
@@ -30,12 +26,12 @@ stop() {
 "$app" --headless >"$work/headless.out" 2>"$work/headless.log" &
 pid=$!
 pids+=($pid)
-wait_for 100 listening || fail "headless: not listening"
+within 10 listening || fail "headless: not listening"
 "$sim" --port "$port" --from 127.0.0.9 attack --name Forged >/dev/null
 "$sim" --port "$port" --count 3 --distinct --rate 0 attack --name Genuine >/dev/null
 answer=$(timeout 10 "$sim" --port "$port" id) || fail "headless: the query was not answered"
 [[ -n $answer ]] || fail "headless: empty answer"
-wait_for 50 test "$(grep -c Genuine "$work/headless.out")" -eq 3 || fail "headless: the genuine alerts were not shown"
+within 5 test "$(grep -c Genuine "$work/headless.out")" -eq 3 || fail "headless: the genuine alerts were not shown"
 grep -q Forged "$work/headless.out" && fail "headless: the forged line was shown"
 grep -q '127.0.0.9' "$work/headless.log" || fail "headless: no warning naming the sender"
 stop TERM "$pid"
@@ -44,14 +40,14 @@ stop TERM "$pid"
 "$app" >"$work/window.log" 2>&1 &
 pid=$!
 pids+=($pid)
-wait_for 100 listening || fail "window: not listening"
+within 10 listening || fail "window: not listening"
 "$sim" --port "$port" --from 127.0.0.9 attack --name Forged >/dev/null
 warning() { xdotool search --onlyvisible --name '^Warning$' >/dev/null 2>&1; }
-wait_for 100 warning || fail "window: no warning box"
+within 10 warning || fail "window: no warning box"
 "$sim" --port "$port" --count 3 --distinct --rate 0 attack --name Genuine >/dev/null
 timeout 10 "$sim" --port "$port" id >/dev/null || fail "window: the query was not answered while the warning is up"
 shown3() { [[ $(counter shown) == 3 ]]; }
-wait_for 50 shown3 || fail "window: $(counter shown) of 3 alerts shown while the warning is up"
+within 5 shown3 || fail "window: $(counter shown) of 3 alerts shown while the warning is up"
 warning || fail "window: the warning box went away by itself"
 [[ $(counter rejected_sender) == 1 ]] || fail "window: rejected_sender $(counter rejected_sender)"
 stop TERM "$pid"
@@ -62,14 +58,14 @@ burst() {
   local sid=$1
   "$sim" --port "$port" --count 150 --distinct --sid "$sid" --rate 0 attack --name Burst >/dev/null
   accepted() { [[ $(counter accepted) -ge 150 ]]; }
-  wait_for 100 accepted || fail "the burst from $sid was not accepted"
+  within 10 accepted || fail "the burst from $sid was not accepted"
 }
 for signal in TERM INT; do
   rm -f "$history"
   "$app" --headless >"$work/burst-$signal.out" 2>"$work/burst-$signal.log" &
   pid=$!
   pids+=($pid)
-  wait_for 100 listening || fail "SIG$signal run: not listening"
+  within 10 listening || fail "SIG$signal run: not listening"
   if [[ $signal == TERM ]]; then sid=5000; else sid=6000; fi
   burst "$sid"
   stop "$signal" "$pid"
@@ -82,16 +78,15 @@ rm -f "$history"
 "$app" show >"$work/exit.log" 2>&1 &
 pid=$!
 pids+=($pid)
-wait_for 100 listening || fail "Exit run: not listening"
+within 10 listening || fail "Exit run: not listening"
 title="ZeravPro Alert Notice Setting"
 window() { xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1; }
-wait_for 100 test -n "$(window)" || fail "Exit run: no window"
+within 10 test -n "$(window)" || fail "Exit run: no window"
 sleep 3  # the wait for a tray host
 burst 7000
 # The Exit button: before OK and Cancel, the last buttons of the window.
 press_from_end "$(window)" 3
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "Exit did not end the program"
+within 10 ended "$pid" || fail "Exit did not end the program"
 [[ $(grep -c . "$history") -eq 100 ]] || fail "Exit: $(grep -c . "$history") history lines"
 last_sid_is 7149 || fail "Exit: the last alert is not in the history"
 echo ok

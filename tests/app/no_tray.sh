@@ -10,13 +10,11 @@ app=$1
 source "$(dirname "$0")/../lib/session.sh"
 title="ZeravPro Alert Notice Setting"
 private_work
-fail() { echo "FAIL: $*"; tail -20 "$work/app.log"; exit 1; }
+fail() { echo "FAIL: $*"; show_logs 20; exit 1; }
 
-start_xvfb || fail "Xvfb did not start"
-user_session "$work"
-export QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=
+x_session "$work"
+export LANG=C.UTF-8 LC_ALL=
 
-wait_for() { local n=$1; shift; for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done; return 1; }
 window() { xdotool search --name "^$title\$" 2>/dev/null | head -n 1; }
 has_window() { [[ -n $(window) ]]; }
 viewable() { xwininfo -id "$(window)" 2>/dev/null | grep -q 'Map State: IsViewable'; }
@@ -28,10 +26,8 @@ tray_icon() {
 }
 # Started as autostart does (no "show"), without a tray host, through ALSA to a card that
 # does not exist.
-CANBERRA_DRIVER=alsa ALSA_CARD=torvane-no-card "$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
-wait_for 100 has_window || fail "no window"
+CANBERRA_DRIVER=alsa ALSA_CARD=torvane-no-card run_app app.log
+within 10 has_window || fail "no window"
 sleep 3
 viewable || fail "without a tray host the window hid where nobody can reach it"
 xdotool key --window "$(window)" Escape
@@ -41,8 +37,7 @@ viewable || fail "closing without a tray host hid the window"
 # has the focus first).
 press_from_end "$(window)" 3
 status=0
-for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "Exit did not end the program"
+within 5 ended "$app_pid" || fail "Exit did not end the program"
 wait "$app_pid" || status=$?
 [[ $status -eq 0 ]] || fail "exit status $status"
 grep -q ALSA "$work/app.log" && fail "ALSA noise on stderr"
@@ -51,28 +46,23 @@ grep -q ALSA "$work/app.log" && fail "ALSA noise on stderr"
 grep -q 'cannot be played' "$work/app.log" && fail "the sound failure blamed the files"
 
 # A tray host that appears later: the icon shows and closing hides into the tray again.
-"$app" >"$work/app.log" 2>&1 &
-pids+=($!)
-wait_for 100 has_window || fail "no window at the second start"
+run_app app.log
+within 10 has_window || fail "no window at the second start"
 sleep 3
 viewable || fail "second start: window not shown without a tray host"
-icewm >"$work/icewm.log" 2>&1 &
-icewm=$!
-pids+=($icewm)
-wait_for 100 tray_icon || fail "no tray icon after the tray host came up"
+start_icewm
+within 10 tray_icon || fail "no tray icon after the tray host came up"
 sleep 1.5
 xdotool key --window "$(window)" Escape
-wait_for 30 hidden || fail "with a tray host, closing did not hide into the tray"
+within 3 hidden || fail "with a tray host, closing did not hide into the tray"
 
 # The tray host quits while we are hidden in it: the window comes back at once; a new
 # host takes the icon again and the window hides into it.
-kill "$icewm"
-wait "$icewm" 2>/dev/null || true
-wait_for 20 viewable || fail "the tray host went away and the window did not come back within 2 s"
-icewm >"$work/icewm.log" 2>&1 &
-pids+=($!)
-wait_for 100 tray_icon || fail "no tray icon in the tray host that came next"
+stop_piece icewm
+within 2 viewable || fail "the tray host went away and the window did not come back within 2 s"
+start_icewm
+within 10 tray_icon || fail "no tray icon in the tray host that came next"
 sleep 1.5
 xdotool key --window "$(window)" Escape
-wait_for 30 hidden || fail "closing did not hide into the tray host that came next"
+within 3 hidden || fail "closing did not hide into the tray host that came next"
 echo ok

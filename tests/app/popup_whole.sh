@@ -20,39 +20,6 @@ fail() {
 user_session "$work"
 export LANG=C.UTF-8 LC_ALL=
 
-# A session bus with no services to start on demand (no notification daemon can be woken),
-# open to every user, as sway and its bar run as another.
-start_bare_bus() {
-  cat >"$work/bare-bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$work/bus</listen>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/><allow user="*"/>
-  </policy>
-</busconfig>
-CONF
-  start_piece session-bus dbus-daemon --config-file="$work/bare-bus.conf" --nofork --print-address=1
-  within 5 grep -q '^unix:' "$work/desk-session-bus.log" || piece_failed session-bus
-  DBUS_SESSION_BUS_ADDRESS=$(grep -m 1 '^unix:' "$work/desk-session-bus.log")
-  export DBUS_SESSION_BUS_ADDRESS
-}
-
-# start_lxqt_at POSITION   openbox and the LXQt panel at the screen's Top, Left or Right edge
-start_lxqt_at() {
-  start_piece openbox openbox
-  within 10 eval "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" || piece_failed openbox
-  mkdir -p "$XDG_CONFIG_HOME/lxqt"
-  sed "s/^position=.*/position=$1/" /usr/share/lxqt/panel.conf >"$XDG_CONFIG_HOME/lxqt/panel.conf" ||
-    piece_failed openbox "no /usr/share/lxqt/panel.conf"
-  start_piece lxqt-panel env -u XDG_CONFIG_DIRS lxqt-panel
-  within 20 tray_host_up || piece_failed lxqt-panel "lxqt-panel registered no StatusNotifierWatcher with a host"
-  room() { [[ $(work_area) != "0 0 1024 768" ]]; }
-  within 10 room || piece_failed lxqt-panel "the panel took no room"
-}
-
 # The work area as "left top right bottom".
 work_area() { xprop -root _NET_WORKAREA | sed -n 's/.*= \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\).*/\1 \2 \3 \4/p' |
   awk '{print $1, $2, $1 + $3, $2 + $4}'; }
@@ -137,15 +104,12 @@ check_popup() {
 screen=x11
 case $desk in
   gnome | kde | lxqt-*)
-    start_xvfb || fail "Xvfb did not start"
+    start_xvfb || piece_failed xvfb "Xvfb did not start"
     export QT_QPA_PLATFORM=xcb
     start_session_bus
     ;;&
   gnome)
     start_gnome
-    # The shell starts in its overview, which hides every window.
-    gnome_eval 'Main.overview.hide()' >/dev/null
-    within 10 eval "[[ \$(gnome_eval 'Main.overview.visible') == false ]]" || piece_failed gnome-shell "the overview stays"
     edge=top
     ;;
   kde)
@@ -160,36 +124,30 @@ case $desk in
     ;;
   lxqt-top | lxqt-left | lxqt-right)
     edge=${desk#lxqt-}
-    start_lxqt_at "${edge^}"
+    start_lxqt "${edge^}"
     ;;
   sway)
-    start_bare_bus
+    start_session_bus bare
     start_sway
     # Its notification daemon goes: the pop-up is what shows the notices then.
-    kill "${pids[-1]}"
+    stop_piece mako
     within 10 eval '! bus_owned org.freedesktop.Notifications' || fail "mako stays on the bus"
     swaymsg() { "${as_desk[@]}" swaymsg -s "$SWAYSOCK" "$@"; }
     export QT_QPA_PLATFORM=wayland
     screen=sway
     ;;
   weston)
-    start_bare_bus
+    start_session_bus bare
     # --debug: its scene graph and screenshooter are open to clients.
-    unset DISPLAY
-    start_piece weston weston --backend=headless-backend.so --socket=wayland-torvane --use-pixman --idle-time=0 \
-      --width=1024 --height=768 --debug
-    within 10 test -S "$XDG_RUNTIME_DIR/wayland-torvane" || piece_failed weston
-    export WAYLAND_DISPLAY=wayland-torvane QT_QPA_PLATFORM=wayland
+    start_weston --width=1024 --height=768 --debug
+    export QT_QPA_PLATFORM=wayland
     screen=weston
     ;;
   *) fail "no such desktop" ;;
 esac
 
-"$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
+run_app app.log
 registered() { [[ -n $(items_of "$app_pid") ]]; }
-listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
 if [[ $desk == weston ]]; then
   within 20 listening || fail "the program does not listen"
 else

@@ -8,26 +8,21 @@ app=$1 sim=$2
 source "$(dirname "$0")/../lib/session.sh"
 title="ZeravPro Alert Notice Setting"
 private_work
-fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; grep -v ALSA "$f" | tail -8; done; exit 1; }
+fail() { echo "FAIL: $*"; show_logs 8; exit 1; }
 
-start_xvfb || fail "Xvfb did not start"
-user_session "$work"
-export QT_QPA_PLATFORM=xcb
+x_session "$work"
 # A tray host to hide into: without one the window stays shown.
-icewm >"$work/icewm.log" 2>&1 &
-pids+=($!)
+start_icewm
 
 visible() { xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; }
 exists() { xdotool search --name "^$title\$" >/dev/null 2>&1; }
-wait_for() { for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done; return 1; }
 
 "$app" >"$work/first.log" 2>&1 &
 first=$!
 pids+=($first)
-wait_for exists || fail "first instance made no window"
-# icewm may take its tray after the program started; the program looks again within a second.
+within 10 exists || fail "first instance made no window"
 hidden() { ! visible; }
-wait_for hidden || fail "started without show, the window must hide into the tray"
+within 10 hidden || fail "started without show, the window must hide into the tray"
 
 for args in "" "Show" "SHOW" "/show" "other show"; do
   # shellcheck disable=SC2086
@@ -38,15 +33,14 @@ done
 [[ $(pgrep -c -f "^$app") -eq 1 ]] || fail "a second instance kept running"
 
 timeout 10 "$app" /switch show || fail "second start with show failed"
-wait_for visible || fail "show did not bring the window back"
+within 10 visible || fail "show did not bring the window back"
 
 "$sim" --port "$port" --from 127.0.0.21 --wait 3000 id >"$work/answer.log" || fail "identity query not answered"
 grep -q 'token: ok' "$work/answer.log" || fail "answer token"
 
 kill -9 "$first"
 wait "$first" 2>/dev/null || true
-"$app" show >"$work/third.log" 2>&1 &
-pids+=($!)
-wait_for visible || fail "a killed first instance blocked the next start"
-kill -0 "${pids[-1]}" || fail "the new first instance ended"
+run_app third.log show
+within 10 visible || fail "a killed first instance blocked the next start"
+kill -0 "$app_pid" || fail "the new first instance ended"
 echo ok

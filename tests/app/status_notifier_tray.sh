@@ -10,37 +10,16 @@
 set -euo pipefail
 app=$1 watcher=$2
 source "$(dirname "$0")/../lib/session.sh"
-for tool in dbus-daemon dbus-monitor gdbus xfce4-panel xdotool; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (scripts/install-deps.sh installs it)"; exit 1; }
-done
+need_tools dbus-daemon dbus-monitor gdbus xfce4-panel xdotool
 private_work
-fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; grep -v 'WARNING\|^$' "$f" | tail -8; done; exit 1; }
-wait_for() { local n=$1; shift; for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done; return 1; }
+fail() { echo "FAIL: $*"; show_logs 8 'WARNING\|^$'; exit 1; }
 
-start_xvfb || fail "Xvfb did not start"
-user_session "$work"
-export QT_QPA_PLATFORM=xcb LC_ALL= LC_MESSAGES=
+x_session "$work"
+export LC_ALL= LC_MESSAGES=
 
-start_bus() {
-  dbus-daemon --session --nofork --print-address=1 >"$work/bus-$1.log" 2>&1 &
-  pids+=($!)
-  wait_for 50 grep -q . "$work/bus-$1.log" || fail "dbus-daemon did not start"
-  DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus-$1.log")
-  export DBUS_SESSION_BUS_ADDRESS
-}
-watcher_call() {
-  gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
-    -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher "$1" 2>/dev/null
-}
-# The newest registered item as "SERVICE PATH" (a bare bus name means its /StatusNotifierItem).
-newest_item() {
-  local item
-  item=$(watcher_call RegisteredStatusNotifierItems | grep -o "'[^']*'" | tail -1 | tr -d "'")
-  [[ -n $item ]] || return 0
-  [[ $item == */* ]] || item+=/StatusNotifierItem
-  echo "${item%%/*} /${item#*/}"
-}
-listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
+# The program's item as "SERVICE PATH".
+app_item() { items_of "$app_pid" | head -n 1; }
+registered() { [[ -n $(app_item) ]]; }
 window() { xdotool search --name '^ZeravPro Alert Notice Setting$' 2>/dev/null | head -n 1; }
 viewable() { xwininfo -id "$(window)" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 hidden() { ! viewable; }
@@ -48,9 +27,9 @@ hidden() { ! viewable; }
 host_goes_away() {
   local what=$1 end_host=$2
   xdotool key --window "$(window)" Escape
-  wait_for 30 hidden || fail "$what: closing did not hide the window into the tray"
+  within 3 hidden || fail "$what: closing did not hide the window into the tray"
   $end_host
-  wait_for 20 viewable || fail "$what: the host went away and the window did not come back within 2 s"
+  within 2 viewable || fail "$what: the host went away and the window did not come back within 2 s"
 }
 # A popup window of ours (Qt's menus are override-redirect) whose top left corner is at X Y.
 menu_at() {
@@ -62,15 +41,10 @@ menu_at() {
   done
   return 1
 }
-stop_app() { kill "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; }
 
 # --- xfce4-panel: the exported menu, in both languages, and an item chosen through it.
-start_bus panel
-xfce4-panel >"$work/panel.log" 2>&1 &
-panel=$!
-pids+=($panel)
-panel_ready() { watcher_call IsStatusNotifierHostRegistered | grep -q true; }
-wait_for 300 panel_ready || fail "xfce4-panel registered no StatusNotifierWatcher with a host"
+start_session_bus bus-panel
+start_xfce_panel
 
 # LANG | the menu's labels | the item chosen | the title of the window it opens
 cases=(
@@ -79,25 +53,18 @@ cases=(
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r lang labels item title <<<"$case"
-  LANG=$lang "$app" >"$work/app.log" 2>&1 &
-  app_pid=$!
-  pids+=($app_pid)
-  wait_for 100 listening || fail "$lang: the program does not listen"
-  registered() { [[ -n $(newest_item) ]] && [[ $(newest_item) != "${stale:-none}" ]]; }
-  wait_for 50 registered || fail "$lang: no item registered with the panel's watcher"
-  read -r service path <<<"$(newest_item)"
-  stale="$service $path"
-  menu=$(gdbus call --session -d "$service" -o "$path" -m org.freedesktop.DBus.Properties.Get \
-    org.kde.StatusNotifierItem Menu | grep -o "objectpath '[^']*'" | cut -d"'" -f2)
+  LANG=$lang run_app app.log
+  within 10 listening || fail "$lang: the program does not listen"
+  within 5 registered || fail "$lang: no item registered with the panel's watcher"
+  read -r service path <<<"$(app_item)"
+  menu=$(item_menu "$service" "$path")
   [[ -n $menu && $menu != /NO_DBUSMENU ]] || fail "$lang: the item exports no menu ($menu)"
-  layout=$(gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]') ||
-    fail "$lang: GetLayout failed"
+  layout=$(menu_layout "$service" "$menu") || fail "$lang: GetLayout failed"
   got=$(grep -o "'label': <'[^']*'>" <<<"$layout" | cut -d"'" -f4 | paste -sd,)
   [[ $got == "$labels" ]] || fail "$lang: menu labels '$got', expected '$labels'"
-  id=$(grep -o "([0-9]*, {[^}]*'label': <'$item'>" <<<"$layout" | grep -o '^([0-9]*' | tr -d '(')
+  id=$(menu_id "$layout" "$item")
   [[ -n $id ]] || fail "$lang: no item '$item' in $layout"
-  gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.Event -- \
-    "$id" clicked '<int32 0>' 0 >/dev/null || fail "$lang: the menu event was refused"
+  menu_click "$service" "$menu" "$id" || fail "$lang: the menu event was refused"
   opened() {
     local w
     for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
@@ -105,41 +72,26 @@ for case in "${cases[@]}"; do
     done
     return 1
   }
-  wait_for 50 opened || fail "$lang: choosing '$item' opened no '$title' window"
+  within 5 opened || fail "$lang: choosing '$item' opened no '$title' window"
   gdbus call --session -d "$service" -o "$path" -m org.kde.StatusNotifierItem.ContextMenu 300 200 >/dev/null ||
     fail "$lang: ContextMenu was refused"
-  wait_for 50 menu_at 300 200 || fail "$lang: ContextMenu opened no menu at (300, 200)"
-  stop_app
+  within 5 menu_at 300 200 || fail "$lang: ContextMenu opened no menu at (300, 200)"
+  end_app
 done
 # Exit chosen in the menu ends the program with status 0.
-"$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
-wait_for 100 listening || fail "Exit: the program does not listen"
-wait_for 50 registered || fail "Exit: no item registered with the panel's watcher"
-read -r service path <<<"$(newest_item)"
-stale="$service $path"
-menu=$(gdbus call --session -d "$service" -o "$path" -m org.freedesktop.DBus.Properties.Get \
-  org.kde.StatusNotifierItem Menu | grep -o "objectpath '[^']*'" | cut -d"'" -f2)
+run_app app.log
+within 10 listening || fail "Exit: the program does not listen"
+within 5 registered || fail "Exit: no item registered with the panel's watcher"
+read -r service path <<<"$(app_item)"
+menu=$(item_menu "$service" "$path")
 # The pause item, chosen through the menu, offers to resume; chosen again, to pause.
-menu_layout() { gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]'; }
-choose() {
-  local id
-  id=$(grep -o "([0-9]*, {[^}]*'label': <'$1'>" <<<"$(menu_layout)" | grep -o '^([0-9]*' | tr -d '(')
-  [[ -n $id ]] || fail "no item '$1' in $(menu_layout)"
-  gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.Event -- \
-    "$id" clicked '<int32 0>' 0 >/dev/null || fail "the menu event for '$1' was refused"
-}
-offers() { menu_layout | grep -q "'label': <'$1'>"; }
-choose "Pause notices for an hour"
-wait_for 30 offers "Resume notices" || fail "paused, the menu does not offer to resume: $(menu_layout)"
-choose "Resume notices"
-wait_for 30 offers "Pause notices for an hour" || fail "resumed, the menu does not offer to pause: $(menu_layout)"
-layout=$(menu_layout)
-id=$(grep -o "([0-9]*, {[^}]*'label': <'Exit'>" <<<"$layout" | grep -o '^([0-9]*' | tr -d '(')
-[[ -n $id ]] || fail "Exit: no item 'Exit' in $layout"
-gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.Event -- \
-  "$id" clicked '<int32 0>' 0 >/dev/null || fail "Exit: the menu event was refused"
+layout() { menu_layout "$service" "$menu"; }
+offers() { layout | grep -q "'label': <'$1'>"; }
+menu_choose "$service" "$menu" "Pause notices for an hour"
+within 3 offers "Resume notices" || fail "paused, the menu does not offer to resume: $(layout)"
+menu_choose "$service" "$menu" "Resume notices"
+within 3 offers "Pause notices for an hour" || fail "resumed, the menu does not offer to pause: $(layout)"
+menu_choose "$service" "$menu" Exit
 # A program still running after 5 s is killed, which no exit status 0 hides.
 (sleep 5; kill -KILL "$app_pid" 2>/dev/null) &
 guard=$!
@@ -148,21 +100,17 @@ wait "$app_pid" || status=$?
 kill "$guard" 2>/dev/null || true
 [[ $status -eq 0 ]] || fail "Exit chosen in the menu did not end the program with status 0 ($status)"
 # The panel quits while the window is hidden in it.
-"$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
-wait_for 100 listening || fail "the program does not listen"
-wait_for 50 registered || fail "no item registered with the panel's watcher"
-end_panel() { kill "$panel"; wait "$panel" 2>/dev/null || true; }
+run_app app.log
+within 10 listening || fail "the program does not listen"
+within 5 registered || fail "no item registered with the panel's watcher"
+end_panel() { stop_piece xfce4-panel; }
 host_goes_away "xfce4-panel quitting" end_panel
-stop_app
+end_app
 
 # --- No host at start; a stand-in watcher comes later and again (a restarted panel).
-start_bus standin
-"$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-pids+=($app_pid)
-wait_for 100 listening || fail "the program does not listen"
+start_session_bus bus-standin
+run_app app.log
+within 10 listening || fail "the program does not listen"
 sleep 1
 dbus-monitor --session "type='signal',sender='org.freedesktop.DBus',member='NameOwnerChanged'" \
   >"$work/monitor.log" 2>&1 &
@@ -176,14 +124,11 @@ opened=$(awk '/member=NameOwnerChanged/ {n=0; next} /string/ {n++; v[n]=$2} n==2
 [[ $opened -eq 0 ]] || fail "the idle program opened $opened bus connections in 4 s"
 
 for round in first restarted; do
-  "$watcher" >"$work/watcher-$round.log" 2>&1 &
-  standin=$!
-  pids+=($standin)
-  wait_for 50 grep -q '^ready$' "$work/watcher-$round.log" || fail "$round: the stand-in watcher did not start"
-  got_icon() { grep -q '^registered org\.kde\.StatusNotifierItem-[0-9]*-1/StatusNotifierItem$' "$work/watcher-$round.log"; }
-  wait_for 20 got_icon || fail "$round: the icon did not register within 2 s"
-  end_standin() { kill "$standin"; wait "$standin" 2>/dev/null || true; }
+  start_bus_service "watcher-$round" org.kde.StatusNotifierWatcher "$watcher"
+  got_icon() { grep -q '^registered org\.kde\.StatusNotifierItem-[0-9]*-1/StatusNotifierItem$' "$work/desk-watcher-$round.log"; }
+  within 2 got_icon || fail "$round: the icon did not register within 2 s"
+  end_standin() { stop_piece "watcher-$round"; }
   host_goes_away "$round stand-in watcher" end_standin
 done
-stop_app
+end_app
 echo ok

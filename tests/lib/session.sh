@@ -2,16 +2,19 @@
 # Sourced by the scripts that run the real program: a private user session for it.
 #
 # start_xvfb        an Xvfb of our own on a free display (Xvfb picks the number and reports it
-#                   once it accepts clients); exports DISPLAY and sets $xvfb to its pid
+#                   once it accepts clients); exports DISPLAY and sets $xvfb to its pid; its
+#                   output is $work/desk-xvfb.log in a private_work script
 # stop_xvfb         ends it with TERM, so it removes its socket and lock file
 # user_session DIR  points the XDG places at DIR, stores a free UDP port in the settings file
 #                   and sets $port to it
+# need_tools TOOL...  fails the script, naming the first TOOL that is not on PATH
 
 start_xvfb() {
-  local number
+  local number log=/dev/null
+  [[ -d ${work:-} ]] && log=$work/desk-xvfb.log
   exec 3<> <(:)
   # -noreset: the server must not reset when its last client goes (a killed program).
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$log" 2>&1 &
   xvfb=$!
   read -r -t 30 number <&3 || return 1
   exec 3<&-
@@ -36,11 +39,30 @@ user_session() {
   printf 'Port=%s\nInterval=10\n' "$port" >"$XDG_CONFIG_HOME/torvane-alert/settings.ini"
 }
 
+need_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (scripts/install-deps.sh installs it)"; exit 1; }
+  done
+}
+
 # headless_user DIR user_session DIR without a display, in the C.UTF-8 locale
 headless_user() {
   user_session "$1"
   unset DISPLAY WAYLAND_DISPLAY
   export LANG=C.UTF-8 LC_ALL= LC_MESSAGES=
+}
+
+# show_output       what start_headless's program wrote to $work/out and $work/err
+# show_logs [LINES] [NOISE]  the last LINES (12) lines of each $work/*.log, lines that match NOISE
+#                   (ALSA's complaints) left out
+show_output() { echo "--- stdout"; cat "$work/out" 2>/dev/null; echo "--- stderr"; cat "$work/err" 2>/dev/null; }
+show_logs() {
+  local f
+  for f in "$work"/*.log; do
+    echo "--- $f"
+    { grep -v "${2:-ALSA}" "$f" || true; } | tail -n "${1:-12}"
+  done
 }
 
 # private_work      a temp dir in $work, a list $pids of background processes, and $pid (the one
@@ -93,6 +115,27 @@ press_from_end() {
   xdotool key space
 }
 
+# --- The program with windows, "$app" of a private_work script.
+# listening               its status says it listens
+# run_app LOG [ARGS...]   "$app" ARGS in the background with its output in $work/LOG; sets $app_pid
+# end_app                 ends $app_pid with TERM and waits for it, whatever its exit status
+# ended PID               process PID has ended
+ended() { ! kill -0 "$1" 2>/dev/null; }
+listening() { "$app" status 2>/dev/null | grep -qx 'listening: yes'; }
+run_app() {
+  local log=$1
+  shift
+  "$app" "$@" >"$work/$log" 2>&1 &
+  app_pid=$!
+  pids+=("$app_pid")
+}
+end_app() {
+  [[ -n ${app_pid:-} ]] || return 0
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=
+}
+
 # --- Desktops. Each start_* function runs in a private_work script with the X server (or, for
 # sway, none) and user_session set up, adds its processes to $pids, waits until its pieces are
 # really up and, when one is not, prints that piece's log and calls fail: a desktop that the
@@ -111,25 +154,55 @@ within() {
 # piece_failed PIECE      prints $work/desk-PIECE.log and calls fail (then exits, whatever fail does)
 piece_failed() {
   echo "--- $work/desk-$1.log"
-  grep -v '^$' "$work/desk-$1.log" 2>/dev/null | tail -n 40
+  { grep -v '^$' "$work/desk-$1.log" 2>/dev/null || true; } | tail -n 40
   fail "${2:-$1 did not start}"
   exit 1
 }
 
-# start_piece PIECE CMD...  runs CMD in the background with its output in desk-PIECE.log
+# start_piece PIECE CMD...  runs CMD in the background with its output in desk-PIECE.log and its
+#                          input from $piece_input (else none); its pid is ${piece_pid[PIECE]}
+# stop_piece PIECE         ends PIECE with TERM and waits for it
+declare -gA piece_pid=()
 start_piece() {
   local piece=$1
   shift
-  "$@" >"$work/desk-$piece.log" 2>&1 &
+  "$@" <"${piece_input:-/dev/null}" >"$work/desk-$piece.log" 2>&1 &
   pids+=($!)
+  piece_pid[$piece]=$!
+}
+stop_piece() {
+  [[ -n ${piece_pid[$1]:-} ]] || return 0
+  kill "${piece_pid[$1]}" 2>/dev/null || true
+  wait "${piece_pid[$1]}" 2>/dev/null || true
+  unset "piece_pid[$1]"
 }
 
-# start_session_bus [any]  a private session bus as DBUS_SESSION_BUS_ADDRESS; with "any", other
-#                          users may connect too (sway and its bar run as another user)
+# x_session DIR            user_session DIR on an Xvfb of our own, Qt drawing on it
+x_session() {
+  user_session "$1"
+  start_xvfb || piece_failed xvfb "Xvfb did not start"
+  export QT_QPA_PLATFORM=xcb
+}
+
+# start_bus PIECE ARGS...  a dbus-daemon with ARGS; sets $bus_address once it listens
+start_bus() {
+  local piece=$1
+  shift
+  start_piece "$piece" dbus-daemon "$@" --nofork --print-address=1
+  within 5 grep -q '^unix:' "$work/desk-$piece.log" || piece_failed "$piece"
+  bus_address=$(grep -m 1 '^unix:' "$work/desk-$piece.log")
+}
+
+# start_session_bus [any|bare] [PIECE]  a private session bus (the piece session-bus, or PIECE)
+#                          as DBUS_SESSION_BUS_ADDRESS; with "any", other users may connect too
+#                          (sway and its bar run as another user); "bare" is open to every user
+#                          too and starts no services on demand (no notification daemon can
+#                          be woken)
 start_session_bus() {
   local args=(--session)
-  if [[ ${1:-} == any ]]; then
-    cat >"$work/bus.conf" <<'CONF'
+  case ${1:-} in
+    any)
+      cat >"$work/bus.conf" <<'CONF'
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
@@ -137,12 +210,27 @@ start_session_bus() {
   <policy context="default"><allow user="*"/></policy>
 </busconfig>
 CONF
-    args=(--config-file="$work/bus.conf" --address="unix:path=$work/bus")
-  fi
-  start_piece session-bus dbus-daemon "${args[@]}" --nofork --print-address=1
-  within 5 grep -q '^unix:' "$work/desk-session-bus.log" || piece_failed session-bus
-  DBUS_SESSION_BUS_ADDRESS=$(grep -m 1 '^unix:' "$work/desk-session-bus.log")
-  export DBUS_SESSION_BUS_ADDRESS
+      args=(--config-file="$work/bus.conf" --address="unix:path=$work/bus")
+      shift
+      ;;
+    bare)
+      cat >"$work/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$work/bus</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/><allow user="*"/>
+  </policy>
+</busconfig>
+CONF
+      args=(--config-file="$work/bus.conf")
+      shift
+      ;;
+  esac
+  start_bus "${1:-session-bus}" "${args[@]}"
+  export DBUS_SESSION_BUS_ADDRESS=$bus_address
 }
 
 # bus_owned NAME          NAME has an owner on the session bus
@@ -176,6 +264,27 @@ items_of() {
   done
 }
 
+# item_menu SERVICE PATH        the object path of the menu the item exports
+# menu_layout SERVICE MENU      that menu's layout, as GetLayout gives it
+# menu_id LAYOUT LABEL          the id of the entry LABEL in LAYOUT
+# menu_click SERVICE MENU ID    the click on the entry ID, as a host sends it
+# menu_choose SERVICE MENU LABEL  menu_click on the entry LABEL; fails when there is none or the
+#                               click is refused
+item_menu() {
+  gdbus call --session -d "$1" -o "$2" -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Menu |
+    grep -o "objectpath '[^']*'" | cut -d"'" -f2
+}
+menu_layout() { gdbus call --session -d "$1" -o "$2" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]'; }
+menu_id() { grep -o "([0-9]*, {[^}]*'label': <'$2'>" <<<"$1" | grep -o '^([0-9]*' | tr -d '('; }
+menu_click() { gdbus call --session -d "$1" -o "$2" -m com.canonical.dbusmenu.Event -- "$3" clicked '<int32 0>' 0 >/dev/null; }
+menu_choose() {
+  local layout id
+  layout=$(menu_layout "$1" "$2")
+  id=$(menu_id "$layout" "$3")
+  [[ -n $id ]] || fail "no item '$3' in $layout"
+  menu_click "$1" "$2" "$id" || fail "the menu event for '$3' was refused"
+}
+
 # panel_room            a panel took room at the screen's bottom edge (the work area ends above it)
 panel_room() { xprop -root _NET_WORKAREA 2>/dev/null | grep -q '= 0, 0, 1024, 7[0-5][0-9]'; }
 
@@ -191,13 +300,29 @@ start_xfce_panel() {
   within 30 tray_host_up || piece_failed xfce4-panel "xfce4-panel registered no StatusNotifierWatcher with a host"
 }
 
-# start_notifier PIECE CMD...  a notification server; waits until org.freedesktop.Notifications is
-#                             its own, and sets $notifier_pid
+# start_bus_service PIECE NAME CMD...  CMD as PIECE; waits until NAME on the session bus is its
+#                          own (not another process's, nor one the bus started on demand)
+start_bus_service() {
+  local piece=$1 name=$2
+  shift 2
+  start_piece "$piece" "$@"
+  _owns_name() { [[ $(bus_pid "$name") == "${piece_pid[$piece]}" ]]; }
+  within 10 _owns_name || piece_failed "$piece" "$piece does not own $name"
+}
+
+# start_notifier PIECE CMD...  a notification server: start_bus_service for
+#                             org.freedesktop.Notifications; sets $notifier_pid
 start_notifier() {
-  start_piece "$@"
-  notifier_pid=${pids[-1]}
-  notifier_owns() { [[ $(bus_pid org.freedesktop.Notifications) == "$notifier_pid" ]]; }
-  within 10 notifier_owns || piece_failed "$1" "$1 does not own org.freedesktop.Notifications"
+  start_bus_service "$1" org.freedesktop.Notifications "${@:2}"
+  notifier_pid=${piece_pid[$1]}
+}
+
+# start_weston ARGS...    weston's headless backend with ARGS, no X display; exports WAYLAND_DISPLAY
+start_weston() {
+  unset DISPLAY
+  start_piece weston weston --backend=headless-backend.so --socket=wayland-torvane --use-pixman --idle-time=0 "$@"
+  within 10 test -S "$XDG_RUNTIME_DIR/wayland-torvane" || piece_failed weston
+  export WAYLAND_DISPLAY=wayland-torvane
 }
 
 # gnome_eval JS           JS run in GNOME Shell (started with --unsafe-mode); prints its result
@@ -211,10 +336,8 @@ gnome_eval() {
 start_gnome() {
   local extension=ubuntu-appindicators@ubuntu.com
   # Without a system bus the shell dies at its login manager.
-  start_piece system-bus dbus-daemon --session --nofork --print-address=1
-  within 5 grep -q '^unix:' "$work/desk-system-bus.log" || piece_failed system-bus
-  DBUS_SYSTEM_BUS_ADDRESS=$(grep -m 1 '^unix:' "$work/desk-system-bus.log")
-  export DBUS_SYSTEM_BUS_ADDRESS
+  start_bus system-bus --session
+  export DBUS_SYSTEM_BUS_ADDRESS=$bus_address
   gsettings set org.gnome.shell enabled-extensions "['$extension']" >"$work/desk-gsettings.log" 2>&1 ||
     piece_failed gsettings "the AppIndicator extension could not be turned on"
   start_piece gnome-shell gnome-shell --x11 --replace --unsafe-mode
@@ -252,17 +375,23 @@ start_kde() {
   within 20 panel_room || piece_failed plasmashell "plasmashell's panel took no room"
 }
 
-# start_lxqt              openbox and the LXQt panel (status notifier and XEmbed tray plugins)
+# start_lxqt [EDGE]       openbox and the LXQt panel (status notifier and XEmbed tray plugins) at
+#                         the screen's bottom, or at its EDGE (Top, Left or Right)
 start_lxqt() {
+  local edge=${1:-Bottom}
   start_piece openbox openbox
   wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
   within 10 wm_up || piece_failed openbox
   # Found nowhere else once XDG_CONFIG_DIRS is not the system's.
   mkdir -p "$XDG_CONFIG_HOME/lxqt"
-  cp /usr/share/lxqt/panel.conf "$XDG_CONFIG_HOME/lxqt/" || piece_failed openbox "no /usr/share/lxqt/panel.conf"
+  sed "s/^position=.*/position=$edge/" /usr/share/lxqt/panel.conf >"$XDG_CONFIG_HOME/lxqt/panel.conf" ||
+    piece_failed openbox "no /usr/share/lxqt/panel.conf"
   start_piece lxqt-panel env -u XDG_CONFIG_DIRS lxqt-panel
   within 20 tray_host_up || piece_failed lxqt-panel "lxqt-panel registered no StatusNotifierWatcher with a host"
-  within 10 panel_room || piece_failed lxqt-panel "the panel took no room"
+  # A work area smaller than the screen.
+  edge_room() { xprop -root _NET_WORKAREA 2>/dev/null | grep '= ' | grep -vq '= 0, 0, 1024, 768'; }
+  if [[ $edge == Bottom ]]; then within 10 panel_room; else within 10 edge_room; fi ||
+    piece_failed lxqt-panel "the panel took no room"
 }
 
 # start_sway              sway headless as the user nobody (it refuses root), its bar with the tray

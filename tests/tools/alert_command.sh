@@ -10,7 +10,7 @@ set -euo pipefail
 app=$1 sim=$2
 source "$(dirname "$0")/../lib/session.sh"
 private_work
-fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$work/out" 2>/dev/null; echo "--- stderr"; cat "$work/err" 2>/dev/null; exit 1; }
+fail() { echo "FAIL: $*"; show_output; exit 1; }
 headless_user "$work"
 settings=$XDG_CONFIG_HOME/torvane-alert/settings.ini
 chmod 600 "$settings"
@@ -164,7 +164,7 @@ grep -q "the program $work/record" <<<"$out" || fail "refusal said: $out"
 chmod 755 "$work/record"
 
 # With windows the same command runs, for the same alerts.
-start_xvfb || fail "Xvfb did not start"
+start_xvfb || piece_failed xvfb "Xvfb did not start"
 set_command "$work/record" attack
 before=$(calls)
 QT_QPA_PLATFORM=xcb "$app" >"$work/out" 2>"$work/err" &

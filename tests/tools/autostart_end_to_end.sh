@@ -10,7 +10,6 @@ source "$(dirname "$0")/../lib/session.sh"
 title="ZeravPro Alert Notice Setting"
 private_work
 fail() { echo "FAIL: $*"; tail -20 "$work/app.log" 2>/dev/null || true; exit 1; }
-wait_for() { local n=$1; shift; for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done; return 1; }
 window() { xdotool search --name "^$title\$" 2>/dev/null | head -n 1; }
 has_window() { [[ -n $(window) ]]; }
 
@@ -25,14 +24,14 @@ stop_headless
 [[ -e $XDG_CONFIG_HOME/autostart ]] && fail "a headless run wrote a desktop autostart entry"
 [[ -z $(stored) ]] || fail "a headless run stored the switch: $(stored)"
 
-start_xvfb || fail "Xvfb did not start"
+start_xvfb || piece_failed xvfb "Xvfb did not start"
 export QT_QPA_PLATFORM=xcb
 # desktop_start: the program as the session's autostart starts it; no tray host, so its
 # window stays shown. desktop_stop: SIGTERM, as a session's end.
 desktop_start() {
   "$app" >"$work/app.log" 2>&1 &
   pid=$!
-  wait_for 100 has_window || fail "no window"
+  within 10 has_window || fail "no window"
   sleep 1
 }
 desktop_stop() {
@@ -44,7 +43,7 @@ press_ok() {
   sed -i '/^TimeCheck/d' "$settings"
   # OK, Cancel: the last two buttons of the window.
   press_from_end "$(window)" 2
-  wait_for 50 ok_pressed || fail "OK stored nothing"
+  within 5 ok_pressed || fail "OK stored nothing"
 }
 
 desktop_start

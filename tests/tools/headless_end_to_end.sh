@@ -9,11 +9,9 @@ set -euo pipefail
 app=$1 sim=$2
 source "$(dirname "$0")/../lib/session.sh"
 private_work
-fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$work/out"; echo "--- stderr"; cat "$work/err"; exit 1; }
+fail() { echo "FAIL: $*"; show_output; exit 1; }
 
-user_session "$work"
-unset DISPLAY WAYLAND_DISPLAY
-export LANG=C.UTF-8 LC_ALL= LC_MESSAGES=
+headless_user "$work"
 
 # Nobody runs yet: one line, exit 1.
 if "$app" status >"$work/status" 2>&1; then fail "status without an instance exits 0"; fi

@@ -11,7 +11,7 @@ set -euo pipefail
 app=$1 sim=$2
 source "$(dirname "$0")/../lib/session.sh"
 private_work
-fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$work/out" 2>/dev/null; echo "--- stderr"; cat "$work/err" 2>/dev/null; exit 1; }
+fail() { echo "FAIL: $*"; show_output; exit 1; }
 
 user_session "$work"
 unset DISPLAY WAYLAND_DISPLAY

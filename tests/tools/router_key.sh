@@ -9,7 +9,7 @@ set -euo pipefail
 app=$1 sim=$2
 source "$(dirname "$0")/../lib/session.sh"
 private_work
-fail() { echo "FAIL: $*"; echo "--- stdout"; cat "$work/out"; echo "--- stderr"; cat "$work/err"; exit 1; }
+fail() { echo "FAIL: $*"; show_output; exit 1; }
 
 headless_user "$work"
 settings=$XDG_CONFIG_HOME/torvane-alert/settings.ini
