@@ -20,6 +20,8 @@ test_pkgs=(libgtest-dev sqlite3 libgmock-dev libbenchmark-dev clang-14 libclang-
            curl jq msmtp-mta bsd-mailx
            # The desktops the tests start; gjs runs GNOME Shell's notification service.
            gnome-shell gnome-shell-extension-appindicator gjs plasma-workspace plasma-desktop kwin-x11
+           # KDE Plasma on Wayland: KWin's compositor and Qt 5's Wayland plugin for plasmashell.
+           kwin-wayland qtwayland5
            sway mako-notifier grim wtype lxqt-panel lxqt-notificationd openbox xfce4-notifyd)
 
 pkgs=("${run_pkgs[@]}")

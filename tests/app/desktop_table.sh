@@ -23,6 +23,8 @@ fail() { echo "FAIL: $desktop $row: $*"; failures=$((failures + 1)); }
 case $desktop in
   gnome) rows=(registers-before history bubble registers-after popup) ;;
   kde) rows=(registers-before history bubble registers-after popup) ;;
+  # On Wayland the notices go to the desktop's server: there is no pop-up to look for.
+  kde_wayland) rows=(registers-before history bubble registers-after) ;;
   lxqt) rows=(registers-before history bubble registers-after popup) ;;
   sway) rows=(registers-after bubble bar-restart history context-menu) ;;
   xfce) rows=(registers-before history bubble registers-after popup) ;;
@@ -36,6 +38,10 @@ export LANG=C.UTF-8 LC_ALL= LC_MESSAGES=
 if [[ $desktop == sway ]]; then
   start_session_bus any
   export QT_QPA_PLATFORM=wayland
+elif [[ $desktop == kde_wayland ]]; then
+  # The compositor is the display: autostart starts the program once it is up, before the rest.
+  start_session_bus
+  start_kwin_wayland
 else
   start_xvfb || piece_failed xvfb "Xvfb did not start"
   start_session_bus
@@ -65,6 +71,7 @@ start_desktop() {
   case $desktop in
     xfce) start_xfce_panel && start_notifier xfce4-notifyd "$(compgen -G '/usr/lib/*/xfce4/notifyd/xfce4-notifyd')" ;;
     lxqt) start_lxqt && start_notifier lxqt-notificationd lxqt-notificationd ;;
+    kde_wayland) start_plasma_wayland ;;
     *) "start_$desktop" ;;
   esac
 }
@@ -249,7 +256,7 @@ row_bubble() {
         grep -q 'Desk.Probe blocked (Medium)'; }
       within 5 in_shell || fail "GNOME Shell's notification list lacks the bubble: $(gnome_eval \
         'Main.messageTray.getSources().flatMap(s => s.notifications.map(n => n.title)).join("|")')" ;;
-    kde) [[ $(bus_pid "$owner") == "$(bus_pid org.kde.plasmashell)" ]] || fail "the server is not plasmashell's" ;;
+    kde | kde_wayland) [[ $(bus_pid "$owner") == "$(bus_pid org.kde.plasmashell)" ]] || fail "the server is not plasmashell's" ;;
     lxqt | xfce) [[ $(bus_pid "$owner") == "$notifier_pid" ]] || fail "the server is not the desktop's own" ;;
     sway) in_mako() { makoctl list | grep -q 'Desk.Probe blocked (Medium)'; }
       within 5 in_mako || fail "mako does not list the bubble: $(makoctl list)" ;;
@@ -352,6 +359,11 @@ print(tiled(json.load(sys.stdin), int(sys.argv[1])))' "$app_pid")
   app_pid=
   [[ $status -eq 0 ]] || fail "Exit chosen in the menu ended the program with status $status"
 }
+
+# KDE on Wayland: windows are KWin's to tell; the menu is chosen as the host sends the choice.
+if [[ $desktop == kde_wayland ]]; then
+  visible_title() { kwin_windows | grep -q "^$app_pid|[^|]*|$1|"; }
+fi
 
 for row in "${rows[@]}"; do
   [[ $row == registers-before || -n ${desktop_up:-} ]] || start_desktop
