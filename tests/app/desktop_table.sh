@@ -206,7 +206,7 @@ kde_choose_history() {
 }
 row_history() {
   local service path menu layout id
-  if [[ $desktop == icewm || $desktop == kde ]]; then
+  if [[ $desktop == icewm || $desktop == kde || $desktop == kde_wayland ]]; then
     "${desktop}_choose_history" || return 0
     within 5 visible_title History || fail "History chosen in the menu opened no History window"
     return 0
@@ -360,9 +360,27 @@ print(tiled(json.load(sys.stdin), int(sys.argv[1])))' "$app_pid")
   [[ $status -eq 0 ]] || fail "Exit chosen in the menu ended the program with status $status"
 }
 
-# KDE on Wayland: windows are KWin's to tell; the menu is chosen as the host sends the choice.
+# KDE on Wayland: windows are KWin's to tell, the screen is KWin's screenshot and the mouse
+# and keys are KWin's fake input.
 if [[ $desktop == kde_wayland ]]; then
+  lib=$(dirname "$0")/../lib
   visible_title() { kwin_windows | grep -q "^$app_pid|[^|]*|$1|"; }
+  # "import -window root ARGS..." as on X: the screen, then ARGS on it.
+  import() { "$lib/kwin_screenshot.py" "$work/screen.ppm" && convert "$work/screen.ppm" "${@:3}"; }
+  # As on X: a right click on our icon opens plasmashell's menu of our items, the keys choose
+  # History (its third item); a click the panel swallowed is given again.
+  kde_wayland_choose_history() {
+    local at _
+    # Registered comes before drawn: the tray lays the new icon out in its next frames.
+    within 10 eval 'at=$(kde_icon_at) && [[ -n $at ]]' || { fail "no icon of ours in plasmashell's tray"; return 1; }
+    for _ in 1 2 3; do
+      python3 "$lib/kwin_input.py" move 10 10 wait 0.3 move ${at% *} ${at#* } wait 0.2 click right wait 0.7 \
+        key Down key Down key Down key Return || { fail "no fake input"; return 1; }
+      within 2 visible_title History && return 0
+      python3 "$lib/kwin_input.py" key Escape
+    done
+    return 0
+  }
 fi
 
 for row in "${rows[@]}"; do

@@ -343,7 +343,7 @@ start_kwin_wayland() {
     cp /usr/bin/kwin_wayland "$work/kwin_wayland" || piece_failed kwin "kwin_wayland cannot be run or copied"
     kwin=$work/kwin_wayland
   fi
-  start_piece kwin env KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 "$kwin" --virtual --socket wayland-torvane \
+  start_piece kwin env KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$kwin" --virtual --socket wayland-torvane \
     --width 1024 --height 768 --no-lockscreen --no-global-shortcuts --no-kactivities
   within 30 eval 'test -S "$XDG_RUNTIME_DIR/wayland-torvane" && bus_owned org.kde.KWin' || piece_failed kwin
   export WAYLAND_DISPLAY=wayland-torvane QT_QPA_PLATFORM=wayland XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE
