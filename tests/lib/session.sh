@@ -331,8 +331,11 @@ kwin_windows() {
 # start_kwin_wayland      kwin_wayland on its virtual screen (1024x768, OpenGL on the CPU, its
 #                         screenshot interface open to the test); exports WAYLAND_DISPLAY and
 #                         QT_QPA_PLATFORM=wayland and unsets DISPLAY
-# start_plasma_wayland    on that KWin: kded5 with its StatusNotifierWatcher, plasmashell as a
-#                         Wayland client with its panel, tray host and notification server
+# start_plasma_wayland [no-notifications]
+#                         on that KWin: the activity manager, kded5 with its StatusNotifierWatcher,
+#                         plasmashell as a Wayland client with its panel, tray host and
+#                         notification server; with no-notifications the name is held while
+#                         plasmashell starts and let go then, so no notification server runs
 start_kde_wayland() { start_kwin_wayland && start_plasma_wayland; }
 start_kwin_wayland() {
   local kwin=kwin_wayland
@@ -355,6 +358,20 @@ start_kwin_wayland() {
 'XDG_RUNTIME_DIR': '$XDG_RUNTIME_DIR'}" >/dev/null || piece_failed kwin "the bus took no activation environment"
 }
 start_plasma_wayland() {
+  local holder=
+  # Started here, not on demand: a bare bus starts no services.
+  start_piece activity-manager "$(compgen -G '/usr/lib/*/libexec/kactivitymanagerd' | head -n 1)"
+  within 10 bus_owned org.kde.ActivityManager || piece_failed activity-manager
+  if [[ ${1:-} == no-notifications ]]; then
+    start_piece name-holder /usr/bin/python3 -c '
+import gi
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib
+Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.Notifications", Gio.BusNameOwnerFlags.NONE, None, None, None)
+GLib.MainLoop().run()'
+    holder=${pids[-1]}
+    within 10 bus_owned org.freedesktop.Notifications || piece_failed name-holder
+  fi
   start_piece kded5 kded5
   within 30 bus_owned org.kde.kded5 || piece_failed kded5
   pids+=("$(bus_pid org.kde.kded5)")
@@ -363,10 +380,18 @@ start_plasma_wayland() {
   within 10 bus_owned org.kde.StatusNotifierWatcher || piece_failed kded5 "no StatusNotifierWatcher"
   start_piece plasmashell plasmashell
   within 60 tray_host_up || piece_failed plasmashell "plasmashell's system tray registered no host"
-  within 10 bus_owned org.freedesktop.Notifications || piece_failed plasmashell "no notification server"
-  [[ $(bus_pid org.freedesktop.Notifications) == "$(bus_pid org.kde.plasmashell)" ]] ||
-    piece_failed plasmashell "org.freedesktop.Notifications is not plasmashell's"
+  if [[ -z $holder ]]; then
+    within 10 bus_owned org.freedesktop.Notifications || piece_failed plasmashell "no notification server"
+    [[ $(bus_pid org.freedesktop.Notifications) == "$(bus_pid org.kde.plasmashell)" ]] ||
+      piece_failed plasmashell "org.freedesktop.Notifications is not plasmashell's"
+  fi
   # The panel is plasmashell's window along the bottom edge.
   panel_shown() { kwin_windows | grep -q "^$(bus_pid org.kde.plasmashell)|org.kde.plasmashell|.*|0 7[0-5][0-9] 1024 "; }
   within 20 panel_shown || piece_failed plasmashell "plasmashell's panel is not at the bottom: $(kwin_windows)"
+  # Let go once plasmashell's tray and its notification applet are up: the applet does not try again.
+  if [[ -n $holder ]]; then
+    kill "$holder"
+    within 10 eval '! bus_owned org.freedesktop.Notifications' ||
+      piece_failed plasmashell "org.freedesktop.Notifications stays owned by $(bus_pid org.freedesktop.Notifications)"
+  fi
 }
