@@ -139,7 +139,13 @@ check_popup() {
   case $screen in
     x11) xdotool mousemove $((x + 222)) $((y + 15)) click 1 mousemove 0 400 ;;
     sway) swaymsg "[pid=$app_pid] kill" >/dev/null ;;
-    kwin) python3 "$(dirname "$0")/../lib/kwin_input.py" move $((x + 222)) $((y + 15)) click left move 0 400 ;;
+    kwin)
+      # A click that came before KWin gave the new window the pointer is given again.
+      for _ in 1 2 3; do
+        python3 "$(dirname "$0")/../lib/kwin_input.py" move $((x + 222)) $((y + 15)) wait 0.2 click left move 0 400
+        within 2 gone && break
+      done
+      ;;
   esac
   within 15 gone || fail "$kind: the pop-up did not go"
 }

@@ -349,6 +349,8 @@ start_kwin_wayland() {
   start_piece kwin env KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$kwin" --virtual --socket wayland-torvane \
     --width 1024 --height 768 --no-lockscreen --no-global-shortcuts --no-kactivities
   within 30 eval 'test -S "$XDG_RUNTIME_DIR/wayland-torvane" && bus_owned org.kde.KWin' || piece_failed kwin
+  # Its screenshot interface comes with OpenGL compositing only (Mesa's llvmpipe here).
+  within 10 bus_owned org.kde.KWin.ScreenShot2 || piece_failed kwin "KWin offers no screenshots: it does not composite with OpenGL"
   export WAYLAND_DISPLAY=wayland-torvane QT_QPA_PLATFORM=wayland XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE
   # As the session starter does: services the bus starts on demand (the activity manager)
   # join the same display.
