@@ -20,6 +20,10 @@ test_pkgs=(libgtest-dev sqlite3 libgmock-dev libbenchmark-dev clang-14 libclang-
            curl jq msmtp-mta bsd-mailx
            # The desktops the tests start; gjs runs GNOME Shell's notification service.
            gnome-shell gnome-shell-extension-appindicator gjs plasma-workspace plasma-desktop kwin-x11
+           # KDE Plasma on Wayland: KWin's compositor, Mesa's software OpenGL for it, Qt 5's
+           # Wayland plugin for plasmashell and GLib's Python bindings, which hand KWin's
+           # screenshot call its pipe.
+           kwin-wayland libgl1-mesa-dri qtwayland5 python3-gi
            sway mako-notifier grim wtype lxqt-panel lxqt-notificationd openbox xfce4-notifyd)
 
 pkgs=("${run_pkgs[@]}")

@@ -23,6 +23,8 @@ fail() { echo "FAIL: $desktop $row: $*"; failures=$((failures + 1)); }
 case $desktop in
   gnome) rows=(registers-before history bubble registers-after popup) ;;
   kde) rows=(registers-before history bubble registers-after popup) ;;
+  # On Wayland the notices go to the desktop's server: there is no pop-up to look for.
+  kde_wayland) rows=(registers-before history bubble registers-after) ;;
   lxqt) rows=(registers-before history bubble registers-after popup) ;;
   sway) rows=(registers-after bubble bar-restart history context-menu) ;;
   xfce) rows=(registers-before history bubble registers-after popup) ;;
@@ -36,6 +38,10 @@ export LANG=C.UTF-8 LC_ALL= LC_MESSAGES=
 if [[ $desktop == sway ]]; then
   start_session_bus any
   export QT_QPA_PLATFORM=wayland
+elif [[ $desktop == kde_wayland ]]; then
+  # The compositor is the display: autostart starts the program once it is up, before the rest.
+  start_session_bus
+  start_kwin_wayland
 else
   start_xvfb || piece_failed xvfb "Xvfb did not start"
   start_session_bus
@@ -56,6 +62,7 @@ start_desktop() {
   case $desktop in
     xfce) start_xfce_panel && start_notifier xfce4-notifyd "$(compgen -G '/usr/lib/*/xfce4/notifyd/xfce4-notifyd')" ;;
     lxqt) start_lxqt && start_notifier lxqt-notificationd lxqt-notificationd ;;
+    kde_wayland) start_plasma_wayland ;;
     *) "start_$desktop" ;;
   esac
 }
@@ -190,7 +197,7 @@ kde_choose_history() {
 }
 row_history() {
   local service path menu layout id
-  if [[ $desktop == icewm || $desktop == kde ]]; then
+  if [[ $desktop == icewm || $desktop == kde || $desktop == kde_wayland ]]; then
     "${desktop}_choose_history" || return 0
     within 5 visible_title History || fail "History chosen in the menu opened no History window"
     return 0
@@ -237,7 +244,7 @@ row_bubble() {
         grep -q 'Desk.Probe blocked (Medium)'; }
       within 5 in_shell || fail "GNOME Shell's notification list lacks the bubble: $(gnome_eval \
         'Main.messageTray.getSources().flatMap(s => s.notifications.map(n => n.title)).join("|")')" ;;
-    kde) [[ $(bus_pid "$owner") == "$(bus_pid org.kde.plasmashell)" ]] || fail "the server is not plasmashell's" ;;
+    kde | kde_wayland) [[ $(bus_pid "$owner") == "$(bus_pid org.kde.plasmashell)" ]] || fail "the server is not plasmashell's" ;;
     lxqt | xfce) [[ $(bus_pid "$owner") == "$notifier_pid" ]] || fail "the server is not the desktop's own" ;;
     sway) in_mako() { makoctl list | grep -q 'Desk.Probe blocked (Medium)'; }
       within 5 in_mako || fail "mako does not list the bubble: $(makoctl list)" ;;
@@ -339,6 +346,29 @@ print(tiled(json.load(sys.stdin), int(sys.argv[1])))' "$app_pid")
   app_pid=
   [[ $status -eq 0 ]] || fail "Exit chosen in the menu ended the program with status $status"
 }
+
+# KDE on Wayland: windows are KWin's to tell, the screen is KWin's screenshot and the mouse
+# and keys are KWin's fake input.
+if [[ $desktop == kde_wayland ]]; then
+  lib=$(dirname "$0")/../lib
+  visible_title() { kwin_windows | grep -q "^$app_pid|[^|]*|$1|"; }
+  # "import -window root ARGS..." as on X: the screen, then ARGS on it.
+  import() { "$lib/kwin_screenshot.py" "$work/screen.ppm" && convert "$work/screen.ppm" "${@:3}"; }
+  # As on X: a right click on our icon opens plasmashell's menu of our items, the keys choose
+  # History (its third item); a click the panel swallowed is given again.
+  kde_wayland_choose_history() {
+    local at _
+    # Registered comes before drawn: the tray lays the new icon out in its next frames.
+    within 10 eval 'at=$(kde_icon_at) && [[ -n $at ]]' || { fail "no icon of ours in plasmashell's tray"; return 1; }
+    for _ in 1 2 3; do
+      python3 "$lib/kwin_input.py" move 10 10 wait 0.3 move ${at% *} ${at#* } wait 0.2 click right wait 0.7 \
+        key Down key Down key Down key Return || { fail "no fake input"; return 1; }
+      within 2 visible_title History && return 0
+      python3 "$lib/kwin_input.py" key Escape
+    done
+    return 0
+  }
+fi
 
 for row in "${rows[@]}"; do
   [[ $row == registers-before || -n ${desktop_up:-} ]] || start_desktop

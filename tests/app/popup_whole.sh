@@ -3,9 +3,10 @@
 # The skinned pop-up is drawn whole on the desktop DESK: for each notice kind the desktop's own
 # screen (a root screenshot on X, grim on sway, weston's screenshooter) shows the skin's pixels
 # over the window's full height, the window lies fully on screen and, on X, stands at the
-# panel inside the work area. On sway and weston no notification service runs, so the pop-up
-# is what shows the notices there.
-#   popup_whole.sh APP SIM DESK    DESK: gnome, kde, lxqt-top, lxqt-left, lxqt-right, sway, weston
+# panel inside the work area. On sway, weston and KDE on Wayland no notification service runs,
+# so the pop-up is what shows the notices there.
+#   popup_whole.sh APP SIM DESK    DESK: gnome, kde, kde_wayland, lxqt-top, lxqt-left, lxqt-right,
+#                                  sway, weston
 set -euo pipefail
 app=$1 sim=$2 desk=$3
 source "$(dirname "$0")/../lib/session.sh"
@@ -49,6 +50,10 @@ popup_weston() {
     sed -n 's/.*position: (\([0-9-]*\), \([0-9-]*\)) -> (\([0-9-]*\), \([0-9-]*\)).*/\1 \2 \3 \4/p' |
     awk '{print $1, $2, $3 - $1, $4 - $2}'
 }
+# KWin: the program's 240 px wide window, from KWin's own list.
+popup_kwin() {
+  kwin_windows | awk -F'|' -v pid="$app_pid" '$1 == pid {split($4, g, " "); if (g[3] == 240) print $4}'
+}
 popup() { "popup_$screen"; }
 whole() { [[ $(popup) == *" 240 160" ]]; }
 gone() { [[ -z $(popup) ]]; }
@@ -64,6 +69,10 @@ bare_bands() {
       rm -f "$work"/wayland-screenshot-*.png
       (cd "$work" && weston-screenshooter) >/dev/null 2>&1
       convert "$work"/wayland-screenshot-*.png -crop "${3}x$4+$1+$2" "$shot"
+      ;;
+    kwin)
+      "$(dirname "$0")/../lib/kwin_screenshot.py" "$work/screen.ppm"
+      convert "$work/screen.ppm" -crop "${3}x$4+$1+$2" "$shot"
       ;;
   esac
   convert "$shot" -depth 8 txt:- |
@@ -97,6 +106,13 @@ check_popup() {
   case $screen in
     x11) xdotool mousemove $((x + 222)) $((y + 15)) click 1 mousemove 0 400 ;;
     sway) swaymsg "[pid=$app_pid] kill" >/dev/null ;;
+    kwin)
+      # A click that came before KWin gave the new window the pointer is given again.
+      for _ in 1 2 3; do
+        python3 "$(dirname "$0")/../lib/kwin_input.py" move $((x + 222)) $((y + 15)) wait 0.2 click left move 0 400
+        within 2 gone && break
+      done
+      ;;
   esac
   within 15 gone || fail "$kind: the pop-up did not go"
 }
@@ -135,6 +151,13 @@ case $desk in
     swaymsg() { "${as_desk[@]}" swaymsg -s "$SWAYSOCK" "$@"; }
     export QT_QPA_PLATFORM=wayland
     screen=sway
+    ;;
+  kde_wayland)
+    start_bare_bus
+    start_kwin_wayland
+    # Plasma without its notification server: the pop-up is what shows the notices then.
+    start_plasma_wayland no-notifications
+    screen=kwin
     ;;
   weston)
     start_session_bus bare

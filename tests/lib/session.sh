@@ -428,3 +428,101 @@ CONF
   start_piece mako "${as_desk[@]}" mako
   within 10 bus_owned org.freedesktop.Notifications || piece_failed mako
 }
+
+# kwin_script NAME JS     runs JS in the KWin of this session (start_kde_wayland) and prints what
+#                         it printed, one print a line: KWin's scripts print to its log, where a
+#                         start and an end line with the run's own number frame each run
+kwin_script() {
+  local name=$1 file kwin_runs
+  # Unique in subshells too, where a counter would not carry over.
+  kwin_runs=$BASHPID.${EPOCHREALTIME/[.,]/}
+  file=$work/kwin-$name-$kwin_runs.js
+  printf 'print("torvane %s start");\n%s\nprint("torvane %s end");\n' "$kwin_runs" "$2" "$kwin_runs" >"$file"
+  gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.loadScript "$file" "torvane-$kwin_runs" \
+    >/dev/null 2>&1 || return 1
+  gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.start >/dev/null 2>&1 || return 1
+  within 5 grep -q "^js: torvane $kwin_runs end\$" "$work/desk-kwin.log" || return 1
+  gdbus call --session -d org.kde.KWin -o /Scripting -m org.kde.kwin.Scripting.unloadScript "torvane-$kwin_runs" \
+    >/dev/null 2>&1 || true
+  sed -n "/^js: torvane $kwin_runs start\$/,/^js: torvane $kwin_runs end\$/p" "$work/desk-kwin.log" | sed '1d;$d;s/^js: //'
+}
+
+# kwin_windows            KWin's windows, "PID|CLASS|CAPTION|X Y WIDTH HEIGHT" a line, those on screen
+kwin_windows() {
+  kwin_script windows 'workspace.clientList().forEach(function (c) {
+  var g = c.frameGeometry;
+  if (!c.minimized && !c.hidden)
+    print(c.pid + "|" + c.resourceClass + "|" + c.caption + "|" + g.x + " " + g.y + " " + g.width + " " + g.height);
+});'
+}
+
+# start_kde_wayland       KDE Plasma on Wayland: start_kwin_wayland, then start_plasma_wayland
+# start_kwin_wayland      kwin_wayland on its virtual screen (1024x768, OpenGL on the CPU, its
+#                         screenshot interface open to the test); exports WAYLAND_DISPLAY and
+#                         QT_QPA_PLATFORM=wayland and unsets DISPLAY
+# start_plasma_wayland [no-notifications]
+#                         on that KWin: the activity manager, kded5 with its StatusNotifierWatcher,
+#                         plasmashell as a Wayland client with its panel, tray host and
+#                         notification server; with no-notifications the name is held while
+#                         plasmashell starts and let go then, so no notification server runs
+start_kde_wayland() { start_kwin_wayland && start_plasma_wayland; }
+start_kwin_wayland() {
+  local kwin=kwin_wayland
+  unset DISPLAY
+  # Debian gives kwin_wayland cap_sys_resource; where the bounding set lacks it (a container)
+  # the file cannot be run, and a copy without the capability stands in.
+  if ! kwin_wayland --version >/dev/null 2>&1; then
+    cp /usr/bin/kwin_wayland "$work/kwin_wayland" || piece_failed kwin "kwin_wayland cannot be run or copied"
+    kwin=$work/kwin_wayland
+  fi
+  start_piece kwin env KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "$kwin" --virtual --socket wayland-torvane \
+    --width 1024 --height 768 --no-lockscreen --no-global-shortcuts --no-kactivities
+  within 30 eval 'test -S "$XDG_RUNTIME_DIR/wayland-torvane" && bus_owned org.kde.KWin' || piece_failed kwin
+  # Its screenshot interface comes with OpenGL compositing only (Mesa's llvmpipe here).
+  within 10 bus_owned org.kde.KWin.ScreenShot2 || piece_failed kwin "KWin offers no screenshots: it does not composite with OpenGL"
+  export WAYLAND_DISPLAY=wayland-torvane QT_QPA_PLATFORM=wayland XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE
+  # As the session starter does: services the bus starts on demand (the activity manager)
+  # join the same display.
+  gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+    -m org.freedesktop.DBus.UpdateActivationEnvironment \
+    "{'WAYLAND_DISPLAY': '$WAYLAND_DISPLAY', 'QT_QPA_PLATFORM': 'wayland', 'XDG_SESSION_TYPE': 'wayland', \
+'XDG_RUNTIME_DIR': '$XDG_RUNTIME_DIR'}" >/dev/null || piece_failed kwin "the bus took no activation environment"
+}
+start_plasma_wayland() {
+  local holder=
+  # Started here, not on demand: a bare bus starts no services.
+  start_piece activity-manager "$(compgen -G '/usr/lib/*/libexec/kactivitymanagerd' | head -n 1)"
+  within 10 bus_owned org.kde.ActivityManager || piece_failed activity-manager
+  if [[ ${1:-} == no-notifications ]]; then
+    start_piece name-holder /usr/bin/python3 -c '
+import gi
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib
+Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.Notifications", Gio.BusNameOwnerFlags.NONE, None, None, None)
+GLib.MainLoop().run()'
+    holder=${pids[-1]}
+    within 10 bus_owned org.freedesktop.Notifications || piece_failed name-holder
+  fi
+  start_piece kded5 kded5
+  within 30 bus_owned org.kde.kded5 || piece_failed kded5
+  pids+=("$(bus_pid org.kde.kded5)")
+  gdbus call --session -d org.kde.kded5 -o /kded -m org.kde.kded5.loadModule statusnotifierwatcher \
+    >>"$work/desk-kded5.log" 2>&1 || piece_failed kded5 "kded5 did not load its StatusNotifierWatcher"
+  within 10 bus_owned org.kde.StatusNotifierWatcher || piece_failed kded5 "no StatusNotifierWatcher"
+  start_piece plasmashell plasmashell
+  within 60 tray_host_up || piece_failed plasmashell "plasmashell's system tray registered no host"
+  if [[ -z $holder ]]; then
+    within 10 bus_owned org.freedesktop.Notifications || piece_failed plasmashell "no notification server"
+    [[ $(bus_pid org.freedesktop.Notifications) == "$(bus_pid org.kde.plasmashell)" ]] ||
+      piece_failed plasmashell "org.freedesktop.Notifications is not plasmashell's"
+  fi
+  # The panel is plasmashell's window along the bottom edge.
+  panel_shown() { kwin_windows | grep -q "^$(bus_pid org.kde.plasmashell)|org.kde.plasmashell|.*|0 7[0-5][0-9] 1024 "; }
+  within 20 panel_shown || piece_failed plasmashell "plasmashell's panel is not at the bottom: $(kwin_windows)"
+  # Let go once plasmashell's tray and its notification applet are up: the applet does not try again.
+  if [[ -n $holder ]]; then
+    kill "$holder"
+    within 10 eval '! bus_owned org.freedesktop.Notifications' ||
+      piece_failed plasmashell "org.freedesktop.Notifications stays owned by $(bus_pid org.freedesktop.Notifications)"
+  fi
+}
