@@ -153,7 +153,7 @@ case $desk in
     screen=sway
     ;;
   kde_wayland)
-    start_bare_bus
+    start_session_bus bare
     start_kwin_wayland
     # Plasma without its notification server: the pop-up is what shows the notices then.
     start_plasma_wayland no-notifications
