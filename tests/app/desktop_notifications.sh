@@ -91,6 +91,6 @@ within 10 listening || fail "the program (hung service) does not listen"
 hung() { grep -q '^Notify .*Hung' "$work/desk-hung.log"; }
 within 10 hung || fail "the notice did not reach the hanging service"
 for _ in 1 2 3; do
-  "$sim" --port "$port" --wait 100 id >/dev/null || fail "an identity query went unanswered for 100 ms"
+  "$sim" --port "$port" --from 127.0.0.63 --wait 100 id >/dev/null || fail "an identity query went unanswered for 100 ms"
 done
 echo ok

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The real program is never held by a warning, and ends with every accepted alert on disk.
-# Pinned to 127.0.0.1, it gets one forged signed line from 127.0.0.9, then genuine alerts
-# and an identity query, and handles them all while the warning is up: headless (the warning
-# printed) and with windows under Xvfb (the warning box left open). Then a burst of alerts
-# ended at once by SIGTERM, by SIGINT and by the Exit button leaves them all in the history.
+# Pinned to 127.0.0.61 (no other test's address: the simulator awaits answers on a fixed port
+# of it), it gets one forged signed line from 127.0.0.9, then genuine alerts and an identity
+# query, and handles them all while the warning is up: headless (the warning printed) and with
+# windows under Xvfb (the warning box left open). Then a burst of alerts ended at once by
+# SIGTERM, by SIGINT and by the Exit button leaves them all in the history.
 set -euo pipefail
 app=$1 sim=$2
 source "$(dirname "$0")/../lib/session.sh"
@@ -13,7 +14,7 @@ fail() { echo "FAIL: $*"; show_logs 8; exit 1; }
 
 x_session "$work"
 export LANG=C.UTF-8 LC_ALL=
-echo "RouterAddresses=127.0.0.1" >>"$XDG_CONFIG_HOME/torvane-alert/settings.ini"
+echo "RouterAddresses=127.0.0.61" >>"$XDG_CONFIG_HOME/torvane-alert/settings.ini"
 history=$XDG_STATE_HOME/torvane-alert/Nimbrel_HistoryLog.txt
 counter() { "$app" status 2>/dev/null | sed -n "s/^$1: //p"; }
 stop() {
@@ -28,8 +29,8 @@ pid=$!
 pids+=($pid)
 within 10 listening || fail "headless: not listening"
 "$sim" --port "$port" --from 127.0.0.9 attack --name Forged >/dev/null
-"$sim" --port "$port" --count 3 --distinct --rate 0 attack --name Genuine >/dev/null
-answer=$(timeout 10 "$sim" --port "$port" id) || fail "headless: the query was not answered"
+"$sim" --port "$port" --from 127.0.0.61 --count 3 --distinct --rate 0 attack --name Genuine >/dev/null
+answer=$(timeout 10 "$sim" --port "$port" --from 127.0.0.61 id) || fail "headless: the query was not answered"
 [[ -n $answer ]] || fail "headless: empty answer"
 within 5 test "$(grep -c Genuine "$work/headless.out")" -eq 3 || fail "headless: the genuine alerts were not shown"
 grep -q Forged "$work/headless.out" && fail "headless: the forged line was shown"
@@ -44,8 +45,8 @@ within 10 listening || fail "window: not listening"
 "$sim" --port "$port" --from 127.0.0.9 attack --name Forged >/dev/null
 warning() { xdotool search --onlyvisible --name '^Warning$' >/dev/null 2>&1; }
 within 10 warning || fail "window: no warning box"
-"$sim" --port "$port" --count 3 --distinct --rate 0 attack --name Genuine >/dev/null
-timeout 10 "$sim" --port "$port" id >/dev/null || fail "window: the query was not answered while the warning is up"
+"$sim" --port "$port" --from 127.0.0.61 --count 3 --distinct --rate 0 attack --name Genuine >/dev/null
+timeout 10 "$sim" --port "$port" --from 127.0.0.61 id >/dev/null || fail "window: the query was not answered while the warning is up"
 shown3() { [[ $(counter shown) == 3 ]]; }
 within 5 shown3 || fail "window: $(counter shown) of 3 alerts shown while the warning is up"
 warning || fail "window: the warning box went away by itself"
@@ -56,7 +57,7 @@ stop TERM "$pid"
 last_sid_is() { [[ $(tail -n 1 "$history" | awk -F '\\]\\[' '{print $3}') == "$1" ]]; }
 burst() {
   local sid=$1
-  "$sim" --port "$port" --count 150 --distinct --sid "$sid" --rate 0 attack --name Burst >/dev/null
+  "$sim" --port "$port" --from 127.0.0.61 --count 150 --distinct --sid "$sid" --rate 0 attack --name Burst >/dev/null
   accepted() { [[ $(counter accepted) -ge 150 ]]; }
   within 10 accepted || fail "the burst from $sid was not accepted"
 }

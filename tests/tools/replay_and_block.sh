@@ -50,7 +50,7 @@ raw "$head[c=MSG][m=inside the minute]"; settle
 # Stale lines of every kind, with the check on.
 s --clock-offset -700 message 'stale news'; settle
 s --clock-offset -700 attack --name StaleAttack; settle
-if "$sim" --port "$port" --clock-offset -700 --wait 300 id >/dev/null 2>&1; then fail "a stale query was answered"; fi
+if "$sim" --port "$port" --from 127.0.0.64 --clock-offset -700 --wait 300 id >/dev/null 2>&1; then fail "a stale query was answered"; fi
 [[ $(shown 'stale news') == 0 && $(shown StaleAttack) == 0 ]] || fail "a stale line was shown"
 expect_status rejected_clock=3 accepted=2
 
