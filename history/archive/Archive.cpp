@@ -29,6 +29,11 @@ const char* const kOtherSteps[] = {
      "CREATE INDEX alerts_unseen ON alerts(id) WHERE seen = 0"),
     // 5: made by SearchIndexStep().
     "",
+    // 6: none.
+    "",
+    // 7: an index for each column the window sorts by; Archive::Open and SortIndexStep() make
+    // them, those of a file with rows behind the writes.
+    "",
 };
 static_assert(std::size(kOtherSteps) <= kArchiveSchemaVersion);
 
@@ -132,6 +137,32 @@ std::string IndexStepSql() {
            " FROM alerts WHERE id > (SELECT upto FROM alerts_indexed) AND id <= ?";
 }
 
+// CREATE INDEX takes the write lock for as long as it reads the whole table (seconds for
+// millions of rows), so a file with more rows than this gets its sort indexes behind the
+// writes, one in each step while nothing else is due.
+constexpr std::int64_t kSortIndexAtOnceRows = 50000;
+
+// The sort index that the file lacks and that comes first in the column table, "" for none.
+std::string MissingSortIndex(sqlite3* db) {
+    sqlite3_stmt* s = nullptr;
+    std::string missing;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = ?", -1, &s,
+                           nullptr) != SQLITE_OK)
+        return missing;
+    for (const ArchiveColumnInfo& c : kArchiveColumnTable) {
+        const std::string name = SortIndexName(c.column);
+        sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        const bool there = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) > 0;
+        sqlite3_reset(s);
+        if (!there) {
+            missing = "CREATE INDEX " + name + " ON alerts(" + (c.sortBy != nullptr ? c.sortBy : c.name) + ")";
+            break;
+        }
+    }
+    sqlite3_finalize(s);
+    return missing;
+}
+
 std::string MigrationStep(int version) {
     std::string sql = ColumnsMigration(version);
     const auto other = static_cast<std::size_t>(version - 1);
@@ -171,6 +202,11 @@ void BindText(sqlite3_stmt* statement, int index, const std::string& text) {
 }
 
 }  // namespace
+
+std::string SortIndexName(ArchiveColumn column) {
+    const ArchiveColumnInfo& c = ColumnInfo(column);
+    return c.sortBy != nullptr ? std::string("alerts_received") : std::string("alerts_by_") + c.name;
+}
 
 bool MigrateArchive(sqlite3* db, int toVersion, std::string& error) {
     const int from = UserVersion(db);
@@ -261,6 +297,9 @@ bool Archive::Open(const std::string& path) {
         return false;
     }
     m_mergeSearch = SchemaVersion() >= kSearchIndexVersion;
+    m_sortIndexesDue = SchemaVersion() >= kSortIndexVersion;
+    while (LiveRows() <= kSortIndexAtOnceRows && SortIndexStep()) {
+    }
     std::string insert = "INSERT INTO alerts(received_unix, " + ColumnNameList() + ", seen) VALUES(?,?";
     for (int i = 0; i < kArchiveColumns; ++i)
         insert += ",?";
@@ -434,6 +473,13 @@ bool Archive::IndexStep() {
     return false;
 }
 
+bool Archive::SortIndexStep() {
+    if (!m_sortIndexesDue) return false;
+    const std::string missing = MissingSortIndex(m_db);
+    m_sortIndexesDue = !missing.empty() && Exec(missing.c_str());
+    return m_sortIndexesDue;
+}
+
 bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) {
     if (m_db == nullptr) return false;
     bool due = false;
@@ -463,6 +509,8 @@ bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) 
               Delete("DELETE FROM alerts WHERE id IN (SELECT id FROM alerts ORDER BY id LIMIT ?)", excess) > 0;
     }
     due = IndexStep() || due;
+    // Last: it holds the writes longest.
+    if (!due) due = SortIndexStep();
     if (m_incrementalVacuum) {
         // More is due only while a step gives pages back: a full disk must not spin here.
         const std::int64_t freeBefore = Scalar("PRAGMA freelist_count");

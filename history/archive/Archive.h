@@ -15,8 +15,11 @@ namespace torvane {
 // added no column of the column table; 4 added the seen mark); readers of an older database
 // scan instead.
 inline constexpr int kSearchIndexVersion = 5;
+// The version after which the writer gives every column the window sorts by an index of its
+// own, made behind the writes (see Archive::TrimStep).
+inline constexpr int kSortIndexVersion = 7;
 // The schema version this build writes; older databases are migrated on open.
-inline constexpr int kArchiveSchemaVersion = std::max(kSearchIndexVersion, NewestColumnVersion());
+inline constexpr int kArchiveSchemaVersion = std::max(kSortIndexVersion, NewestColumnVersion());
 inline constexpr char kArchiveFileName[] = "alerts.sqlite3";
 
 // How much the archive keeps. 0 switches a limit off; the program's limits are the settings'
@@ -49,8 +52,8 @@ public:
     // days limit; else, when the live pages exceed the size cap, the oldest rows that the
     // excess holds at the archive's own bytes per row (at most kMaxTrimRows a step, and never
     // the newest kKeptRows); then puts the next kIndexStepRows rows the search index lacks into
-    // it; then gives freed pages back to the file system a few at a time. Returns whether more
-    // is due.
+    // it; when none of that was due, makes one sort index the file lacks; then gives freed pages
+    // back to the file system a few at a time. Returns whether more is due.
     bool TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix);
     // Rows that TrimStep deleted since Open.
     std::int64_t RowsTrimmed() const { return m_rowsTrimmed; }
@@ -77,6 +80,8 @@ private:
     bool Step(sqlite3_stmt* statement, std::int64_t a, std::int64_t b = 0);
     // Indexes the next rows the search index does not hold yet; whether it did.
     bool IndexStep();
+    // Makes the first sort index the file lacks; whether it did.
+    bool SortIndexStep();
     std::int64_t Delete(const char* sql, std::int64_t a, std::int64_t b = 0);
     bool Insert(const ArchiveRow& row);
     bool MarkSeen(const ArchiveRow& mark);
@@ -90,13 +95,19 @@ private:
     std::int64_t m_rowsTrimmed = 0;
     bool m_incrementalVacuum = false;
     bool m_mergeSearch = false;
-    std::int64_t m_deadRows = 0;  // rows deleted since the search index was last merged whole
+    bool m_sortIndexesDue = false;  // until a look finds none missing
+    std::int64_t m_deadRows = 0;    // rows deleted since the search index was last merged whole
     std::string m_error;
 };
 
 // Brings a database up to the given version step by step (1 = the first schema). Public so
 // that a test can make a database of an older version.
 bool MigrateArchive(sqlite3* db, int toVersion, std::string& error);
+
+// The index a page sorted by the column walks: the time's own for the time, else one of the
+// column alone, whose ties SQLite keeps in the order of their ids. The writer makes those of a
+// file that has rows behind the writes, so a reader asks whether one is there yet.
+std::string SortIndexName(ArchiveColumn column);
 
 // The hour that holds the instant, as the roll-up keys it: whole hours since the epoch, rounded down.
 constexpr std::int64_t HourOf(std::int64_t unix) {

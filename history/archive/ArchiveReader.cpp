@@ -245,6 +245,7 @@ bool ArchiveReader::Open(const std::string& path) {
     }
     sqlite3_busy_timeout(m_db, 2000);
     m_matchedSearch.reset();
+    m_sortIndexes.fill(false);
     sqlite3_stmt* s = nullptr;
     int version = -1;
     if (sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
@@ -266,28 +267,146 @@ bool ArchiveReader::Open(const std::string& path) {
 ArchivePage ArchiveReader::Page(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after,
                                 int limit) {
     ArchivePage page;
-    if (m_db == nullptr) return page;
+    if (m_db == nullptr || limit <= 0) return page;
     NoteQuery();
-    const Where w = MakeWhere(filter, MatchFor(filter));
+    // The statements of a page read one snapshot, as one statement would.
+    sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+    if (!HasSortIndex(sort.column))
+        Gather(filter, sort, after, MatchFor(filter), limit, page, nullptr);
+    else
+        PlannedPage(filter, sort, after, limit, page);
+    sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    return page;
+}
+
+// Walking the order's index and checking each row costs the rows up to the page's last, few
+// when matches are common; gathering the matches (the search index's candidates, or the rows of
+// the filter's own index) and sorting them costs every match, few when matches are rare. A
+// short walk comes first; only when it does not fill the page are the index's counts asked for.
+void ArchiveReader::PlannedPage(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after,
+                                int limit, ArchivePage& page) {
+    const bool filtered = !filter.search.empty() || filter.sinceUnix || filter.untilUnix || !filter.kinds.empty() ||
+                          !filter.router.empty();
+    const std::int64_t walked = std::int64_t{limit} * kWalkShare;
+    if (Walk(filter, sort, after, limit, filtered ? walked * kStepsPerRow : 0, page) != SQLITE_INTERRUPT) return;
+    // The walk goes on from the last row it gave, or from the start of the page.
+    const std::optional<ArchiveKey> from = page.last ? page.last : after;
+    const auto got = static_cast<std::int64_t>(page.rows.size());
+    const int rest = limit - static_cast<int>(got);
+    if (!filter.search.empty()) {
+        // Matches in a sixteenth of the rows walked or more: the walk ends within sixteen rows
+        // for each one still to come, sooner than asking the index how common each trigram is.
+        const std::string& match = got * kRareShare >= walked ? std::string() : MatchFor(filter);
+        if (match.empty())
+            Walk(filter, sort, from, rest, 0, page);
+        else
+            Gather(filter, sort, from, match, rest, page, {});
+        return;
+    }
+    // Without a search the roll-up counts the matches exactly, and those of each condition alone
+    // say which index holds the fewest rows to gather. A walk reads about rows / matches rows for
+    // each one it gives, a gather every row of that index once and sorts the matches.
+    std::vector<std::pair<std::int64_t, const char*>> indexes;
+    ArchiveFilter alone;
+    if (filter.sinceUnix || filter.untilUnix) {
+        alone.sinceUnix = filter.sinceUnix;
+        alone.untilUnix = filter.untilUnix;
+        indexes.emplace_back(Count(alone), "alerts_received");
+        alone = {};
+    }
+    if (!filter.kinds.empty()) {
+        alone.kinds = filter.kinds;
+        indexes.emplace_back(Count(alone), "alerts_kind");
+        alone = {};
+    }
+    if (!filter.router.empty()) {
+        alone.router = filter.router;
+        indexes.emplace_back(Count(alone), "alerts_router");
+    }
+    const auto least = *std::min_element(indexes.begin(), indexes.end());
+    const std::int64_t matches = std::max<std::int64_t>(Count(filter), 1);
+    const std::int64_t rows = Number("SELECT coalesce(max(id) - min(id) + 1, 0) FROM alerts", {});
+    if (static_cast<double>(rest) * static_cast<double>(rows) / static_cast<double>(matches) <
+        static_cast<double>(least.first) * kSortCost)
+        Walk(filter, sort, from, rest, 0, page);
+    else
+        Gather(filter, sort, from, {}, rest, page, least.second);
+}
+
+int ArchiveReader::Interrupt(void* reader) {
+    auto* self = static_cast<ArchiveReader*>(reader);
+    return --self->m_progressLeft <= 0 ? 1 : 0;
+}
+
+int ArchiveReader::Walk(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after,
+                        int limit, std::int64_t steps, ArchivePage& page) {
+    if (steps > 0) {
+        m_progressLeft = std::max<std::int64_t>(steps / kProgressSteps, 1);
+        sqlite3_progress_handler(m_db, kProgressSteps, &ArchiveReader::Interrupt, this);
+    }
+    const Where w = MakeWhere(filter, {});
+    const std::string column = SortExpression(sort.column);
+    const std::string from = " FROM alerts INDEXED BY " + SortIndexName(sort.column);
+    const std::string order = sort.descending ? " DESC" : " ASC";
+    const std::string select = SelectSql(m_version) + column + from + w.sql + (w.sql.empty() ? " WHERE " : " AND ");
+    const std::size_t before = page.rows.size();
+    int step = SQLITE_DONE;
+    if (!after) {
+        std::vector<Value> values = w.values;
+        values.emplace_back(std::int64_t{limit});
+        step = ReadRows(
+            SelectSql(m_version) + column + from + w.sql + " ORDER BY " + column + order + ", id" + order + " LIMIT ?",
+            values, page);
+    } else {
+        // The rows that tie with the key, then those after its value: each part starts with a
+        // seek into the index, where a comparison of both at once would read every tie before.
+        std::vector<Value> values = w.values;
+        values.push_back(after->value);
+        values.emplace_back(after->id);
+        values.emplace_back(std::int64_t{limit});
+        step = ReadRows(
+            select + column + " = ? AND id" + (sort.descending ? " < " : " > ") + "? ORDER BY id" + order + " LIMIT ?",
+            values, page);
+        const auto got = static_cast<std::int64_t>(page.rows.size() - before);
+        if (step == SQLITE_DONE && got < limit) {
+            values = w.values;
+            values.push_back(after->value);
+            values.emplace_back(limit - got);
+            step = ReadRows(select + column + (sort.descending ? " < " : " > ") + "? ORDER BY " + column + order +
+                                ", id" + order + " LIMIT ?",
+                            values, page);
+        }
+    }
+    if (steps > 0) sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    return step;
+}
+
+void ArchiveReader::Gather(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after,
+                           const std::string& match, int limit, ArchivePage& page, const char* index) {
+    Where w = MakeWhere(filter, match);
+    // Named, or SQLite may walk the order's index instead to save the sort.
+    if (index != nullptr) w.from += std::string(" INDEXED BY ") + index;
     const Keyset k = MakeKeyset(sort);
-    // The sort value is read back as the last column: the key of the next page.
     std::string sql = SelectSql(m_version) + SortExpression(sort.column) + w.from + w.sql;
     if (after) sql += (w.sql.empty() ? " WHERE " : " AND ") + k.where;
-    sql += k.order + " LIMIT ?";
+    std::vector<Value> values = w.values;
+    if (after) {
+        values.push_back(after->value);
+        values.emplace_back(after->id);
+    }
+    values.emplace_back(std::int64_t{limit});
+    ReadRows(sql + k.order + " LIMIT ?", values, page);
+}
+
+// Appends the rows the query gives; the step that ended it (SQLITE_DONE when all came,
+// SQLITE_INTERRUPT when the walk's budget ended it), with Error() set for any other.
+int ArchiveReader::ReadRows(const std::string& sql, const std::vector<Value>& values, ArchivePage& page) {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
         m_error = sqlite3_errmsg(m_db);
-        return page;
+        return SQLITE_ERROR;
     }
-    int next = Bind(s, w.values);
-    if (after) {
-        if (const auto* number = std::get_if<std::int64_t>(&after->value))
-            sqlite3_bind_int64(s, next++, *number);
-        else
-            BindText(s, next++, std::get<std::string>(after->value));
-        sqlite3_bind_int64(s, next++, after->id);
-    }
-    sqlite3_bind_int(s, next, limit);
+    Bind(s, values);
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(s)) == SQLITE_ROW) {
         ArchiveRow r;
@@ -303,9 +422,18 @@ ArchivePage ArchiveReader::Page(const ArchiveFilter& filter, ArchiveSort sort, c
         page.last = std::move(key);
         page.rows.push_back(std::move(r));
     }
-    if (step != SQLITE_DONE) m_error = sqlite3_errmsg(m_db);
+    if (step != SQLITE_DONE && step != SQLITE_INTERRUPT) m_error = sqlite3_errmsg(m_db);
     sqlite3_finalize(s);
-    return page;
+    return step;
+}
+
+bool ArchiveReader::HasSortIndex(ArchiveColumn column) {
+    const auto at = static_cast<std::size_t>(column);
+    if (m_sortIndexes[at]) return true;
+    const std::string name = SortIndexName(column);
+    m_sortIndexes[at] =
+        Number("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = ?", {Value{name}}) > 0;
+    return m_sortIndexes[at];
 }
 
 bool ArchiveReader::ForEach(const ArchiveFilter& filter, ArchiveSort sort, int pageRows,

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -83,6 +84,14 @@ public:
 
     static constexpr std::int64_t kRareRows = 5000;
     static constexpr std::int64_t kRareShare = 16;
+    // A page under a filter first walks its order's index as long as it takes to read kWalkShare
+    // rows for each row of the page, counted in SQLite's steps (about kStepsPerRow a row with
+    // a search's checks).
+    static constexpr std::int64_t kWalkShare = 4;
+    static constexpr std::int64_t kStepsPerRow = 64;
+    static constexpr int kProgressSteps = 256;
+    // What sorting a gathered row costs beside reading one in a walk.
+    static constexpr double kSortCost = 2.0;
 
     // Queries made on this thread are counted: a window's thread names itself here, and tests
     // check that it never waited on the database.
@@ -93,6 +102,23 @@ private:
     static std::atomic<std::thread::id>& WatchedThread();
     static std::atomic<int>& WatchedQueries();
     void NoteQuery();
+    // A page in the order of a sort index: walked or gathered, as PlannedPage chooses.
+    void PlannedPage(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after, int limit,
+                     ArchivePage& page);
+    // Appends the rows after the key that the filter selects, read in the order of the sort's
+    // index; at most steps of SQLite's (unlimited for 0). The last step: SQLITE_INTERRUPT when
+    // the steps ran out.
+    int Walk(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after, int limit,
+             std::int64_t steps, ArchivePage& page);
+    // Appends the rows after the key that the filter selects, the search index's candidates
+    // (match) or the rows the filter's own index gives, sorted.
+    // index names the filter's index that gives the rows (without a match).
+    void Gather(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after,
+                const std::string& match, int limit, ArchivePage& page, const char* index);
+    int ReadRows(const std::string& sql, const std::vector<std::variant<std::int64_t, std::string>>& values,
+                 ArchivePage& page);
+    bool HasSortIndex(ArchiveColumn column);
+    static int Interrupt(void* reader);
     // The index's query for the filter's search, "" when it scans instead (see SearchMatch).
     const std::string& MatchFor(const ArchiveFilter& filter);
     // How many rows the index gives for the query, counting up to most.
@@ -106,6 +132,9 @@ private:
     // The last search asked for and the index's query for it: the window asks again each page.
     std::optional<std::string> m_matchedSearch;
     std::string m_match;
+    // The sort indexes seen in the file; the writer makes them while a reader may be open.
+    std::array<bool, kArchiveColumns> m_sortIndexes{};
+    std::int64_t m_progressLeft = 0;  // the walk's budget, in calls of Interrupt
 };
 
 }  // namespace torvane

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -160,6 +161,8 @@ void FirstPages(ArchiveReader& reader, std::int64_t newest) {
     router.router = "192.168.2.1";
     ArchiveFilter day;
     day.sinceUnix = newest - 86400 + 1800;
+    ArchiveFilter hour;
+    hour.sinceUnix = newest - 3600;
     ArchiveFilter all = Searching("Variant.996");
     all.kinds = {"attack", "virus"};
     all.router = "192.168.1.1";
@@ -174,6 +177,14 @@ void FirstPages(ArchiveReader& reader, std::int64_t newest) {
         {"search a name's case", Searching("variant.996"), {}},
         {"search what most rows hold", Searching("168.1.1"), {}},
         {"search two characters", Searching("9."), {}},
+        {"search two characters most rows hold", Searching("44"), {}},
+        {"search one character, by name", Searching("W"), {ArchiveColumn::Name, false}},
+        {"search what most rows hold, by source", Searching("168.1.1"), {ArchiveColumn::Source, false}},
+        {"by kind", {}, {ArchiveColumn::Kind, false}},
+        {"by destination down", {}, {ArchiveColumn::Destination, true}},
+        {"by name, last day", day, {ArchiveColumn::Name, false}},
+        {"by name, last hour", hour, {ArchiveColumn::Name, false}},
+        {"by sid, last hour", hour, {ArchiveColumn::Sid, false}},
         {"kind block", kind, {}},
         {"kind block, by name", kind, {ArchiveColumn::Name, false}},
         {"router", router, {}},
@@ -221,11 +232,13 @@ void Migration(const std::string& path) {
     std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
     sqlite3* db = nullptr;
     sqlite3_open(copy.c_str(), &db);
-    const std::string undo =
+    std::string undo =
         "DROP TRIGGER alerts_deleted; DROP TRIGGER alerts_recounted;"
         " DROP TRIGGER alerts_retexted; DROP TABLE alerts_search; DROP TABLE alerts_hourly; DROP TABLE alerts_indexed;"
         " PRAGMA user_version = " +
         std::to_string(kSearchIndexVersion - 1);
+    for (const ArchiveColumnInfo& c : kArchiveColumnTable)
+        if (c.sortBy == nullptr) undo += "; DROP INDEX IF EXISTS " + SortIndexName(c.column);
     const bool undone = sqlite3_exec(db, undo.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     if (!undone) return;
@@ -236,9 +249,15 @@ void Migration(const std::string& path) {
     std::printf("migration to the search index: %s\n", opened ? "done" : archive.Error().c_str());
     Figure("migration of the schema before", ms);
     const auto indexing = Clock::now();
-    while (archive.TrimStep({}, 0)) {
+    double longest = 0;
+    for (bool more = true; more;) {
+        const auto step = Clock::now();
+        more = archive.TrimStep({}, 0);
+        longest = std::max(longest, Ms(step));
     }
-    Figure("its rows indexed behind it", Ms(indexing));
+    Figure("its rows indexed and sorted behind it", Ms(indexing));
+    // The writes wait for a step: the longest is one sort index made whole.
+    Figure("the longest of those steps", longest);
     std::filesystem::remove(copy);
 }
 

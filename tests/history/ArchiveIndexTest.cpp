@@ -145,12 +145,30 @@ std::vector<std::int64_t> Ids(const std::vector<ArchiveRow>& rows) {
     return ids;
 }
 
+// The ids of the rows in a sort's order, ties by id, as a plain ORDER BY gives them.
+std::vector<std::int64_t> Ordered(std::vector<const ArchiveRow*> rows, ArchiveSort sort) {
+    const ArchiveColumnInfo& by = ColumnInfo(sort.column);
+    const auto key = [&](const ArchiveRow* row) {
+        return by.sortBy == nullptr ? std::make_pair(row->*by.text, std::int64_t{0})
+                                    : std::make_pair(std::string(), row->receivedUnix);
+    };
+    std::sort(rows.begin(), rows.end(), [&](const ArchiveRow* a, const ArchiveRow* b) {
+        const auto ka = std::make_pair(key(a), a->id), kb = std::make_pair(key(b), b->id);
+        return sort.descending ? kb < ka : ka < kb;
+    });
+    std::vector<std::int64_t> ids;
+    for (const ArchiveRow* row : rows)
+        ids.push_back(row->id);
+    return ids;
+}
+
 // Every search (pieces of the names written, in other cases, with and without the other
-// filters, and all the syntax alone) finds the rows a plain scan finds, counted the same,
+// filters, and all the syntax alone, one or two characters among them) in each of the
+// window's orders finds the rows a plain scan finds, in the same order, counted the same,
 // whether the index narrows it or, for trigrams too common to help, every row is checked;
 // while the writer has indexed only the older rows, after it indexed all, and after rows were
 // deleted (the newest among them) and changed by hand and more came; and an index that lost
-// its rows finds fewer, so it is the index that answers.
+// its rows finds fewer, so it is the index that answers the rare ones.
 TEST_F(ArchiveIndex, SearchFindsWhatAScanFinds) {
     std::mt19937 random(30);
     std::vector<ArchiveRow> rows;
@@ -185,21 +203,36 @@ TEST_F(ArchiveIndex, SearchFindsWhatAScanFinds) {
                 if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         searches.push_back(search);
     }
-    searches.insert(searches.end(), {"\"*\"", "a OR b", "NEAR(x y)", "-worm", "Worm*", "2009-05-1", "13.7", "%_'"});
+    searches.insert(searches.end(), {"\"*\"", "a OR b", "NEAR(x y)", "-worm", "Worm*", "2009-05-1", "13.7", "%_'",
+                                     ".113.", "0:", "Wo", "kx", "\xC3\xA9k"});
+    // Each search in one of the window's orders, read a few rows a page as the window reads
+    // them: a short walk along the order's index, then the index's candidates or the walk on.
+    const ArchiveSort sorts[] = {{},
+                                 {ArchiveColumn::Name, false},
+                                 {ArchiveColumn::Source, true},
+                                 {ArchiveColumn::Kind, false},
+                                 {ArchiveColumn::Received, false}};
     const auto check = [&](ArchiveReader& reader, std::size_t* misses) {
-        for (const std::string& search : searches) {
-            SCOPED_TRACE(search);
+        for (std::size_t i = 0; i < searches.size(); ++i) {
+            const std::string& search = searches[i];
+            const ArchiveSort sort = sorts[i % std::size(sorts)];
+            SCOPED_TRACE(search + " sorted by " + ColumnInfo(sort.column).name);
             for (const bool filtered : {false, true}) {
                 ArchiveFilter filter;
                 filter.search = search;
                 if (filtered) filter.kinds = {"attack", "block"};
                 if (filtered) filter.sinceUnix = 1242259200 + 100 * 137;
-                std::vector<std::int64_t> expected;
-                for (auto row = rows.rbegin(); row != rows.rend(); ++row)
-                    if (Matches(*row, search) &&
-                        (!filtered || (row->kind != "virus" && row->receivedUnix >= *filter.sinceUnix)))
-                        expected.push_back(row->id);
-                const std::vector<std::int64_t> found = Ids(reader.Page(filter, {}, std::nullopt, 10000).rows);
+                std::vector<const ArchiveRow*> matching;
+                for (const ArchiveRow& row : rows)
+                    if (Matches(row, search) &&
+                        (!filtered || (row.kind != "virus" && row.receivedUnix >= *filter.sinceUnix)))
+                        matching.push_back(&row);
+                const std::vector<std::int64_t> expected = Ordered(matching, sort);
+                std::vector<std::int64_t> found;
+                reader.ForEach(filter, sort, 3 + static_cast<int>(i % 5), [&](const ArchiveRow& row) {
+                    found.push_back(row.id);
+                    return true;
+                });
                 if (misses != nullptr) {
                     if (found != expected) ++*misses;
                     continue;
@@ -253,7 +286,8 @@ TEST_F(ArchiveIndex, SearchFindsWhatAScanFinds) {
     ASSERT_TRUE(broken.Open(m_path));
     std::size_t misses = 0;
     check(broken, &misses);
-    EXPECT_GT(misses, searches.size() / 2);
+    // The walk finds the common ones without it.
+    EXPECT_GT(misses, searches.size() / 3);
 }
 
 // The roll-up holds what a GROUP BY of the alerts gives after rows go in, fold into the row
