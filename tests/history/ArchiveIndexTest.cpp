@@ -360,8 +360,8 @@ TEST_F(ArchiveIndex, RollUpIsTheGroupByOfTheAlerts) {
     EXPECT_TRUE(reader.Error().empty()) << reader.Error();
 }
 
-// Under every order, with and without a search, pages each read after the last one's key hold
-// the rows that OFFSET pages of the same order hold.
+// Under every order, with and without a search or filters, pages each read after the last one's
+// key hold the rows that OFFSET pages of the same order hold, with the order's index and without.
 TEST_F(ArchiveIndex, KeysetPagesAreOffsetPages) {
     std::mt19937 random(3);
     {
@@ -376,36 +376,58 @@ TEST_F(ArchiveIndex, KeysetPagesAreOffsetPages) {
         }
         ASSERT_TRUE(archive.WriteBatch(rows)) << archive.Error();
     }
-    ArchiveReader reader;
-    ASSERT_TRUE(reader.Open(m_path)) << reader.Error();
     constexpr int kPage = 7;
-    for (const ArchiveColumnInfo& column : kArchiveColumnTable) {
-        for (const bool descending : {false, true}) {
-            for (const char* search : {"", "wor"}) {
-                SCOPED_TRACE(std::string(column.name) + (descending ? " down" : " up") + " search " + search);
-                const std::string by = column.sortBy != nullptr ? column.sortBy : column.name;
-                const std::string order = descending ? " DESC" : " ASC";
-                const std::string where = *search == 0 ? "" : " WHERE instr(lower(name), 'wor') > 0";
-                ArchiveFilter filter;
-                filter.search = search;
-                std::optional<ArchiveKey> after;
-                for (int offset = 0;; offset += kPage) {
-                    ArchivePage page = reader.Page(filter, {column.column, descending}, after, kPage);
-                    EXPECT_EQ(Ids(page.rows),
-                              SqlIds("SELECT id FROM alerts" + where + " ORDER BY " + by + order + ", id" + order +
-                                     " LIMIT " + std::to_string(kPage) + " OFFSET " + std::to_string(offset)))
-                        << "offset " << offset;
-                    if (page.rows.size() < kPage) break;
-                    after = page.last;
+    const struct Filter {
+        const char* search;
+        const char* router;
+        const char* where;
+    } filters[] = {
+        {"", "", ""},
+        {"wor", "", " WHERE instr(lower(name), 'wor') > 0"},
+        // Too rare for a short walk: gathered from the sender's index.
+        {"", "10.0.0.1", " WHERE router = '10.0.0.1' AND kind = 'virus'"},
+    };
+    // With the sort indexes, and as a file the writer has not made them for yet reads.
+    for (const bool indexed : {true, false}) {
+        if (!indexed)
+            for (const ArchiveColumnInfo& column : kArchiveColumnTable) {
+                if (column.sortBy == nullptr) {
+                    ASSERT_TRUE(Exec("DROP INDEX " + SortIndexName(column.column)));
+                }
+            }
+        ArchiveReader reader;
+        ASSERT_TRUE(reader.Open(m_path)) << reader.Error();
+        for (const ArchiveColumnInfo& column : kArchiveColumnTable) {
+            for (const bool descending : {false, true}) {
+                for (const Filter& f : filters) {
+                    SCOPED_TRACE(std::string(column.name) + (descending ? " down" : " up") + f.where +
+                                 (indexed ? "" : " without the index"));
+                    const std::string by = column.sortBy != nullptr ? column.sortBy : column.name;
+                    const std::string order = descending ? " DESC" : " ASC";
+                    ArchiveFilter filter;
+                    filter.search = f.search;
+                    filter.router = f.router;
+                    if (*f.router != 0) filter.kinds = {"virus"};
+                    std::optional<ArchiveKey> after;
+                    for (int offset = 0;; offset += kPage) {
+                        ArchivePage page = reader.Page(filter, {column.column, descending}, after, kPage);
+                        EXPECT_EQ(Ids(page.rows), SqlIds("SELECT id FROM alerts" + std::string(f.where) + " ORDER BY " +
+                                                         by + order + ", id" + order + " LIMIT " +
+                                                         std::to_string(kPage) + " OFFSET " + std::to_string(offset)))
+                            << "offset " << offset;
+                        if (page.rows.size() < kPage) break;
+                        after = page.last;
+                    }
                 }
             }
         }
+        EXPECT_TRUE(reader.Error().empty()) << reader.Error();
     }
 }
 
 // A database of the schema before the search index, as the released build wrote it (not by
-// this build's steps), opens with every row whole, counted by the roll-up and, once the writer
-// indexed them, found by a search through the index.
+// this build's steps), opens with every row whole, counted by the roll-up, sorted by an index
+// for each column and, once the writer indexed them, found by a search through the index.
 TEST_F(ArchiveIndex, ADatabaseOfTheSchemaBeforeKeepsEveryRow) {
     std::mt19937 random(11);
     std::vector<ArchiveRow> rows;
@@ -456,6 +478,8 @@ TEST_F(ArchiveIndex, ADatabaseOfTheSchemaBeforeKeepsEveryRow) {
         }
     }
     EXPECT_EQ(RollUpDifference(), 0);
+    EXPECT_EQ(Sql("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name LIKE 'alerts_by_%'"),
+              kArchiveColumns - 1);
     // A reader that never scans: every row a search finds came through the index.
     ArchiveReader reader(std::numeric_limits<std::int64_t>::max());
     ASSERT_TRUE(reader.Open(m_path)) << reader.Error();
