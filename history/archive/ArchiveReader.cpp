@@ -281,31 +281,37 @@ ArchivePage ArchiveReader::Page(const ArchiveFilter& filter, ArchiveSort sort, c
 
 // Walking the order's index and checking each row costs the rows up to the page's last, few
 // when matches are common; gathering the matches (the search index's candidates, or the rows of
-// the filter's own index) and sorting them costs every match, few when matches are rare. A
-// short walk comes first; only when it does not fill the page are the index's counts asked for.
+// the filter's own index) and sorting them costs every match, few when matches are rare.
 void ArchiveReader::PlannedPage(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after,
                                 int limit, ArchivePage& page) {
-    const bool filtered = !filter.search.empty() || filter.sinceUnix || filter.untilUnix || !filter.kinds.empty() ||
-                          !filter.router.empty();
+    if (filter.search.empty()) {
+        FilteredPage(filter, sort, after, limit, page);
+        return;
+    }
+    // How common a search is only the index can say, and asking costs more than a short walk
+    // that fills the page when matches are common: the walk comes first.
     const std::int64_t walked = std::int64_t{limit} * kWalkShare;
-    if (Walk(filter, sort, after, limit, filtered ? walked * kStepsPerRow : 0, page) != SQLITE_INTERRUPT) return;
+    if (Walk(filter, sort, after, limit, walked * kStepsPerRow, page) != SQLITE_INTERRUPT) return;
     // The walk goes on from the last row it gave, or from the start of the page.
     const std::optional<ArchiveKey> from = page.last ? page.last : after;
     const auto got = static_cast<std::int64_t>(page.rows.size());
     const int rest = limit - static_cast<int>(got);
-    if (!filter.search.empty()) {
-        // Matches in a sixteenth of the rows walked or more: the walk ends within sixteen rows
-        // for each one still to come, sooner than asking the index how common each trigram is.
-        const std::string& match = got * kRareShare >= walked ? std::string() : MatchFor(filter);
-        if (match.empty())
-            Walk(filter, sort, from, rest, 0, page);
-        else
-            Gather(filter, sort, from, match, rest, page, {});
-        return;
-    }
-    // Without a search the roll-up counts the matches exactly, and those of each condition alone
-    // say which index holds the fewest rows to gather. A walk reads about rows / matches rows for
-    // each one it gives, a gather every row of that index once and sorts the matches.
+    // Matches in a sixteenth of the rows walked or more: the walk ends within sixteen rows for
+    // each one still to come, sooner than asking the index how common each trigram is.
+    const std::string& match = got * kRareShare >= walked ? std::string() : MatchFor(filter);
+    if (match.empty())
+        Walk(filter, sort, from, rest, 0, page);
+    else
+        Gather(filter, sort, from, match, rest, page, nullptr);
+}
+
+// Without a search the roll-up counts the matches exactly, and those of each condition alone
+// say which index holds the fewest rows to gather. A walk reads about rows / matches rows for
+// each one it gives, a gather every row of that index once and sorts the matches. A walk that
+// takes longer than the gather would (an order that follows the time, under a time filter)
+// stops there, and the gather gives the rest.
+void ArchiveReader::FilteredPage(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after,
+                                 int limit, ArchivePage& page) {
     std::vector<std::pair<std::int64_t, const char*>> indexes;
     ArchiveFilter alone;
     if (filter.sinceUnix || filter.untilUnix) {
@@ -323,14 +329,21 @@ void ArchiveReader::PlannedPage(const ArchiveFilter& filter, ArchiveSort sort, c
         alone.router = filter.router;
         indexes.emplace_back(Count(alone), "alerts_router");
     }
+    if (indexes.empty()) {
+        Walk(filter, sort, after, limit, 0, page);
+        return;
+    }
     const auto least = *std::min_element(indexes.begin(), indexes.end());
     const std::int64_t matches = std::max<std::int64_t>(Count(filter), 1);
     const std::int64_t rows = Number("SELECT coalesce(max(id) - min(id) + 1, 0) FROM alerts", {});
-    if (static_cast<double>(rest) * static_cast<double>(rows) / static_cast<double>(matches) <
-        static_cast<double>(least.first) * kSortCost)
-        Walk(filter, sort, from, rest, 0, page);
-    else
-        Gather(filter, sort, from, {}, rest, page, least.second);
+    const double walkRows = static_cast<double>(limit) * static_cast<double>(rows) / static_cast<double>(matches);
+    const double gatherRows = static_cast<double>(least.first) * kSortCost;
+    if (walkRows < gatherRows &&
+        Walk(filter, sort, after, limit, static_cast<std::int64_t>(gatherRows) * kStepsPerPlainRow, page) !=
+            SQLITE_INTERRUPT)
+        return;
+    Gather(filter, sort, page.last ? page.last : after, {}, limit - static_cast<int>(page.rows.size()), page,
+           least.second);
 }
 
 int ArchiveReader::Interrupt(void* reader) {

@@ -84,11 +84,12 @@ public:
 
     static constexpr std::int64_t kRareRows = 5000;
     static constexpr std::int64_t kRareShare = 16;
-    // A page under a filter first walks its order's index as long as it takes to read kWalkShare
+    // A page of a search first walks its order's index as long as it takes to read kWalkShare
     // rows for each row of the page, counted in SQLite's steps (about kStepsPerRow a row with
-    // a search's checks).
+    // a search's checks, kStepsPerPlainRow without).
     static constexpr std::int64_t kWalkShare = 4;
     static constexpr std::int64_t kStepsPerRow = 64;
+    static constexpr std::int64_t kStepsPerPlainRow = 8;
     static constexpr int kProgressSteps = 256;
     // What sorting a gathered row costs beside reading one in a walk.
     static constexpr double kSortCost = 2.0;
@@ -108,6 +109,9 @@ private:
     // Appends the rows after the key that the filter selects, read in the order of the sort's
     // index; at most steps of SQLite's (unlimited for 0). The last step: SQLITE_INTERRUPT when
     // the steps ran out.
+    // The same without a search.
+    void FilteredPage(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after, int limit,
+                      ArchivePage& page);
     int Walk(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after, int limit,
              std::int64_t steps, ArchivePage& page);
     // Appends the rows after the key that the filter selects, the search index's candidates
