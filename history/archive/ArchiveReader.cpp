@@ -144,6 +144,9 @@ HourSplit SplitAtHours(const ArchiveFilter& f) {
     return split;
 }
 
+// How many of the rarest trigrams narrow the index's query.
+constexpr std::size_t kMostTrigrams = 3;
+
 // The text's characters in threes, one for each place, as the index's tokenizer cuts them;
 // none for text shorter than three characters, which the index cannot find, or that is not
 // UTF-8 (whose characters the tokenizer may cut elsewhere) or holds a NUL.
@@ -245,6 +248,7 @@ bool ArchiveReader::Open(const std::string& path) {
     }
     sqlite3_busy_timeout(m_db, 2000);
     m_matchedSearch.reset();
+    m_rareSearch.reset();
     m_sortIndexes.fill(false);
     sqlite3_stmt* s = nullptr;
     int version = -1;
@@ -288,8 +292,14 @@ void ArchiveReader::PlannedPage(const ArchiveFilter& filter, ArchiveSort sort, c
         FilteredPage(filter, sort, after, limit, page);
         return;
     }
-    // How common a search is only the index can say, and asking costs more than a short walk
+    // A trigram in fewer than rareRows rows gives few enough candidates to gather at once. Else
+    // how common the search is only the index can say, and asking costs more than a short walk
     // that fills the page when matches are common: the walk comes first.
+    const std::string& rare = RareMatchFor(filter);
+    if (!rare.empty()) {
+        Gather(filter, sort, after, rare, limit, page, nullptr);
+        return;
+    }
     const std::int64_t walked = std::int64_t{limit} * kWalkShare;
     if (Walk(filter, sort, after, limit, walked * kStepsPerRow, page) != SQLITE_INTERRUPT) return;
     // The walk goes on from the last row it gave, or from the start of the page.
@@ -335,7 +345,7 @@ void ArchiveReader::FilteredPage(const ArchiveFilter& filter, ArchiveSort sort, 
     }
     const auto least = *std::min_element(indexes.begin(), indexes.end());
     const std::int64_t matches = std::max<std::int64_t>(Count(filter), 1);
-    const std::int64_t rows = Number("SELECT coalesce(max(id) - min(id) + 1, 0) FROM alerts", {});
+    const std::int64_t rows = RowsByIds();
     const double walkRows = static_cast<double>(limit) * static_cast<double>(rows) / static_cast<double>(matches);
     const double gatherRows = static_cast<double>(least.first) * kSortCost;
     if (walkRows < gatherRows &&
@@ -438,6 +448,12 @@ int ArchiveReader::ReadRows(const std::string& sql, const std::vector<Value>& va
     if (step != SQLITE_DONE && step != SQLITE_INTERRUPT) m_error = sqlite3_errmsg(m_db);
     sqlite3_finalize(s);
     return step;
+}
+
+// The rows, from the id range: two index lookups (min() and max() in one SELECT would read
+// every row), and a gap only makes it more.
+std::int64_t ArchiveReader::RowsByIds() {
+    return Number("SELECT coalesce((SELECT max(id) FROM alerts) - (SELECT min(id) FROM alerts) + 1, 0)", {});
 }
 
 bool ArchiveReader::HasSortIndex(ArchiveColumn column) {
@@ -576,6 +592,26 @@ std::int64_t ArchiveReader::IndexRows(const std::string& match, std::int64_t mos
     return n;
 }
 
+// The index's query when one of the search's trigrams is in fewer than rareRows rows (the
+// first look of MatchFor), else "".
+const std::string& ArchiveReader::RareMatchFor(const ArchiveFilter& filter) {
+    static const std::string kNone;
+    if (filter.search.empty() || m_version < kSearchIndexVersion) return kNone;
+    if (m_rareSearch == filter.search) return m_rareMatch;
+    std::vector<std::pair<std::int64_t, std::string>> trigrams;
+    for (const std::string& trigram : Trigrams(filter.search)) {
+        const std::string phrase = Phrase(trigram);
+        trigrams.emplace_back(IndexRows(phrase, m_rareRows), phrase);
+    }
+    std::sort(trigrams.begin(), trigrams.end());
+    m_rareMatch.clear();
+    if (!trigrams.empty() && trigrams.front().first < m_rareRows)
+        for (std::size_t i = 0; i < trigrams.size() && i < kMostTrigrams; ++i)
+            m_rareMatch += (i == 0 ? "" : " AND ") + trigrams[i].second;
+    m_rareSearch = filter.search;
+    return m_rareMatch;
+}
+
 // The rarest few of the search's trigrams, all of which a matching row holds. The rarest gives
 // the rows, each of which is then checked; the next two narrow them down while the index reads
 // only where the rarest points. When even the rarest is common (in rareRows rows or more), the
@@ -584,7 +620,6 @@ const std::string& ArchiveReader::MatchFor(const ArchiveFilter& filter) {
     static const std::string kScan;
     if (filter.search.empty() || m_version < kSearchIndexVersion) return kScan;
     if (m_matchedSearch == filter.search) return m_match;
-    constexpr std::size_t kMostTrigrams = 3;
     std::vector<std::pair<std::int64_t, std::string>> trigrams;
     for (const std::string& trigram : Trigrams(filter.search)) {
         const std::string phrase = Phrase(trigram);
@@ -596,7 +631,7 @@ const std::string& ArchiveReader::MatchFor(const ArchiveFilter& filter) {
         // A scan finds a page of the rows a share holds within a few pages' rows; the index gives
         // fewer rows than that share of a large archive faster than any scan. Each count stops
         // at the least so far: only the rarest few are used.
-        rare = std::max(rare, Number("SELECT coalesce(max(id) - min(id) + 1, 0) FROM alerts", {}) / kRareShare);
+        rare = std::max(rare, RowsByIds() / kRareShare);
         std::int64_t least = rare;
         for (auto& [rows, phrase] : trigrams) {
             rows = IndexRows(phrase, least);

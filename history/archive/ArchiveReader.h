@@ -122,9 +122,11 @@ private:
     int ReadRows(const std::string& sql, const std::vector<std::variant<std::int64_t, std::string>>& values,
                  ArchivePage& page);
     bool HasSortIndex(ArchiveColumn column);
+    std::int64_t RowsByIds();
     static int Interrupt(void* reader);
     // The index's query for the filter's search, "" when it scans instead (see SearchMatch).
     const std::string& MatchFor(const ArchiveFilter& filter);
+    const std::string& RareMatchFor(const ArchiveFilter& filter);
     // How many rows the index gives for the query, counting up to most.
     std::int64_t IndexRows(const std::string& match, std::int64_t most);
     std::int64_t Number(const std::string& sql, const std::vector<std::variant<std::int64_t, std::string>>& values);
@@ -136,6 +138,8 @@ private:
     // The last search asked for and the index's query for it: the window asks again each page.
     std::optional<std::string> m_matchedSearch;
     std::string m_match;
+    std::optional<std::string> m_rareSearch;  // likewise for RareMatchFor
+    std::string m_rareMatch;
     // The sort indexes seen in the file; the writer makes them while a reader may be open.
     std::array<bool, kArchiveColumns> m_sortIndexes{};
     std::int64_t m_progressLeft = 0;  // the walk's budget, in calls of Interrupt

@@ -5,7 +5,7 @@
 // the history command over every row, and how long a database of the schema before the search
 // index takes to get it. "retention" instead trims the file written before down to a quarter.
 // Lines that start with "figure" are what scripts/bench-archive.sh compares between sizes.
-// usage: archive_bench DIR [ROWS=1000000] | archive_bench DIR retention
+// usage: archive_bench DIR [ROWS=1000000] | archive_bench DIR retention | archive_bench DIR queries
 #include <sqlite3.h>
 #include <time.h>
 
@@ -289,8 +289,10 @@ int main(int argc, char** argv) {
     }
     const std::string path = std::string(argv[1]) + "/torvane-alert/archive/alerts.sqlite3";
     if (argc > 2 && std::string(argv[2]) == "retention") return Retention(path);
-    const long total = argc > 2 ? std::atol(argv[2]) : 1000000;
-    if (!Write(path, total)) return 1;
+    // "queries" times the queries again over the file written before.
+    const bool again = argc > 2 && std::string(argv[2]) == "queries";
+    const long total = argc > 2 && !again ? std::atol(argv[2]) : 1000000;
+    if (!again && !Write(path, total)) return 1;
     ArchiveReader reader;
     if (!reader.Open(path)) {
         std::fprintf(stderr, "%s\n", reader.Error().c_str());
@@ -299,6 +301,7 @@ int main(int argc, char** argv) {
     const std::int64_t newest = 1765000000 - 1;
     FirstPages(reader, newest);
     Charts(reader, newest);
+    if (again) return reader.Error().empty() ? 0 : 1;
     bool deep = true;
     deep = WalkToTheEnd(reader, {}, total) && deep;
     deep = FirstAndNearTheEnd(reader, {}, "newest first") && deep;
