@@ -31,9 +31,13 @@ const char* const kOtherSteps[] = {
     "",
     // 6: none.
     "",
-    // 7: an index for each column the window sorts by; Archive::Open and SortIndexStep() make
-    // them, those of a file with rows behind the writes.
-    "",
+    // 7: an index for each column the window sorts by, made by Archive::Open and
+    // SortIndexStep() (those of a file with rows behind the writes). Each holds the rows the
+    // writer moved in (unsorted = 0; all rows from before): a new row comes in unsorted and the
+    // writer moves thousands in at a time while nothing waits, which rewrites a page of such an
+    // index for many rows where a batch's own rows each rewrote one.
+    ("ALTER TABLE alerts ADD COLUMN unsorted INTEGER NOT NULL DEFAULT 0;"
+     "CREATE INDEX alerts_unsorted ON alerts(id) WHERE unsorted = 1"),
 };
 static_assert(std::size(kOtherSteps) <= kArchiveSchemaVersion);
 
@@ -155,7 +159,8 @@ std::string MissingSortIndex(sqlite3* db) {
         const bool there = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) > 0;
         sqlite3_reset(s);
         if (!there) {
-            missing = "CREATE INDEX " + name + " ON alerts(" + (c.sortBy != nullptr ? c.sortBy : c.name) + ")";
+            missing = "CREATE INDEX " + name + " ON alerts(" + (c.sortBy != nullptr ? c.sortBy : c.name) +
+                      ") WHERE unsorted = 0";
             break;
         }
     }
@@ -297,12 +302,15 @@ bool Archive::Open(const std::string& path) {
         return false;
     }
     m_mergeSearch = SchemaVersion() >= kSearchIndexVersion;
-    m_sortIndexesDue = SchemaVersion() >= kSortIndexVersion;
+    m_sortIndexesDue = m_sortIndexesMade = SchemaVersion() >= kSortIndexVersion;
     while (LiveRows() <= kSortIndexAtOnceRows && SortIndexStep()) {
     }
-    std::string insert = "INSERT INTO alerts(received_unix, " + ColumnNameList() + ", seen) VALUES(?,?";
+    const bool sorts = SchemaVersion() >= kSortIndexVersion;
+    std::string insert = "INSERT INTO alerts(received_unix, " + ColumnNameList() +
+                         (sorts ? ", seen, unsorted" : ", seen") + ") VALUES(?,?";
     for (int i = 0; i < kArchiveColumns; ++i)
         insert += ",?";
+    if (sorts) insert += ",1";
     if (sqlite3_prepare_v3(m_db, (insert + ")").c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_insert, nullptr) !=
             SQLITE_OK ||
         sqlite3_prepare_v3(m_db, "UPDATE alerts SET count = count + ? WHERE id = ?", -1, SQLITE_PREPARE_PERSISTENT,
@@ -473,6 +481,15 @@ bool Archive::IndexStep() {
     return false;
 }
 
+bool Archive::SortStep() {
+    if (!m_sortIndexesMade) return false;
+    const std::string sql =
+        "UPDATE alerts SET unsorted = 0 WHERE id IN (SELECT id FROM alerts WHERE unsorted = 1 ORDER BY id LIMIT " +
+        std::to_string(kIndexStepRows) + ")";
+    const bool ok = Exec(sql.c_str());
+    return ok && sqlite3_changes(m_db) > 0;
+}
+
 bool Archive::SortIndexStep() {
     if (!m_sortIndexesDue) return false;
     const std::string missing = MissingSortIndex(m_db);
@@ -509,6 +526,7 @@ bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) 
               Delete("DELETE FROM alerts WHERE id IN (SELECT id FROM alerts ORDER BY id LIMIT ?)", excess) > 0;
     }
     due = IndexStep() || due;
+    due = SortStep() || due;
     // Last: it holds the writes longest.
     if (!due) due = SortIndexStep();
     if (m_incrementalVacuum) {

@@ -52,7 +52,8 @@ public:
     // days limit; else, when the live pages exceed the size cap, the oldest rows that the
     // excess holds at the archive's own bytes per row (at most kMaxTrimRows a step, and never
     // the newest kKeptRows); then puts the next kIndexStepRows rows the search index lacks into
-    // it; when none of that was due, makes one sort index the file lacks; then gives freed pages
+    // it; then moves the next rows into the sort indexes; when none of that was due, makes one
+    // sort index the file lacks; then gives freed pages
     // back to the file system a few at a time. Returns whether more is due.
     bool TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix);
     // Rows that TrimStep deleted since Open.
@@ -80,6 +81,8 @@ private:
     bool Step(sqlite3_stmt* statement, std::int64_t a, std::int64_t b = 0);
     // Indexes the next rows the search index does not hold yet; whether it did.
     bool IndexStep();
+    // Moves the oldest of the rows not in the sort indexes yet into them; whether there were any.
+    bool SortStep();
     // Makes the first sort index the file lacks; whether it did.
     bool SortIndexStep();
     std::int64_t Delete(const char* sql, std::int64_t a, std::int64_t b = 0);
@@ -95,8 +98,9 @@ private:
     std::int64_t m_rowsTrimmed = 0;
     bool m_incrementalVacuum = false;
     bool m_mergeSearch = false;
-    bool m_sortIndexesDue = false;  // until a look finds none missing
-    std::int64_t m_deadRows = 0;    // rows deleted since the search index was last merged whole
+    bool m_sortIndexesDue = false;   // until a look finds none missing
+    bool m_sortIndexesMade = false;  // the schema has them (and the unsorted mark)
+    std::int64_t m_deadRows = 0;     // rows deleted since the search index was last merged whole
     std::string m_error;
 };
 

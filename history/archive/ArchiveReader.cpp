@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "history/archive/Archive.h"
@@ -194,6 +195,15 @@ Keyset MakeKeyset(ArchiveSort sort) {
             " ORDER BY " + column + order + ", id" + order};
 }
 
+// A row's key in the column's order, as the sort value SQLite reads back would make it.
+ArchiveKey KeyOf(const ArchiveRow& row, ArchiveColumn column) {
+    const ArchiveColumnInfo& c = ColumnInfo(column);
+    if (c.sortBy != nullptr) return {row.receivedUnix, row.id};
+    if (c.text != nullptr) return {row.*c.text, row.id};
+    if (c.flag != nullptr) return {std::int64_t{row.*c.flag ? 1 : 0}, row.id};
+    return {row.*c.number, row.id};
+}
+
 void BindText(sqlite3_stmt* s, int index, const std::string& text) {
     sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
@@ -361,46 +371,79 @@ int ArchiveReader::Interrupt(void* reader) {
     return --self->m_progressLeft <= 0 ? 1 : 0;
 }
 
+// The rows of a partial sort index are those the writer moved in (unsorted = 0); the newest,
+// which it has not yet, come from an index of their own, sorted here: few, as the writer moves
+// them in while nothing waits. Both go into the page in the order's turn.
 int ArchiveReader::Walk(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after,
                         int limit, std::int64_t steps, ArchivePage& page) {
+    const bool partial = ColumnInfo(sort.column).sortBy == nullptr;
+    ArchivePage indexed;
     if (steps > 0) {
         m_progressLeft = std::max<std::int64_t>(steps / kProgressSteps, 1);
         sqlite3_progress_handler(m_db, kProgressSteps, &ArchiveReader::Interrupt, this);
     }
-    const Where w = MakeWhere(filter, {});
+    int step = WalkIndex(filter, sort, after, limit, partial, indexed);
+    if (steps > 0) sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    if (step != SQLITE_DONE && step != SQLITE_INTERRUPT) return step;
+    ArchivePage fresh;
+    if (partial) {
+        Where w = MakeWhere(filter, {});
+        w.from += " INDEXED BY alerts_unsorted";
+        w.sql += std::string(w.sql.empty() ? " WHERE " : " AND ") + "unsorted = 1";
+        ReadAfter(w.from + w.sql, true, w.values, sort, after, limit, fresh);
+    }
+    // An index walk cut short read every row up to its last one only.
+    const bool cut = step == SQLITE_INTERRUPT;
+    const auto before = [&](const ArchiveRow& row, const ArchiveRow& other) {
+        const ArchiveKey a = KeyOf(row, sort.column), b = KeyOf(other, sort.column);
+        return sort.descending ? std::tie(b.value, b.id) < std::tie(a.value, a.id)
+                               : std::tie(a.value, a.id) < std::tie(b.value, b.id);
+    };
+    std::size_t i = 0, j = 0;
+    for (int taken = 0; taken < limit; ++taken) {
+        const bool fromFresh =
+            j < fresh.rows.size() && (i < indexed.rows.size() ? before(fresh.rows[j], indexed.rows[i]) : !cut);
+        if (!fromFresh && i >= indexed.rows.size()) break;
+        ArchiveRow& row = fromFresh ? fresh.rows[j++] : indexed.rows[i++];
+        page.last = KeyOf(row, sort.column);
+        page.rows.push_back(std::move(row));
+    }
+    // A full page is whole however the walk ended.
+    return static_cast<int>(page.rows.size()) >= limit ? SQLITE_DONE : step;
+}
+
+int ArchiveReader::WalkIndex(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after,
+                             int limit, bool partial, ArchivePage& page) {
+    Where w = MakeWhere(filter, {});
+    if (partial) w.sql += std::string(w.sql.empty() ? " WHERE " : " AND ") + "unsorted = 0";
     const std::string column = SortExpression(sort.column);
     const std::string from = " FROM alerts INDEXED BY " + SortIndexName(sort.column);
     const std::string order = sort.descending ? " DESC" : " ASC";
     const std::string select = SelectSql(m_version) + column + from + w.sql + (w.sql.empty() ? " WHERE " : " AND ");
-    const std::size_t before = page.rows.size();
-    int step = SQLITE_DONE;
+    std::vector<Value> values = w.values;
     if (!after) {
-        std::vector<Value> values = w.values;
         values.emplace_back(std::int64_t{limit});
-        step = ReadRows(
+        return ReadRows(
             SelectSql(m_version) + column + from + w.sql + " ORDER BY " + column + order + ", id" + order + " LIMIT ?",
             values, page);
-    } else {
-        // The rows that tie with the key, then those after its value: each part starts with a
-        // seek into the index, where a comparison of both at once would read every tie before.
-        std::vector<Value> values = w.values;
-        values.push_back(after->value);
-        values.emplace_back(after->id);
-        values.emplace_back(std::int64_t{limit});
-        step = ReadRows(
-            select + column + " = ? AND id" + (sort.descending ? " < " : " > ") + "? ORDER BY id" + order + " LIMIT ?",
-            values, page);
-        const auto got = static_cast<std::int64_t>(page.rows.size() - before);
-        if (step == SQLITE_DONE && got < limit) {
-            values = w.values;
-            values.push_back(after->value);
-            values.emplace_back(limit - got);
-            step = ReadRows(select + column + (sort.descending ? " < " : " > ") + "? ORDER BY " + column + order +
-                                ", id" + order + " LIMIT ?",
-                            values, page);
-        }
     }
-    if (steps > 0) sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    // The rows that tie with the key, then those after its value: each part starts with a seek
+    // into the index, where a comparison of both at once would read every tie before.
+    values.push_back(after->value);
+    values.emplace_back(after->id);
+    values.emplace_back(std::int64_t{limit});
+    int step = ReadRows(
+        select + column + " = ? AND id" + (sort.descending ? " < " : " > ") + "? ORDER BY id" + order + " LIMIT ?",
+        values, page);
+    const auto got = static_cast<std::int64_t>(page.rows.size());
+    if (step == SQLITE_DONE && got < limit) {
+        values = w.values;
+        values.push_back(after->value);
+        values.emplace_back(limit - got);
+        step = ReadRows(select + column + (sort.descending ? " < " : " > ") + "? ORDER BY " + column + order + ", id" +
+                            order + " LIMIT ?",
+                        values, page);
+    }
     return step;
 }
 
@@ -409,10 +452,14 @@ void ArchiveReader::Gather(const ArchiveFilter& filter, ArchiveSort sort, const 
     Where w = MakeWhere(filter, match);
     // Named, or SQLite may walk the order's index instead to save the sort.
     if (index != nullptr) w.from += std::string(" INDEXED BY ") + index;
+    ReadAfter(w.from + w.sql, !w.sql.empty(), w.values, sort, after, limit, page);
+}
+
+void ArchiveReader::ReadAfter(const std::string& fromWhere, bool where, std::vector<Value> values, ArchiveSort sort,
+                              const std::optional<ArchiveKey>& after, int limit, ArchivePage& page) {
     const Keyset k = MakeKeyset(sort);
-    std::string sql = SelectSql(m_version) + SortExpression(sort.column) + w.from + w.sql;
-    if (after) sql += (w.sql.empty() ? " WHERE " : " AND ") + k.where;
-    std::vector<Value> values = w.values;
+    std::string sql = SelectSql(m_version) + SortExpression(sort.column) + fromWhere;
+    if (after) sql += (where ? " AND " : " WHERE ") + k.where;
     if (after) {
         values.push_back(after->value);
         values.emplace_back(after->id);

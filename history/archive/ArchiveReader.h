@@ -119,6 +119,12 @@ private:
     // index names the filter's index that gives the rows (without a match).
     void Gather(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after,
                 const std::string& match, int limit, ArchivePage& page, const char* index);
+    int WalkIndex(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after, int limit,
+                  bool partial, ArchivePage& page);
+    // Appends the rows of the FROM and WHERE (where: whether it has one) after the key, sorted.
+    void ReadAfter(const std::string& fromWhere, bool where,
+                   std::vector<std::variant<std::int64_t, std::string>> values, ArchiveSort sort,
+                   const std::optional<ArchiveKey>& after, int limit, ArchivePage& page);
     int ReadRows(const std::string& sql, const std::vector<std::variant<std::int64_t, std::string>>& values,
                  ArchivePage& page);
     bool HasSortIndex(ArchiveColumn column);

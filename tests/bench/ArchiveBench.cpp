@@ -293,6 +293,16 @@ int main(int argc, char** argv) {
     const bool again = argc > 2 && std::string(argv[2]) == "queries";
     const long total = argc > 2 && !again ? std::atol(argv[2]) : 1000000;
     if (!again && !Write(path, total)) return 1;
+    if (again) {
+        // Whatever the writer has still to do behind the writes (a file of an older schema: its
+        // sort indexes) is done first.
+        Archive archive;
+        if (!archive.Open(path)) return 1;
+        const auto start = Clock::now();
+        while (archive.TrimStep({}, 0)) {
+        }
+        std::printf("behind the writes: %.0f ms\n", Ms(start));
+    }
     ArchiveReader reader;
     if (!reader.Open(path)) {
         std::fprintf(stderr, "%s\n", reader.Error().c_str());

@@ -374,7 +374,11 @@ TEST_F(ArchiveIndex, KeysetPagesAreOffsetPages) {
             rows.back().withheld = i % 3 == 0;
             rows.back().duringBlock = i % 4 == 0;
         }
-        ASSERT_TRUE(archive.WriteBatch(rows)) << archive.Error();
+        // The older rows in the sort indexes, the newer not yet.
+        ASSERT_TRUE(archive.WriteBatch({rows.begin(), rows.begin() + 60})) << archive.Error();
+        while (archive.TrimStep({}, 0)) {
+        }
+        ASSERT_TRUE(archive.WriteBatch({rows.begin() + 60, rows.end()})) << archive.Error();
     }
     constexpr int kPage = 7;
     const struct Filter {

@@ -275,9 +275,9 @@ TEST_F(ArchiveFixture, MigratesAnEmptyFileAndAFirstVersionDatabase) {
             },
             &indexes, nullptr);
         sqlite3_close(db);
-        // Those of the filters, the unseen rows, and one of each column the window sorts by but
-        // the time, whose filter's index it shares.
-        EXPECT_EQ(indexes, 4 + kArchiveColumns - 1);
+        // Those of the filters, the unseen rows, the rows not sorted yet, and one of each column
+        // the window sorts by but the time, whose filter's index it shares.
+        EXPECT_EQ(indexes, 5 + kArchiveColumns - 1);
         const std::vector<ArchiveRow> rows = AllRows(m_path);
         EXPECT_EQ(rows.size(), c.rows);
         for (const ArchiveRow& row : rows) {
