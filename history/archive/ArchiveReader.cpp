@@ -148,6 +148,21 @@ HourSplit SplitAtHours(const ArchiveFilter& f) {
 // How many of the rarest trigrams narrow the index's query.
 constexpr std::size_t kMostTrigrams = 3;
 
+// The index's query of the rarest trigram, if it is in fewer than rare rows, and of the next
+// rarest ones that were counted to the end: one whose count stopped at its limit may be in
+// every row, and the index takes longer to go through its rows than the checks it saves.
+std::string Narrowest(std::vector<TrigramRows> trigrams, std::int64_t rare) {
+    std::sort(trigrams.begin(), trigrams.end(), [](const TrigramRows& a, const TrigramRows& b) {
+        return std::tie(a.rows, a.phrase) < std::tie(b.rows, b.phrase);
+    });
+    std::string match;
+    if (trigrams.empty() || trigrams.front().rows >= rare) return match;
+    match = trigrams.front().phrase;
+    for (std::size_t i = 1; i < trigrams.size() && i < kMostTrigrams; ++i)
+        if (trigrams[i].rows < trigrams[i].most) match += " AND " + trigrams[i].phrase;
+    return match;
+}
+
 // The text's characters in threes, one for each place, as the index's tokenizer cuts them;
 // none for text shorter than three characters, which the index cannot find, or that is not
 // UTF-8 (whose characters the tokenizer may cut elsewhere) or holds a NUL.
@@ -259,6 +274,7 @@ bool ArchiveReader::Open(const std::string& path) {
     sqlite3_busy_timeout(m_db, 2000);
     m_matchedSearch.reset();
     m_rareSearch.reset();
+    m_probedSearch.reset();
     m_sortIndexes.fill(false);
     sqlite3_stmt* s = nullptr;
     int version = -1;
@@ -639,22 +655,24 @@ std::int64_t ArchiveReader::IndexRows(const std::string& match, std::int64_t mos
     return n;
 }
 
+const std::vector<TrigramRows>& ArchiveReader::FirstProbes(const ArchiveFilter& filter) {
+    if (m_probedSearch == filter.search) return m_probes;
+    m_probes.clear();
+    for (const std::string& trigram : Trigrams(filter.search)) {
+        const std::string phrase = Phrase(trigram);
+        m_probes.push_back({IndexRows(phrase, m_rareRows), m_rareRows, phrase});
+    }
+    m_probedSearch = filter.search;
+    return m_probes;
+}
+
 // The index's query when one of the search's trigrams is in fewer than rareRows rows (the
 // first look of MatchFor), else "".
 const std::string& ArchiveReader::RareMatchFor(const ArchiveFilter& filter) {
     static const std::string kNone;
     if (filter.search.empty() || m_version < kSearchIndexVersion) return kNone;
     if (m_rareSearch == filter.search) return m_rareMatch;
-    std::vector<std::pair<std::int64_t, std::string>> trigrams;
-    for (const std::string& trigram : Trigrams(filter.search)) {
-        const std::string phrase = Phrase(trigram);
-        trigrams.emplace_back(IndexRows(phrase, m_rareRows), phrase);
-    }
-    std::sort(trigrams.begin(), trigrams.end());
-    m_rareMatch.clear();
-    if (!trigrams.empty() && trigrams.front().first < m_rareRows)
-        for (std::size_t i = 0; i < trigrams.size() && i < kMostTrigrams; ++i)
-            m_rareMatch += (i == 0 ? "" : " AND ") + trigrams[i].second;
+    m_rareMatch = Narrowest(FirstProbes(filter), m_rareRows);
     m_rareSearch = filter.search;
     return m_rareMatch;
 }
@@ -667,29 +685,22 @@ const std::string& ArchiveReader::MatchFor(const ArchiveFilter& filter) {
     static const std::string kScan;
     if (filter.search.empty() || m_version < kSearchIndexVersion) return kScan;
     if (m_matchedSearch == filter.search) return m_match;
-    std::vector<std::pair<std::int64_t, std::string>> trigrams;
-    for (const std::string& trigram : Trigrams(filter.search)) {
-        const std::string phrase = Phrase(trigram);
-        trigrams.emplace_back(IndexRows(phrase, m_rareRows), phrase);
-    }
+    std::vector<TrigramRows> trigrams = FirstProbes(filter);
     std::int64_t rare = m_rareRows;
     if (!trigrams.empty() &&
-        std::all_of(trigrams.begin(), trigrams.end(), [&](const auto& t) { return t.first >= rare; })) {
+        std::all_of(trigrams.begin(), trigrams.end(), [&](const TrigramRows& t) { return t.rows >= rare; })) {
         // A scan finds a page of the rows a share holds within a few pages' rows; the index gives
         // fewer rows than that share of a large archive faster than any scan. Each count stops
         // at the least so far: only the rarest few are used.
         rare = std::max(rare, RowsByIds() / kRareShare);
         std::int64_t least = rare;
-        for (auto& [rows, phrase] : trigrams) {
-            rows = IndexRows(phrase, least);
-            least = std::max(std::min(least, rows), m_rareRows);
+        for (TrigramRows& t : trigrams) {
+            t.most = least;
+            t.rows = IndexRows(t.phrase, least);
+            least = std::max(std::min(least, t.rows), m_rareRows);
         }
     }
-    std::sort(trigrams.begin(), trigrams.end());
-    m_match.clear();
-    if (!trigrams.empty() && trigrams.front().first < rare)
-        for (std::size_t i = 0; i < trigrams.size() && i < kMostTrigrams; ++i)
-            m_match += (i == 0 ? "" : " AND ") + trigrams[i].second;
+    m_match = Narrowest(std::move(trigrams), rare);
     m_matchedSearch = filter.search;
     return m_match;
 }

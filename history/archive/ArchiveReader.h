@@ -50,6 +50,13 @@ struct ArchiveBucket {
     std::int64_t alerts = 0;  // counts folded repeats too
 };
 
+// How many rows hold a trigram (the index's phrase for it), counted up to most.
+struct TrigramRows {
+    std::int64_t rows = 0;
+    std::int64_t most = 0;
+    std::string phrase;
+};
+
 // A read-only connection to the archive, safe beside a running writer (WAL readers do not
 // block it). All outside text reaches SQLite as bound parameters.
 class ArchiveReader {
@@ -133,6 +140,8 @@ private:
     // The index's query for the filter's search, "" when it scans instead (see SearchMatch).
     const std::string& MatchFor(const ArchiveFilter& filter);
     const std::string& RareMatchFor(const ArchiveFilter& filter);
+    // Each of the search's trigrams counted up to rareRows.
+    const std::vector<TrigramRows>& FirstProbes(const ArchiveFilter& filter);
     // How many rows the index gives for the query, counting up to most.
     std::int64_t IndexRows(const std::string& match, std::int64_t most);
     std::int64_t Number(const std::string& sql, const std::vector<std::variant<std::int64_t, std::string>>& values);
@@ -146,6 +155,8 @@ private:
     std::string m_match;
     std::optional<std::string> m_rareSearch;  // likewise for RareMatchFor
     std::string m_rareMatch;
+    std::optional<std::string> m_probedSearch;  // and for FirstProbes
+    std::vector<TrigramRows> m_probes;
     // The sort indexes seen in the file; the writer makes them while a reader may be open.
     std::array<bool, kArchiveColumns> m_sortIndexes{};
     std::int64_t m_progressLeft = 0;  // the walk's budget, in calls of Interrupt
