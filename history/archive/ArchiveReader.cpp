@@ -343,7 +343,8 @@ void ArchiveReader::PlannedPage(const ArchiveFilter& filter, ArchiveSort sort, c
 
 // Without a search the roll-up counts the matches exactly, and those of each condition alone
 // say which index holds the fewest rows to gather. A walk reads about rows / matches rows for
-// each one it gives, a gather every row of that index once and sorts the matches. A walk that
+// each one it gives, each looked up where the table holds it; a gather reads every row of that
+// index once, in the table's order, and sorts the matches. A walk that
 // takes longer than the gather would (an order that follows the time, under a time filter)
 // stops there, and the gather gives the rest.
 void ArchiveReader::FilteredPage(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after,
@@ -373,10 +374,10 @@ void ArchiveReader::FilteredPage(const ArchiveFilter& filter, ArchiveSort sort, 
     const std::int64_t matches = std::max<std::int64_t>(Count(filter), 1);
     const std::int64_t rows = RowsByIds();
     const double walkRows = static_cast<double>(limit) * static_cast<double>(rows) / static_cast<double>(matches);
-    const double gatherRows = static_cast<double>(least.first) * kSortCost;
-    if (walkRows < gatherRows &&
-        Walk(filter, sort, after, limit, static_cast<std::int64_t>(gatherRows) * kStepsPerPlainRow, page) !=
-            SQLITE_INTERRUPT)
+    const auto gatherRows = static_cast<double>(least.first);
+    if (walkRows * kWalkRowCost < gatherRows &&
+        Walk(filter, sort, after, limit, static_cast<std::int64_t>(gatherRows / kWalkRowCost) * kStepsPerPlainRow,
+             page) != SQLITE_INTERRUPT)
         return;
     Gather(filter, sort, page.last ? page.last : after, {}, limit - static_cast<int>(page.rows.size()), page,
            least.second);

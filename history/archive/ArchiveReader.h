@@ -98,8 +98,8 @@ public:
     static constexpr std::int64_t kStepsPerRow = 64;
     static constexpr std::int64_t kStepsPerPlainRow = 8;
     static constexpr int kProgressSteps = 256;
-    // What sorting a gathered row costs beside reading one in a walk.
-    static constexpr double kSortCost = 2.0;
+    // What a row read in a walk costs beside one gathered and sorted.
+    static constexpr double kWalkRowCost = 10.0;
 
     // Queries made on this thread are counted: a window's thread names itself here, and tests
     // check that it never waited on the database.

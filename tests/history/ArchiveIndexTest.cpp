@@ -385,11 +385,14 @@ TEST_F(ArchiveIndex, KeysetPagesAreOffsetPages) {
         const char* search;
         const char* router;
         const char* where;
+        std::optional<std::int64_t> since;
     } filters[] = {
-        {"", "", ""},
-        {"wor", "", " WHERE instr(lower(name), 'wor') > 0"},
+        {"", "", "", {}},
+        {"wor", "", " WHERE instr(lower(name), 'wor') > 0", {}},
         // Too rare for a short walk: gathered from the sender's index.
-        {"", "10.0.0.1", " WHERE router = '10.0.0.1' AND kind = 'virus'"},
+        {"", "10.0.0.1", " WHERE router = '10.0.0.1' AND kind = 'virus'", {}},
+        // Every row: walked, as the roll-up counts it common enough.
+        {"", "", " WHERE received_unix >= 1242259200", 1242259200},
     };
     // With the sort indexes, and as a file the writer has not made them for yet reads.
     for (const bool indexed : {true, false}) {
@@ -411,6 +414,7 @@ TEST_F(ArchiveIndex, KeysetPagesAreOffsetPages) {
                     ArchiveFilter filter;
                     filter.search = f.search;
                     filter.router = f.router;
+                    filter.sinceUnix = f.since;
                     if (*f.router != 0) filter.kinds = {"virus"};
                     std::optional<ArchiveKey> after;
                     for (int offset = 0;; offset += kPage) {
