@@ -239,6 +239,7 @@ void Migration(const std::string& path) {
         std::to_string(kSearchIndexVersion - 1);
     for (const ArchiveColumnInfo& c : kArchiveColumnTable)
         if (c.sortBy == nullptr) undo += "; DROP INDEX IF EXISTS " + SortIndexName(c.column);
+    undo += "; DROP INDEX alerts_unsorted; ALTER TABLE alerts DROP COLUMN unsorted";
     const bool undone = sqlite3_exec(db, undo.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     if (!undone) return;
