@@ -229,6 +229,11 @@ void Charts(ArchiveReader& reader, std::int64_t newest) {
 // the time its migration takes, on the writer's thread in the program.
 void Migration(const std::string& path) {
     const std::string copy = path + ".old";
+    // The file alone, without what its log still holds, is no whole database.
+    sqlite3* original = nullptr;
+    sqlite3_open(path.c_str(), &original);
+    sqlite3_exec(original, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(original);
     std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
     sqlite3* db = nullptr;
     sqlite3_open(copy.c_str(), &db);
