@@ -158,8 +158,12 @@ std::string Narrowest(std::vector<TrigramRows> trigrams, std::int64_t rare) {
     std::string match;
     if (trigrams.empty() || trigrams.front().rows >= rare) return match;
     match = trigrams.front().phrase;
-    for (std::size_t i = 1; i < trigrams.size() && i < kMostTrigrams; ++i)
-        if (trigrams[i].rows < trigrams[i].most) match += " AND " + trigrams[i].phrase;
+    std::size_t used = 1;
+    for (std::size_t i = 1; i < trigrams.size() && used < kMostTrigrams; ++i) {
+        if (trigrams[i].rows >= trigrams[i].most) continue;
+        match += " AND " + trigrams[i].phrase;
+        ++used;
+    }
     return match;
 }
 
@@ -301,7 +305,8 @@ ArchivePage ArchiveReader::Page(const ArchiveFilter& filter, ArchiveSort sort, c
     NoteQuery();
     // The statements of a page read one snapshot, as one statement would.
     sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
-    if (!HasSortIndex(sort.column))
+    // A file of an older schema (until the writer brings it up to date) is read as it was.
+    if (m_version < kSortIndexVersion || !HasSortIndex(sort.column))
         Gather(filter, sort, after, MatchFor(filter), limit, page, nullptr);
     else
         PlannedPage(filter, sort, after, limit, page);
@@ -656,6 +661,23 @@ std::int64_t ArchiveReader::IndexRows(const std::string& match, std::int64_t mos
     return n;
 }
 
+// The next rarest trigrams after the rarest, whose counts stopped at their limit, counted again
+// up to a few times the rarest's rows: one that is in no more narrows the rarest's rows at a cost
+// of the same order; one that is in more is left out.
+std::vector<TrigramRows> ArchiveReader::Recounted(std::vector<TrigramRows> trigrams) {
+    std::sort(trigrams.begin(), trigrams.end(), [](const TrigramRows& a, const TrigramRows& b) {
+        return std::tie(a.rows, a.phrase) < std::tie(b.rows, b.phrase);
+    });
+    for (std::size_t i = 1; i < trigrams.size() && i < kMostTrigrams; ++i) {
+        TrigramRows& t = trigrams[i];
+        const std::int64_t most = trigrams.front().rows * kRecountShare;
+        if (t.rows < t.most || most <= t.most) continue;
+        t.rows = IndexRows(t.phrase, most);
+        t.most = most;
+    }
+    return trigrams;
+}
+
 const std::vector<TrigramRows>& ArchiveReader::FirstProbes(const ArchiveFilter& filter) {
     if (m_probedSearch == filter.search) return m_probes;
     m_probes.clear();
@@ -673,7 +695,7 @@ const std::string& ArchiveReader::RareMatchFor(const ArchiveFilter& filter) {
     static const std::string kNone;
     if (filter.search.empty() || m_version < kSearchIndexVersion) return kNone;
     if (m_rareSearch == filter.search) return m_rareMatch;
-    m_rareMatch = Narrowest(FirstProbes(filter), m_rareRows);
+    m_rareMatch = Narrowest(Recounted(FirstProbes(filter)), m_rareRows);
     m_rareSearch = filter.search;
     return m_rareMatch;
 }
@@ -701,7 +723,7 @@ const std::string& ArchiveReader::MatchFor(const ArchiveFilter& filter) {
             least = std::max(std::min(least, t.rows), m_rareRows);
         }
     }
-    m_match = Narrowest(std::move(trigrams), rare);
+    m_match = Narrowest(Recounted(std::move(trigrams)), rare);
     m_matchedSearch = filter.search;
     return m_match;
 }

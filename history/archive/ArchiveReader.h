@@ -91,6 +91,8 @@ public:
 
     static constexpr std::int64_t kRareRows = 5000;
     static constexpr std::int64_t kRareShare = 16;
+    // How many times the rarest trigram's rows a next rarest one may hold and still narrow them.
+    static constexpr std::int64_t kRecountShare = 4;
     // A page of a search first walks its order's index as long as it takes to read kWalkShare
     // rows for each row of the page, counted in SQLite's steps (about kStepsPerRow a row with
     // a search's checks, kStepsPerPlainRow without).
@@ -140,6 +142,7 @@ private:
     // The index's query for the filter's search, "" when it scans instead (see SearchMatch).
     const std::string& MatchFor(const ArchiveFilter& filter);
     const std::string& RareMatchFor(const ArchiveFilter& filter);
+    std::vector<TrigramRows> Recounted(std::vector<TrigramRows> trigrams);
     // Each of the search's trigrams counted up to rareRows.
     const std::vector<TrigramRows>& FirstProbes(const ArchiveFilter& filter);
     // How many rows the index gives for the query, counting up to most.
