@@ -31,6 +31,13 @@ const char* const kOtherSteps[] = {
     "",
     // 6: made by SetRetentionStep().
     "",
+    // 7: an index for each column the window sorts by, made by Archive::Open and
+    // SortIndexStep() (those of a file with rows behind the writes). Each holds the rows the
+    // writer moved in (unsorted = 0; all rows from before): a new row comes in unsorted and the
+    // writer moves thousands in at a time while nothing waits, which rewrites a page of such an
+    // index for many rows where a batch's own rows each rewrote one.
+    ("ALTER TABLE alerts ADD COLUMN unsorted INTEGER NOT NULL DEFAULT 0;"
+     "CREATE INDEX alerts_unsorted ON alerts(id) WHERE unsorted = 1"),
 };
 static_assert(std::size(kOtherSteps) <= kArchiveSchemaVersion);
 
@@ -196,6 +203,33 @@ std::string IndexStepSql() {
            " FROM alerts WHERE id > (SELECT upto FROM alerts_indexed) AND id <= ?";
 }
 
+// CREATE INDEX takes the write lock for as long as it reads the whole table (seconds for
+// millions of rows), so a file with more rows than this gets its sort indexes behind the
+// writes, one in each step while nothing else is due.
+constexpr std::int64_t kSortIndexAtOnceRows = 50000;
+
+// The sort index that the file lacks and that comes first in the column table, "" for none.
+std::string MissingSortIndex(sqlite3* db) {
+    sqlite3_stmt* s = nullptr;
+    std::string missing;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = ?", -1, &s,
+                           nullptr) != SQLITE_OK)
+        return missing;
+    for (const ArchiveColumnInfo& c : kArchiveColumnTable) {
+        const std::string name = SortIndexName(c.column);
+        sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        const bool there = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) > 0;
+        sqlite3_reset(s);
+        if (!there) {
+            missing = "CREATE INDEX " + name + " ON alerts(" + (c.sortBy != nullptr ? c.sortBy : c.name) +
+                      ") WHERE unsorted = 0";
+            break;
+        }
+    }
+    sqlite3_finalize(s);
+    return missing;
+}
+
 std::string MigrationStep(int version) {
     std::string sql = ColumnsMigration(version);
     const auto other = static_cast<std::size_t>(version - 1);
@@ -248,6 +282,11 @@ bool CountHour(sqlite3_stmt* upsert, const HourlyCount& count) {
 }
 
 }  // namespace
+
+std::string SortIndexName(ArchiveColumn column) {
+    const ArchiveColumnInfo& c = ColumnInfo(column);
+    return c.sortBy != nullptr ? std::string("alerts_received") : std::string("alerts_by_") + c.name;
+}
 
 bool MigrateArchive(sqlite3* db, int toVersion, std::string& error) {
     const int from = UserVersion(db);
@@ -344,9 +383,15 @@ bool Archive::Open(const std::string& path) {
     // A rebuild run that an exit cut short goes on.
     m_trimThrough = Scalar("SELECT rebuild_through FROM alerts_indexed");
     m_rebuilds = m_trimThrough > 0;
-    std::string insert = "INSERT INTO alerts(received_unix, " + ColumnNameList() + ", seen) VALUES(?,?";
+    m_sortIndexesDue = m_sortIndexesMade = SchemaVersion() >= kSortIndexVersion;
+    while (LiveRows() <= kSortIndexAtOnceRows && SortIndexStep()) {
+    }
+    const bool sorts = SchemaVersion() >= kSortIndexVersion;
+    std::string insert = "INSERT INTO alerts(received_unix, " + ColumnNameList() +
+                         (sorts ? ", seen, unsorted" : ", seen") + ") VALUES(?,?";
     for (int i = 0; i < kArchiveColumns; ++i)
         insert += ",?";
+    if (sorts) insert += ",1";
     if (sqlite3_prepare_v3(m_db, (insert + ")").c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_insert, nullptr) !=
             SQLITE_OK ||
         sqlite3_prepare_v3(m_db, "UPDATE alerts SET count = count + ? WHERE id = ?", -1, SQLITE_PREPARE_PERSISTENT,
@@ -634,6 +679,22 @@ bool Archive::CapStep(int maxMegabytes) {
     return ContinueRun();
 }
 
+bool Archive::SortStep() {
+    if (!m_sortIndexesMade) return false;
+    const std::string sql =
+        "UPDATE alerts SET unsorted = 0 WHERE id IN (SELECT id FROM alerts WHERE unsorted = 1 ORDER BY id LIMIT " +
+        std::to_string(kIndexStepRows) + ")";
+    const bool ok = Exec(sql.c_str());
+    return ok && sqlite3_changes(m_db) > 0;
+}
+
+bool Archive::SortIndexStep() {
+    if (!m_sortIndexesDue) return false;
+    const std::string missing = MissingSortIndex(m_db);
+    m_sortIndexesDue = !missing.empty() && Exec(missing.c_str());
+    return m_sortIndexesDue;
+}
+
 bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) {
     if (m_db == nullptr) return false;
     bool due = false;
@@ -648,6 +709,9 @@ bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) 
     // The cap measures again once the index is whole.
     const bool reindexing = m_reindexing;
     due = IndexStep() || reindexing || due;
+    due = SortStep() || due;
+    // Last: it holds the writes longest.
+    if (!due) due = SortIndexStep();
     if (m_incrementalVacuum) {
         // More is due only while a step gives pages back: a full disk must not spin here.
         const std::int64_t freeBefore = Scalar("PRAGMA freelist_count");

@@ -18,8 +18,11 @@ inline constexpr int kSearchIndexVersion = 5;
 // The version whose step lets the writer's retention keep the roll-up and the index itself, a
 // slice of rows at a time, instead of the per-row trigger.
 inline constexpr int kSetRetentionVersion = 6;
+// The version after which the writer gives every column the window sorts by an index of its
+// own, made behind the writes (see Archive::TrimStep).
+inline constexpr int kSortIndexVersion = 7;
 // The schema version this build writes; older databases are migrated on open.
-inline constexpr int kArchiveSchemaVersion = std::max(kSetRetentionVersion, NewestColumnVersion());
+inline constexpr int kArchiveSchemaVersion = std::max(kSortIndexVersion, NewestColumnVersion());
 inline constexpr char kArchiveFileName[] = "alerts.sqlite3";
 
 // How much the archive keeps. 0 switches a limit off; the program's limits are the settings'
@@ -52,9 +55,10 @@ public:
     // days limit; else, when the live pages exceed the size cap, the oldest rows that the
     // excess holds at the archive's own bytes per row (never the newest kKeptRows), at most
     // kMaxTrimRows a step, or merges away kMergePages of the search index's deleted entries;
-    // then puts the next kIndexStepRows rows the search index lacks into it; then gives freed
-    // pages back to the file system a few at a time. Returns whether more is due. Each step is
-    // one short transaction or a few, so a batch waits at most one step.
+    // then puts the next kIndexStepRows rows the search index lacks into it; then moves the next
+    // rows into the sort indexes; when none of that was due, makes one sort index the file
+    // lacks; then gives freed pages back to the file system a few at a time. Returns whether
+    // more is due. Each step is one short transaction or a few, so a batch waits at most one step.
     bool TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix);
     // Rows that TrimStep deleted since Open.
     std::int64_t RowsTrimmed() const { return m_rowsTrimmed; }
@@ -97,6 +101,10 @@ private:
     // Empties the search index once a run has deleted the rows whose entries it left there.
     bool EmptyIndex();
     bool MergeStep();
+    // Moves the oldest of the rows not in the sort indexes yet into them; whether there were any.
+    bool SortStep();
+    // Makes the first sort index the file lacks; whether it did.
+    bool SortIndexStep();
     bool Insert(const ArchiveRow& row);
     bool MarkSeen(const ArchiveRow& mark);
 
@@ -109,6 +117,8 @@ private:
     std::int64_t m_rowsTrimmed = 0;
     bool m_incrementalVacuum = false;
     bool m_mergeSearch = false;
+    bool m_sortIndexesDue = false;      // until a look finds none missing
+    bool m_sortIndexesMade = false;     // the schema has them (and the unsorted mark)
     std::int64_t m_deadRows = 0;        // rows marked deleted in the index since it was last merged whole
     std::int64_t m_trimThrough = 0;     // the size cap's run deletes the rows up to this id, 0 for none
     bool m_rebuilds = false;            // ... and leaves their index entries to a rebuild
@@ -120,6 +130,11 @@ private:
 // Brings a database up to the given version step by step (1 = the first schema). Public so
 // that a test can make a database of an older version.
 bool MigrateArchive(sqlite3* db, int toVersion, std::string& error);
+
+// The index a page sorted by the column walks: the time's own for the time, else one of the
+// column alone, whose ties SQLite keeps in the order of their ids. The writer makes those of a
+// file that has rows behind the writes, so a reader asks whether one is there yet.
+std::string SortIndexName(ArchiveColumn column);
 
 // The hour that holds the instant, as the roll-up keys it: whole hours since the epoch, rounded down.
 constexpr std::int64_t HourOf(std::int64_t unix) {

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "history/archive/Archive.h"
@@ -144,6 +145,28 @@ HourSplit SplitAtHours(const ArchiveFilter& f) {
     return split;
 }
 
+// How many of the rarest trigrams narrow the index's query.
+constexpr std::size_t kMostTrigrams = 3;
+
+// The index's query of the rarest trigram, if it is in fewer than rare rows, and of the next
+// rarest ones that were counted to the end: one whose count stopped at its limit may be in
+// every row, and the index takes longer to go through its rows than the checks it saves.
+std::string Narrowest(std::vector<TrigramRows> trigrams, std::int64_t rare) {
+    std::sort(trigrams.begin(), trigrams.end(), [](const TrigramRows& a, const TrigramRows& b) {
+        return std::tie(a.rows, a.phrase) < std::tie(b.rows, b.phrase);
+    });
+    std::string match;
+    if (trigrams.empty() || trigrams.front().rows >= rare) return match;
+    match = trigrams.front().phrase;
+    std::size_t used = 1;
+    for (std::size_t i = 1; i < trigrams.size() && used < kMostTrigrams; ++i) {
+        if (trigrams[i].rows >= trigrams[i].most) continue;
+        match += " AND " + trigrams[i].phrase;
+        ++used;
+    }
+    return match;
+}
+
 // The text's characters in threes, one for each place, as the index's tokenizer cuts them;
 // none for text shorter than three characters, which the index cannot find, or that is not
 // UTF-8 (whose characters the tokenizer may cut elsewhere) or holds a NUL.
@@ -189,6 +212,15 @@ Keyset MakeKeyset(ArchiveSort sort) {
     const std::string order = sort.descending ? " DESC" : " ASC";
     return {"(" + column + ", id)" + (sort.descending ? " < " : " > ") + "(?, ?)",
             " ORDER BY " + column + order + ", id" + order};
+}
+
+// A row's key in the column's order, as the sort value SQLite reads back would make it.
+ArchiveKey KeyOf(const ArchiveRow& row, ArchiveColumn column) {
+    const ArchiveColumnInfo& c = ColumnInfo(column);
+    if (c.sortBy != nullptr) return {row.receivedUnix, row.id};
+    if (c.text != nullptr) return {row.*c.text, row.id};
+    if (c.flag != nullptr) return {std::int64_t{row.*c.flag ? 1 : 0}, row.id};
+    return {row.*c.number, row.id};
 }
 
 void BindText(sqlite3_stmt* s, int index, const std::string& text) {
@@ -245,6 +277,9 @@ bool ArchiveReader::Open(const std::string& path) {
     }
     sqlite3_busy_timeout(m_db, 2000);
     m_matchedSearch.reset();
+    m_rareSearch.reset();
+    m_probedSearch.reset();
+    m_sortIndexes.fill(false);
     sqlite3_stmt* s = nullptr;
     int version = -1;
     if (sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
@@ -266,28 +301,204 @@ bool ArchiveReader::Open(const std::string& path) {
 ArchivePage ArchiveReader::Page(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after,
                                 int limit) {
     ArchivePage page;
-    if (m_db == nullptr) return page;
+    if (m_db == nullptr || limit <= 0) return page;
     NoteQuery();
-    const Where w = MakeWhere(filter, MatchFor(filter));
+    // The statements of a page read one snapshot, as one statement would.
+    sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+    // A file of an older schema (until the writer brings it up to date) is read as it was.
+    if (m_version < kSortIndexVersion || !HasSortIndex(sort.column))
+        Gather(filter, sort, after, MatchFor(filter), limit, page, nullptr);
+    else
+        PlannedPage(filter, sort, after, limit, page);
+    sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    return page;
+}
+
+// Walking the order's index and checking each row costs the rows up to the page's last, few
+// when matches are common; gathering the matches (the search index's candidates, or the rows of
+// the filter's own index) and sorting them costs every match, few when matches are rare.
+void ArchiveReader::PlannedPage(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after,
+                                int limit, ArchivePage& page) {
+    if (filter.search.empty()) {
+        FilteredPage(filter, sort, after, limit, page);
+        return;
+    }
+    // A trigram in fewer than rareRows rows gives few enough candidates to gather at once. Else
+    // how common the search is only the index can say, and asking costs more than a short walk
+    // that fills the page when matches are common: the walk comes first.
+    const std::string& rare = RareMatchFor(filter);
+    if (!rare.empty()) {
+        Gather(filter, sort, after, rare, limit, page, nullptr);
+        return;
+    }
+    const std::int64_t walked = std::int64_t{limit} * kWalkShare;
+    if (Walk(filter, sort, after, limit, walked * kStepsPerRow, page) != SQLITE_INTERRUPT) return;
+    // The walk goes on from the last row it gave, or from the start of the page.
+    const std::optional<ArchiveKey> from = page.last ? page.last : after;
+    const auto got = static_cast<std::int64_t>(page.rows.size());
+    const int rest = limit - static_cast<int>(got);
+    // Matches in a sixteenth of the rows walked or more: the walk ends within sixteen rows for
+    // each one still to come, sooner than asking the index how common each trigram is.
+    const std::string& match = got * kRareShare >= walked ? std::string() : MatchFor(filter);
+    if (match.empty())
+        Walk(filter, sort, from, rest, 0, page);
+    else
+        Gather(filter, sort, from, match, rest, page, nullptr);
+}
+
+// Without a search the roll-up counts the matches exactly, and those of each condition alone
+// say which index holds the fewest rows to gather. A walk reads about rows / matches rows for
+// each one it gives, each looked up where the table holds it; a gather reads every row of that
+// index once, in the table's order, and sorts the matches. A walk that
+// takes longer than the gather would (an order that follows the time, under a time filter)
+// stops there, and the gather gives the rest.
+void ArchiveReader::FilteredPage(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after,
+                                 int limit, ArchivePage& page) {
+    std::vector<std::pair<std::int64_t, const char*>> indexes;
+    ArchiveFilter alone;
+    if (filter.sinceUnix || filter.untilUnix) {
+        alone.sinceUnix = filter.sinceUnix;
+        alone.untilUnix = filter.untilUnix;
+        indexes.emplace_back(Count(alone), "alerts_received");
+        alone = {};
+    }
+    if (!filter.kinds.empty()) {
+        alone.kinds = filter.kinds;
+        indexes.emplace_back(Count(alone), "alerts_kind");
+        alone = {};
+    }
+    if (!filter.router.empty()) {
+        alone.router = filter.router;
+        indexes.emplace_back(Count(alone), "alerts_router");
+    }
+    if (indexes.empty()) {
+        Walk(filter, sort, after, limit, 0, page);
+        return;
+    }
+    const auto least = *std::min_element(indexes.begin(), indexes.end());
+    const std::int64_t matches = std::max<std::int64_t>(Count(filter), 1);
+    const std::int64_t rows = RowsByIds();
+    const double walkRows = static_cast<double>(limit) * static_cast<double>(rows) / static_cast<double>(matches);
+    const auto gatherRows = static_cast<double>(least.first);
+    if (walkRows * kWalkRowCost < gatherRows &&
+        Walk(filter, sort, after, limit, static_cast<std::int64_t>(gatherRows / kWalkRowCost) * kStepsPerPlainRow,
+             page) != SQLITE_INTERRUPT)
+        return;
+    Gather(filter, sort, page.last ? page.last : after, {}, limit - static_cast<int>(page.rows.size()), page,
+           least.second);
+}
+
+int ArchiveReader::Interrupt(void* reader) {
+    auto* self = static_cast<ArchiveReader*>(reader);
+    return --self->m_progressLeft <= 0 ? 1 : 0;
+}
+
+// The rows of a partial sort index are those the writer moved in (unsorted = 0); the newest,
+// which it has not yet, come from an index of their own, sorted here: few, as the writer moves
+// them in while nothing waits. Both go into the page in the order's turn.
+int ArchiveReader::Walk(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after,
+                        int limit, std::int64_t steps, ArchivePage& page) {
+    const bool partial = ColumnInfo(sort.column).sortBy == nullptr;
+    ArchivePage indexed;
+    if (steps > 0) {
+        m_progressLeft = std::max<std::int64_t>(steps / kProgressSteps, 1);
+        sqlite3_progress_handler(m_db, kProgressSteps, &ArchiveReader::Interrupt, this);
+    }
+    int step = WalkIndex(filter, sort, after, limit, partial, indexed);
+    if (steps > 0) sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    if (step != SQLITE_DONE && step != SQLITE_INTERRUPT) return step;
+    ArchivePage fresh;
+    if (partial) {
+        Where w = MakeWhere(filter, {});
+        w.from += " INDEXED BY alerts_unsorted";
+        w.sql += std::string(w.sql.empty() ? " WHERE " : " AND ") + "unsorted = 1";
+        ReadAfter(w.from + w.sql, true, w.values, sort, after, limit, fresh);
+    }
+    // An index walk cut short read every row up to its last one only.
+    const bool cut = step == SQLITE_INTERRUPT;
+    const auto before = [&](const ArchiveRow& row, const ArchiveRow& other) {
+        const ArchiveKey a = KeyOf(row, sort.column), b = KeyOf(other, sort.column);
+        return sort.descending ? std::tie(b.value, b.id) < std::tie(a.value, a.id)
+                               : std::tie(a.value, a.id) < std::tie(b.value, b.id);
+    };
+    std::size_t i = 0, j = 0;
+    for (int taken = 0; taken < limit; ++taken) {
+        const bool fromFresh =
+            j < fresh.rows.size() && (i < indexed.rows.size() ? before(fresh.rows[j], indexed.rows[i]) : !cut);
+        if (!fromFresh && i >= indexed.rows.size()) break;
+        ArchiveRow& row = fromFresh ? fresh.rows[j++] : indexed.rows[i++];
+        page.last = KeyOf(row, sort.column);
+        page.rows.push_back(std::move(row));
+    }
+    // A full page is whole however the walk ended.
+    return static_cast<int>(page.rows.size()) >= limit ? SQLITE_DONE : step;
+}
+
+int ArchiveReader::WalkIndex(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after,
+                             int limit, bool partial, ArchivePage& page) {
+    Where w = MakeWhere(filter, {});
+    if (partial) w.sql += std::string(w.sql.empty() ? " WHERE " : " AND ") + "unsorted = 0";
+    const std::string column = SortExpression(sort.column);
+    const std::string from = " FROM alerts INDEXED BY " + SortIndexName(sort.column);
+    const std::string order = sort.descending ? " DESC" : " ASC";
+    const std::string select = SelectSql(m_version) + column + from + w.sql + (w.sql.empty() ? " WHERE " : " AND ");
+    std::vector<Value> values = w.values;
+    if (!after) {
+        values.emplace_back(std::int64_t{limit});
+        return ReadRows(
+            SelectSql(m_version) + column + from + w.sql + " ORDER BY " + column + order + ", id" + order + " LIMIT ?",
+            values, page);
+    }
+    // The rows that tie with the key, then those after its value: each part starts with a seek
+    // into the index, where a comparison of both at once would read every tie before.
+    values.push_back(after->value);
+    values.emplace_back(after->id);
+    values.emplace_back(std::int64_t{limit});
+    int step = ReadRows(
+        select + column + " = ? AND id" + (sort.descending ? " < " : " > ") + "? ORDER BY id" + order + " LIMIT ?",
+        values, page);
+    const auto got = static_cast<std::int64_t>(page.rows.size());
+    if (step == SQLITE_DONE && got < limit) {
+        values = w.values;
+        values.push_back(after->value);
+        values.emplace_back(limit - got);
+        step = ReadRows(select + column + (sort.descending ? " < " : " > ") + "? ORDER BY " + column + order + ", id" +
+                            order + " LIMIT ?",
+                        values, page);
+    }
+    return step;
+}
+
+void ArchiveReader::Gather(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after,
+                           const std::string& match, int limit, ArchivePage& page, const char* index) {
+    Where w = MakeWhere(filter, match);
+    // Named, or SQLite may walk the order's index instead to save the sort.
+    if (index != nullptr) w.from += std::string(" INDEXED BY ") + index;
+    ReadAfter(w.from + w.sql, !w.sql.empty(), w.values, sort, after, limit, page);
+}
+
+void ArchiveReader::ReadAfter(const std::string& fromWhere, bool where, std::vector<Value> values, ArchiveSort sort,
+                              const std::optional<ArchiveKey>& after, int limit, ArchivePage& page) {
     const Keyset k = MakeKeyset(sort);
-    // The sort value is read back as the last column: the key of the next page.
-    std::string sql = SelectSql(m_version) + SortExpression(sort.column) + w.from + w.sql;
-    if (after) sql += (w.sql.empty() ? " WHERE " : " AND ") + k.where;
-    sql += k.order + " LIMIT ?";
+    std::string sql = SelectSql(m_version) + SortExpression(sort.column) + fromWhere;
+    if (after) sql += (where ? " AND " : " WHERE ") + k.where;
+    if (after) {
+        values.push_back(after->value);
+        values.emplace_back(after->id);
+    }
+    values.emplace_back(std::int64_t{limit});
+    ReadRows(sql + k.order + " LIMIT ?", values, page);
+}
+
+// Appends the rows the query gives; the step that ended it (SQLITE_DONE when all came,
+// SQLITE_INTERRUPT when the walk's budget ended it), with Error() set for any other.
+int ArchiveReader::ReadRows(const std::string& sql, const std::vector<Value>& values, ArchivePage& page) {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
         m_error = sqlite3_errmsg(m_db);
-        return page;
+        return SQLITE_ERROR;
     }
-    int next = Bind(s, w.values);
-    if (after) {
-        if (const auto* number = std::get_if<std::int64_t>(&after->value))
-            sqlite3_bind_int64(s, next++, *number);
-        else
-            BindText(s, next++, std::get<std::string>(after->value));
-        sqlite3_bind_int64(s, next++, after->id);
-    }
-    sqlite3_bind_int(s, next, limit);
+    Bind(s, values);
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(s)) == SQLITE_ROW) {
         ArchiveRow r;
@@ -303,9 +514,24 @@ ArchivePage ArchiveReader::Page(const ArchiveFilter& filter, ArchiveSort sort, c
         page.last = std::move(key);
         page.rows.push_back(std::move(r));
     }
-    if (step != SQLITE_DONE) m_error = sqlite3_errmsg(m_db);
+    if (step != SQLITE_DONE && step != SQLITE_INTERRUPT) m_error = sqlite3_errmsg(m_db);
     sqlite3_finalize(s);
-    return page;
+    return step;
+}
+
+// The rows, from the id range: two index lookups (min() and max() in one SELECT would read
+// every row), and a gap only makes it more.
+std::int64_t ArchiveReader::RowsByIds() {
+    return Number("SELECT coalesce((SELECT max(id) FROM alerts) - (SELECT min(id) FROM alerts) + 1, 0)", {});
+}
+
+bool ArchiveReader::HasSortIndex(ArchiveColumn column) {
+    const auto at = static_cast<std::size_t>(column);
+    if (m_sortIndexes[at]) return true;
+    const std::string name = SortIndexName(column);
+    m_sortIndexes[at] =
+        Number("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = ?", {Value{name}}) > 0;
+    return m_sortIndexes[at];
 }
 
 bool ArchiveReader::ForEach(const ArchiveFilter& filter, ArchiveSort sort, int pageRows,
@@ -435,6 +661,45 @@ std::int64_t ArchiveReader::IndexRows(const std::string& match, std::int64_t mos
     return n;
 }
 
+// The next rarest trigrams after the rarest, whose counts stopped at their limit, counted again
+// up to a few times the rarest's rows: one that is in no more narrows the rarest's rows at a cost
+// of the same order; one that is in more is left out.
+std::vector<TrigramRows> ArchiveReader::Recounted(std::vector<TrigramRows> trigrams) {
+    std::sort(trigrams.begin(), trigrams.end(), [](const TrigramRows& a, const TrigramRows& b) {
+        return std::tie(a.rows, a.phrase) < std::tie(b.rows, b.phrase);
+    });
+    for (std::size_t i = 1; i < trigrams.size() && i < kMostTrigrams; ++i) {
+        TrigramRows& t = trigrams[i];
+        const std::int64_t most = trigrams.front().rows * kRecountShare;
+        if (t.rows < t.most || most <= t.most) continue;
+        t.rows = IndexRows(t.phrase, most);
+        t.most = most;
+    }
+    return trigrams;
+}
+
+const std::vector<TrigramRows>& ArchiveReader::FirstProbes(const ArchiveFilter& filter) {
+    if (m_probedSearch == filter.search) return m_probes;
+    m_probes.clear();
+    for (const std::string& trigram : Trigrams(filter.search)) {
+        const std::string phrase = Phrase(trigram);
+        m_probes.push_back({IndexRows(phrase, m_rareRows), m_rareRows, phrase});
+    }
+    m_probedSearch = filter.search;
+    return m_probes;
+}
+
+// The index's query when one of the search's trigrams is in fewer than rareRows rows (the
+// first look of MatchFor), else "".
+const std::string& ArchiveReader::RareMatchFor(const ArchiveFilter& filter) {
+    static const std::string kNone;
+    if (filter.search.empty() || m_version < kSearchIndexVersion) return kNone;
+    if (m_rareSearch == filter.search) return m_rareMatch;
+    m_rareMatch = Narrowest(Recounted(FirstProbes(filter)), m_rareRows);
+    m_rareSearch = filter.search;
+    return m_rareMatch;
+}
+
 // The rarest few of the search's trigrams, all of which a matching row holds. The rarest gives
 // the rows, each of which is then checked; the next two narrow them down while the index reads
 // only where the rarest points. When even the rarest is common (in rareRows rows or more), the
@@ -443,30 +708,22 @@ const std::string& ArchiveReader::MatchFor(const ArchiveFilter& filter) {
     static const std::string kScan;
     if (filter.search.empty() || m_version < kSearchIndexVersion) return kScan;
     if (m_matchedSearch == filter.search) return m_match;
-    constexpr std::size_t kMostTrigrams = 3;
-    std::vector<std::pair<std::int64_t, std::string>> trigrams;
-    for (const std::string& trigram : Trigrams(filter.search)) {
-        const std::string phrase = Phrase(trigram);
-        trigrams.emplace_back(IndexRows(phrase, m_rareRows), phrase);
-    }
+    std::vector<TrigramRows> trigrams = FirstProbes(filter);
     std::int64_t rare = m_rareRows;
     if (!trigrams.empty() &&
-        std::all_of(trigrams.begin(), trigrams.end(), [&](const auto& t) { return t.first >= rare; })) {
+        std::all_of(trigrams.begin(), trigrams.end(), [&](const TrigramRows& t) { return t.rows >= rare; })) {
         // A scan finds a page of the rows a share holds within a few pages' rows; the index gives
         // fewer rows than that share of a large archive faster than any scan. Each count stops
         // at the least so far: only the rarest few are used.
-        rare = std::max(rare, Number("SELECT coalesce(max(id) - min(id) + 1, 0) FROM alerts", {}) / kRareShare);
+        rare = std::max(rare, RowsByIds() / kRareShare);
         std::int64_t least = rare;
-        for (auto& [rows, phrase] : trigrams) {
-            rows = IndexRows(phrase, least);
-            least = std::max(std::min(least, rows), m_rareRows);
+        for (TrigramRows& t : trigrams) {
+            t.most = least;
+            t.rows = IndexRows(t.phrase, least);
+            least = std::max(std::min(least, t.rows), m_rareRows);
         }
     }
-    std::sort(trigrams.begin(), trigrams.end());
-    m_match.clear();
-    if (!trigrams.empty() && trigrams.front().first < rare)
-        for (std::size_t i = 0; i < trigrams.size() && i < kMostTrigrams; ++i)
-            m_match += (i == 0 ? "" : " AND ") + trigrams[i].second;
+    m_match = Narrowest(Recounted(std::move(trigrams)), rare);
     m_matchedSearch = filter.search;
     return m_match;
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -49,6 +50,13 @@ struct ArchiveBucket {
     std::int64_t alerts = 0;  // counts folded repeats too
 };
 
+// How many rows hold a trigram (the index's phrase for it), counted up to most.
+struct TrigramRows {
+    std::int64_t rows = 0;
+    std::int64_t most = 0;
+    std::string phrase;
+};
+
 // A read-only connection to the archive, safe beside a running writer (WAL readers do not
 // block it). All outside text reaches SQLite as bound parameters.
 class ArchiveReader {
@@ -83,6 +91,17 @@ public:
 
     static constexpr std::int64_t kRareRows = 5000;
     static constexpr std::int64_t kRareShare = 16;
+    // How many times the rarest trigram's rows a next rarest one may hold and still narrow them.
+    static constexpr std::int64_t kRecountShare = 4;
+    // A page of a search first walks its order's index as long as it takes to read kWalkShare
+    // rows for each row of the page, counted in SQLite's steps (about kStepsPerRow a row with
+    // a search's checks, kStepsPerPlainRow without).
+    static constexpr std::int64_t kWalkShare = 4;
+    static constexpr std::int64_t kStepsPerRow = 64;
+    static constexpr std::int64_t kStepsPerPlainRow = 8;
+    static constexpr int kProgressSteps = 256;
+    // What a row read in a walk costs beside one gathered and sorted.
+    static constexpr double kWalkRowCost = 10.0;
 
     // Queries made on this thread are counted: a window's thread names itself here, and tests
     // check that it never waited on the database.
@@ -93,8 +112,39 @@ private:
     static std::atomic<std::thread::id>& WatchedThread();
     static std::atomic<int>& WatchedQueries();
     void NoteQuery();
+    // A page in the order of a sort index: walked or gathered, as PlannedPage chooses.
+    void PlannedPage(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after, int limit,
+                     ArchivePage& page);
+    // Appends the rows after the key that the filter selects, read in the order of the sort's
+    // index; at most steps of SQLite's (unlimited for 0). The last step: SQLITE_INTERRUPT when
+    // the steps ran out.
+    // The same without a search.
+    void FilteredPage(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after, int limit,
+                      ArchivePage& page);
+    int Walk(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after, int limit,
+             std::int64_t steps, ArchivePage& page);
+    // Appends the rows after the key that the filter selects, the search index's candidates
+    // (match) or the rows the filter's own index gives, sorted.
+    // index names the filter's index that gives the rows (without a match).
+    void Gather(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after,
+                const std::string& match, int limit, ArchivePage& page, const char* index);
+    int WalkIndex(const ArchiveFilter& filter, ArchiveSort sort, const std::optional<ArchiveKey>& after, int limit,
+                  bool partial, ArchivePage& page);
+    // Appends the rows of the FROM and WHERE (where: whether it has one) after the key, sorted.
+    void ReadAfter(const std::string& fromWhere, bool where,
+                   std::vector<std::variant<std::int64_t, std::string>> values, ArchiveSort sort,
+                   const std::optional<ArchiveKey>& after, int limit, ArchivePage& page);
+    int ReadRows(const std::string& sql, const std::vector<std::variant<std::int64_t, std::string>>& values,
+                 ArchivePage& page);
+    bool HasSortIndex(ArchiveColumn column);
+    std::int64_t RowsByIds();
+    static int Interrupt(void* reader);
     // The index's query for the filter's search, "" when it scans instead (see SearchMatch).
     const std::string& MatchFor(const ArchiveFilter& filter);
+    const std::string& RareMatchFor(const ArchiveFilter& filter);
+    std::vector<TrigramRows> Recounted(std::vector<TrigramRows> trigrams);
+    // Each of the search's trigrams counted up to rareRows.
+    const std::vector<TrigramRows>& FirstProbes(const ArchiveFilter& filter);
     // How many rows the index gives for the query, counting up to most.
     std::int64_t IndexRows(const std::string& match, std::int64_t most);
     std::int64_t Number(const std::string& sql, const std::vector<std::variant<std::int64_t, std::string>>& values);
@@ -106,6 +156,13 @@ private:
     // The last search asked for and the index's query for it: the window asks again each page.
     std::optional<std::string> m_matchedSearch;
     std::string m_match;
+    std::optional<std::string> m_rareSearch;  // likewise for RareMatchFor
+    std::string m_rareMatch;
+    std::optional<std::string> m_probedSearch;  // and for FirstProbes
+    std::vector<TrigramRows> m_probes;
+    // The sort indexes seen in the file; the writer makes them while a reader may be open.
+    std::array<bool, kArchiveColumns> m_sortIndexes{};
+    std::int64_t m_progressLeft = 0;  // the walk's budget, in calls of Interrupt
 };
 
 }  // namespace torvane

@@ -5,7 +5,7 @@
 // the history command over every row, and how long a database of the schema before the search
 // index takes to get it. "retention" instead trims the file written before down to a quarter.
 // Lines that start with "figure" are what scripts/bench-archive.sh compares between sizes.
-// usage: archive_bench DIR [ROWS=1000000] | archive_bench DIR retention
+// usage: archive_bench DIR [ROWS=1000000] | archive_bench DIR retention | archive_bench DIR queries
 #include <sqlite3.h>
 #include <time.h>
 
@@ -166,6 +166,8 @@ void FirstPages(ArchiveReader& reader, std::int64_t newest) {
     router.router = "192.168.2.1";
     ArchiveFilter day;
     day.sinceUnix = newest - 86400 + 1800;
+    ArchiveFilter hour;
+    hour.sinceUnix = newest - 3600;
     ArchiveFilter all = Searching("Variant.996");
     all.kinds = {"attack", "virus"};
     all.router = "192.168.1.1";
@@ -180,6 +182,14 @@ void FirstPages(ArchiveReader& reader, std::int64_t newest) {
         {"search a name's case", Searching("variant.996"), {}},
         {"search what most rows hold", Searching("168.1.1"), {}},
         {"search two characters", Searching("9."), {}},
+        {"search two characters most rows hold", Searching("44"), {}},
+        {"search one character, by name", Searching("W"), {ArchiveColumn::Name, false}},
+        {"search what most rows hold, by source", Searching("168.1.1"), {ArchiveColumn::Source, false}},
+        {"by kind", {}, {ArchiveColumn::Kind, false}},
+        {"by destination down", {}, {ArchiveColumn::Destination, true}},
+        {"by name, last day", day, {ArchiveColumn::Name, false}},
+        {"by name, last hour", hour, {ArchiveColumn::Name, false}},
+        {"by sid, last hour", hour, {ArchiveColumn::Sid, false}},
         {"kind block", kind, {}},
         {"kind block, by name", kind, {ArchiveColumn::Name, false}},
         {"router", router, {}},
@@ -224,14 +234,22 @@ void Charts(ArchiveReader& reader, std::int64_t newest) {
 // the time its migration takes, on the writer's thread in the program.
 void Migration(const std::string& path) {
     const std::string copy = path + ".old";
+    // The file alone, without what its log still holds, is no whole database.
+    sqlite3* original = nullptr;
+    sqlite3_open(path.c_str(), &original);
+    sqlite3_exec(original, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(original);
     std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
     sqlite3* db = nullptr;
     sqlite3_open(copy.c_str(), &db);
-    const std::string undo =
+    std::string undo =
         "DROP TRIGGER alerts_deleted; DROP TRIGGER alerts_recounted;"
         " DROP TRIGGER alerts_retexted; DROP TABLE alerts_search; DROP TABLE alerts_hourly; DROP TABLE alerts_indexed;"
         " PRAGMA user_version = " +
         std::to_string(kSearchIndexVersion - 1);
+    for (const ArchiveColumnInfo& c : kArchiveColumnTable)
+        if (c.sortBy == nullptr) undo += "; DROP INDEX IF EXISTS " + SortIndexName(c.column);
+    undo += "; DROP INDEX alerts_unsorted; ALTER TABLE alerts DROP COLUMN unsorted";
     const bool undone = sqlite3_exec(db, undo.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     if (!undone) return;
@@ -242,9 +260,15 @@ void Migration(const std::string& path) {
     std::printf("migration to the search index: %s\n", opened ? "done" : archive.Error().c_str());
     Figure("migration of the schema before", ms);
     const auto indexing = Clock::now();
-    while (archive.TrimStep({}, 0)) {
+    double longest = 0;
+    for (bool more = true; more;) {
+        const auto step = Clock::now();
+        more = archive.TrimStep({}, 0);
+        longest = std::max(longest, Ms(step));
     }
-    Figure("its rows indexed behind it", Ms(indexing));
+    Figure("its rows indexed and sorted behind it", Ms(indexing));
+    // The writes wait for a step: the longest is one sort index made whole.
+    Figure("the longest of those steps", longest);
     std::filesystem::remove(copy);
 }
 
@@ -308,8 +332,20 @@ int main(int argc, char** argv) {
     }
     const std::string path = std::string(argv[1]) + "/torvane-alert/archive/alerts.sqlite3";
     if (argc > 2 && std::string(argv[2]) == "retention") return Retention(path);
-    const long total = argc > 2 ? std::atol(argv[2]) : 1000000;
-    if (!Write(path, total)) return 1;
+    // "queries" times the queries again over the file written before.
+    const bool again = argc > 2 && std::string(argv[2]) == "queries";
+    const long total = argc > 2 && !again ? std::atol(argv[2]) : 1000000;
+    if (!again && !Write(path, total)) return 1;
+    if (again) {
+        // Whatever the writer has still to do behind the writes (a file of an older schema: its
+        // sort indexes) is done first.
+        Archive archive;
+        if (!archive.Open(path)) return 1;
+        const auto start = Clock::now();
+        while (archive.TrimStep({}, 0)) {
+        }
+        std::printf("behind the writes: %.0f ms\n", Ms(start));
+    }
     ArchiveReader reader;
     if (!reader.Open(path)) {
         std::fprintf(stderr, "%s\n", reader.Error().c_str());
@@ -318,6 +354,7 @@ int main(int argc, char** argv) {
     const std::int64_t newest = 1765000000 - 1;
     FirstPages(reader, newest);
     Charts(reader, newest);
+    if (again) return reader.Error().empty() ? 0 : 1;
     bool deep = true;
     deep = WalkToTheEnd(reader, {}, total) && deep;
     deep = FirstAndNearTheEnd(reader, {}, "newest first") && deep;

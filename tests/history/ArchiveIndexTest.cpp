@@ -146,12 +146,30 @@ std::vector<std::int64_t> Ids(const std::vector<ArchiveRow>& rows) {
     return ids;
 }
 
+// The ids of the rows in a sort's order, ties by id, as a plain ORDER BY gives them.
+std::vector<std::int64_t> Ordered(std::vector<const ArchiveRow*> rows, ArchiveSort sort) {
+    const ArchiveColumnInfo& by = ColumnInfo(sort.column);
+    const auto key = [&](const ArchiveRow* row) {
+        return by.sortBy == nullptr ? std::make_pair(row->*by.text, std::int64_t{0})
+                                    : std::make_pair(std::string(), row->receivedUnix);
+    };
+    std::sort(rows.begin(), rows.end(), [&](const ArchiveRow* a, const ArchiveRow* b) {
+        const auto ka = std::make_pair(key(a), a->id), kb = std::make_pair(key(b), b->id);
+        return sort.descending ? kb < ka : ka < kb;
+    });
+    std::vector<std::int64_t> ids;
+    for (const ArchiveRow* row : rows)
+        ids.push_back(row->id);
+    return ids;
+}
+
 // Every search (pieces of the names written, in other cases, with and without the other
-// filters, and all the syntax alone) finds the rows a plain scan finds, counted the same,
+// filters, and all the syntax alone, one or two characters among them) in each of the
+// window's orders finds the rows a plain scan finds, in the same order, counted the same,
 // whether the index narrows it or, for trigrams too common to help, every row is checked;
 // while the writer has indexed only the older rows, after it indexed all, and after rows were
 // deleted (the newest among them) and changed by hand and more came; and an index that lost
-// its rows finds fewer, so it is the index that answers.
+// its rows finds fewer, so it is the index that answers the rare ones.
 TEST_F(ArchiveIndex, SearchFindsWhatAScanFinds) {
     std::mt19937 random(30);
     std::vector<ArchiveRow> rows;
@@ -186,21 +204,36 @@ TEST_F(ArchiveIndex, SearchFindsWhatAScanFinds) {
                 if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         searches.push_back(search);
     }
-    searches.insert(searches.end(), {"\"*\"", "a OR b", "NEAR(x y)", "-worm", "Worm*", "2009-05-1", "13.7", "%_'"});
+    searches.insert(searches.end(), {"\"*\"", "a OR b", "NEAR(x y)", "-worm", "Worm*", "2009-05-1", "13.7", "%_'",
+                                     ".113.", "0:", "Wo", "kx", "\xC3\xA9k"});
+    // Each search in one of the window's orders, read a few rows a page as the window reads
+    // them: a short walk along the order's index, then the index's candidates or the walk on.
+    const ArchiveSort sorts[] = {{},
+                                 {ArchiveColumn::Name, false},
+                                 {ArchiveColumn::Source, true},
+                                 {ArchiveColumn::Kind, false},
+                                 {ArchiveColumn::Received, false}};
     const auto check = [&](ArchiveReader& reader, std::size_t* misses) {
-        for (const std::string& search : searches) {
-            SCOPED_TRACE(search);
+        for (std::size_t i = 0; i < searches.size(); ++i) {
+            const std::string& search = searches[i];
+            const ArchiveSort sort = sorts[i % std::size(sorts)];
+            SCOPED_TRACE(search + " sorted by " + ColumnInfo(sort.column).name);
             for (const bool filtered : {false, true}) {
                 ArchiveFilter filter;
                 filter.search = search;
                 if (filtered) filter.kinds = {"attack", "block"};
                 if (filtered) filter.sinceUnix = 1242259200 + 100 * 137;
-                std::vector<std::int64_t> expected;
-                for (auto row = rows.rbegin(); row != rows.rend(); ++row)
-                    if (Matches(*row, search) &&
-                        (!filtered || (row->kind != "virus" && row->receivedUnix >= *filter.sinceUnix)))
-                        expected.push_back(row->id);
-                const std::vector<std::int64_t> found = Ids(reader.Page(filter, {}, std::nullopt, 10000).rows);
+                std::vector<const ArchiveRow*> matching;
+                for (const ArchiveRow& row : rows)
+                    if (Matches(row, search) &&
+                        (!filtered || (row.kind != "virus" && row.receivedUnix >= *filter.sinceUnix)))
+                        matching.push_back(&row);
+                const std::vector<std::int64_t> expected = Ordered(matching, sort);
+                std::vector<std::int64_t> found;
+                reader.ForEach(filter, sort, 3 + static_cast<int>(i % 5), [&](const ArchiveRow& row) {
+                    found.push_back(row.id);
+                    return true;
+                });
                 if (misses != nullptr) {
                     if (found != expected) ++*misses;
                     continue;
@@ -254,7 +287,8 @@ TEST_F(ArchiveIndex, SearchFindsWhatAScanFinds) {
     ASSERT_TRUE(broken.Open(m_path));
     std::size_t misses = 0;
     check(broken, &misses);
-    EXPECT_GT(misses, searches.size() / 2);
+    // The walk finds the common ones without it.
+    EXPECT_GT(misses, searches.size() / 3);
 }
 
 // The roll-up holds what a GROUP BY of the alerts gives after rows go in, fold into the row
@@ -441,8 +475,8 @@ TEST_F(ArchiveIndex, RetentionKeepsTheRollUpAndTheSearchExact) {
     }
 }
 
-// Under every order, with and without a search, pages each read after the last one's key hold
-// the rows that OFFSET pages of the same order hold.
+// Under every order, with and without a search or filters, pages each read after the last one's
+// key hold the rows that OFFSET pages of the same order hold, with the order's index and without.
 TEST_F(ArchiveIndex, KeysetPagesAreOffsetPages) {
     std::mt19937 random(3);
     {
@@ -455,38 +489,68 @@ TEST_F(ArchiveIndex, KeysetPagesAreOffsetPages) {
             rows.back().withheld = i % 3 == 0;
             rows.back().duringBlock = i % 4 == 0;
         }
-        ASSERT_TRUE(archive.WriteBatch(rows)) << archive.Error();
+        // The older rows in the sort indexes, the newer not yet.
+        ASSERT_TRUE(archive.WriteBatch({rows.begin(), rows.begin() + 60})) << archive.Error();
+        while (archive.TrimStep({}, 0)) {
+        }
+        ASSERT_TRUE(archive.WriteBatch({rows.begin() + 60, rows.end()})) << archive.Error();
     }
-    ArchiveReader reader;
-    ASSERT_TRUE(reader.Open(m_path)) << reader.Error();
     constexpr int kPage = 7;
-    for (const ArchiveColumnInfo& column : kArchiveColumnTable) {
-        for (const bool descending : {false, true}) {
-            for (const char* search : {"", "wor"}) {
-                SCOPED_TRACE(std::string(column.name) + (descending ? " down" : " up") + " search " + search);
-                const std::string by = column.sortBy != nullptr ? column.sortBy : column.name;
-                const std::string order = descending ? " DESC" : " ASC";
-                const std::string where = *search == 0 ? "" : " WHERE instr(lower(name), 'wor') > 0";
-                ArchiveFilter filter;
-                filter.search = search;
-                std::optional<ArchiveKey> after;
-                for (int offset = 0;; offset += kPage) {
-                    ArchivePage page = reader.Page(filter, {column.column, descending}, after, kPage);
-                    EXPECT_EQ(Ids(page.rows),
-                              SqlIds("SELECT id FROM alerts" + where + " ORDER BY " + by + order + ", id" + order +
-                                     " LIMIT " + std::to_string(kPage) + " OFFSET " + std::to_string(offset)))
-                        << "offset " << offset;
-                    if (page.rows.size() < kPage) break;
-                    after = page.last;
+    const struct Filter {
+        const char* search;
+        const char* router;
+        const char* where;
+        std::optional<std::int64_t> since;
+    } filters[] = {
+        {"", "", "", {}},
+        {"wor", "", " WHERE instr(lower(name), 'wor') > 0", {}},
+        // Too rare for a short walk: gathered from the sender's index.
+        {"", "10.0.0.1", " WHERE router = '10.0.0.1' AND kind = 'virus'", {}},
+        // Every row: walked, as the roll-up counts it common enough.
+        {"", "", " WHERE received_unix >= 1242259200", 1242259200},
+    };
+    // With the sort indexes, and as a file the writer has not made them for yet reads.
+    for (const bool indexed : {true, false}) {
+        if (!indexed)
+            for (const ArchiveColumnInfo& column : kArchiveColumnTable) {
+                if (column.sortBy == nullptr) {
+                    ASSERT_TRUE(Exec("DROP INDEX " + SortIndexName(column.column)));
+                }
+            }
+        ArchiveReader reader;
+        ASSERT_TRUE(reader.Open(m_path)) << reader.Error();
+        for (const ArchiveColumnInfo& column : kArchiveColumnTable) {
+            for (const bool descending : {false, true}) {
+                for (const Filter& f : filters) {
+                    SCOPED_TRACE(std::string(column.name) + (descending ? " down" : " up") + f.where +
+                                 (indexed ? "" : " without the index"));
+                    const std::string by = column.sortBy != nullptr ? column.sortBy : column.name;
+                    const std::string order = descending ? " DESC" : " ASC";
+                    ArchiveFilter filter;
+                    filter.search = f.search;
+                    filter.router = f.router;
+                    filter.sinceUnix = f.since;
+                    if (*f.router != 0) filter.kinds = {"virus"};
+                    std::optional<ArchiveKey> after;
+                    for (int offset = 0;; offset += kPage) {
+                        ArchivePage page = reader.Page(filter, {column.column, descending}, after, kPage);
+                        EXPECT_EQ(Ids(page.rows), SqlIds("SELECT id FROM alerts" + std::string(f.where) + " ORDER BY " +
+                                                         by + order + ", id" + order + " LIMIT " +
+                                                         std::to_string(kPage) + " OFFSET " + std::to_string(offset)))
+                            << "offset " << offset;
+                        if (page.rows.size() < kPage) break;
+                        after = page.last;
+                    }
                 }
             }
         }
+        EXPECT_TRUE(reader.Error().empty()) << reader.Error();
     }
 }
 
 // A database of the schema before the search index, as the released build wrote it (not by
-// this build's steps), opens with every row whole, counted by the roll-up and, once the writer
-// indexed them, found by a search through the index.
+// this build's steps), opens with every row whole, counted by the roll-up, sorted by an index
+// for each column and, once the writer indexed them, found by a search through the index.
 TEST_F(ArchiveIndex, ADatabaseOfTheSchemaBeforeKeepsEveryRow) {
     std::mt19937 random(11);
     std::vector<ArchiveRow> rows;
@@ -537,6 +601,8 @@ TEST_F(ArchiveIndex, ADatabaseOfTheSchemaBeforeKeepsEveryRow) {
         }
     }
     EXPECT_EQ(RollUpDifference(), 0);
+    EXPECT_EQ(Sql("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name LIKE 'alerts_by_%'"),
+              kArchiveColumns - 1);
     // A reader that never scans: every row a search finds came through the index.
     ArchiveReader reader(std::numeric_limits<std::int64_t>::max());
     ASSERT_TRUE(reader.Open(m_path)) << reader.Error();

@@ -275,7 +275,9 @@ TEST_F(ArchiveFixture, MigratesAnEmptyFileAndAFirstVersionDatabase) {
             },
             &indexes, nullptr);
         sqlite3_close(db);
-        EXPECT_EQ(indexes, 4);
+        // Those of the filters, the unseen rows, the rows not sorted yet, and one of each column
+        // the window sorts by but the time, whose filter's index it shares.
+        EXPECT_EQ(indexes, 5 + kArchiveColumns - 1);
         const std::vector<ArchiveRow> rows = AllRows(m_path);
         EXPECT_EQ(rows.size(), c.rows);
         for (const ArchiveRow& row : rows) {
@@ -597,7 +599,7 @@ TEST_F(ArchiveFixture, SizeCapTrimsOnlyDownToTheCap) {
         int rows, batch;
         bool fits;  // the cap holds more than the rows that always stay
     } cases[] = {
-        {600, 20000, 20000, true},  // one batch far over a cap that holds about 1,400 rows
+        {200, 20000, 20000, true},  // one batch far over a cap that holds about 1,400 rows
         {100, 103627, 500, true},   // a long run of storm-sized batches
         {3000, 5000, 500, false},   // rows so large that the cap holds fewer than always stay
     };

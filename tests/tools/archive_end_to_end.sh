@@ -148,7 +148,7 @@ for delay in 0 0.6; do
   echo "kill -9 $delay s after the first row: $n alerts archived, whole"
 done
 
-# 4. ArchiveMaxMB=1 under a storm of rows of about 500 bytes (about 2,000 fit): the oldest go
+# 4. ArchiveMaxMB=1 under a storm of rows of about 350 bytes (about 2,000 fit): the oldest go
 #    only down to the cap, and `status` counts them, so that rows left and rows trimmed add
 #    up to the alerts accepted.
 rm -rf "$XDG_STATE_HOME"
@@ -156,7 +156,7 @@ settings=$XDG_CONFIG_HOME/torvane-alert/settings.ini
 cp "$settings" "$work/settings.saved"
 echo 'ArchiveMaxMB=1' >>"$settings"
 start
-long=$(printf 'x%.0s' $(seq 300))
+long=$(printf 'x%.0s' $(seq 150))
 "$sim" --port "$port" --rate 5000 --count 12000 --distinct --sid 500000 --name "Cap.$long" attack >/dev/null
 trimmed_and_left() {
   "$app" status >"$work/status"
