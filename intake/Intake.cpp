@@ -10,6 +10,9 @@ namespace {
 // endless flood.
 constexpr int kDrainRounds = 16;
 constexpr auto kWakeAgain = std::chrono::milliseconds(1);
+// How long the reader waits in the socket before it tries again to hand on what the busy
+// lock held back.
+constexpr int kHandOnAgainMs = 1;
 // Lines judged between two looks at the clock.
 constexpr int kClockEvery = 8;
 }  // namespace
@@ -56,7 +59,7 @@ void Intake::SetRules(const IntakeRules& rules) {
     if (!Threaded()) return m_screen.SetRules(rules);
     const std::lock_guard lock(m_mutex);
     m_rules = std::make_shared<const IntakeRules>(rules);
-    ++m_rulesVersion;
+    m_rulesVersion.fetch_add(1, std::memory_order_release);
 }
 
 template <typename Action>
@@ -64,6 +67,7 @@ auto Intake::Parked(bool drainFirst, Action action) {
     if (!Threaded()) return action();
     std::unique_lock lock(m_mutex);
     m_parkWanted = true;
+    m_attention.store(true, std::memory_order_release);
     m_drainFirst = drainFirst;
     m_changed.notify_all();
     // A wake that came just before the thread began to wait is missed: it is repeated.
@@ -73,6 +77,7 @@ auto Intake::Parked(bool drainFirst, Action action) {
     }
     auto result = action();
     m_parkWanted = false;
+    m_attention.store(m_stopping, std::memory_order_release);
     m_changed.notify_all();
     return result;
 }
@@ -98,6 +103,7 @@ void Intake::Stop() {
     {
         std::unique_lock lock(m_mutex);
         m_stopping = true;
+        m_attention.store(true, std::memory_order_release);
         m_changed.notify_all();
         while (!m_ended) {
             m_socket.WakeReader();
@@ -116,11 +122,18 @@ void Intake::Run() {
             continue;
         }
         lock.unlock();
-        ReadAndHandOn(true);
+        // The lock is taken again only when the event loop asks for the thread: in a storm
+        // the reads never wait for it.
+        do
+            ReadAndHandOn(true);
+        while (!m_attention.load(std::memory_order_acquire));
         lock.lock();
     }
     lock.unlock();
-    if (IsOpen()) DrainWaiting();
+    if (IsOpen())
+        DrainWaiting();
+    else
+        HandOn(true);
     lock.lock();
     m_ended = true;
     m_changed.notify_all();
@@ -129,9 +142,13 @@ void Intake::Run() {
 bool Intake::ParkIfAsked(std::unique_lock<std::mutex>& lock) {
     if (m_stopping) return false;
     if (!m_parkWanted) return true;
-    if (m_drainFirst && IsOpen()) {
+    // Whatever waits (on the socket with drainFirst, or for the lock) is handed on before the park.
+    if ((m_drainFirst && IsOpen()) || m_unhanded) {
         lock.unlock();
-        DrainWaiting();
+        if (m_drainFirst && IsOpen())
+            DrainWaiting();
+        else
+            m_unhanded = !HandOn(true);
         lock.lock();
     }
     m_parked = true;
@@ -147,57 +164,79 @@ bool Intake::ParkIfAsked(std::unique_lock<std::mutex>& lock) {
 
 void Intake::DrainWaiting() {
     for (int round = 0; round < kDrainRounds; ++round) {
-        const bool more = m_receiver.m_socket.Read(false) > 0;
+        const bool more = m_receiver.m_socket.Read(0) > 0;
         TakeRules();
         m_receiver.DrainAll(m_screen);
-        HandOn();
+        m_unhanded = !HandOn(true);
         if (!more) return;
     }
 }
 
 void Intake::ReadAndHandOn(bool waitFirst) {
-    if (IsOpen()) m_receiver.m_socket.Read(waitFirst);
+    // What the busy lock held back is handed on after a short wait at most.
+    const int waitMs = !waitFirst ? 0 : m_unhanded ? kHandOnAgainMs : SyslogSocket::kWaitForData;
+    if (IsOpen()) m_receiver.m_socket.Read(waitMs);
     // After the wait: a datagram sent once the rules changed is checked with the new ones.
     TakeRules();
     m_receiver.DrainAll(m_screen);
-    HandOn();
+    // The event loop may hold the lock for a while: the thread reads on meanwhile instead of
+    // waiting for it while the socket's buffer fills.
+    m_unhanded = !HandOn(false);
 }
 
 void Intake::TakeRules() {
+    if (m_rulesVersion.load(std::memory_order_acquire) == m_rulesSeen) return;
     std::shared_ptr<const IntakeRules> rules;
     {
         const std::lock_guard lock(m_mutex);
-        if (m_rulesVersion == m_rulesSeen) return;
-        m_rulesSeen = m_rulesVersion;
+        m_rulesSeen = m_rulesVersion.load(std::memory_order_relaxed);
         rules = m_rules;
     }
     if (rules) m_screen.SetRules(*rules);
 }
 
-void Intake::HandOn() {
-    bool post = false;
-    {
-        std::unique_lock lock(m_mutex);
-        m_published = m_receiver.Counters() + m_screen.Counters();
-        std::size_t from = 0;
-        while (from < m_outgoing.lines.size()) {
-            // Room for all when ending: the engine judges what is left once the thread is gone.
-            if (m_inFlight >= kLineCapacity && !m_stopping) {
-                m_changed.wait(lock, [this] { return m_inFlight < kLineCapacity || m_stopping || m_parkWanted; });
-                // The event loop waits for the park and makes no room meanwhile.
-                if (m_inFlight >= kLineCapacity && !m_stopping) break;
-            }
-            const std::size_t room = m_stopping ? m_outgoing.lines.size() : kLineCapacity - m_inFlight;
-            const std::size_t take = std::min(room, m_outgoing.lines.size() - from);
-            for (std::size_t i = 0; i < take; ++i)
-                m_ready.push_back(std::move(m_outgoing.lines[from + i]));
-            from += take;
-            m_inFlight += take;
-            if (!m_scheduled && take > 0) post = m_scheduled = true;
-        }
-        m_outgoing.lines.erase(m_outgoing.lines.begin(), m_outgoing.lines.begin() + static_cast<std::ptrdiff_t>(from));
-    }
+bool Intake::HandOn(bool mayWait) {
+    std::unique_lock lock(m_mutex, std::defer_lock);
+    // Held back lines stay bounded: at the capacity the thread waits as the engine makes room.
+    const bool full = m_knownInFlight + m_outgoing.lines.size() >= kLineCapacity;
+    if (mayWait || full)
+        lock.lock();
+    else if (!lock.try_lock())
+        return false;
+    m_published = m_receiver.Counters() + m_screen.Counters();
+    const bool post = MoveReady(lock);
+    m_knownInFlight = m_inFlight;
+    lock.unlock();
     if (post && m_arrival) m_poster.PostCall(m_arrival);
+    return m_outgoing.lines.empty();
+}
+
+bool Intake::MoveReady(std::unique_lock<std::mutex>& lock) {
+    std::vector<RouterLine>& lines = m_outgoing.lines;
+    bool post = false;
+    std::size_t from = 0;
+    while (from < lines.size()) {
+        // Room for all when ending: the engine judges what is left once the thread is gone.
+        if (m_inFlight >= kLineCapacity && !m_stopping) {
+            m_changed.wait(lock, [this] { return m_inFlight < kLineCapacity || m_stopping || m_parkWanted; });
+            // The event loop waits for the park and makes no room meanwhile.
+            if (m_inFlight >= kLineCapacity && !m_stopping) break;
+        }
+        const std::size_t room = m_stopping ? lines.size() : kLineCapacity - m_inFlight;
+        const std::size_t take = std::min(room, lines.size() - from);
+        m_inFlight += take;
+        if (!m_scheduled && take > 0) post = m_scheduled = true;
+        if (from == 0 && take == lines.size() && m_ready.empty()) {
+            // The whole batch changes hands without a line moved under the lock.
+            m_ready.swap(lines);
+            return post;
+        }
+        for (std::size_t i = 0; i < take; ++i)
+            m_ready.push_back(std::move(lines[from + i]));
+        from += take;
+    }
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(from));
+    return post;
 }
 
 bool Intake::JudgeSlice() {

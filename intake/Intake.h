@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -82,8 +83,12 @@ private:
     void ReadAndHandOn(bool waitFirst);
     void DrainWaiting();
     void TakeRules();
-    // Hands the passed lines on and publishes the counts, waiting for room while the engine is behind.
-    void HandOn();
+    // Hands the passed lines on and publishes the counts, waiting for room while the engine is
+    // behind; without mayWait only when the lock is free and the lines held back are fewer
+    // than the capacity. True when every line is handed on.
+    bool HandOn(bool mayWait);
+    // Moves the lines from m_outgoing into m_ready as far as there is room; under m_mutex.
+    bool MoveReady(std::unique_lock<std::mutex>& lock);
 
     const bool m_threaded;
     ICallPoster& m_poster;
@@ -99,9 +104,10 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    // Under m_mutex.
+    // Under m_mutex; the two atomics are written under it and read by the thread without it.
     std::shared_ptr<const IntakeRules> m_rules;
-    std::uint64_t m_rulesVersion = 0;
+    std::atomic<std::uint64_t> m_rulesVersion{0};
+    std::atomic<bool> m_attention{false};  // m_parkWanted || m_stopping
     bool m_parkWanted = false;
     bool m_drainFirst = false;
     bool m_parked = false;
@@ -113,6 +119,8 @@ private:
     IntakeCounters m_published;
     // The thread's own.
     std::uint64_t m_rulesSeen = 0;
+    bool m_unhanded = false;          // lines or counts read since the last hand-on
+    std::size_t m_knownInFlight = 0;  // m_inFlight at the last hand-on: never below it
     // The event loop's own: lines taken from m_ready, judged from m_next on.
     std::vector<RouterLine> m_judging;
     std::size_t m_next = 0;

@@ -100,16 +100,22 @@ std::function<void()> SyslogSocket::ReadableCall() {
 }
 
 void SyslogSocket::OnReceive() {
-    ReadRounds(false);
+    ReadRounds(0);
 }
 
-std::size_t SyslogSocket::Read(bool waitFirst) {
+std::size_t SyslogSocket::Read(int waitMs) {
     const std::uint64_t before = m_counters.received;
-    ReadRounds(waitFirst);
+    ReadRounds(waitMs);
     return static_cast<std::size_t>(m_counters.received - before);
 }
 
-void SyslogSocket::ReadRounds(bool waitFirst) {
+std::size_t SyslogSocket::FirstRead(int waitMs, std::size_t asked) {
+    if (waitMs == kWaitForData) return m_socket.WaitBatch(m_batch.data(), asked);
+    if (waitMs > 0) return m_socket.WaitBatchFor(m_batch.data(), asked, waitMs);
+    return m_socket.ReceiveBatch(m_batch.data(), asked);
+}
+
+void SyslogSocket::ReadRounds(int waitMs) {
     m_resumed = false;
     for (int round = 0; round < kReadsPerNotification; ++round) {
         const std::size_t room = m_pending.Capacity() - m_pending.Size();
@@ -118,8 +124,7 @@ void SyslogSocket::ReadRounds(bool waitFirst) {
             return;
         }
         const std::size_t asked = room < kReadBatch ? room : kReadBatch;
-        const std::size_t read = waitFirst && round == 0 ? m_socket.WaitBatch(m_batch.data(), asked)
-                                                         : m_socket.ReceiveBatch(m_batch.data(), asked);
+        const std::size_t read = round == 0 ? FirstRead(waitMs, asked) : m_socket.ReceiveBatch(m_batch.data(), asked);
         const bool wasEmpty = m_pending.Empty();
         // One look at the clock per batch: its datagrams arrived together.
         const std::string& received = read > 0 ? ReceiveTimeText() : m_timeText;

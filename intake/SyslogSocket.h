@@ -51,9 +51,11 @@ public:
     // Reads what is waiting (the socket's readiness notification), until nothing more waits
     // or the queue is full; a full queue pauses the notification until the drain makes room.
     void OnReceive();
-    // On the reader thread: reads what waits as OnReceive does, with waitFirst after waiting
-    // until datagrams wait (or the wait is ended); returns the datagrams read.
-    std::size_t Read(bool waitFirst);
+    // On the reader thread: reads what waits as OnReceive does, after waiting until datagrams
+    // wait (or the wait is ended) for at most waitMs, kWaitForData: no limit; returns the
+    // datagrams read.
+    static constexpr int kWaitForData = -1;
+    std::size_t Read(int waitMs);
     // The oldest queued datagram, filled in place; valid until PopFront. Only while m_hasPending.
     SyslogDatagram& Front() { return m_pending.Front(); }
     // Removes the oldest datagram; room for a batch in a paused queue resumes reading.
@@ -71,7 +73,8 @@ public:
 
 private:
     std::function<void()> ReadableCall();
-    void ReadRounds(bool waitFirst);
+    void ReadRounds(int waitMs);
+    std::size_t FirstRead(int waitMs, std::size_t asked);
     // Counts one read datagram and decodes it into the queue's next record, received at the
     // local time given; false when it is dropped.
     bool Queue(const ReceiveSlot& slot, const std::string& received);
