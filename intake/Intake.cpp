@@ -175,7 +175,8 @@ void Intake::DrainWaiting() {
 void Intake::ReadAndHandOn(bool waitFirst) {
     // What the busy lock held back is handed on after a short wait at most.
     const int waitMs = !waitFirst ? 0 : m_unhanded ? kHandOnAgainMs : SyslogSocket::kWaitForData;
-    if (IsOpen()) m_receiver.m_socket.Read(waitMs);
+    // One batch, then its lines: the records and buffers of a batch are still in the cache.
+    if (IsOpen()) m_receiver.m_socket.Read(waitMs, 1);
     // After the wait: a datagram sent once the rules changed is checked with the new ones.
     TakeRules();
     m_receiver.DrainAll(m_screen);

@@ -2,6 +2,7 @@
 #include "intake/LineReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -181,6 +182,20 @@ std::string_view BehindToken(std::string_view message) {
     return close == std::string_view::npos ? rest : rest.substr(close + 1);
 }
 
+// The token as the line carries it (TokenOfBlock's text), made on the stack.
+struct TokenText {
+    explicit TokenText(const CipherBlock& block) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        for (std::size_t i = 0; i < kTokenBytes; ++i) {
+            text[2 * i] = kDigits[block[i] >> 4];
+            text[2 * i + 1] = kDigits[block[i] & 0xF];
+        }
+    }
+    operator std::string_view() const { return {text.data(), text.size()}; }
+    static constexpr std::size_t kTokenBytes = 6;
+    std::array<char, 2 * kTokenBytes> text{};
+};
+
 // The token of a line and its signature, nothing else read.
 RouterLine ReadSignature(const SyslogDatagram& datagram, const RouterValues& router, TokenCipher& cipher) {
     RouterLine line;
@@ -204,8 +219,7 @@ RouterLine ReadSignature(const SyslogDatagram& datagram, const RouterValues& rou
     line.token = cipher.EncryptBlock(plain);
     const std::size_t close = rest.find(']');
     rest = close == std::string_view::npos ? rest : rest.substr(close + 1);
-    line.signature =
-        TagValue(rest, "[t=") == TokenOfBlock(line.token.data()) ? LineSignature::Signed : LineSignature::BadToken;
+    line.signature = TagValue(rest, "[t=") == TokenText(line.token) ? LineSignature::Signed : LineSignature::BadToken;
     return line;
 }
 

@@ -11,9 +11,6 @@
 namespace torvane {
 
 namespace {
-// Batches read per readiness notification: the notifier fires again while more wait, so
-// other events are served between these rounds.
-constexpr int kReadsPerNotification = 16;
 // A drain that found at least this many datagrams queued followed a flood worth cleaning up.
 constexpr std::size_t kFloodDepth = 256;
 constexpr std::int64_t kReleaseEveryMs = 1000;
@@ -103,9 +100,9 @@ void SyslogSocket::OnReceive() {
     ReadRounds(0);
 }
 
-std::size_t SyslogSocket::Read(int waitMs) {
+std::size_t SyslogSocket::Read(int waitMs, int rounds) {
     const std::uint64_t before = m_counters.received;
-    ReadRounds(waitMs);
+    ReadRounds(waitMs, rounds);
     return static_cast<std::size_t>(m_counters.received - before);
 }
 
@@ -115,9 +112,9 @@ std::size_t SyslogSocket::FirstRead(int waitMs, std::size_t asked) {
     return m_socket.ReceiveBatch(m_batch.data(), asked);
 }
 
-void SyslogSocket::ReadRounds(int waitMs) {
+void SyslogSocket::ReadRounds(int waitMs, int rounds) {
     m_resumed = false;
-    for (int round = 0; round < kReadsPerNotification; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         const std::size_t room = m_pending.Capacity() - m_pending.Size();
         if (room == 0) {
             PauseReading(true);

@@ -25,6 +25,9 @@ public:
     static constexpr std::size_t kQueueCapacity = 2048;
     // Datagrams asked of the socket per read.
     static constexpr std::size_t kReadBatch = 64;
+    // Batches read per readiness notification: the notifier fires again while more wait, so
+    // other events are served between these rounds.
+    static constexpr int kReadsPerNotification = 16;
 
     SyslogSocket(IUdpSocket& socket, ICallPoster& poster, const IClock& clock, IntakeCounters& counters);
 
@@ -54,8 +57,9 @@ public:
     // On the reader thread: reads what waits as OnReceive does, after waiting until datagrams
     // wait (or the wait is ended) for at most waitMs, kWaitForData: no limit; returns the
     // datagrams read.
+    // rounds: the batches read at most, kReadsPerNotification unless told.
     static constexpr int kWaitForData = -1;
-    std::size_t Read(int waitMs);
+    std::size_t Read(int waitMs, int rounds = kReadsPerNotification);
     // The oldest queued datagram, filled in place; valid until PopFront. Only while m_hasPending.
     SyslogDatagram& Front() { return m_pending.Front(); }
     // Removes the oldest datagram; room for a batch in a paused queue resumes reading.
@@ -73,7 +77,7 @@ public:
 
 private:
     std::function<void()> ReadableCall();
-    void ReadRounds(int waitMs);
+    void ReadRounds(int waitMs, int rounds = kReadsPerNotification);
     std::size_t FirstRead(int waitMs, std::size_t asked);
     // Counts one read datagram and decodes it into the queue's next record, received at the
     // local time given; false when it is dropped.
