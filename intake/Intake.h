@@ -72,7 +72,12 @@ public:
 private:
     struct Outgoing : IPassedLines {
         std::vector<RouterLine> lines;
-        void Pass(RouterLine line) override { lines.push_back(std::move(line)); }
+        void Pass(RouterLine line) override {
+            // A batch's lines without growing the vector (and moving every line) on the way.
+            if (lines.capacity() < kRoomForABatch) lines.reserve(kRoomForABatch);
+            lines.push_back(std::move(line));
+        }
+        static constexpr std::size_t kRoomForABatch = 64;
     };
     void Run();
     // Parks the thread (after it read what waits, with drainFirst), runs action and lets it go on.
