@@ -140,11 +140,20 @@ AlertRecord CutAlert(const SyslogDatagram& datagram, std::string_view work) {
     return alert;
 }
 
-LineKind KindOf(const std::string& message) {
-    if (Contains(message, "[c=CMD]")) return LineKind::Query;
-    if (Contains(message, "[c=MSG]")) return LineKind::Message;
-    if (Contains(message, "[c=UBLK]")) return LineKind::Unblock;
-    return LineKind::Alert;
+// A "[c=CMD]" anywhere makes a query, else a "[c=MSG]" a message, else a "[c=UBLK]" an
+// unblock: every "[c=" of the line is looked at once.
+LineKind KindOf(std::string_view message) {
+    constexpr std::string_view kTag = "[c=";
+    bool isMessage = false;
+    bool isUnblock = false;
+    for (std::size_t at = message.find(kTag); at != std::string_view::npos; at = message.find(kTag, at + 1)) {
+        const std::string_view rest = message.substr(at + kTag.size());
+        if (rest.starts_with("CMD]")) return LineKind::Query;
+        isMessage = isMessage || rest.starts_with("MSG]");
+        isUnblock = isUnblock || rest.starts_with("UBLK]");
+    }
+    if (isMessage) return LineKind::Message;
+    return isUnblock ? LineKind::Unblock : LineKind::Alert;
 }
 
 }  // namespace
