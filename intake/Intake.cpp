@@ -10,9 +10,17 @@ namespace {
 // endless flood.
 constexpr int kDrainRounds = 16;
 constexpr auto kWakeAgain = std::chrono::milliseconds(1);
-// How long the reader waits in the socket before it tries again to hand on what the busy
-// lock held back.
-constexpr int kHandOnAgainMs = 1;
+// How long the thread pauses while the ring is full: the decoder is behind, and the kernel's
+// buffer holds (or drops and counts) what comes meanwhile.
+constexpr auto kRingFullPause = std::chrono::microseconds(200);
+// More genuine lines than this decoded by the thread itself within a window make a storm:
+// the decoder takes every batch until it has decoded none for the hold.
+constexpr std::uint64_t kStormLines = 32;
+constexpr std::int64_t kStormWindowMs = 10;
+constexpr std::int64_t kStormHoldMs = 50;
+// In a storm the thread lets datagrams gather this long between its reads: a read per few
+// datagrams would cost it and the decoder a wake each; the socket's buffer holds far more.
+constexpr auto kStormGather = std::chrono::microseconds(250);
 // Lines judged between two looks at the clock.
 constexpr int kClockEvery = 8;
 }  // namespace
@@ -39,6 +47,7 @@ Intake::Intake(Platform p, IPassedLines& engine, JudgedSoFar& judged)
     });
     if (!m_threaded) return;
     m_receiver.m_socket.SetReaderThread();
+    m_decoder = std::thread([this] { RunDecoder(); });
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -111,6 +120,7 @@ void Intake::Stop() {
         }
     }
     m_thread.join();
+    m_decoder.join();
 }
 
 void Intake::Run() {
@@ -125,15 +135,19 @@ void Intake::Run() {
         // The lock is taken again only when the event loop asks for the thread: in a storm
         // the reads never wait for it.
         do
-            ReadAndHandOn(true);
+            ReceiveAndDecode();
         while (!m_attention.load(std::memory_order_acquire));
         lock.lock();
     }
     lock.unlock();
-    if (IsOpen())
-        DrainWaiting();
-    else
+    {
+        const std::lock_guard decoding(m_decoding);
+        TakeRing();
+        if (IsOpen()) DrainWaiting();
         HandOn(true);
+    }
+    m_decoderEnds.store(true, std::memory_order_release);
+    WakeDecoder();
     lock.lock();
     m_ended = true;
     m_changed.notify_all();
@@ -142,47 +156,115 @@ void Intake::Run() {
 bool Intake::ParkIfAsked(std::unique_lock<std::mutex>& lock) {
     if (m_stopping) return false;
     if (!m_parkWanted) return true;
-    // Whatever waits (on the socket with drainFirst, or for the lock) is handed on before the park.
-    if ((m_drainFirst && IsOpen()) || m_unhanded) {
-        lock.unlock();
-        if (m_drainFirst && IsOpen())
-            DrainWaiting();
-        else
-            m_unhanded = !HandOn(true);
-        lock.lock();
-    }
+    const bool drain = m_drainFirst && IsOpen();
+    lock.unlock();
+    // The decoder rests while the thread is parked; what was read (with drainFirst, what
+    // waits on the socket too) is handed on before the park.
+    std::unique_lock decoding(m_decoding);
+    TakeRing();
+    if (drain) DrainWaiting();
+    HandOn(true);
+    lock.lock();
     m_parked = true;
     m_changed.notify_all();
     m_changed.wait(lock, [this] { return !m_parkWanted || m_stopping; });
     m_parked = false;
     lock.unlock();
     // A move read what waited on the old socket into the queue while the thread was parked.
-    ReadAndHandOn(false);
+    TakeRules();
+    m_receiver.DrainAll(m_screen);
+    HandOn(true);
+    decoding.unlock();
     lock.lock();
     return !m_stopping;
 }
 
 void Intake::DrainWaiting() {
     for (int round = 0; round < kDrainRounds; ++round) {
-        const bool more = m_receiver.m_socket.Read(0) > 0;
+        const bool more = m_receiver.m_socket.Read(false) > 0;
         TakeRules();
         m_receiver.DrainAll(m_screen);
-        m_unhanded = !HandOn(true);
+        HandOn(true);
         if (!more) return;
     }
 }
 
-void Intake::ReadAndHandOn(bool waitFirst) {
-    // What the busy lock held back is handed on after a short wait at most.
-    const int waitMs = !waitFirst ? 0 : m_unhanded ? kHandOnAgainMs : SyslogSocket::kWaitForData;
-    // One batch, then its lines: the records and buffers of a batch are still in the cache.
-    if (IsOpen()) m_receiver.m_socket.Read(waitMs, 1);
-    // After the wait: a datagram sent once the rules changed is checked with the new ones.
-    TakeRules();
-    m_receiver.DrainAll(m_screen);
-    // The event loop may hold the lock for a while: the thread reads on meanwhile instead of
-    // waiting for it while the socket's buffer fills.
-    m_unhanded = !HandOn(false);
+void Intake::ReceiveAndDecode() {
+    ReceiveSlot* slots = nullptr;
+    const std::size_t room = m_ring.FreeRun(SyslogSocket::kReadBatch, slots);
+    if (room == 0) {
+        WakeDecoder();
+        std::this_thread::sleep_for(kRingFullPause);
+        return;
+    }
+    const std::size_t read = IsOpen() ? m_socket.WaitBatch(slots, room) : 0;
+    if (read == 0) return;
+    // One look at the clock per batch: its datagrams arrived together.
+    const std::int64_t now = m_clock.NowUnix();
+    for (std::size_t i = 0; i < read; ++i)
+        slots[i].receivedUnix = now;
+    m_ring.Publish(read);
+    // The thread decodes a batch itself, in the cache, unless the decoder is at work or a
+    // storm of genuine alerts is on: then it reads on while the decoder takes the batches.
+    const std::int64_t nowMs = m_clock.MonotonicMs();
+    if (nowMs < m_stormUntilMs.load(std::memory_order_relaxed)) {
+        WakeDecoder();
+        if (read < room) std::this_thread::sleep_for(kStormGather);
+        return;
+    }
+    if (!m_decoding.try_lock()) return WakeDecoder();
+    const std::uint64_t passedBefore = m_screen.Passed();
+    TakeRing();
+    NoteOwnLines(nowMs, m_screen.Passed() - passedBefore);
+    // The event loop may hold the hand-off's lock for a while: the decoder waits for it
+    // instead of the thread, whose socket's buffer would fill meanwhile.
+    const bool handed = HandOn(false);
+    m_ring.StartOverIfEmpty();
+    m_decoding.unlock();
+    if (!handed) WakeDecoder();
+}
+
+void Intake::NoteOwnLines(std::int64_t nowMs, std::uint64_t lines) {
+    if (nowMs - m_windowStartMs >= kStormWindowMs) {
+        m_windowStartMs = nowMs;
+        m_windowLines = 0;
+    }
+    m_windowLines += lines;
+    if (m_windowLines > kStormLines) m_stormUntilMs.store(nowMs + kStormHoldMs, std::memory_order_relaxed);
+}
+
+void Intake::WakeDecoder() {
+    m_decoderCalls.fetch_add(1, std::memory_order_release);
+    m_decoderCalls.notify_one();
+}
+
+void Intake::RunDecoder() {
+    std::uint32_t seen = m_decoderCalls.load(std::memory_order_acquire);
+    while (!m_decoderEnds.load(std::memory_order_acquire)) {
+        {
+            const std::lock_guard decoding(m_decoding);
+            const std::uint64_t passedBefore = m_screen.Passed();
+            TakeRing();
+            // The storm goes on while it brings genuine lines.
+            if (m_screen.Passed() != passedBefore)
+                m_stormUntilMs.store(m_clock.MonotonicMs() + kStormHoldMs, std::memory_order_relaxed);
+            HandOn(true);
+        }
+        m_decoderCalls.wait(seen, std::memory_order_acquire);
+        seen = m_decoderCalls.load(std::memory_order_acquire);
+    }
+}
+
+void Intake::TakeRing() {
+    ReceiveSlot* slots = nullptr;
+    for (std::size_t ready; (ready = m_ring.ReadyRun(slots)) > 0;) {
+        // At most a batch at a time: the queue has room for it, and each batch is screened
+        // with the rules in force when it is taken.
+        const std::size_t taken = m_receiver.m_socket.TakeRead(slots, std::min(ready, SyslogSocket::kReadBatch));
+        m_ring.Release(taken);
+        TakeRules();
+        m_receiver.DrainAll(m_screen);
+    }
 }
 
 void Intake::TakeRules() {

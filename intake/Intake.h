@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "intake/AlertReceiver.h"
+#include "intake/DatagramRing.h"
 #include "intake/IntakeCounters.h"
 #include "intake/IntakeRules.h"
 #include "intake/LineScreen.h"
@@ -85,7 +86,17 @@ private:
     auto Parked(bool drainFirst, Action action);
     // On the thread: parks while asked; false once it is to end.
     bool ParkIfAsked(std::unique_lock<std::mutex>& lock);
-    void ReadAndHandOn(bool waitFirst);
+    // On the thread: waits for a batch and reads it into the ring; decodes it there when the
+    // decoder is idle and the batch did not fill (the thread keeps up), else wakes the decoder.
+    void ReceiveAndDecode();
+    // The decoder's thread: decodes what the ring holds whenever woken, until told to end.
+    void RunDecoder();
+    void WakeDecoder();
+    // On the thread: counts the genuine lines it decoded itself; too many make a storm.
+    void NoteOwnLines(std::int64_t nowMs, std::uint64_t lines);
+    // Under m_decoding: decodes, screens and files what the ring holds, in order.
+    void TakeRing();
+    // Under m_decoding: reads and decodes what waits on the socket.
     void DrainWaiting();
     void TakeRules();
     // Hands the passed lines on and publishes the counts, waiting for room while the engine is
@@ -122,15 +133,28 @@ private:
     std::vector<RouterLine> m_ready;
     std::size_t m_inFlight = 0;  // handed on, not yet judged
     IntakeCounters m_published;
-    // The thread's own.
+    // The ring between the thread, which reads, and whoever decodes: the thread itself for a
+    // batch that found the decoder idle, the decoder otherwise (in a storm).
+    static constexpr std::size_t kRingSlots = 2048;
+    DatagramRing m_ring{kRingSlots};
+    // Held while decoding; everything from here to m_knownInFlight, the receiver and the
+    // screen belong to its holder.
+    std::mutex m_decoding;
     std::uint64_t m_rulesSeen = 0;
-    bool m_unhanded = false;          // lines or counts read since the last hand-on
     std::size_t m_knownInFlight = 0;  // m_inFlight at the last hand-on: never below it
+    std::atomic<std::uint32_t> m_decoderCalls{0};
+    std::atomic<bool> m_decoderEnds{false};
+    // Until when the decoder takes every batch (monotonic ms).
+    std::atomic<std::int64_t> m_stormUntilMs{0};
+    // The thread's own: the genuine lines it decoded itself in the window begun at the start.
+    std::int64_t m_windowStartMs = 0;
+    std::uint64_t m_windowLines = 0;
     // The event loop's own: lines taken from m_ready, judged from m_next on.
     std::vector<RouterLine> m_judging;
     std::size_t m_next = 0;
 
-    std::thread m_thread;  // last: started once everything else exists
+    std::thread m_decoder;  // last: started once everything else exists
+    std::thread m_thread;
 };
 
 }  // namespace torvane

@@ -25,9 +25,6 @@ public:
     static constexpr std::size_t kQueueCapacity = 2048;
     // Datagrams asked of the socket per read.
     static constexpr std::size_t kReadBatch = 64;
-    // Batches read per readiness notification: the notifier fires again while more wait, so
-    // other events are served between these rounds.
-    static constexpr int kReadsPerNotification = 16;
 
     SyslogSocket(IUdpSocket& socket, ICallPoster& poster, const IClock& clock, IntakeCounters& counters);
 
@@ -54,12 +51,13 @@ public:
     // Reads what is waiting (the socket's readiness notification), until nothing more waits
     // or the queue is full; a full queue pauses the notification until the drain makes room.
     void OnReceive();
-    // On the reader thread: reads what waits as OnReceive does, after waiting until datagrams
-    // wait (or the wait is ended) for at most waitMs, kWaitForData: no limit; returns the
-    // datagrams read.
-    // rounds: the batches read at most, kReadsPerNotification unless told.
-    static constexpr int kWaitForData = -1;
-    std::size_t Read(int waitMs, int rounds = kReadsPerNotification);
+    // On the reader thread: reads what waits as OnReceive does, with waitFirst after waiting
+    // until datagrams wait (or the wait is ended); returns the datagrams read.
+    std::size_t Read(bool waitFirst);
+    // Counts and decodes datagrams another thread read (each stamped with its receivedUnix)
+    // into the queue, as a read does; no more than the queue has room for. Returns how many
+    // it took.
+    std::size_t TakeRead(const ReceiveSlot* read, std::size_t count);
     // The oldest queued datagram, filled in place; valid until PopFront. Only while m_hasPending.
     SyslogDatagram& Front() { return m_pending.Front(); }
     // Removes the oldest datagram; room for a batch in a paused queue resumes reading.
@@ -77,15 +75,14 @@ public:
 
 private:
     std::function<void()> ReadableCall();
-    void ReadRounds(int waitMs, int rounds = kReadsPerNotification);
-    std::size_t FirstRead(int waitMs, std::size_t asked);
+    void ReadRounds(bool waitFirst);
     // Counts one read datagram and decodes it into the queue's next record, received at the
     // local time given; false when it is dropped.
     bool Queue(const ReceiveSlot& slot, const std::string& received);
     void PauseReading(bool paused);
     void SetListenState(std::uint16_t port, SocketError error);
-    // The local receive time as text, converted once per wall-clock second.
-    const std::string& ReceiveTimeText();
+    // The local time of unixSeconds as text, converted once per wall-clock second.
+    const std::string& ReceiveTimeText(std::int64_t unixSeconds);
 
     IUdpSocket& m_socket;
     ICallPoster& m_poster;

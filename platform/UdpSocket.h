@@ -35,6 +35,7 @@ struct ReceiveSlot {
     unsigned char* buffer = nullptr;
     std::size_t capacity = 0;
     ReceiveResult result;
+    std::int64_t receivedUnix = 0;  // set by the reader: when the batch was read
 };
 
 struct SocketInfo {
@@ -91,11 +92,6 @@ public:
     // Waits until at least one datagram waits, then reads up to count as ReceiveBatch does;
     // 0 when WakeReader (or nothing to wait on) ended the wait first.
     virtual std::size_t WaitBatch(ReceiveSlot* batch, std::size_t count) { return ReceiveBatch(batch, count); }
-    // As WaitBatch, waiting at most timeoutMs for the first datagram.
-    virtual std::size_t WaitBatchFor(ReceiveSlot* batch, std::size_t count, int timeoutMs) {
-        (void)timeoutMs;
-        return ReceiveBatch(batch, count);
-    }
     // Ends a wait in WaitBatch, from any thread. A wake that comes just before the reader
     // starts to wait may be missed: the caller repeats it until the reader answers.
     virtual void WakeReader() {}

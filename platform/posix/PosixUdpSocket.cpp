@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -285,14 +284,6 @@ std::size_t PosixUdpSocket::ReceiveBatch(ReceiveSlot* batch, std::size_t count) 
 std::size_t PosixUdpSocket::WaitBatch(ReceiveSlot* batch, std::size_t count) {
     // Blocks for the first datagram only; what else waits comes with it.
     return ReadBatch(batch, count, MSG_WAITFORONE);
-}
-
-std::size_t PosixUdpSocket::WaitBatchFor(ReceiveSlot* batch, std::size_t count, int timeoutMs) {
-    if (m_fd < 0) return 0;
-    pollfd watched{m_fd, POLLIN, 0};
-    // A wake (EINTR) or the timeout ends the wait as an empty read does.
-    if (::poll(&watched, 1, timeoutMs) <= 0) return 0;
-    return ReadBatch(batch, count, MSG_DONTWAIT);
 }
 
 void PosixUdpSocket::BecomeReader() {

@@ -29,7 +29,6 @@ public:
     bool BlockingReads() const override { return true; }
     void BecomeReader() override;
     std::size_t WaitBatch(ReceiveSlot* batch, std::size_t count) override;
-    std::size_t WaitBatchFor(ReceiveSlot* batch, std::size_t count, int timeoutMs) override;
     // Interrupts the reader thread with a signal of its own, which that thread alone hears.
     void WakeReader() override;
 
