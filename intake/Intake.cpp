@@ -16,11 +16,13 @@ constexpr auto kRingFullPause = std::chrono::microseconds(200);
 // More genuine lines than this decoded by the thread itself within a window make a storm:
 // the decoder takes every batch until it has decoded none for the hold.
 constexpr std::uint64_t kStormLines = 32;
-constexpr std::int64_t kStormWindowMs = 10;
-constexpr std::int64_t kStormHoldMs = 50;
-// In a storm the thread lets datagrams gather this long between its reads: a read per few
-// datagrams would cost it and the decoder a wake each; the socket's buffer holds far more.
-constexpr auto kStormGather = std::chrono::microseconds(250);
+// More datagrams than this within a window make a flood (of junk, or of anything).
+constexpr std::uint64_t kFloodDatagrams = 256;
+constexpr std::int64_t kWindowMs = 10;
+constexpr std::int64_t kHoldMs = 50;
+// In a storm or a flood the thread lets datagrams gather this long between its reads: a read
+// per few datagrams would cost a wake each; the socket's buffer holds far more.
+constexpr auto kGather = std::chrono::microseconds(250);
 // Lines judged between two looks at the clock.
 constexpr int kClockEvery = 8;
 }  // namespace
@@ -209,28 +211,32 @@ void Intake::ReceiveAndDecode() {
     const std::int64_t nowMs = m_clock.MonotonicMs();
     if (nowMs < m_stormUntilMs.load(std::memory_order_relaxed)) {
         WakeDecoder();
-        if (read < room) std::this_thread::sleep_for(kStormGather);
+        if (read < room) std::this_thread::sleep_for(kGather);
         return;
     }
     if (!m_decoding.try_lock()) return WakeDecoder();
     const std::uint64_t passedBefore = m_screen.Passed();
     TakeRing();
-    NoteOwnLines(nowMs, m_screen.Passed() - passedBefore);
+    NoteOwnBatch(nowMs, read, m_screen.Passed() - passedBefore);
     // The event loop may hold the hand-off's lock for a while: the decoder waits for it
     // instead of the thread, whose socket's buffer would fill meanwhile.
     const bool handed = HandOn(false);
     m_ring.StartOverIfEmpty();
     m_decoding.unlock();
     if (!handed) WakeDecoder();
+    if (read < room && nowMs < m_floodUntilMs) std::this_thread::sleep_for(kGather);
 }
 
-void Intake::NoteOwnLines(std::int64_t nowMs, std::uint64_t lines) {
-    if (nowMs - m_windowStartMs >= kStormWindowMs) {
+void Intake::NoteOwnBatch(std::int64_t nowMs, std::uint64_t datagrams, std::uint64_t lines) {
+    if (nowMs - m_windowStartMs >= kWindowMs) {
         m_windowStartMs = nowMs;
+        m_windowDatagrams = 0;
         m_windowLines = 0;
     }
+    m_windowDatagrams += datagrams;
     m_windowLines += lines;
-    if (m_windowLines > kStormLines) m_stormUntilMs.store(nowMs + kStormHoldMs, std::memory_order_relaxed);
+    if (m_windowDatagrams > kFloodDatagrams) m_floodUntilMs = nowMs + kHoldMs;
+    if (m_windowLines > kStormLines) m_stormUntilMs.store(nowMs + kHoldMs, std::memory_order_relaxed);
 }
 
 void Intake::WakeDecoder() {
@@ -247,7 +253,7 @@ void Intake::RunDecoder() {
             TakeRing();
             // The storm goes on while it brings genuine lines.
             if (m_screen.Passed() != passedBefore)
-                m_stormUntilMs.store(m_clock.MonotonicMs() + kStormHoldMs, std::memory_order_relaxed);
+                m_stormUntilMs.store(m_clock.MonotonicMs() + kHoldMs, std::memory_order_relaxed);
             HandOn(true);
         }
         m_decoderCalls.wait(seen, std::memory_order_acquire);

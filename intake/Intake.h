@@ -92,8 +92,9 @@ private:
     // The decoder's thread: decodes what the ring holds whenever woken, until told to end.
     void RunDecoder();
     void WakeDecoder();
-    // On the thread: counts the genuine lines it decoded itself; too many make a storm.
-    void NoteOwnLines(std::int64_t nowMs, std::uint64_t lines);
+    // On the thread: counts the datagrams and genuine lines it decoded itself; too many make
+    // a flood or a storm.
+    void NoteOwnBatch(std::int64_t nowMs, std::uint64_t datagrams, std::uint64_t lines);
     // Under m_decoding: decodes, screens and files what the ring holds, in order.
     void TakeRing();
     // Under m_decoding: reads and decodes what waits on the socket.
@@ -146,9 +147,12 @@ private:
     std::atomic<bool> m_decoderEnds{false};
     // Until when the decoder takes every batch (monotonic ms).
     std::atomic<std::int64_t> m_stormUntilMs{0};
-    // The thread's own: the genuine lines it decoded itself in the window begun at the start.
+    // The thread's own: what it decoded itself in the window begun at the start, and until
+    // when a flood is on (monotonic ms).
     std::int64_t m_windowStartMs = 0;
+    std::uint64_t m_windowDatagrams = 0;
     std::uint64_t m_windowLines = 0;
+    std::int64_t m_floodUntilMs = 0;
     // The event loop's own: lines taken from m_ready, judged from m_next on.
     std::vector<RouterLine> m_judging;
     std::size_t m_next = 0;
