@@ -40,7 +40,10 @@ DesktopRun::DesktopRun(const LanguageTable& language, AppPlatform& platform, boo
       m_quiet(QDBusConnection::sessionBus(), [this](bool quiet) { m_flow.SetDesktopQuiet(quiet); }),
       m_firewall(QDBusConnection::systemBus(), platform.interfaces, platform.files) {
     m_engine = platform.BuildEngine(m_notifier, m_tray, m_sound, &m_flow);
-    m_flow.OnQuietChanged([this] { m_tray.RefreshLabels(); });
+    m_flow.OnQuietChanged([this] {
+        m_tray.RefreshLabels();
+        if (m_shell) m_shell->ShowTooltip();
+    });
     m_engine->Mutes().OnChanged([this] { m_tray.RefreshMutes(); });
     m_popup.Core().SetOpen([this](const Notice& notice) { m_shell->OpenNotice(notice); });
     m_host.OnWatcherRestarted([this] { m_tray.Reregister(); });
@@ -68,7 +71,8 @@ DesktopRun::DesktopRun(const LanguageTable& language, AppPlatform& platform, boo
                                  [this](const std::string& command, std::function<void(const std::string&)> done) {
                                      TestCommand(command, std::move(done));
                                  },
-                             .commandChanged = [this] { m_p.ReadCommandPlan(); }},
+                             .commandChanged = [this] { m_p.ReadCommandPlan(); },
+                             .quietLine = [this] { return QuietLine(m_flow.Quietness(), m_language, m_p.clock); }},
         *m_window);
     m_window->SetTrayProbe([this] { return m_tray.ShownBy(m_host.Current()); });
     QObject::connect(m_window.get(), &SettingsWindow::exitRequested, QCoreApplication::instance(),
@@ -131,7 +135,8 @@ void DesktopRun::TestCommand(const std::string& command, std::function<void(cons
 }
 
 void DesktopRun::Start(SingleInstance& instance, int portOverride) {
-    instance.SetStatusProvider([this] { return m_p.StatusText(*m_engine); });
+    instance.SetStatusProvider(
+        [this] { return m_p.StatusText(*m_engine) + QuietStatusText(m_flow.Quietness(), m_p.clock); });
     instance.Listen([this] { m_window->BringToFront(); });
     if (!instance.Note().empty()) std::cerr << "torvane-alert: " << instance.Note() << std::endl;
 

@@ -47,6 +47,7 @@ void DesktopShell::ShowTooltip() {
         if (const auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, std::to_string(unseen));
         tip += "\n" + text;
     }
+    if (const std::string quiet = m_s.quietLine ? m_s.quietLine() : ""; !quiet.empty()) tip += "\n" + quiet;
     m_s.tray.ChangeTooltip(tip);
 }
 

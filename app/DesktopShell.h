@@ -38,6 +38,8 @@ struct DesktopShellServices {
     // The Advanced box's Test button; and what follows a command stored there.
     AdvancedBox::TestCommand testCommand;
     std::function<void()> commandChanged;
+    // The tooltip's line about quiet notices, "" while they show; none: no such line.
+    std::function<std::string()> quietLine = nullptr;
 };
 
 // The desktop's parts around the settings window: the tray icon (its tooltip follows the
@@ -62,13 +64,14 @@ public:
     void OpenNotice(const Notice& notice);
     // The notification's mute action: alerts like the notice's are muted for an hour.
     void MuteAlert(const Notice& notice);
+    // The tray's tooltip anew: the status line, the key, the unseen alerts, the quiet.
+    void ShowTooltip();
 
 private:
     std::string Text(const char* key) const { return m_s.language.GetText(key); }
     void WireFirewall();
     // The tooltip and History's button follow the alerts waiting unseen.
     void FollowUnseen();
-    void ShowTooltip();
     ArchiveWindow& OpenArchiveWindow();
     // Stores and applies what the Advanced box took.
     void TakeAdvanced(const AdvancedBox& box);

@@ -51,7 +51,9 @@ AlertEngine::AlertEngine(EngineServices s)
               .timers = s.timers,
               .notices = m_composer,
               .outcomes = m_outcomes,
-              .judged = m_judged}),
+              .judged = m_judged,
+              .alertNotices = m_settings.alertNotices,
+              .blockNotices = m_settings.blockNotices}),
       m_intake({.socket = s.socket, .poster = s.poster, .clock = s.clock}, m_gate, m_judged),
       m_archivePath(std::move(s.archivePath)),
       m_archiveRetention(s.archiveRetention) {
@@ -188,7 +190,6 @@ void AlertEngine::TakeSettings(Settings settings, const SettingsStore& stored, i
     stored.LoadRouterValues(router, &malformed);
     if (!malformed.empty()) WarnText(MalformedRouterValuesText(m_language, malformed));
     SetRouterValues(router);
-    m_gate.SetSwitches(m_settings.alertNotices, m_settings.blockNotices);
     PushRules();
     ConfigureNoticeGate();
 }
@@ -210,7 +211,6 @@ AlertEngine::PanelApplied AlertEngine::ApplyPanel(const Settings& settings) {
     m_settings = settings;
     m_settings.port = port;
     m_settings.timeCheck.m_minutes = CheckedTimeCheckMinutes(settings.timeCheck.m_minutes);
-    m_gate.SetSwitches(m_settings.alertNotices, m_settings.blockNotices);
     PushRules();
     ConfigureNoticeGate();
     return applied;

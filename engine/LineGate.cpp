@@ -16,11 +16,6 @@ LineGate::LineGate(Services services)
       m_staleRepeats(m_s.interval) {
 }
 
-void LineGate::SetSwitches(bool alertNotice, bool blockNotice) {
-    m_alertNotice = alertNotice;
-    m_blockNotice = blockNotice;
-}
-
 LineOutcome LineGate::Judge(RouterLine line) {
     LineOutcome outcome{std::move(line)};
     // Past the replay check: a line captured and played back from elsewhere does not count,
@@ -58,8 +53,8 @@ LineFate LineGate::Act(LineOutcome& outcome) {
                 return LineFate::DuringBlock;
             }
             ++m_counters.accepted;
-            ++m_counters.shown;
             outcome.notice = std::make_shared<const Notice>(m_s.notices.ShowMessage(line.message, line.sender));
+            CountShown(*outcome.notice);
             return LineFate::Shown;
         case LineKind::Unblock:
             ++m_counters.accepted;
@@ -74,7 +69,7 @@ LineFate LineGate::Act(LineOutcome& outcome) {
 
 LineFate LineGate::FileAlert(LineOutcome& outcome, bool blocked) {
     const AlertRecord& alert = outcome.line.alert;
-    if ((alert.category == "BLK" && !m_blockNotice) || (alert.category == "ATK" && !m_alertNotice)) {
+    if ((alert.category == "BLK" && !m_s.blockNotices) || (alert.category == "ATK" && !m_s.alertNotices)) {
         ++m_counters.rejectedSwitchedOff;
         return LineFate::SwitchedOff;
     }
@@ -108,9 +103,19 @@ LineFate LineGate::ShowAlert(LineOutcome& outcome) {
         return LineFate::Repeat;
     }
     m_counters.lastAlertUnix = now;
-    ++m_counters.shown;
     outcome.notice = std::make_shared<const Notice>(m_s.notices.ShowNotice(std::move(notice)));
+    CountShown(*outcome.notice);
     return LineFate::Shown;
+}
+
+void LineGate::CountShown(const Notice& notice) {
+    // What nobody saw is not counted as shown: `status` answers "why did that alert not show?".
+    if (notice.muted)
+        ++m_counters.muted;
+    else if (notice.held)
+        ++m_counters.heldWhileQuiet;
+    else
+        ++m_counters.shown;
 }
 
 }  // namespace torvane

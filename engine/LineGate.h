@@ -22,8 +22,9 @@ namespace torvane {
 // Decides what becomes of each line the intake passed on (signed, past the replay memory; a
 // query already answered) and makes its one outcome: the clock verdict, the block window, the
 // notice switches and the repeat filter. Notices are composed and shown through the notice
-// maker, and every outcome, in arrival order, goes to the outcomes. Owns the switches, the
-// block window, the repeat filters, the threat count and the counts of the lines it judged;
+// maker, and every outcome, in arrival order, goes to the outcomes. Owns the block window, the
+// repeat filters, the threat count and the counts of the lines it judged (the switches and the
+// interval are the settings', read where they are kept);
 // tells the intake, through judged, how far it got and whether the block window is open.
 class LineGate : public IPassedLines {
 public:
@@ -34,6 +35,9 @@ public:
         INoticeMaker& notices;
         ILineOutcomes& outcomes;
         JudgedSoFar& judged;
+        // Whether alerts ("ATK") and blocks ("BLK") are shown at all.
+        const bool& alertNotices;
+        const bool& blockNotices;
     };
     explicit LineGate(Services services);
 
@@ -44,10 +48,6 @@ public:
 
     // The count of router list entries that are no address, as last read.
     void SetPinErrors(std::size_t invalidEntries) { m_counters.routerPinErrors = invalidEntries; }
-    // Whether alerts ("ATK") and blocks ("BLK") are shown at all.
-    void SetSwitches(bool alertNotice, bool blockNotice);
-    bool AlertNotice() const { return m_alertNotice; }
-    bool BlockNotice() const { return m_blockNotice; }
     const BlockWindow& Block() const { return m_block; }
     // Attacks on this host so far; the notices show it.
     int ThreatCount() const { return m_threatCount; }
@@ -67,10 +67,10 @@ private:
     LineFate Act(LineOutcome& outcome);
     LineFate FileAlert(LineOutcome& outcome, bool blocked);
     LineFate ShowAlert(LineOutcome& outcome);
+    // Counts a notice handed to the notice maker as shown, held or muted.
+    void CountShown(const Notice& notice);
 
     Services m_s;
-    bool m_alertNotice = true;
-    bool m_blockNotice = true;
     BlockWindow m_block;
     RepeatFilter m_shownRepeats;
     RepeatFilter m_staleRepeats;

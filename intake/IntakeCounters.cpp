@@ -10,6 +10,8 @@ IntakeCounters operator+(IntakeCounters a, const IntakeCounters& b) {
                         &IntakeCounters::accepted,
                         &IntakeCounters::shown,
                         &IntakeCounters::repeats,
+                        &IntakeCounters::heldWhileQuiet,
+                        &IntakeCounters::muted,
                         &IntakeCounters::answered,
                         &IntakeCounters::answersLimited,
                         &IntakeCounters::answersRefused,
@@ -65,6 +67,8 @@ std::string FormatStatus(const ListenState& listen, const IntakeCounters& c, con
     count("accepted", c.accepted);
     count("shown", c.shown);
     count("repeats", c.repeats);
+    count("held_while_quiet", c.heldWhileQuiet);
+    count("muted", c.muted);
     count("answered", c.answered);
     count("answers_limited", c.answersLimited);
     count("answers_refused", c.answersRefused);

@@ -13,6 +13,8 @@ struct IntakeCounters {
     std::uint64_t accepted = 0;        // signed lines acted on (alert, message, unblock, command)
     std::uint64_t shown = 0;           // notices handed to the pop-up or the notification service
     std::uint64_t repeats = 0;         // notices swallowed by the repeat filter
+    std::uint64_t heldWhileQuiet = 0;  // notices held back while notices were quiet (not in shown)
+    std::uint64_t muted = 0;           // notices of alerts the user muted (not in shown)
     std::uint64_t answered = 0;        // answers sent to router commands
     std::uint64_t answersLimited = 0;  // answers not sent: too many to one destination or in all
     std::uint64_t answersRefused = 0;  // answers not sent: a destination that is never answered

@@ -89,6 +89,8 @@ struct Notice {
     bool critical = false;
     // Shown to nobody: the user muted alerts like it for a while (see NoticeMutes).
     bool muted = false;
+    // Shown to nobody yet: held back while notices are quiet; the catch-up tells of it.
+    bool held = false;
 
     bool operator==(const Notice&) const = default;
 };

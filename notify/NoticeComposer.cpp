@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "notify/NoticeComposer.h"
 
+#include <algorithm>
+
 #include "router/RouterLine.h"
 
 namespace torvane {
@@ -9,6 +11,8 @@ namespace {
 
 // Ticks after a block notice is shown or recalled during which it is kept on screen.
 constexpr int kBlockRefreshTicks = 10;
+// Alerts of this many mute keys are kept for a recall when the newest are muted.
+constexpr std::size_t kRecallableAlerts = 16;
 
 }  // namespace
 
@@ -46,6 +50,12 @@ Notice NoticeComposer::ComposeNotice(AlertRecord record, const std::string& rout
     notice.router = router;
     m_kind = notice.kind;
     m_notice = notice;
+    if (notice.topic != NoticeTopic::Block) {
+        MuteKey key = MuteKeyOf(record);
+        std::erase_if(m_alerts, [&key](const Recallable& kept) { return kept.key == key; });
+        if (m_alerts.size() >= kRecallableAlerts) m_alerts.erase(m_alerts.begin());
+        m_alerts.push_back({std::move(key), notice});
+    }
     notice.alert = std::move(record);
     return notice;
 }
@@ -78,6 +88,7 @@ Notice NoticeComposer::Display(Notice notice, bool fresh) {
         else
             m_s.gate->Bypassed();
     }
+    step.notice.held = step.show == NoticeStep::Show::Hold;
     const Notice& shown = step.notice;
     // In a storm the alert sound plays to its end instead of restarting with every notice.
     if (step.sound && shown.kind == NoticeKind::Alert && m_s.soundOn && !m_s.sound.IsPlaying("ding.wav"))
@@ -124,14 +135,24 @@ void NoticeComposer::RecallOnTrayClick() {
     if (!m_noRecall) RecallNotice();
 }
 
+const Notice* NoticeComposer::RecallCandidate() const {
+    if (m_notice.topic == NoticeTopic::Message) return nullptr;  // nothing composed yet
+    // A block is never muted: the network is cut.
+    if (m_notice.topic == NoticeTopic::Block || m_s.mutes == nullptr) return &m_notice;
+    const auto unmuted = std::find_if(m_alerts.rbegin(), m_alerts.rend(),
+                                      [this](const Recallable& kept) { return !m_s.mutes->Muted(kept.key); });
+    return unmuted == m_alerts.rend() ? nullptr : &unmuted->notice;
+}
+
 void NoticeComposer::RecallNotice() {
-    if (m_notice.topic == NoticeTopic::Message) return;  // nothing composed yet
+    const Notice* recalled = RecallCandidate();
+    if (recalled == nullptr) return;
     if (!m_noRecall && m_kind == NoticeKind::Alert) m_noRecall = true;
     if (m_notice.topic == NoticeTopic::Block)
         m_blockTicks = 1;
     else
         m_kind = NoticeKind::Plain;
-    Notice current = m_notice;
+    Notice current = *recalled;
     current.kind = m_kind;
     Display(std::move(current), false);
 }

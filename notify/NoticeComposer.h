@@ -44,7 +44,8 @@ public:
     void EndBlockNotice() override;
     void OnBlockTick(int seconds) override;
     // Shows the current notice again: an alert once and as plain, a block with ten more
-    // seconds of refreshes.
+    // seconds of refreshes. An alert muted since (or when it came) stays away: the newest
+    // alert that is not muted comes back instead, and none when every one is.
     void RecallNotice();
     // A left click on the tray icon: the notice comes back unless recall is barred.
     void RecallOnTrayClick();
@@ -58,7 +59,16 @@ private:
     void SetKind(NoticeKind kind);
     std::string L(const std::string& key) const { return m_s.language.GetText(key); }
 
+    // An alert's notice as composed, with what a mute of it matches.
+    struct Recallable {
+        MuteKey key;
+        Notice notice;
+    };
+    // The notice a recall brings back: the current one, unless it is a muted alert.
+    const Notice* RecallCandidate() const;
+
     Services m_s;
+    std::vector<Recallable> m_alerts;       // the alerts composed lately, one per mute key, the newest last
     Notice m_notice;                        // the last composed notice; its title is empty before the first
     NoticeKind m_kind = NoticeKind::Plain;  // what shows now: the tray icon's notice kind
     int m_blockTicks = 0;                   // count-down ticks since the block notice was shown or recalled

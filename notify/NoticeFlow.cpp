@@ -190,10 +190,63 @@ bool NoticeFlow::Paused() const {
 }
 
 bool NoticeFlow::QuietNow() const {
-    if (m_desktopQuiet || Paused()) return true;
+    return m_desktopQuiet || Paused() || InQuietHours(m_s.clock.NowUnix());
+}
+
+bool NoticeFlow::InQuietHours(std::int64_t unixSeconds) const {
     if (!m_settings.quietHours) return false;
-    const CivilTime local = m_s.clock.ToLocal(m_s.clock.NowUnix());
+    const CivilTime local = m_s.clock.ToLocal(unixSeconds);
     return m_settings.quietHours->Contains(local.hour * 60 + local.minute);
+}
+
+std::optional<std::int64_t> NoticeFlow::QuietEnd(std::int64_t now) const {
+    // Quiet lasts while any reason holds: a pause that runs into the quiet hours ends with them.
+    std::int64_t end = std::max(now, Paused() ? m_pausedUntil : now);
+    for (int reason = 0; reason < 3; ++reason) {
+        if (!InQuietHours(end)) return end;
+        if (m_settings.quietHours->fromMinute == m_settings.quietHours->toMinute) return std::nullopt;
+        const CivilTime local = m_s.clock.ToLocal(end);
+        std::int64_t until =
+            m_settings.quietHours->toMinute * 60 - (local.hour * 3600 + local.minute * 60 + local.second);
+        if (until <= 0) until += 86400;
+        end += until;
+        if (Paused() && m_pausedUntil > end) end = m_pausedUntil;
+    }
+    return end;
+}
+
+QuietState NoticeFlow::Quietness() const {
+    const std::int64_t now = m_s.clock.NowUnix();
+    QuietState state;
+    state.desktop = m_desktopQuiet;
+    state.quietHours = InQuietHours(now);
+    state.paused = Paused();
+    if (!state.Quiet()) return state;
+    state.held = m_away.tally.attacks + m_away.tally.messages;
+    if (!state.desktop) state.untilUnix = QuietEnd(now);
+    return state;
+}
+
+std::string QuietStatusText(const QuietState& state, const IClock& clock) {
+    std::string reasons;
+    for (const auto& [on, name] : {std::pair{state.paused, "paused"}, std::pair{state.quietHours, "quiet hours"},
+                                   std::pair{state.desktop, "do-not-disturb"}})
+        if (on) reasons.append(reasons.empty() ? "" : ", ").append(name);
+    const std::string until = !state.Quiet()    ? "none"
+                              : state.untilUnix ? LocalTimeText(clock, *state.untilUnix, TimeTextStyle::DateTime)
+                                                : "unknown";
+    return "quiet: " + (reasons.empty() ? std::string("no") : reasons) + "\nquiet_until: " + until +
+           "\nquiet_held: " + std::to_string(state.held) + "\n";
+}
+
+std::string QuietLine(const QuietState& state, const LanguageTable& language, const IClock& clock) {
+    if (!state.Quiet()) return {};
+    std::string text = language.GetText(state.untilUnix ? "STA_QuietUntil" : "STA_Quiet");
+    const std::string until =
+        state.untilUnix ? LocalTimeText(clock, *state.untilUnix, TimeTextStyle::DateTime).substr(11, 5) : "";
+    for (const auto& [mark, value] : {std::pair{"%1", until}, std::pair{"%2", std::to_string(state.held)}})
+        if (const auto at = text.find(mark); at != std::string::npos) text.replace(at, 2, value);
+    return text;
 }
 
 void NoticeFlow::Recheck(bool reschedule) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lang/LanguageTable.h"
 #include "notify/Notice.h"
 #include "notify/Notifier.h"
 #include "platform/Clock.h"
@@ -30,6 +31,25 @@ struct NoticeFlowSettings {
     std::optional<DailySpan> quietHours;
     bool operator==(const NoticeFlowSettings&) const = default;
 };
+
+// Whether notices are quiet, why and until when, and what they held back meanwhile.
+struct QuietState {
+    bool desktop = false;     // the desktop's own do-not-disturb
+    bool quietHours = false;  // within QuietHours
+    bool paused = false;      // the tray menu's pause
+    // When notices show again; none when no end is known (the desktop ends its own mode;
+    // quiet hours of the whole day never end) or notices are not quiet.
+    std::optional<std::int64_t> untilUnix;
+    int held = 0;  // attacks and messages held back so far, which the catch-up will tell
+    bool Quiet() const { return desktop || quietHours || paused; }
+};
+
+// `status`'s lines of it: "quiet: paused, quiet hours, do-not-disturb" (or "no"), "quiet_until:"
+// the local time notices show again ("none" while not quiet, "unknown" for no known end),
+// "quiet_held:" the count.
+std::string QuietStatusText(const QuietState& state, const IClock& clock);
+// The tray tooltip's line while quiet, "Notices are quiet until 15:02; 2 held back"; "" when not.
+std::string QuietLine(const QuietState& state, const LanguageTable& language, const IClock& clock);
 
 // Where the composer hands each fresh notice (an accepted alert to show, a message) before it
 // is shown; without one, every notice is presented with its sound.
@@ -77,6 +97,8 @@ public:
     bool Paused() const;
     // Whether notices are quiet now, for any reason.
     bool Quiet() const { return m_quiet; }
+    // Why notices are quiet now, until when, and what they held back.
+    QuietState Quietness() const;
     // Runs after Quiet() or Paused() changed.
     void OnQuietChanged(std::function<void()> changed) { m_quietChanged = std::move(changed); }
 
@@ -107,6 +129,9 @@ private:
     Incident& IncidentOf(const Notice& notice, std::int64_t now, bool& fresh);
     void NoteArrival(const Notice& notice, std::int64_t now);
     bool QuietNow() const;
+    bool InQuietHours(std::int64_t unixSeconds) const;
+    // When quiet ends, as far as the pause and the quiet hours tell; none for never.
+    std::optional<std::int64_t> QuietEnd(std::int64_t now) const;
     // Follows the quiet state; when it ended, the catch-up. reschedule: the timer anew.
     void Recheck(bool reschedule);
     void CatchUp();

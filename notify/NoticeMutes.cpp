@@ -36,8 +36,12 @@ void NoticeMutes::Mute(const MuteKey& key) {
 
 bool NoticeMutes::Muted(const AlertRecord& alert) const {
     if (m_mutes.empty()) return false;
+    return Muted(MuteKeyOf(alert));
+}
+
+bool NoticeMutes::Muted(const MuteKey& key) const {
+    if (m_mutes.empty()) return false;
     DropExpired();
-    const MuteKey key = MuteKeyOf(alert);
     return std::any_of(m_mutes.begin(), m_mutes.end(), [&key](const Entry& mute) { return mute.key == key; });
 }
 

@@ -40,6 +40,7 @@ public:
     // Mutes alerts like it for an hour from now (a mute already there starts over).
     void Mute(const MuteKey& key);
     bool Muted(const AlertRecord& alert) const;
+    bool Muted(const MuteKey& key) const;
     // The mutes in force, oldest first.
     std::vector<Entry> Active() const;
     void UnmuteAll();

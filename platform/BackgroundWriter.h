@@ -64,6 +64,7 @@ public:
     std::size_t Submit(std::vector<Item>& items) {
         if (items.empty()) return 0;
         std::size_t refused = 0;
+        bool wake = false;
         {
             const std::lock_guard lock(m_mutex);
             StartLocked();
@@ -74,10 +75,13 @@ public:
                 m_queued += items.size();
                 m_queue.push_back(std::move(items));
                 if (m_policy.whenFull == WhenFull::DropOldest) DropBeyondBound();
+                // A thread waiting out its commit interval takes these when it ends: waking it
+                // for each submit would only cost a wake on both sides.
+                wake = !m_waitingForDue;
             }
         }
         items.clear();
-        if (refused == 0) m_wake.notify_one();
+        if (wake) m_wake.notify_one();
         return refused;
     }
     // Waits until every item submitted so far has been written or let go, and no idle step runs.
@@ -137,8 +141,10 @@ private:
             const bool writing = !m_queue.empty();
             if (writing) {
                 const auto due = lastCommit + every;
+                m_waitingForDue = true;
                 while (!m_stop && m_flushWaiters == 0 && Clock::now() < due)
                     m_wake.wait_until(lock, due);
+                m_waitingForDue = false;
             }
             Batch batch = writing ? TakeBatch() : Batch{};
             const std::uint64_t settled = batch.items.size() + batch.droppedBefore;
@@ -170,6 +176,7 @@ private:
     std::uint64_t m_submitted = 0;  // counting what the queue let go
     std::uint64_t m_written = 0;    // written, failed or let go
     int m_flushWaiters = 0;
+    bool m_waitingForDue = false;  // the thread holds queued items until its next commit
     bool m_busy = false;
     bool m_stop = false;
     std::thread m_thread;

@@ -5,7 +5,9 @@
 # rows under each filter and order, the charts, every page of the window by time and by name
 # and one near the end, the history command over every row, the migration of a database of the
 # schema before the search index; then `history --search NAME` end to end, the real program
-# over RUNS runs (hyperfine when installed); then retention down to a quarter of the file.
+# over RUNS runs (hyperfine when installed); then retention down to a quarter of the file, and
+# a tenth of the rows written again at that cap with retention between the batches (each with
+# the longest step a batch could wait for).
 # With BIG=1 all of it again at ten times ROWS (that takes a while), and how each figure grew.
 # PROGRAM overrides the program (build/app/torvane-alert, as scripts/build.sh makes it).
 # usage: scripts/bench-archive.sh [ROWS=1000000] [BIG=0] [RUNS=20]

@@ -11,7 +11,7 @@ rates=${1:-"200 1000"}
 seconds=${2:-10}
 program=${PROGRAM:-$root/build/app/torvane-alert}
 sim=${SIM:-$root/build/tools/torvane-routersim}
-[[ -n ${PROGRAM:-} ]] || cmake --build build -j "$(nproc)" --target torvane-alert torvane-routersim >/dev/null
+[[ -n ${PROGRAM:-} ]] || cmake --build build -j 4 --target torvane-alert torvane-routersim >/dev/null
 source tests/lib/session.sh
 private_work
 user_session "$work"

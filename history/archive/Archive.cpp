@@ -29,6 +29,8 @@ const char* const kOtherSteps[] = {
      "CREATE INDEX alerts_unseen ON alerts(id) WHERE seen = 0"),
     // 5: made by SearchIndexStep().
     "",
+    // 6: made by SetRetentionStep().
+    "",
 };
 static_assert(std::size(kOtherSteps) <= kArchiveSchemaVersion);
 
@@ -67,11 +69,35 @@ std::string HourlyMatch(const std::string& row) {
            "received, 1, 13) AND kind = " + row + "kind AND router = " + row + "router";
 }
 
+std::string SearchColumns() {
+    std::string columns;
+    for (const char* name : kIndexedColumns)
+        columns += std::string(columns.empty() ? "" : ", ") + "s_" + name;
+    return columns;
+}
+
+// The trigger statements that take a deleted or changed row out of the index and the roll-up.
+std::string DropRowSql() {
+    return "INSERT INTO alerts_search(alerts_search, rowid, " + SearchColumns() + ") SELECT 'delete', old.id, " +
+           IndexedValues("old.") + " WHERE old.id <= (SELECT upto FROM alerts_indexed);";
+}
+
+std::string CountOutSql() {
+    return "UPDATE alerts_hourly SET row_count = row_count - 1, alert_count = alert_count - old.count WHERE " +
+           HourlyMatch("old.") + "; DELETE FROM alerts_hourly WHERE " + HourlyMatch("old.") + " AND row_count = 0;";
+}
+
+// The last id the index covers stays at or below the newest row's.
+constexpr const char kLowerIndexedSql[] =
+    " UPDATE alerts_indexed SET upto = (SELECT coalesce(max(id), 0) FROM alerts)"
+    " WHERE upto > (SELECT coalesce(max(id), 0) FROM alerts);";
+
 // Substring search through trigrams of every text column (rows only, no positions: a match is
 // checked against the text itself, so the index only has to narrow), and alerts and rows per
 // hour, kind and sender for the chart and the counts. The roll-up is kept in the writer's
-// transaction (a batch's rows by one statement of the writer, RollUpBatchSql; changes and
-// deletions by triggers), so it never disagrees with the table; the existing rows go in here.
+// transaction (a batch's rows by the writer's counts of them, kRollUpBatchSql; retention's
+// deletions by its own statements, TrimRows; other changes and deletions by triggers), so it
+// never disagrees with the table; the existing rows go in here.
 // The index costs several times what the row itself does, so a batch goes into the table only
 // and the writer indexes rows in steps of its own while nothing waits (IndexStep): a flood is
 // written at the table's speed and indexed behind it. alerts_indexed holds the last id the
@@ -79,20 +105,12 @@ std::string HourlyMatch(const std::string& row) {
 // checks the rows after it one by one. Segments merge sixteen at a time rather than four:
 // each entry is written again half as often as the index grows.
 std::string SearchIndexStep() {
-    std::string columns;
-    for (const char* name : kIndexedColumns)
-        columns += std::string(columns.empty() ? "" : ", ") + "s_" + name;
+    const std::string columns = SearchColumns();
     const std::string addRow = "INSERT INTO alerts_search(rowid, " + columns + ") SELECT new.id, " +
                                IndexedValues("new.") + " WHERE new.id <= (SELECT upto FROM alerts_indexed);";
-    const std::string dropRow = "INSERT INTO alerts_search(alerts_search, rowid, " + columns +
-                                ") SELECT 'delete', old.id, " + IndexedValues("old.") +
-                                " WHERE old.id <= (SELECT upto FROM alerts_indexed);";
     const std::string countIn = "INSERT INTO alerts_hourly VALUES(" + HourlyKey("new.") +
                                 ", 1, new.count) ON CONFLICT DO UPDATE SET row_count = row_count + 1,"
                                 " alert_count = alert_count + excluded.alert_count;";
-    const std::string countOut =
-        "UPDATE alerts_hourly SET row_count = row_count - 1, alert_count = alert_count - old.count WHERE " +
-        HourlyMatch("old.") + "; DELETE FROM alerts_hourly WHERE " + HourlyMatch("old.") + " AND row_count = 0;";
     return "CREATE VIRTUAL TABLE alerts_search USING fts5(" + columns +
            ", content='', detail=none, columnsize=0, tokenize='trigram');"
            "CREATE TABLE alerts_indexed (upto INTEGER NOT NULL); INSERT INTO alerts_indexed VALUES(0);"
@@ -100,15 +118,14 @@ std::string SearchIndexStep() {
            " router TEXT NOT NULL, row_count INTEGER NOT NULL, alert_count INTEGER NOT NULL,"
            " PRIMARY KEY (hour_unix, hour, kind, router)) WITHOUT ROWID;"
            "CREATE TRIGGER alerts_deleted AFTER DELETE ON alerts BEGIN " +
-           dropRow + countOut +
-           " UPDATE alerts_indexed SET upto = (SELECT coalesce(max(id), 0) FROM alerts)"
-           " WHERE upto > (SELECT coalesce(max(id), 0) FROM alerts); END;"
+           DropRowSql() + CountOutSql() + kLowerIndexedSql +
+           " END;"
            "CREATE TRIGGER alerts_recounted AFTER UPDATE OF received_unix, received, kind, router, count ON alerts"
            " BEGIN " +
-           countOut + countIn +
+           CountOutSql() + countIn +
            " END;"
            "CREATE TRIGGER alerts_retexted AFTER UPDATE OF " +
-           IndexedValues("") + " ON alerts BEGIN " + dropRow + addRow +
+           IndexedValues("") + " ON alerts BEGIN " + DropRowSql() + addRow +
            " END;"
            "INSERT INTO alerts_search(alerts_search, rank) VALUES('automerge', 16);"
            "INSERT INTO alerts_search(alerts_search, rank) VALUES('crisismerge', 64);"
@@ -116,28 +133,76 @@ std::string SearchIndexStep() {
            HourlyKey("") + ", count(*), sum(count) FROM alerts GROUP BY 1, 2, 3, 4";
 }
 
-// The writer's statement that counts the rows after an id (those of its batch) into the roll-up.
-std::string RollUpBatchSql() {
-    return "INSERT INTO alerts_hourly SELECT " + HourlyKey("") +
-           ", count(*), sum(count) FROM alerts WHERE id > ? GROUP BY 1, 2, 3, 4 ON CONFLICT DO UPDATE SET"
-           " row_count = row_count + excluded.row_count, alert_count = alert_count + excluded.alert_count";
+// Retention deletes thousands of rows at a time, and the per-row trigger made each of them a
+// statement of its own in the index and two in the roll-up: it now raises trimming while it
+// deletes, and takes the rows out of both itself with one statement each (TrimRows). A
+// deletion by anything else still goes through the trigger. rebuild_through marks a run of the
+// size cap that deletes so many of the rows that building the index again costs less than
+// taking each out: their entries stay (a search checks every hit against the row, and these
+// rows are gone) until the run ends and the index is emptied and built again.
+std::string SetRetentionStep() {
+    return "ALTER TABLE alerts_indexed ADD COLUMN trimming INTEGER NOT NULL DEFAULT 0;"
+           "ALTER TABLE alerts_indexed ADD COLUMN rebuild_through INTEGER NOT NULL DEFAULT 0;"
+           "DROP TRIGGER alerts_deleted;"
+           "CREATE TRIGGER alerts_deleted AFTER DELETE ON alerts WHEN (SELECT trimming FROM alerts_indexed) = 0"
+           " BEGIN " +
+           DropRowSql() + CountOutSql() + kLowerIndexedSql + " END";
+}
+
+// The writer's statement that counts a batch's rows of one hour, kind and sender into the roll-up.
+constexpr const char kRollUpBatchSql[] =
+    "INSERT INTO alerts_hourly VALUES(?, ?, ?, ?, ?, ?) ON CONFLICT DO UPDATE SET"
+    " row_count = row_count + excluded.row_count, alert_count = alert_count + excluded.alert_count";
+
+// A batch's rows and alerts of one roll-up row, counted as they go in: reading them back to
+// group them cost a sixth of the batch's time.
+struct HourlyCount {
+    std::int64_t hourUnix;
+    std::string hour;
+    const std::string* kind;
+    const std::string* router;
+    std::int64_t rows, alerts;
+};
+
+// The first 13 characters of a received time, counted as SQLite's substr() counts them (the
+// roll-up's key, which the triggers and the readers compute with it): a byte from 0xC0 up takes
+// the continuation bytes after it, any other byte is one character, and a NUL ends the text.
+std::string HourText(const std::string& received) {
+    std::size_t end = 0;
+    for (int characters = 0; characters < 13 && end < received.size() && received[end] != '\0'; ++characters) {
+        if (static_cast<unsigned char>(received[end++]) < 0xC0) continue;
+        while (end < received.size() && (static_cast<unsigned char>(received[end]) & 0xC0) == 0x80)
+            ++end;
+    }
+    return received.substr(0, end);
+}
+
+void CountInto(std::vector<HourlyCount>& counts, const ArchiveRow& row) {
+    const std::int64_t hourUnix = HourOf(row.receivedUnix);
+    std::string hour = HourText(row.received);
+    for (HourlyCount& c : counts) {
+        if (c.hourUnix == hourUnix && c.hour == hour && *c.kind == row.kind && *c.router == row.router) {
+            ++c.rows;
+            c.alerts += row.count;
+            return;
+        }
+    }
+    counts.push_back({hourUnix, std::move(hour), &row.kind, &row.router, 1, row.count});
 }
 
 // The writer's statement that indexes the rows after the last indexed id, up to an id.
 std::string IndexStepSql() {
-    std::string columns;
-    for (const char* name : kIndexedColumns)
-        columns += std::string(columns.empty() ? "" : ", ") + "s_" + name;
-    return "INSERT INTO alerts_search(rowid, " + columns + ") SELECT id, " + IndexedValues("") +
+    return "INSERT INTO alerts_search(rowid, " + SearchColumns() + ") SELECT id, " + IndexedValues("") +
            " FROM alerts WHERE id > (SELECT upto FROM alerts_indexed) AND id <= ?";
 }
 
 std::string MigrationStep(int version) {
     std::string sql = ColumnsMigration(version);
     const auto other = static_cast<std::size_t>(version - 1);
-    const std::string step = version == kSearchIndexVersion   ? SearchIndexStep()
-                             : other < std::size(kOtherSteps) ? kOtherSteps[other]
-                                                              : "";
+    const std::string step = version == kSearchIndexVersion    ? SearchIndexStep()
+                             : version == kSetRetentionVersion ? SetRetentionStep()
+                             : other < std::size(kOtherSteps)  ? kOtherSteps[other]
+                                                               : "";
     if (!step.empty()) sql += (sql.empty() ? "" : ";") + step;
     return sql;
 }
@@ -168,6 +233,18 @@ bool MakeDirectories(const std::string& dir) {
 
 void BindText(sqlite3_stmt* statement, int index, const std::string& text) {
     sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+bool CountHour(sqlite3_stmt* upsert, const HourlyCount& count) {
+    sqlite3_bind_int64(upsert, 1, count.hourUnix);
+    BindText(upsert, 2, count.hour);
+    BindText(upsert, 3, *count.kind);
+    BindText(upsert, 4, *count.router);
+    sqlite3_bind_int64(upsert, 5, count.rows);
+    sqlite3_bind_int64(upsert, 6, count.alerts);
+    const bool ok = sqlite3_step(upsert) == SQLITE_DONE;
+    sqlite3_reset(upsert);
+    return ok;
 }
 
 }  // namespace
@@ -229,6 +306,9 @@ bool Archive::Open(const std::string& path) {
     m_lastId = 0;
     m_rowsTrimmed = 0;
     m_deadRows = 0;
+    m_trimThrough = 0;
+    m_rebuilds = m_reindexing = false;
+    m_mergePagesLeft = 0;
     if (!MakeDirectories(DirectoryOfPath(path))) {
         m_error = "cannot make the folder of " + path;
         return false;
@@ -261,6 +341,9 @@ bool Archive::Open(const std::string& path) {
         return false;
     }
     m_mergeSearch = SchemaVersion() >= kSearchIndexVersion;
+    // A rebuild run that an exit cut short goes on.
+    m_trimThrough = Scalar("SELECT rebuild_through FROM alerts_indexed");
+    m_rebuilds = m_trimThrough > 0;
     std::string insert = "INSERT INTO alerts(received_unix, " + ColumnNameList() + ", seen) VALUES(?,?";
     for (int i = 0; i < kArchiveColumns; ++i)
         insert += ",?";
@@ -270,8 +353,8 @@ bool Archive::Open(const std::string& path) {
                            &m_fold, nullptr) != SQLITE_OK ||
         (m_mergeSearch && sqlite3_prepare_v3(m_db, IndexStepSql().c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_indexStep,
                                              nullptr) != SQLITE_OK) ||
-        (m_mergeSearch && sqlite3_prepare_v3(m_db, RollUpBatchSql().c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_rollUp,
-                                             nullptr) != SQLITE_OK)) {
+        (m_mergeSearch &&
+         sqlite3_prepare_v3(m_db, kRollUpBatchSql, -1, SQLITE_PREPARE_PERSISTENT, &m_rollUp, nullptr) != SQLITE_OK)) {
         Fail("cannot prepare the archive's statements");
         Close();
         return false;
@@ -296,9 +379,10 @@ bool Archive::WriteBatch(const std::vector<ArchiveRow>& rows, std::vector<std::i
     if (rows.empty()) return true;
     if (!Exec("BEGIN IMMEDIATE")) return Fail("cannot write the archive");
     const std::int64_t lastIdBefore = m_lastId;
-    const std::int64_t newestBefore = m_rollUp != nullptr ? Scalar("SELECT coalesce(max(id), 0) FROM alerts") : 0;
-    // The batch's new rows go into the roll-up with one statement per batch, not a trigger's
-    // per row; a fold waits until then, as the triggers count a change of a row they hold.
+    // The batch's new rows go into the roll-up with a statement per hour, kind and sender, not
+    // a trigger's per row; a fold waits until then, as the triggers count a change of a row
+    // they hold.
+    std::vector<HourlyCount> hours;
     std::vector<std::pair<std::int64_t, std::int64_t>> folds;  // row id, count to add
     bool ok = true;
     for (const ArchiveRow& row : rows) {
@@ -311,11 +395,13 @@ bool Archive::WriteBatch(const std::vector<ArchiveRow>& rows, std::vector<std::i
             folds.back().second += row.count;
         } else {
             ok = Insert(row);
+            if (ok && m_rollUp != nullptr) CountInto(hours, row);
         }
         if (!ok) break;
         if (ids != nullptr) ids->push_back(marks || folded ? 0 : m_lastId);
     }
-    ok = ok && (m_rollUp == nullptr || Step(m_rollUp, newestBefore));
+    for (std::size_t i = 0; ok && i < hours.size(); ++i)
+        ok = CountHour(m_rollUp, hours[i]);
     for (std::size_t i = 0; ok && i < folds.size(); ++i)
         ok = Step(m_fold, folds[i].second, folds[i].first);
     if (ok && Exec("COMMIT")) return true;
@@ -387,18 +473,57 @@ std::int64_t Archive::LiveRows() {
     return Scalar("SELECT coalesce((SELECT max(id) FROM alerts) - (SELECT min(id) FROM alerts) + 1, 0)");
 }
 
-std::int64_t Archive::Delete(const char* sql, std::int64_t a, std::int64_t b) {
+std::int64_t Archive::Run(const std::string& sql, std::int64_t a, std::int64_t b) {
     sqlite3_stmt* s = nullptr;
-    std::int64_t deleted = 0;
-    if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) == SQLITE_OK) {
-        sqlite3_bind_int64(s, 1, a);
-        sqlite3_bind_int64(s, 2, b);
-        if (sqlite3_step(s) == SQLITE_DONE) deleted = sqlite3_changes(m_db);
+    std::int64_t changed = -1;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
+        const int parameters = sqlite3_bind_parameter_count(s);
+        if (parameters >= 1) sqlite3_bind_int64(s, 1, a);
+        if (parameters >= 2) sqlite3_bind_int64(s, 2, b);
+        if (sqlite3_step(s) == SQLITE_DONE) changed = sqlite3_changes(m_db);
     }
     sqlite3_finalize(s);
-    m_rowsTrimmed += deleted;
-    m_deadRows += deleted;
-    return deleted;
+    return changed;
+}
+
+// The trigger would take each row out of the index and the roll-up with statements of its
+// own; here one statement does each for the whole slice, and the trigger stands aside. Rows
+// up to rebuild_through keep their entries for the rebuild that ends their run.
+std::int64_t Archive::TrimRows(const std::string& rows, std::int64_t a, std::int64_t b) {
+    if (!Exec("BEGIN IMMEDIATE")) return 0;
+    const std::string where = " FROM alerts WHERE (" + rows + ")";
+    const std::int64_t unindexed =
+        Run("INSERT INTO alerts_search(alerts_search, rowid, " + SearchColumns() + ") SELECT 'delete', id, " +
+                IndexedValues("") + where +
+                " AND id <= (SELECT upto FROM alerts_indexed) AND id > (SELECT rebuild_through FROM alerts_indexed)",
+            a, b);
+    const bool ok =
+        unindexed >= 0 && Run("UPDATE alerts_indexed SET trimming = 1") == 1 &&
+        Run("UPDATE alerts_hourly SET row_count = row_count - gone.rows, alert_count = alert_count - gone.alerts"
+            " FROM (SELECT received_unix - (received_unix % 3600 + 3600) % 3600 AS h, substr(received, 1, 13) AS t,"
+            " kind AS k, router AS r, count(*) AS rows, sum(count) AS alerts" +
+                where +
+                " GROUP BY 1, 2, 3, 4) AS gone WHERE alerts_hourly.hour_unix = gone.h"
+                " AND alerts_hourly.hour = gone.t AND alerts_hourly.kind = gone.k AND alerts_hourly.router = gone.r",
+            a, b) >= 0 &&
+        Run("DELETE FROM alerts_hourly WHERE row_count = 0") >= 0;
+    const std::int64_t deleted = ok ? Run("DELETE" + where, a, b) : -1;
+    // The slice that deletes the last row of a rebuild run empties the index in the same
+    // transaction: no new row can take the id of a row whose entries are still there.
+    const bool rebuilt = m_rebuilds && deleted >= 0 && RunIsOver();
+    if (deleted >= 0 && (!rebuilt || EmptyIndex()) &&
+        Exec((std::string("UPDATE alerts_indexed SET trimming = 0;") + kLowerIndexedSql).c_str()) && Exec("COMMIT")) {
+        m_rowsTrimmed += deleted;
+        m_deadRows += unindexed;
+        if (rebuilt) {
+            m_trimThrough = 0;
+            m_rebuilds = false;
+            m_reindexing = true;
+        }
+        return deleted;
+    }
+    Exec("ROLLBACK");
+    return 0;
 }
 
 // How many of the oldest rows to delete so that the live pages fit capBytes, at the bytes per
@@ -409,10 +534,13 @@ std::int64_t Archive::RowsOverCap(std::int64_t capBytes) {
         "SELECT (page_count - freelist_count) * page_size FROM pragma_page_count, pragma_freelist_count,"
         " pragma_page_size");
     if (live <= capBytes) return 0;
+    // A run aims a sixty-fourth below the cap, so that the next batches fit without runs of
+    // their own (each a transaction, a merge's share and a vacuum).
     const std::int64_t rows = LiveRows();
-    const auto fitting = static_cast<std::int64_t>(static_cast<double>(rows) * static_cast<double>(capBytes) /
-                                                   static_cast<double>(live));
-    return std::clamp(rows - std::max(fitting, kKeptRows), std::int64_t{0}, kMaxTrimRows);
+    const std::int64_t target = capBytes - capBytes / 64;
+    const auto fitting =
+        static_cast<std::int64_t>(static_cast<double>(rows) * static_cast<double>(target) / static_cast<double>(live));
+    return std::max(rows - std::max(fitting, kKeptRows), std::int64_t{0});
 }
 
 bool Archive::IndexStep() {
@@ -421,7 +549,8 @@ bool Archive::IndexStep() {
     const std::int64_t upto = Scalar("SELECT upto FROM alerts_indexed");
     const std::int64_t newest = Scalar("SELECT coalesce(max(id), 0) FROM alerts");
     const std::int64_t to = std::min(newest, upto + kIndexStepRows);
-    bool ok = to > upto;
+    // Rows that a rebuild run is about to delete are not worth indexing.
+    bool ok = to > upto && !(m_rebuilds && upto < m_trimThrough);
     if (ok) {
         sqlite3_bind_int64(m_indexStep, 1, to);
         ok = sqlite3_step(m_indexStep) == SQLITE_DONE;
@@ -431,7 +560,78 @@ bool Archive::IndexStep() {
     // A step that fails (a full disk) ends the run instead of spinning.
     if (ok && Exec("COMMIT")) return true;
     Exec("ROLLBACK");
+    m_reindexing = false;
     return false;
+}
+
+bool Archive::RunIsOver() {
+    return Scalar("SELECT count(*) FROM (SELECT 1 FROM alerts WHERE id <= ? LIMIT 1)", m_trimThrough) == 0;
+}
+
+// Every row left is after the last id the empty index covers.
+bool Archive::EmptyIndex() {
+    return Exec("INSERT INTO alerts_search(alerts_search) VALUES('delete-all')") &&
+           Exec(
+               "UPDATE alerts_indexed SET rebuild_through = 0,"
+               " upto = min(upto, (SELECT coalesce(min(id) - 1, 0) FROM alerts))");
+}
+
+// One slice of the run: the oldest rows up to its last id, at most kMaxTrimRows of them.
+bool Archive::ContinueRun() {
+    const std::int64_t sliceEnd =
+        Scalar("SELECT coalesce((SELECT id FROM alerts WHERE id <= ?1 ORDER BY id LIMIT 1 OFFSET ?2), ?1)",
+               m_trimThrough, kMaxTrimRows - 1);
+    const std::int64_t deleted = TrimRows("id <= ?1", sliceEnd);
+    if (!m_rebuilds && RunIsOver()) m_trimThrough = 0;
+    // A slice that deletes nothing (a full disk) ends the step instead of spinning; the run
+    // goes on with the next.
+    return deleted > 0;
+}
+
+// Deleted rows leave marks in the index beside their entries until a merge takes both out,
+// and a stream of writes keeps merges from ever reaching the oldest entries: the file would
+// not shrink, and the size cap, which measures it, would go on deleting rows that fit. Once
+// the index holds as many deleted rows as a quarter of the live ones, it is merged whole, a
+// slice at a time, before anything is measured. The slices stop after as many pages as the
+// index had: writes meanwhile add segments that could keep it merging for ever.
+bool Archive::MergeStep() {
+    const std::int64_t changesBefore = sqlite3_total_changes64(m_db);
+    Run("INSERT INTO alerts_search(alerts_search, rank) VALUES('merge', ?1)", -kMergePages);
+    m_mergePagesLeft -= kMergePages;
+    if (sqlite3_total_changes64(m_db) - changesBefore < 2 || m_mergePagesLeft <= 0) {
+        m_mergePagesLeft = 0;
+        m_deadRows = 0;
+    }
+    return true;
+}
+
+bool Archive::CapStep(int maxMegabytes) {
+    if (m_trimThrough > 0) return ContinueRun();
+    if (m_mergePagesLeft > 0) return MergeStep();
+    if (m_mergeSearch && m_deadRows > 0 && m_deadRows * 4 >= LiveRows()) {
+        m_mergePagesLeft = std::max<std::int64_t>(Scalar("SELECT count(*) FROM alerts_search_data"), 1);
+        return MergeStep();
+    }
+    // While the index is built again its pages are not all there to measure.
+    if (maxMegabytes <= 0 || m_reindexing) return false;
+    const std::int64_t excess = RowsOverCap(static_cast<std::int64_t>(maxMegabytes) * 1024 * 1024);
+    if (excess == 0) return false;
+    // The run is measured once: what it deletes cannot shrink the index's pages until its end.
+    // It ends at the excess-th oldest row, and before the newest kKeptRows whatever the
+    // estimate (gaps in the ids make it larger than the rows are).
+    const std::int64_t through = Scalar(
+        "SELECT min(coalesce((SELECT id FROM alerts ORDER BY id LIMIT 1 OFFSET ?1), 9223372036854775807),"
+        " coalesce((SELECT id FROM alerts ORDER BY id DESC LIMIT 1 OFFSET ?2), 0))",
+        excess - 1, kKeptRows);
+    if (through <= 0) return false;
+    // Taking a row out of the index costs about what putting one in does: when the run deletes
+    // more rows than it keeps, the index is built again from the rows kept instead, unless
+    // emptying it would hold the writer for more than about a second.
+    m_rebuilds = m_mergeSearch && excess >= LiveRows() - excess &&
+                 Scalar("SELECT count(*) FROM alerts_search_data") <= kRebuildPages &&
+                 Run("UPDATE alerts_indexed SET rebuild_through = ?", through) == 1;
+    m_trimThrough = through;
+    return ContinueRun();
 }
 
 bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) {
@@ -441,28 +641,13 @@ bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) 
         const std::int64_t cutoff = nowUnix - static_cast<std::int64_t>(retention.days) * 86400;
         // A step that deletes nothing (a full disk) ends the run instead of spinning.
         due = Scalar("SELECT count(*) FROM (SELECT 1 FROM alerts WHERE received_unix < ? LIMIT 1)", cutoff) > 0 &&
-              Delete(
-                  "DELETE FROM alerts WHERE id IN (SELECT id FROM alerts WHERE received_unix < ?"
-                  " ORDER BY received_unix LIMIT ?)",
-                  cutoff, kRetentionStep) > 0;
+              TrimRows("id IN (SELECT id FROM alerts WHERE received_unix < ?1 ORDER BY received_unix, id LIMIT ?2)",
+                       cutoff, kRetentionStep) > 0;
     }
-    // A deleted row stays in the search index as a mark beside its entries until a merge takes
-    // both out, and a stream of writes keeps merges from ever reaching the oldest entries: the
-    // file would not shrink, and the size cap, which measures it, would go on deleting rows that
-    // fit. Once the index holds as many deleted rows as a quarter of the live ones, it is merged
-    // whole before anything is measured: a cost of one pass over the index per quarter of the
-    // rows deleted, and the cap never counts more than that quarter's marks against the rows.
-    if (m_mergeSearch && m_deadRows > 0 && m_deadRows * 4 >= LiveRows()) {
-        Exec("INSERT INTO alerts_search(alerts_search) VALUES('optimize')");
-        m_deadRows = 0;
-        due = true;
-    }
-    if (!due && retention.maxMegabytes > 0) {
-        const std::int64_t excess = RowsOverCap(static_cast<std::int64_t>(retention.maxMegabytes) * 1024 * 1024);
-        due = excess > 0 &&
-              Delete("DELETE FROM alerts WHERE id IN (SELECT id FROM alerts ORDER BY id LIMIT ?)", excess) > 0;
-    }
-    due = IndexStep() || due;
+    if (!due) due = CapStep(retention.maxMegabytes);
+    // The cap measures again once the index is whole.
+    const bool reindexing = m_reindexing;
+    due = IndexStep() || reindexing || due;
     if (m_incrementalVacuum) {
         // More is due only while a step gives pages back: a full disk must not spin here.
         const std::int64_t freeBefore = Scalar("PRAGMA freelist_count");

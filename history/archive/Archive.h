@@ -15,8 +15,11 @@ namespace torvane {
 // added no column of the column table; 4 added the seen mark); readers of an older database
 // scan instead.
 inline constexpr int kSearchIndexVersion = 5;
+// The version whose step lets the writer's retention keep the roll-up and the index itself, a
+// slice of rows at a time, instead of the per-row trigger.
+inline constexpr int kSetRetentionVersion = 6;
 // The schema version this build writes; older databases are migrated on open.
-inline constexpr int kArchiveSchemaVersion = std::max(kSearchIndexVersion, NewestColumnVersion());
+inline constexpr int kArchiveSchemaVersion = std::max(kSetRetentionVersion, NewestColumnVersion());
 inline constexpr char kArchiveFileName[] = "alerts.sqlite3";
 
 // How much the archive keeps. 0 switches a limit off; the program's limits are the settings'
@@ -47,10 +50,11 @@ public:
     bool WriteBatch(const std::vector<ArchiveRow>& rows, std::vector<std::int64_t>* ids = nullptr);
     // One step of retention: deletes at most kRetentionStep of the oldest rows older than the
     // days limit; else, when the live pages exceed the size cap, the oldest rows that the
-    // excess holds at the archive's own bytes per row (at most kMaxTrimRows a step, and never
-    // the newest kKeptRows); then puts the next kIndexStepRows rows the search index lacks into
-    // it; then gives freed pages back to the file system a few at a time. Returns whether more
-    // is due.
+    // excess holds at the archive's own bytes per row (never the newest kKeptRows), at most
+    // kMaxTrimRows a step, or merges away kMergePages of the search index's deleted entries;
+    // then puts the next kIndexStepRows rows the search index lacks into it; then gives freed
+    // pages back to the file system a few at a time. Returns whether more is due. Each step is
+    // one short transaction or a few, so a batch waits at most one step.
     bool TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix);
     // Rows that TrimStep deleted since Open.
     std::int64_t RowsTrimmed() const { return m_rowsTrimmed; }
@@ -62,9 +66,12 @@ public:
     bool IsOpen() const { return m_db != nullptr; }
 
     static constexpr int kRetentionStep = 2000;
-    static constexpr std::int64_t kMaxTrimRows = 20000;
+    static constexpr std::int64_t kMaxTrimRows = 8192;
     static constexpr std::int64_t kKeptRows = 1000;
     static constexpr std::int64_t kIndexStepRows = 4096;
+    static constexpr int kMergePages = 256;
+    // The most pages of the search index a deep cut empties in one step to build it again.
+    static constexpr std::int64_t kRebuildPages = 32768;
 
 private:
     bool Exec(const char* sql);
@@ -77,7 +84,19 @@ private:
     bool Step(sqlite3_stmt* statement, std::int64_t a, std::int64_t b = 0);
     // Indexes the next rows the search index does not hold yet; whether it did.
     bool IndexStep();
-    std::int64_t Delete(const char* sql, std::int64_t a, std::int64_t b = 0);
+    // Runs a statement of up to two integer parameters (?1, ?2); the rows it changed, or -1.
+    std::int64_t Run(const std::string& sql, std::int64_t a = 0, std::int64_t b = 0);
+    // Deletes the rows the condition on alerts picks (of ?1 and ?2), their roll-up counts and
+    // their index entries with them, in one transaction; how many.
+    std::int64_t TrimRows(const std::string& rows, std::int64_t a, std::int64_t b = 0);
+    // The size cap's share of a step: the next slice of the run it began, a merge, or a new run.
+    bool CapStep(int maxMegabytes);
+    bool ContinueRun();
+    // Whether the size cap's run has no row left to delete.
+    bool RunIsOver();
+    // Empties the search index once a run has deleted the rows whose entries it left there.
+    bool EmptyIndex();
+    bool MergeStep();
     bool Insert(const ArchiveRow& row);
     bool MarkSeen(const ArchiveRow& mark);
 
@@ -90,7 +109,11 @@ private:
     std::int64_t m_rowsTrimmed = 0;
     bool m_incrementalVacuum = false;
     bool m_mergeSearch = false;
-    std::int64_t m_deadRows = 0;  // rows deleted since the search index was last merged whole
+    std::int64_t m_deadRows = 0;        // rows marked deleted in the index since it was last merged whole
+    std::int64_t m_trimThrough = 0;     // the size cap's run deletes the rows up to this id, 0 for none
+    bool m_rebuilds = false;            // ... and leaves their index entries to a rebuild
+    bool m_reindexing = false;          // the index is being built again after a rebuild run
+    std::int64_t m_mergePagesLeft = 0;  // a merge of the index's deleted entries goes on
     std::string m_error;
 };
 

@@ -243,6 +243,8 @@ GROUPS = [
         ("Notify_Mute", "Mute this alert for an hour", "将此警报静音一小时"),
         ("STA_Unseen", "%1 unseen alerts", "%1 条未查看的警报"),
         ("STA_UnseenOne", "1 unseen alert", "1 条未查看的警报"),
+        ("STA_QuietUntil", "Notices are quiet until %1; %2 held back", "通知静默至 %1; 已暂缓 %2 条"),
+        ("STA_Quiet", "Notices are quiet; %2 held back", "通知静默中; 已暂缓 %2 条"),
         ("ARC_MarkAllSeen", "Mark all as seen", "全部标为已查看"),
         ("STA_FirewallClosed", "the host firewall blocks the port", "本机防火墙阻止了该端口"),
         ("FW_Firewalld_Blocks", "The host firewall (firewalld) blocks the port in zone:",

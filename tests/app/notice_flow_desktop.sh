@@ -6,6 +6,8 @@
 # do-not-disturb, an attack sends nothing and a block is sent critical; when it ends, one
 # catch-up says what came; GroupSeconds and QuietHours from the settings file take effect;
 # the tray menu's pause, chosen through xfce4-panel's menu, holds notices until resumed;
+# `status` and the tray item's tooltip say why notices are quiet, until when and how many
+# were held, and count none of those as shown;
 # so do GNOME's show-banners set false and xfce4-notifyd's do-not-disturb in xfconf.
 # With dunst, paused and resumed by dunstctl: the same.
 set -euo pipefail
@@ -52,6 +54,7 @@ first=$(notifies | grep Slammer | head -1 | sed 's/^Notify id=\([0-9]*\) .*/\1/'
 [[ $(notifies | grep Slammer | grep -vc "replaces=$first " || true) -eq 1 ]] ||
   fail "the incident made more than one notification: $(notifies)"
 
+shown_before=$("$app" status | sed -n 's/^shown: //p')
 echo "inhibit 1" >&5
 wait_for grep -q '^Inhibited=1$' "$work/service.log" || fail "the stand-in service was not inhibited"
 sleep 1  # the signal reaches the program
@@ -64,9 +67,14 @@ notifies | grep 'summary=Network access blocked' | head -1 | grep -q ' urgency=2
   fail "the block during do-not-disturb is not critical: $(notifies | tail -1)"
 "$sim" --port "$port" unblock >/dev/null
 [[ $(count_of 'Quietly\|while away') -eq 0 ]] || fail "an attack or message was sent during do-not-disturb"
+# `status` says why notices are quiet and how many it held; what nobody saw is not "shown".
+quiet_status() { "$app" status | grep -E '^(shown|held_while_quiet|quiet|quiet_until|quiet_held): ' | tr '\n' ' '; }
+want="shown: $((shown_before + 1)) held_while_quiet: 2 quiet: do-not-disturb quiet_until: unknown quiet_held: 2 "
+[[ $(quiet_status) == "$want" ]] || fail "status during do-not-disturb: $(quiet_status)"
 echo "inhibit 0" >&5
 caught_up() { [[ $(count_of 'summary=While You Were Away body=While you were away: 1 attack, 1 block, 1 message ') -eq 1 ]]; }
 wait_for caught_up || fail "no catch-up after do-not-disturb: $(notifies | tail -2)"
+[[ $(quiet_status) == *" quiet: no quiet_until: none quiet_held: 0 " ]] || fail "status after do-not-disturb: $(quiet_status)"
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null || true
 
@@ -138,6 +146,16 @@ sleep 1  # the menu event reaches the program
 "$sim" --port "$port" attack --name WhilePaused >/dev/null
 sleep 1
 [[ $(count_of WhilePaused) -eq 0 ]] || fail "paused from the tray menu, the attack was still sent"
+[[ $(quiet_status) == *" quiet: paused quiet_until: "*" quiet_held: 1 " ]] || fail "status while paused: $(quiet_status)"
+until=$("$app" status | sed -n 's/^quiet_until: //p')
+left=$(($(date -d "$until" +%s) - $(date +%s)))
+((left > 3500 && left <= 3600)) || fail "paused for an hour, but quiet until $until"
+tooltip() {
+  gdbus call --session -d "$item_service" -o "$item_path" -m org.freedesktop.DBus.Properties.Get \
+    org.kde.StatusNotifierItem ToolTip
+}
+held_tip() { tooltip | grep -q "Notices are quiet until ${until:11:5}; 1 held back"; }
+wait_for held_tip || fail "the tooltip does not say that notices are quiet: $(tooltip)"
 catch_up='summary=While You Were Away body=While you were away: 1 attack '
 before=$(count_of "$catch_up")
 choose "Resume notices"

@@ -4,7 +4,8 @@
 # on a private session bus: alerts nobody saw are counted in `status` and in the tray item's
 # tooltip; the notification's default action opens History, which shows them and so counts
 # them seen; the mute action keeps the next alike alert from the service while the archive
-# still gets it; the tray menu's "Unmute all" undoes the mute.
+# still gets it, and `status` counts it as muted, not shown; a left click on the tray item
+# recalls the newest alert that is not muted; the tray menu's "Unmute all" undoes the mute.
 set -euo pipefail
 app=$1 sim=$2 service=$3 watcher=$4
 source "$(dirname "$0")/../lib/session.sh"
@@ -91,6 +92,14 @@ wait_for archived || fail "the muted alert is not in the archive"
 sleep 1
 [[ $(notices) -eq $before ]] || fail "a muted alert reached the service: $(tail -1 "$work/service.log")"
 [[ $(unseen) == 0 ]] || fail "a muted alert counts as unseen"
+counts=$("$app" status | grep -E '^(shown|muted): ' | tr '\n' ' ')
+[[ $counts == "shown: 3 muted: 1 " ]] || fail "the muted alert is counted as shown: $counts"
+# A left click on the tray item recalls the newest notice that is not muted: Blaster's.
+before=$(notices)
+gdbus call --session -d "$item_service" -o "$item_path" -m org.kde.StatusNotifierItem.Activate 0 0 >/dev/null
+wait_for more || fail "a left click on the tray item recalled nothing"
+grep '^Notify ' "$work/service.log" | tail -1 | grep -q ' summary=Blaster ' ||
+  fail "the recall is not the newest unmuted alert's: $(grep '^Notify ' "$work/service.log" | tail -1)"
 
 # "Unmute all" in the tray's menu, as a host chooses it: the next Slammer is shown again.
 menu=$(item_get Menu | grep -o "objectpath '[^']*'" | cut -d"'" -f2)

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -88,9 +89,27 @@ bool PrintAll(ArchiveReader& reader, long total) {
     return reader.Error().empty();
 }
 
+// The i-th of the benchmark's alerts, one a second from t0.
+ArchiveRow BenchRow(long i, std::int64_t t0) {
+    const std::string kinds[] = {"attack", "virus", "block", "attack", "attack"};
+    ArchiveRow r;
+    r.receivedUnix = t0 + i;
+    r.received = LocalText(r.receivedUnix);
+    r.routerTime = "Dec  6 10:00:00";
+    r.kind = kinds[i % 5];
+    r.name = "Worm.Variant." + std::to_string(i % 997);
+    r.action = "Block";
+    r.severity = "H";
+    r.source = "203.0.113." + std::to_string(i % 250) + ":4444";
+    r.destination = "192.168.1.10:445";
+    r.router = i % 7 == 0 ? "192.168.2.1" : "192.168.1.1";
+    r.sid = std::to_string(100000 + i);
+    r.attackType = "Worm";
+    return r;
+}
+
 // One alert a second up to now, written in storm-sized batches.
 bool Write(const std::string& path, long total) {
-    const std::string kinds[] = {"attack", "virus", "block", "attack", "attack"};
     {
         Archive archive;
         if (!archive.Open(path)) {
@@ -101,20 +120,7 @@ bool Write(const std::string& path, long total) {
         const auto start = Clock::now();
         std::vector<ArchiveRow> batch;
         for (long i = 0; i < total; ++i) {
-            ArchiveRow r;
-            r.receivedUnix = t0 + i;
-            r.received = LocalText(r.receivedUnix);
-            r.routerTime = "Dec  6 10:00:00";
-            r.kind = kinds[i % 5];
-            r.name = "Worm.Variant." + std::to_string(i % 997);
-            r.action = "Block";
-            r.severity = "H";
-            r.source = "203.0.113." + std::to_string(i % 250) + ":4444";
-            r.destination = "192.168.1.10:445";
-            r.router = i % 7 == 0 ? "192.168.2.1" : "192.168.1.1";
-            r.sid = std::to_string(100000 + i);
-            r.attackType = "Worm";
-            batch.push_back(std::move(r));
+            batch.push_back(BenchRow(i, t0));
             // About what one 25 ms history commit carries at 20,000 alerts/s.
             if (batch.size() == 500 || i + 1 == total) {
                 if (!archive.WriteBatch(batch)) {
@@ -242,22 +248,54 @@ void Migration(const std::string& path) {
     std::filesystem::remove(copy);
 }
 
-// Retention down to a quarter of the file, as after ArchiveMaxMB was lowered.
+// Runs retention's steps while more is due; the longest step in ms.
+double TrimWhileDue(Archive& archive, int megabytes, int& steps) {
+    double longest = 0;
+    for (bool more = true; more; ++steps) {
+        const auto step = Clock::now();
+        more = archive.TrimStep({.days = 0, .maxMegabytes = megabytes}, 0);
+        longest = std::max(longest, Ms(step));
+    }
+    return longest;
+}
+
+// Retention down to a quarter of the file, as after ArchiveMaxMB was lowered; then, at that
+// cap, a tenth of the rows again in batches of 500, retention between them, as an archive that
+// is full goes on. A batch that arrives waits for at most the step under way.
 int Retention(const std::string& path) {
     const auto megabytes = static_cast<int>(std::filesystem::file_size(path) / (4 * 1024 * 1024));
     Archive archive;
     ArchiveReader reader;
     if (megabytes < 1 || !archive.Open(path) || !reader.Open(path)) return 1;
     const std::int64_t total = reader.Count({});
-    const auto start = Clock::now();
+    auto start = Clock::now();
     int steps = 0;
-    while (archive.TrimStep({.days = 0, .maxMegabytes = megabytes}, 0))
-        ++steps;
+    double longest = TrimWhileDue(archive, megabytes, steps);
     const double trimMs = Ms(start);
     const std::int64_t left = reader.Count({});
-    std::printf("retention to %d MB: %ld rows deleted in %d steps, %.0f ms: %.0f rows/s, %ld rows left\n", megabytes,
-                static_cast<long>(total - left), steps, trimMs, static_cast<double>(total - left) * 1000 / trimMs,
-                static_cast<long>(left));
+    std::printf(
+        "retention to %d MB: %ld rows deleted in %d steps, %.0f ms: %.0f rows/s, %ld rows left,"
+        " longest step %.0f ms, file %ld MB\n",
+        megabytes, static_cast<long>(total - left), steps, trimMs, static_cast<double>(total - left) * 1000 / trimMs,
+        static_cast<long>(left), longest, static_cast<long>(std::filesystem::file_size(path) / (1024 * 1024)));
+    const long more = static_cast<long>(total / 10);
+    std::vector<ArchiveRow> batch;
+    steps = 0;
+    longest = 0;
+    start = Clock::now();
+    for (long i = 0; i < more; ++i) {
+        batch.push_back(BenchRow(total + i, 1765000000));
+        if (batch.size() < 500 && i + 1 < more) continue;
+        if (!archive.WriteBatch(batch)) return 1;
+        batch.clear();
+        longest = std::max(longest, TrimWhileDue(archive, megabytes, steps));
+    }
+    const double fullMs = Ms(start);
+    std::printf(
+        "full at %d MB: %ld rows written in batches of 500, retention between them in %d steps, %.0f ms: %.0f rows/s,"
+        " %ld rows left, longest step %.0f ms, file %ld MB\n",
+        megabytes, more, steps, fullMs, static_cast<double>(more) * 1000 / fullMs, static_cast<long>(reader.Count({})),
+        longest, static_cast<long>(std::filesystem::file_size(path) / (1024 * 1024)));
     return 0;
 }
 

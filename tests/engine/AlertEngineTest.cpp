@@ -18,6 +18,8 @@
 #include "fakes/RecordingNotifier.h"
 #include "history/archive/Archive.h"
 #include "history/archive/ArchiveReader.h"
+#include "notify/NoticeFlow.h"
+#include "router/AlertKind.h"
 #include "platform/posix/Files.h"
 #include "settings/TempDir.h"
 #include "tools/RouterLines.h"
@@ -34,7 +36,11 @@ constexpr char kArchive[] = "/state/torvane-alert/archive/alerts.sqlite3";
 class WarningLog : public IMessageBox {
 public:
     std::vector<std::string> texts;
-    void Show(const std::string&, const std::string& text, MessageIcon) override { texts.push_back(text); }
+    std::vector<std::thread::id> threads;  // where each was shown: the event loop's, never a writer's
+    void Show(const std::string&, const std::string& text, MessageIcon) override {
+        texts.push_back(text);
+        threads.push_back(std::this_thread::get_id());
+    }
     std::vector<std::string> Starting(const std::string& head) const {
         std::vector<std::string> found;
         for (const std::string& text : texts)
@@ -79,7 +85,9 @@ private:
 
 // The engine on fakes; handled counts the slices of its drains.
 struct EngineRig {
-    EngineRig() {
+    // quiet: the notices go through a notice flow whose desktop is in do-not-disturb.
+    explicit EngineRig(bool quiet = false) : quietFlow(quiet) {
+        flow.SetDesktopQuiet(true);
         clock.SetLocal({2009, 5, 14, 7, 41, 48});
         engine.FollowDrains([this] { ++handled; });
         EXPECT_EQ(engine.ListenOn(514), SocketError::None);
@@ -155,8 +163,11 @@ struct EngineRig {
                 .warnings = warnings,
                 .historyPath = dir.Path() + kHistory,
                 .archivePath = dir.Path() + kArchive,
-                .archiveRetention = {}};
+                .archiveRetention = {},
+                .noticeGate = quietFlow ? &flow : nullptr};
     }
+    bool quietFlow;
+    NoticeFlow flow{{clock, loop, notifier}};
     AlertEngine engine{Services(files)};
 
     void Start() { Start(engine); }
@@ -411,13 +422,14 @@ TEST_F(EngineTest, HistoryThatCannotBeWrittenWarnsOnceAndKeepsTheAlerts) {
     socket.Arrive(AlertDatagram("one"));
     loop.RunUntilIdle();
     engine.FlushHistory();
-    EXPECT_EQ(HistoryWarnings(), 0u) << "the warning runs on the event loop, not on the writer thread";
     socket.Arrive(AlertDatagram("two"));
     loop.RunUntilIdle();
     engine.FlushHistory();
     loop.RunUntilIdle();
     EXPECT_EQ(HistoryNames(), (std::vector<std::string>{"one", "two"}));
     EXPECT_EQ(HistoryWarnings(), 1u);
+    EXPECT_EQ(warnings.threads, std::vector<std::thread::id>(warnings.texts.size(), std::this_thread::get_id()))
+        << "the warning runs on the event loop, not on the writer thread";
     EXPECT_EQ(notifier.shown.size(), 2u);
     EXPECT_EQ(ReadSmallFile(dir.Path() + kHistory).value_or(""), "");
 }
@@ -687,6 +699,7 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
         const char* what;
         std::function<void(EngineRig&)> run;
         std::map<std::string, std::string> expected;  // every counter not named here stays 0
+        bool quiet = false;                           // the desktop's do-not-disturb is on
     } cases[] = {
         {"accepted alert",
          [](EngineRig& t) { t.socket.Arrive(t.Alert("A")); },
@@ -782,11 +795,28 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
              t.socket.Arrive(t.Alert("A"));
          },
          {{"received", "1"}, {"accepted", "1"}, {"shown", "1"}, {"dropped_kernel", "7"}}},
+        // Notices nobody saw are not counted as shown; a block shows whatever the quiet.
+        {"held while quiet",
+         [](EngineRig& t) {
+             t.socket.Arrive(t.Alert("A"));
+             t.socket.Arrive(t.Syslog(t.Head() + "[c=MSG][m=hi]"));
+             t.socket.Arrive(t.Alert("scan", "BLK"));
+         },
+         {{"received", "3"}, {"accepted", "3"}, {"held_while_quiet", "2"}, {"shown", "1"}},
+         true},
+        {"muted",
+         [](EngineRig& t) {
+             t.engine.Mutes().Mute({KindOfAlert("ATK", "L2W"), "A", "203.0.113.5"});
+             t.socket.Arrive(t.Alert("A"));
+         },
+         {{"received", "1"}, {"accepted", "1"}, {"muted", "1"}}},
     };
     const char* counters[] = {"received",
                               "accepted",
                               "shown",
                               "repeats",
+                              "held_while_quiet",
+                              "muted",
                               "answered",
                               "answers_limited",
                               "answers_refused",
@@ -804,13 +834,15 @@ TEST_F(EngineTest, EveryFateOfADatagramIsCountedUnderItsOwnName) {
                               "dropped_queue_full"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EngineRig t;
+        EngineRig t(c.quiet);
         c.run(t);
         t.loop.RunUntilIdle();
         const auto status = t.Status();
         for (const char* name : counters) {
             const auto want = c.expected.find(name);
-            EXPECT_EQ(status.at(name), want == c.expected.end() ? "0" : want->second) << name;
+            const auto got = status.find(name);
+            EXPECT_EQ(got == status.end() ? "(none)" : got->second, want == c.expected.end() ? "0" : want->second)
+                << name;
         }
     }
 }

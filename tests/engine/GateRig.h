@@ -14,7 +14,7 @@ namespace torvane::test {
 // outcome are kept.
 struct GateRig {
     GateRig(const IClock& clock, ITimers& timers, INoticeMaker& notices, const int& interval)
-        : gate({interval, clock, timers, notices, outcomes, judged}) {}
+        : gate({interval, clock, timers, notices, outcomes, judged, alertNotices, blockNotices}) {}
 
     static RouterLine Signed(LineKind kind, const std::string& from) {
         RouterLine line;
@@ -46,6 +46,8 @@ struct GateRig {
         }
     } outcomes;
     JudgedSoFar judged;
+    bool alertNotices = true;
+    bool blockNotices = true;
     LineGate gate;
 };
 

@@ -23,7 +23,7 @@ struct ScreenedGate : IRouterDatagrams {
         const int& interval;
     };
     explicit ScreenedGate(Services s)
-        : gate({s.interval, s.clock, s.timers, s.notices, s.outcomes, judged}),
+        : gate({s.interval, s.clock, s.timers, s.notices, s.outcomes, judged, alertNotices, blockNotices}),
           screen({s.clock, s.sender, gate, &judged, &s.outcomes}),
           m_timeCheck(s.timeCheck),
           m_router(s.router) {}
@@ -32,7 +32,7 @@ struct ScreenedGate : IRouterDatagrams {
         screen.SetRules({.router = m_router,
                          .timeCheck = m_timeCheck,
                          .pin = pin,
-                         .blockNotices = gate.BlockNotice(),
+                         .blockNotices = blockNotices,
                          .identity = identity,
                          .ownSubnets = ownSubnets});
         screen.Take(datagram);
@@ -43,6 +43,8 @@ struct ScreenedGate : IRouterDatagrams {
     HostIdentity identity;
     std::vector<Ipv4Subnet> ownSubnets;
     JudgedSoFar judged;
+    bool alertNotices = true;  // the notice switches, as the settings would hold them
+    bool blockNotices = true;
     LineGate gate;
     LineScreen screen;
 

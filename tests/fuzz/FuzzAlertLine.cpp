@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     test::RecordingNotices notices;
     test::ScreenedGate gate({clock, loop, notices, outcomes, sender, timeCheck, router, interval});
     gate.identity = {.cpuCode = "", .macCode = "001A2B3C4D5E", .ipCode = "C0A8010A"};
-    gate.gate.SetSwitches((data[0] >> 2) & 1, true);
+    gate.alertNotices = (data[0] >> 2) & 1;
     if ((data[0] >> 1) & 1) {
         RouterLine block;
         block.signature = LineSignature::Signed;

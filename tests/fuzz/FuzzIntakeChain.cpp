@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {.language = language, .soundOn = soundOn, .notifier = notifier, .tray = tray, .sound = sound});
     AlertReceiver receiver({.socket = socket, .poster = loop, .clock = clock});
     ScreenedGate gate({clock, loop, composer, history, receiver.m_socket, timeCheck, router, interval});
-    gate.gate.SetSwitches(true, (data[0] & 2) == 0);
+    gate.blockNotices = (data[0] & 2) == 0;
     if (receiver.OpenSocket(514) != SocketError::None) __builtin_trap();
     socket.Arrive(datagram, (data[0] & 4) ? "10.0.0.2" : "192.168.1.1");
     receiver.DrainAll(gate);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 
 #include "history/archive/Archive.h"
@@ -264,6 +265,24 @@ TEST_F(ArchiveIndex, RollUpIsTheGroupByOfTheAlerts) {
     const std::int64_t t0 = 1242259200;
     Archive archive;
     ASSERT_TRUE(archive.Open(m_path)) << archive.Error();
+    // Received times whose first 13 characters are not 13 bytes: the writer counts them as
+    // SQL's substr() does.
+    const std::string odd[] = {"2009-05-\xC3\xA9\xC3\xA9 01:00:00",
+                               "\xF0\x9F\x90\x9B\xE4\xB8\xAD-05-14 01:02:03",
+                               std::string("2009-05-14 0\0"
+                                           "1:00",
+                                           17),
+                               "\x80\x80\xBF 2009-05-14 01",
+                               "\xC3\xC3\x80\x80\x80 2009-05-14 01:00",
+                               "2009-05"};
+    std::vector<ArchiveRow> oddRows;
+    for (const std::string& received : odd) {
+        oddRows.push_back(RandomRow(random, t0));
+        oddRows.back().received = received;
+    }
+    ASSERT_TRUE(archive.WriteBatch(oddRows)) << archive.Error();
+    EXPECT_EQ(RollUpDifference(), 0) << "odd received times";
+    ASSERT_TRUE(Exec("DELETE FROM alerts"));
     for (int batch = 0; batch < 6; ++batch) {
         std::vector<ArchiveRow> rows;
         for (int i = 0; i < 100; ++i) {
@@ -324,6 +343,102 @@ TEST_F(ArchiveIndex, RollUpIsTheGroupByOfTheAlerts) {
         }
     }
     EXPECT_TRUE(reader.Error().empty()) << reader.Error();
+}
+
+// However retention deletes (by the days limit; a small cut under the size cap, each row taken
+// out of the index; a deep cut, the index built again; the same cut short by a restart), in
+// the middle of its run and after it the roll-up is the GROUP BY of the rows left and a search
+// through the index finds what a scan of them finds, never a deleted row; the cap is kept and
+// the index covers every row again.
+TEST_F(ArchiveIndex, RetentionKeepsTheRollUpAndTheSearchExact) {
+    const std::int64_t t0 = 1242259200;
+    const struct Case {
+        const char* what;
+        int rows;
+        ArchiveRetention retention;
+        bool rebuilds;  // the run builds the index again
+        bool reopen;    // the archive is closed in the middle of the run and opened again
+        bool emptied;   // in the middle every row grows too old, and a batch comes right after
+    } cases[] = {
+        {"days", 6000, {.days = 20, .maxMegabytes = 0}, false, false, false},
+        {"a small cut", 5000, {.days = 0, .maxMegabytes = 1}, false, false, false},
+        {"a deep cut", 20000, {.days = 0, .maxMegabytes = 1}, true, false, false},
+        {"a deep cut cut short", 20000, {.days = 0, .maxMegabytes = 1}, true, true, false},
+        {"a deep cut, then every row too old", 20000, {.days = 0, .maxMegabytes = 1}, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_dir);
+        fs::create_directory(m_dir);
+        std::mt19937 random(5);
+        std::vector<ArchiveRow> rows;
+        for (int i = 0; i < c.rows; ++i) {
+            rows.push_back(RandomRow(random, t0 + i * 600));
+            rows.back().action = "Block" + std::string(100, 'k');
+            rows.back().id = i + 1;
+        }
+        // Searches for pieces of names of rows that go and rows that stay.
+        std::vector<std::string> searches = {"worm", "Nimda", "\xC3\xA9", "k.", "203.0.113.7"};
+        for (int i = 0; i < 40; ++i)
+            searches.push_back(rows[random() % rows.size()].name.substr(0, 4));
+        const auto check = [&](const char* when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(RollUpDifference(), 0);
+            const std::vector<std::int64_t> left = SqlIds("SELECT id FROM alerts ORDER BY id DESC");
+            std::erase_if(rows,
+                          [&](const ArchiveRow& r) { return !std::binary_search(left.rbegin(), left.rend(), r.id); });
+            ArchiveReader reader(std::numeric_limits<std::int64_t>::max());
+            ASSERT_TRUE(reader.Open(m_path)) << reader.Error();
+            for (const std::string& search : searches) {
+                std::vector<std::int64_t> expected;
+                for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+                    if (Matches(*row, search)) expected.push_back(row->id);
+                ArchiveFilter filter;
+                filter.search = search;
+                EXPECT_EQ(Ids(reader.Page(filter, {}, std::nullopt, 100000).rows), expected) << search;
+                EXPECT_EQ(reader.Count(filter), static_cast<std::int64_t>(expected.size())) << search;
+            }
+        };
+        // The days limit falls inside an hour, whose roll-up rows lose some of their alerts.
+        const std::int64_t now = t0 + static_cast<std::int64_t>(c.rows) * 600 + 1500;
+        auto archive = std::make_unique<Archive>();
+        ASSERT_TRUE(archive->Open(m_path)) << archive->Error();
+        ASSERT_TRUE(archive->WriteBatch(rows)) << archive->Error();
+        while (archive->TrimStep({}, now)) {
+        }
+        ASSERT_TRUE(archive->TrimStep(c.retention, now));
+        EXPECT_EQ(Sql("SELECT rebuild_through FROM alerts_indexed") > 0, c.rebuilds);
+        check("in the middle");
+        if (c.emptied) {
+            // New rows take the ids of rows gone, whose entries the run left in the index.
+            while (Sql("SELECT count(*) FROM alerts") > 0)
+                ASSERT_TRUE(archive->TrimStep({.days = 1, .maxMegabytes = 1}, now + 400 * 86400));
+            rows.clear();
+            for (int i = 0; i < 300; ++i)
+                rows.push_back(RandomRow(random, now + i));
+            ASSERT_TRUE(archive->WriteBatch(rows)) << archive->Error();
+            const std::vector<std::int64_t> ids = SqlIds("SELECT id FROM alerts ORDER BY id");
+            ASSERT_EQ(ids.size(), rows.size());
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                rows[i].id = ids[i];
+            check("a batch after every row went");
+        }
+        if (c.reopen) {
+            archive = std::make_unique<Archive>();
+            ASSERT_TRUE(archive->Open(m_path)) << archive->Error();
+        }
+        while (archive->TrimStep(c.retention, now)) {
+        }
+        EXPECT_LT(rows.size(), static_cast<std::size_t>(c.rows) * 3 / 4);
+        check("after");
+        EXPECT_EQ(Sql("SELECT upto FROM alerts_indexed"), Sql("SELECT max(id) FROM alerts"));
+        EXPECT_EQ(Sql("SELECT rebuild_through FROM alerts_indexed"), 0);
+        if (c.retention.maxMegabytes > 0) {
+            EXPECT_LE(Sql("SELECT (page_count - freelist_count) * page_size FROM pragma_page_count,"
+                          " pragma_freelist_count, pragma_page_size"),
+                      1024 * 1024);
+        }
+    }
 }
 
 // Under every order, with and without a search, pages each read after the last one's key hold

@@ -113,3 +113,32 @@ TEST(BackgroundWriterTest, TheEndWritesEverythingQueued) {
     }
     EXPECT_EQ(disk.batches, (std::vector<std::vector<int>>{{1}, {2, 3}}));
 }
+
+// Submits made while the thread waits out its commit interval go in its next batch, and the
+// thread, idle again after it, is woken by the submit after them: none waits for a Flush.
+TEST(BackgroundWriterTest, SubmitsDuringTheCommitIntervalAndAfterItAreWrittenUnflushed) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> written;
+    Writer writer({.commitEveryMs = 50}, [&](Writer::Batch& batch) {
+        const std::lock_guard lock(mutex);
+        written.insert(written.end(), batch.items.begin(), batch.items.end());
+        changed.notify_all();
+        return true;
+    });
+    const auto writtenUpTo = [&](std::size_t count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return written.size() >= count; });
+    };
+    // 1 goes at once; 2 and 3 wait for the interval that 1 began; 4 comes to an idle thread.
+    for (int item : {1, 2, 3, 4}) {
+        std::vector<int> items{item};
+        writer.Submit(items);
+        if (item == 1 || item == 3) {
+            ASSERT_TRUE(writtenUpTo(static_cast<std::size_t>(item)));
+        }
+    }
+    ASSERT_TRUE(writtenUpTo(4));
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(written, (std::vector<int>{1, 2, 3, 4}));
+}

@@ -110,7 +110,7 @@ TEST(BuiltInLanguageFiles, HoldTheSameKeysInTheSameOrder) {
     const auto keys = Keys(english);
     EXPECT_EQ(keys, Keys(chinese));
     // The 59 first keys, then the keys added later, appended behind them.
-    ASSERT_EQ(keys.size(), 193u);
+    ASSERT_EQ(keys.size(), 195u);
     EXPECT_EQ(keys.front(), "Language");
     EXPECT_EQ(keys[58], "Fail_to_readfile");
     EXPECT_EQ(keys[59], "Port_Denied_Msg");

@@ -265,6 +265,45 @@ TEST_F(ComposerTest, AnAlertNoticeIsRecalledOnceAsAPlainNotice) {
     EXPECT_NE(notifier.shown.back().text.find("Nimda.A"), std::string::npos) << "messages are never recalled";
 }
 
+// A recall never brings back an alert the user muted, muted before it came or since: the
+// newest alert that is not muted comes back instead. A block is never muted.
+TEST(ComposerRecall, BringsBackTheNewestNoticeThatIsNotMuted) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> mutedBefore;  // muted before Slammer, Nimda and Blaster come, in turn
+        std::vector<std::string> mutedAfter;
+        bool blockLast;
+        const char* recalled;  // the name the recalled notice shows ("" a block's); nullptr: none
+    } cases[] = {
+        {"nothing muted", {}, {}, false, "Blaster"},
+        {"the newest muted since it came", {}, {"Blaster"}, false, "Nimda"},
+        {"the newest muted when it came", {"Blaster"}, {}, false, "Nimda"},
+        {"every one muted", {"Nimda"}, {"Blaster", "Slammer"}, false, nullptr},
+        {"a block last, every alert muted", {"Slammer", "Nimda", "Blaster"}, {}, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComposedNotice n;
+        NoticeMutes mutes(n.clock);
+        NoticeComposer composer{{n.language, n.soundOn, n.notifier, n.tray, n.sound, nullptr, &mutes}};
+        const auto mute = [&mutes](const std::string& name) { mutes.Mute(MuteKeyOf(TestAlert("ATK", "W2L", name))); };
+        std::for_each(c.mutedBefore.begin(), c.mutedBefore.end(), mute);
+        for (const char* name : {"Slammer", "Nimda", "Blaster"})
+            composer.ShowNotice(composer.ComposeNotice(TestAlert("ATK", "W2L", name), "", 1));
+        if (c.blockLast) composer.ShowNotice(composer.ComposeNotice(TestAlert("BLK", "W2L"), "", 1));
+        std::for_each(c.mutedAfter.begin(), c.mutedAfter.end(), mute);
+        const std::size_t before = n.notifier.shown.size();
+        composer.RecallNotice();
+        if (c.recalled == nullptr) {
+            EXPECT_EQ(n.notifier.shown.size(), before) << "nothing is recalled";
+            continue;
+        }
+        ASSERT_EQ(n.notifier.shown.size(), before + 1);
+        EXPECT_EQ(n.notifier.shown.back().notice.name, c.recalled);
+        EXPECT_EQ(n.notifier.shown.back().notice.topic, c.blockLast ? NoticeTopic::Block : NoticeTopic::Attack);
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -259,4 +259,75 @@ TEST(NoticeFlow, CatchesUpOnlyOnWhatWasHeldBack) {
     EXPECT_EQ(rig.notifier.calls.back(), "Present Block 0 critical");
 }
 
+// What `status` and the tray's tooltip say about quiet notices: why, until when, how many
+// held back; a pause that runs into the quiet hours lasts as long as they do.
+TEST(NoticeFlow, SaysWhyNoticesAreQuietUntilWhenAndHowManyWereHeld) {
+    const DailySpan night{22 * 60, 7 * 60};
+    struct Case {
+        const char* what;
+        CivilTime now;
+        std::optional<DailySpan> quietHours;
+        std::function<void(NoticeFlow&)> quiet;
+        const char* status;
+        const char* english;
+        const char* chinese;
+    } cases[] = {
+        {"not quiet",
+         {2026, 3, 1, 12, 0, 0},
+         night,
+         [](NoticeFlow&) {},
+         "quiet: no\nquiet_until: none\nquiet_held: 0\n",
+         "",
+         ""},
+        {"the desktop's do-not-disturb",
+         {2026, 3, 1, 12, 0, 0},
+         night,
+         [](NoticeFlow& f) { f.SetDesktopQuiet(true); },
+         "quiet: do-not-disturb\nquiet_until: unknown\nquiet_held: 2\n",
+         "Notices are quiet; 2 held back",
+         "通知静默中; 已暂缓 2 条"},
+        {"paused for an hour",
+         {2026, 3, 1, 12, 0, 0},
+         night,
+         [](NoticeFlow& f) { f.PauseFor(3600); },
+         "quiet: paused\nquiet_until: 2026-03-01 13:00:00\nquiet_held: 2\n",
+         "Notices are quiet until 13:00; 2 held back",
+         "通知静默至 13:00; 已暂缓 2 条"},
+        {"quiet hours past midnight",
+         {2026, 3, 1, 23, 30, 0},
+         night,
+         [](NoticeFlow&) {},
+         "quiet: quiet hours\nquiet_until: 2026-03-02 07:00:00\nquiet_held: 2\n",
+         "Notices are quiet until 07:00; 2 held back",
+         "通知静默至 07:00; 已暂缓 2 条"},
+        {"a pause that runs into the quiet hours",
+         {2026, 3, 1, 21, 30, 0},
+         night,
+         [](NoticeFlow& f) { f.PauseFor(3600); },
+         "quiet: paused\nquiet_until: 2026-03-02 07:00:00\nquiet_held: 2\n",
+         "Notices are quiet until 07:00; 2 held back",
+         "通知静默至 07:00; 已暂缓 2 条"},
+        {"quiet hours all day",
+         {2026, 3, 1, 12, 0, 0},
+         DailySpan{0, 0},
+         [](NoticeFlow&) {},
+         "quiet: quiet hours\nquiet_until: unknown\nquiet_held: 2\n",
+         "Notices are quiet; 2 held back",
+         "通知静默中; 已暂缓 2 条"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlowRig rig;
+        rig.clock.SetLocal(c.now);
+        rig.flow.Configure({.groupSeconds = 60, .quietHours = c.quietHours});
+        c.quiet(rig.flow);
+        // Held: an attack and a message; a block shows.
+        rig.Feed({{0, 'A'}, {0, 'M'}, {0, 'B'}});
+        const QuietState state = rig.flow.Quietness();
+        EXPECT_EQ(QuietStatusText(state, rig.clock), c.status);
+        EXPECT_EQ(QuietLine(state, LanguageTable(Language::English), rig.clock), c.english);
+        EXPECT_EQ(QuietLine(state, LanguageTable(Language::Chinese), rig.clock), c.chinese);
+    }
+}
+
 }  // namespace
