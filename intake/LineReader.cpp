@@ -2,6 +2,7 @@
 #include "intake/LineReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -21,11 +22,11 @@ std::size_t BehindTag(std::string_view text, std::string_view tag) {
 }
 
 // Value of tag X in T: from behind the first X to the first ']' of the whole of T.
-std::string TagValue(std::string_view text, std::string_view tag) {
+std::string_view TagValue(std::string_view text, std::string_view tag) {
     const std::size_t from = BehindTag(text, tag);
     const std::size_t end = text.find(']');
     if (end == std::string_view::npos || end <= from) return {};
-    return std::string(text.substr(from, end - from));
+    return text.substr(from, end - from);
 }
 
 // T from behind the first X (behind the tag's cut when X is missing).
@@ -35,15 +36,24 @@ std::string_view AfterTag(std::string_view text, std::string_view tag) {
 }
 
 // T before the first X; nothing when T has no X.
-std::string UpTo(std::string_view text, std::string_view mark) {
+std::string_view UpTo(std::string_view text, std::string_view mark) {
     const std::size_t end = text.find(mark);
-    return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end));
+    return end == std::string_view::npos ? std::string_view() : text.substr(0, end);
 }
 
 // T without its leading element (everything up to and including the first ']').
-std::string DropFirst(std::string_view text) {
+std::string_view DropFirst(std::string_view text) {
     const std::size_t end = text.find(']');
-    return std::string(end == std::string_view::npos ? text : text.substr(end + 1));
+    return end == std::string_view::npos ? text : text.substr(end + 1);
+}
+
+// A field without the bytes that start no whole UTF-8 character; nearly every one is ASCII,
+// copied as it is.
+std::string WholeField(std::string_view text) {
+    unsigned char high = 0;
+    for (const char c : text)
+        high |= static_cast<unsigned char>(c);
+    return high < 0x80 ? std::string(text) : WholeUtf8(text);
 }
 
 std::optional<int> HexPair(const std::string& text) {
@@ -98,46 +108,52 @@ Freshness ClockCheck(const std::string& timeCode, const TimeCheckSettings& timeC
     return fresh;
 }
 
-// The fields of an alert line; work starts behind its token.
-AlertRecord CutAlert(const SyslogDatagram& datagram, std::string work) {
+// The fields of an alert line; work starts behind its token. Each field is cut from views
+// of the message and copied once. A tag the line lacks moves a cut by its length, which can
+// land inside a character: every field is made whole.
+AlertRecord CutAlert(const SyslogDatagram& datagram, std::string_view work) {
     AlertRecord alert;
-    const std::string& message = datagram.message;
+    const std::string_view message = datagram.message;
     work = DropFirst(work);
-    alert.category = TagValue(work, "[c=");
+    alert.category = WholeField(TagValue(work, "[c="));
     work = DropFirst(work);
-    const std::string direction = TagValue(work, "[v1=");
+    const std::string_view direction = TagValue(work, "[v1=");
     work = DropFirst(work);
-    alert.name = TagValue(work, "[v2=");
+    alert.name = WholeField(TagValue(work, "[v2="));
     work = DropFirst(work);
-    alert.action = TagValue(work, "[v3=");
+    alert.action = WholeField(TagValue(work, "[v3="));
     alert.actionKey = "L2_" + alert.action;
     work = DropFirst(work);
-    if (work.find("[v4=") != std::string::npos) alert.severity = TagValue(work, "[v4=");
+    if (work.find("[v4=") != std::string_view::npos) alert.severity = WholeField(TagValue(work, "[v4="));
     alert.direction = direction == "L->W" ? "L2W" : "W2L";
     alert.systemTime = datagram.receiveTime;
     alert.routerTime = datagram.routerTime;
 
     const std::string_view x = AfterTag(message, "SID=");
-    alert.sid = UpTo(x, ",");
+    alert.sid = WholeField(UpTo(x, ","));
     const std::string_view y = AfterTag(x, "AttackType=");
-    alert.attackType = UpTo(y, ",");
+    alert.attackType = WholeField(UpTo(y, ","));
     const std::size_t route = message.find("S:R=");
-    const std::string z = TagValue(route == std::string::npos ? message : message.substr(route), ", ");
-    alert.source = UpTo(z, "->");
-    alert.destination = AfterTag(z, "->");
-
-    // A tag the line lacks moves a cut by its length, which can land inside a character.
-    for (std::string* field : {&alert.category, &alert.name, &alert.action, &alert.actionKey, &alert.severity,
-                               &alert.sid, &alert.attackType, &alert.source, &alert.destination})
-        *field = WholeUtf8(*field);
+    const std::string_view z = TagValue(route == std::string_view::npos ? message : message.substr(route), ", ");
+    alert.source = WholeField(UpTo(z, "->"));
+    alert.destination = WholeField(AfterTag(z, "->"));
     return alert;
 }
 
-LineKind KindOf(const std::string& message) {
-    if (Contains(message, "[c=CMD]")) return LineKind::Query;
-    if (Contains(message, "[c=MSG]")) return LineKind::Message;
-    if (Contains(message, "[c=UBLK]")) return LineKind::Unblock;
-    return LineKind::Alert;
+// A "[c=CMD]" anywhere makes a query, else a "[c=MSG]" a message, else a "[c=UBLK]" an
+// unblock: every "[c=" of the line is looked at once.
+LineKind KindOf(std::string_view message) {
+    constexpr std::string_view kTag = "[c=";
+    bool isMessage = false;
+    bool isUnblock = false;
+    for (std::size_t at = message.find(kTag); at != std::string_view::npos; at = message.find(kTag, at + 1)) {
+        const std::string_view rest = message.substr(at + kTag.size());
+        if (rest.starts_with("CMD]")) return LineKind::Query;
+        isMessage = isMessage || rest.starts_with("MSG]");
+        isUnblock = isUnblock || rest.starts_with("UBLK]");
+    }
+    if (isMessage) return LineKind::Message;
+    return isUnblock ? LineKind::Unblock : LineKind::Alert;
 }
 
 }  // namespace
@@ -175,6 +191,20 @@ std::string_view BehindToken(std::string_view message) {
     return close == std::string_view::npos ? rest : rest.substr(close + 1);
 }
 
+// The token as the line carries it (TokenOfBlock's text), made on the stack.
+struct TokenText {
+    explicit TokenText(const CipherBlock& block) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        for (std::size_t i = 0; i < kTokenBytes; ++i) {
+            text[2 * i] = kDigits[block[i] >> 4];
+            text[2 * i + 1] = kDigits[block[i] & 0xF];
+        }
+    }
+    operator std::string_view() const { return {text.data(), text.size()}; }
+    static constexpr std::size_t kTokenBytes = 6;
+    std::array<char, 2 * kTokenBytes> text{};
+};
+
 // The token of a line and its signature, nothing else read.
 RouterLine ReadSignature(const SyslogDatagram& datagram, const RouterValues& router, TokenCipher& cipher) {
     RouterLine line;
@@ -184,7 +214,7 @@ RouterLine ReadSignature(const SyslogDatagram& datagram, const RouterValues& rou
     if (alertAt == std::string::npos) return line;
     // Nothing is copied until the token is known good: a forged flood costs its cipher block only.
     std::string_view rest = std::string_view(message).substr(alertAt + kAlertTag.size());
-    const std::string timeCode = TagValue(rest, "[p=");
+    const std::string_view timeCode = TagValue(rest, "[p=");
     line.signature = LineSignature::NoCipher;
     if (!cipher.Begin(router.tokenKey, router.tokenIv)) return line;
     CipherBlock plain{};
@@ -198,8 +228,7 @@ RouterLine ReadSignature(const SyslogDatagram& datagram, const RouterValues& rou
     line.token = cipher.EncryptBlock(plain);
     const std::size_t close = rest.find(']');
     rest = close == std::string_view::npos ? rest : rest.substr(close + 1);
-    line.signature =
-        TagValue(rest, "[t=") == TokenOfBlock(line.token.data()) ? LineSignature::Signed : LineSignature::BadToken;
+    line.signature = TagValue(rest, "[t=") == TokenText(line.token) ? LineSignature::Signed : LineSignature::BadToken;
     return line;
 }
 
@@ -221,12 +250,13 @@ RouterLine ReadRouterLine(const SyslogDatagram& datagram, const RouterValues& ro
     if (line.signature != LineSignature::Signed) return line;
     const std::string& message = datagram.message;
     if (timeCheck.m_enabled) {
-        const Freshness fresh = ClockCheck(TagValue(AfterAlertTag(message), "[p="), timeCheck, clock, clock.NowUnix());
+        const Freshness fresh =
+            ClockCheck(std::string(TagValue(AfterAlertTag(message), "[p=")), timeCheck, clock, clock.NowUnix());
         line.clock = fresh.current ? ClockVerdict::Current : ClockVerdict::Stale;
         line.expiresUnix = fresh.expiresUnix;
     }
     line.kind = KindOf(message);
-    if (line.kind == LineKind::Alert) line.alert = CutAlert(datagram, std::string(BehindToken(message)));
+    if (line.kind == LineKind::Alert) line.alert = CutAlert(datagram, BehindToken(message));
     if (line.kind == LineKind::Message) line.message = LastEqualsValue(message);
     if (line.kind == LineKind::Query) line.message = message;
     return line;

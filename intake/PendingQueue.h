@@ -27,7 +27,9 @@ public:
     SyslogDatagram& operator[](std::size_t i) { return m_slots[(m_head + i) % m_slots.size()]; }
     void PopFront() {
         m_head = (m_head + 1) % m_slots.size();
-        --m_size;
+        // An emptied queue starts over at its first record: a reader that keeps up reuses the
+        // same few records, still in the cache, instead of walking the whole ring.
+        if (--m_size == 0) m_head = 0;
     }
     // Hands the text buffers that the unused records grew back to the allocator.
     void ReleaseUnused() {

@@ -2,6 +2,8 @@
 #include "intake/SyslogHeader.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "router/RouterProtocol.h"
@@ -34,15 +36,22 @@ bool Printable(char c) {
     return byte >= 0x20 && byte <= 0x7E;
 }
 
-// Whether every byte is 0x20 to 0x7E; looks at all of them without stopping early, which the
-// compiler turns into a few wide compares.
+// Whether every byte is 0x20 to 0x7E, eight at a time: a byte below 0x20 borrows into its top
+// bit when 0x20 is taken from it, one above 0x7E carries into it when 1 is added (or has it).
 bool AllPrintableAscii(std::string_view text) {
-    unsigned char outside = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        outside |= static_cast<unsigned char>(byte < 0x20) | static_cast<unsigned char>(byte > 0x7E);
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kTops = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        const std::uint64_t below = (word - kOnes * 0x20) & ~word;
+        const std::uint64_t above = (word + kOnes) | word;
+        if (((below | above) & kTops) != 0) return false;
     }
-    return outside == 0;
+    for (; i < text.size(); ++i)
+        if (!Printable(text[i])) return false;
+    return true;
 }
 
 // The message as the record keeps it: printable ASCII, nearly every line, as it is. A Chinese
@@ -65,6 +74,10 @@ std::size_t Utf8SequenceAt(std::string_view text, std::size_t i) {
 // line, where a CR, LF or NUL from the network would split or forge records.
 // Written into the record's own string, in runs: a reused record keeps its buffer.
 void AssignPrintable(std::string& out, std::string_view text) {
+    if (AllPrintableAscii(text)) {
+        out.assign(text);
+        return;
+    }
     out.clear();
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -118,15 +131,11 @@ bool DecodeSyslogHeader(const unsigned char* text, std::size_t size, SyslogDatag
     if (size == 0) return false;
     const std::string_view t(reinterpret_cast<const char*>(text), size);
 
-    std::size_t open = std::string_view::npos;
-    std::size_t close = std::string_view::npos;
-    for (std::size_t i = 0; i < t.size() && close == std::string_view::npos; ++i) {
-        if (t[i] == '<')
-            open = i;
-        else if (t[i] == '>')
-            close = i;
-    }
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return false;
+    // The first '>' and the last '<' before it.
+    const std::size_t close = t.find('>');
+    if (close == std::string_view::npos || close == 0) return false;
+    const std::size_t open = t.rfind('<', close - 1);
+    if (open == std::string_view::npos) return false;
 
     // Digits weigh 1, 10, 100, ... from the right, unchecked. Unsigned arithmetic wraps
     // instead of overflowing, so a long run is harmless and short ones keep their value.
@@ -140,13 +149,11 @@ bool DecodeSyslogHeader(const unsigned char* text, std::size_t size, SyslogDatag
     out.facility = signedPri >> 3;
     out.syslogSeverity = signedPri & 7;
 
+    // The second ':' of the text, else its only one, else the '>'.
     std::size_t anchor = close;
-    int colons = 0;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == ':') {
-            anchor = i;
-            if (++colons == 2) break;
-        }
+    if (const std::size_t first = t.find(':'); first != std::string_view::npos) {
+        const std::size_t second = t.find(':', first + 1);
+        anchor = second == std::string_view::npos ? first : second;
     }
     // Fewer than two blanks behind the anchor: the missing bounds fall at the end of the text.
     const std::size_t b1 = std::min(t.find(' ', anchor), t.size());

@@ -3,6 +3,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "router/RouterProtocol.h"
@@ -120,17 +121,25 @@ void SyslogSocket::ReadRounds(bool waitFirst) {
         const std::size_t asked = room < kReadBatch ? room : kReadBatch;
         const std::size_t read = waitFirst && round == 0 ? m_socket.WaitBatch(m_batch.data(), asked)
                                                          : m_socket.ReceiveBatch(m_batch.data(), asked);
-        const bool wasEmpty = m_pending.Empty();
         // One look at the clock per batch: its datagrams arrived together.
-        const std::string& received = read > 0 ? ReceiveTimeText() : m_timeText;
+        const std::int64_t now = read > 0 ? m_clock.NowUnix() : 0;
         for (std::size_t i = 0; i < read; ++i)
-            if (Queue(m_batch[i], received)) m_pending.Push();
-        if (m_pending.Size() > m_deepest) m_deepest = m_pending.Size();
-        if (!m_pending.Empty()) m_hasPending = true;
-        // The drain takes the whole queue: one call when it turns non-empty is enough.
-        if (wasEmpty && !m_pending.Empty() && m_onArrived) m_poster.PostCall(m_onArrived);
+            m_batch[i].receivedUnix = now;
+        TakeRead(m_batch.data(), read);
         if (read < asked) return;
     }
+}
+
+std::size_t SyslogSocket::TakeRead(const ReceiveSlot* slots, std::size_t count) {
+    count = std::min(count, m_pending.Capacity() - m_pending.Size());
+    const bool wasEmpty = m_pending.Empty();
+    for (std::size_t i = 0; i < count; ++i)
+        if (Queue(slots[i], ReceiveTimeText(slots[i].receivedUnix))) m_pending.Push();
+    if (m_pending.Size() > m_deepest) m_deepest = m_pending.Size();
+    if (!m_pending.Empty()) m_hasPending = true;
+    // The drain takes the whole queue: one call when it turns non-empty is enough.
+    if (wasEmpty && !m_pending.Empty() && m_onArrived) m_poster.PostCall(m_onArrived);
+    return count;
 }
 
 bool SyslogSocket::Queue(const ReceiveSlot& slot, const std::string& received) {
@@ -187,8 +196,7 @@ void SyslogSocket::ReleaseFloodMemory() {
     ::malloc_trim(0);
 }
 
-const std::string& SyslogSocket::ReceiveTimeText() {
-    const std::int64_t now = m_clock.NowUnix();
+const std::string& SyslogSocket::ReceiveTimeText(std::int64_t now) {
     if (now != m_timeTextSecond) {
         m_timeText = LocalTimeText(m_clock, now, TimeTextStyle::DateTime);
         m_timeTextSecond = now;

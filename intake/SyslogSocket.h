@@ -54,6 +54,10 @@ public:
     // On the reader thread: reads what waits as OnReceive does, with waitFirst after waiting
     // until datagrams wait (or the wait is ended); returns the datagrams read.
     std::size_t Read(bool waitFirst);
+    // Counts and decodes datagrams another thread read (each stamped with its receivedUnix)
+    // into the queue, as a read does; no more than the queue has room for. Returns how many
+    // it took.
+    std::size_t TakeRead(const ReceiveSlot* read, std::size_t count);
     // The oldest queued datagram, filled in place; valid until PopFront. Only while m_hasPending.
     SyslogDatagram& Front() { return m_pending.Front(); }
     // Removes the oldest datagram; room for a batch in a paused queue resumes reading.
@@ -77,8 +81,8 @@ private:
     bool Queue(const ReceiveSlot& slot, const std::string& received);
     void PauseReading(bool paused);
     void SetListenState(std::uint16_t port, SocketError error);
-    // The local receive time as text, converted once per wall-clock second.
-    const std::string& ReceiveTimeText();
+    // The local time of unixSeconds as text, converted once per wall-clock second.
+    const std::string& ReceiveTimeText(std::int64_t unixSeconds);
 
     IUdpSocket& m_socket;
     ICallPoster& m_poster;

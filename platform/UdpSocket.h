@@ -35,6 +35,7 @@ struct ReceiveSlot {
     unsigned char* buffer = nullptr;
     std::size_t capacity = 0;
     ReceiveResult result;
+    std::int64_t receivedUnix = 0;  // set by the reader: when the batch was read
 };
 
 struct SocketInfo {

@@ -30,6 +30,9 @@ struct TokenCipher::Context {
 };
 
 TokenCipher::TokenCipher() : m_ctx(std::make_unique<Context>()) {
+    // The first fetch loads the library's configuration and providers, which takes a while:
+    // done here, at start, not when the first line of a storm is checked.
+    Aes256Ecb();
     m_ctx->ctx = EVP_CIPHER_CTX_new();
     if (m_ctx->ctx == nullptr) throw std::bad_alloc();
 }

@@ -8,14 +8,44 @@
 # file is whole (100 CR LF lines of 9 fields, the newest 100 signatures in order), and
 # whether the alert archive holds every alert of the storm as one row each. The rate counts
 # until the last alert is both in the history file and in the archive.
-# usage: scripts/bench-storm.sh [COUNT=20000] [ROUNDS=1] [MODES="headless desktop"]
+# RCVBUF caps the receive buffer the program may ask for, as a kernel without privilege grants
+# at most net.core.rmem_max: "stock" is a stock Debian 12's 212,992 bytes, a number is bytes,
+# empty leaves the program's own request to this machine's rmem_max. The cap is a small
+# setsockopt wrapper preloaded into the program here; nothing machine-wide changes. The rb
+# column is the buffer the kernel booked (twice the granted size).
+# usage: scripts/bench-storm.sh [COUNT=20000] [ROUNDS=1] [MODES="headless desktop"] [RCVBUF=]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tests/lib/session.sh
 source scripts/lib/bench.sh
-bench_args count=20000 rounds=1 "modes=headless desktop" -- "$@"
+bench_args count=20000 rounds=1 "modes=headless desktop" rcvbuf= -- "$@"
+[[ $rcvbuf == stock ]] && rcvbuf=212992
 
 private_work
+
+if [[ -n $rcvbuf ]]; then
+  cat >"$work/cap_rcvbuf.c" <<'C'
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+// Caps SO_RCVBUF requests at BENCH_RCVBUF_CAP bytes, as rmem_max does for an unprivileged process.
+int setsockopt(int fd, int level, int name, const void *value, socklen_t length) {
+  static int (*real)(int, int, int, const void *, socklen_t);
+  if (!real) real = (int (*)(int, int, int, const void *, socklen_t))dlsym(RTLD_NEXT, "setsockopt");
+  const char *cap = getenv("BENCH_RCVBUF_CAP");
+  if (cap && level == SOL_SOCKET && name == SO_RCVBUF && value && length == sizeof(int) &&
+      *(const int *)value > atoi(cap)) {
+    int capped = atoi(cap);
+    return real(fd, level, name, &capped, sizeof capped);
+  }
+  return real(fd, level, name, value, length);
+}
+C
+  gcc -O2 -shared -fPIC -o "$work/cap_rcvbuf.so" "$work/cap_rcvbuf.c" -ldl
+fi
+# The receive buffer the kernel booked for the socket on PORT.
+booked_rcvbuf() { ss -uamnH "sport = :$1" | sed -n 's/.*skmem:(r[0-9]*,rb\([0-9]*\).*/\1/p' | head -1; }
 
 first_sid=100000
 last_sid=$((first_sid + count - 1))
@@ -74,21 +104,25 @@ wait_for() {
   done
 }
 
-printf '%-8s %-5s | %9s %8s %9s %7s %8s | %-7s %s\n' mode round alerts/s seconds notices drops rss_MB history archive
+printf '%-8s %-5s | %9s %8s %9s %7s %8s %8s | %-7s %s\n' mode round alerts/s seconds notices drops rb rss_MB history \
+  archive
 for round in $(seq "$rounds"); do
   for mode in $modes; do
     rm -rf "$work/s"
     user_session "$work/s"
     export XDG_STATE_HOME=$work/s/state
     fill_history
+    if [[ -n $rcvbuf ]]; then export LD_PRELOAD=$work/cap_rcvbuf.so BENCH_RCVBUF_CAP=$rcvbuf; fi
     if [[ $mode == desktop ]]; then
       start_desktop_bench 2 || exit 1
       pids+=("$bench_wm")
     else
       start_headless_bench || exit 1
     fi
+    unset LD_PRELOAD BENCH_RCVBUF_CAP
     app=$bench_pid
     pids+=("$app")
+    rb=$(booked_rcvbuf "$port")
     drops0=$(socket_drops "$port")
     start=$(now)
     "$sim" --port "$port" --rate 0 --count "$count" --distinct --sid "$first_sid" attack
@@ -105,7 +139,8 @@ for round in $(seq "$rounds"); do
     else
       secs=stalled rate=-
     fi
-    printf '%-8s %-5s | %9s %8s %9s %7s %8s | %-7s %s\n' "$mode" "$round" "$rate" "$secs" "$notices" "$drops" "$rss" \
+    printf '%-8s %-5s | %9s %8s %9s %7s %8s %8s | %-7s %s\n' "$mode" "$round" "$rate" "$secs" "$notices" "$drops" \
+      "${rb:-?}" "$rss" \
       "$verdict" "$archived"
     kill "$app" 2>/dev/null || true
     wait "$app" 2>/dev/null || true

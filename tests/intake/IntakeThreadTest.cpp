@@ -142,6 +142,27 @@ TEST_F(IntakeThreadTest, ForgedFloodNeverReachesTheEngine) {
     EXPECT_EQ(intake.Counters().received, sent + 1);
 }
 
+// A storm of genuine alerts: the thread decodes the first lines of each burst itself, then
+// hands the batches to the decoder and reads on; once the storm is past the thread decodes
+// again. Every alert reaches the engine once, in order, and is counted once.
+TEST_F(IntakeThreadTest, StormOfGenuineAlertsArrivesWholeAndInOrder) {
+    constexpr int kBursts = 20, kEach = 100;  // bursts small enough for any kernel buffer
+    std::vector<std::string> expected;
+    for (int burst = 0; burst < kBursts; ++burst) {
+        for (int i = 0; i < kEach; ++i) {
+            expected.push_back("storm" + std::to_string(expected.size()));
+            Send(Line(expected.back(), false), port);
+        }
+        ASSERT_TRUE(loop.RunUntil([&] { return judged.names.size() >= expected.size(); })) << "burst " << burst;
+        // Past the storm's hold: the next burst starts with the thread decoding.
+        clock.AdvanceMs(1000);
+    }
+    EXPECT_EQ(judged.names, expected);
+    const IntakeCounters counted = intake.Counters();
+    EXPECT_EQ(counted.received, expected.size());
+    EXPECT_EQ(counted.droppedKernel, 0u);
+}
+
 // A move to another port reads what waits on the old one first: every datagram sent before
 // the move arrives, in order, and so does every one sent to the new port after it.
 TEST_F(IntakeThreadTest, PortMoveLosesNothing) {
