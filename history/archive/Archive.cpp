@@ -288,6 +288,9 @@ void Archive::Close() {
     sqlite3_finalize(m_indexStep);
     sqlite3_finalize(m_rollUp);
     m_insert = m_fold = m_indexStep = m_rollUp = nullptr;
+    for (const auto& [sql, statement] : m_prepared)
+        sqlite3_finalize(statement);
+    m_prepared.clear();
     if (m_db != nullptr) sqlite3_close(m_db);
     m_db = nullptr;
 }
@@ -297,8 +300,34 @@ bool Archive::Fail(const char* what) {
     return false;
 }
 
-bool Archive::Exec(const char* sql) {
-    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+sqlite3_stmt* Archive::Prepared(std::string_view sql) {
+    if (const auto kept = m_prepared.find(sql); kept != m_prepared.end()) return kept->second;
+    sqlite3_stmt* statement = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                           &tail) != SQLITE_OK) {
+        // Not kept: the same text may prepare once the schema has what it names.
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    const std::string_view rest = sql.substr(static_cast<std::size_t>(tail - sql.data()));
+    if (rest.find_first_not_of(" \t\n;") != std::string_view::npos) {
+        sqlite3_finalize(statement);
+        statement = nullptr;
+    }
+    m_prepared.emplace(sql, statement);
+    return statement;
+}
+
+bool Archive::Exec(std::string_view sql) {
+    sqlite3_stmt* s = Prepared(sql);
+    if (s == nullptr) return sqlite3_exec(m_db, std::string(sql).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    // A pragma such as incremental_vacuum gives a row for each step of its work.
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    return rc == SQLITE_DONE;
 }
 
 bool Archive::Open(const std::string& path) {
@@ -436,8 +465,8 @@ bool Archive::MarkSeen(const ArchiveRow& mark) {
                           ? "UPDATE alerts SET seen = 1 WHERE seen = 0"
                           : "UPDATE alerts SET seen = 1 WHERE id = (SELECT max(id) FROM alerts WHERE seen = 0"
                             " AND kind = ? AND received = ? AND name = ? AND source = ? AND destination = ?)";
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) != SQLITE_OK) return false;
+    sqlite3_stmt* s = Prepared(sql);
+    if (s == nullptr) return false;
     if (mark.mark == SeenMark::Row) sqlite3_bind_int64(s, 1, mark.id);
     if (mark.mark == SeenMark::Alike) {
         int index = 1;
@@ -445,7 +474,9 @@ bool Archive::MarkSeen(const ArchiveRow& mark) {
             BindText(s, index++, *text);
     }
     const bool ok = sqlite3_step(s) == SQLITE_DONE;
-    sqlite3_finalize(s);
+    sqlite3_reset(s);
+    // The texts bound are the mark's, which goes.
+    sqlite3_clear_bindings(s);
     return ok;
 }
 
@@ -455,16 +486,15 @@ std::int64_t Archive::UnseenCount() {
 
 // Runs one statement with up to two integer parameters; the first result column of its
 // first row, or 0.
-std::int64_t Archive::Scalar(const char* sql, std::int64_t a, std::int64_t b) {
-    sqlite3_stmt* s = nullptr;
-    std::int64_t result = 0;
-    if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) == SQLITE_OK) {
-        const int parameters = sqlite3_bind_parameter_count(s);
-        if (parameters >= 1) sqlite3_bind_int64(s, 1, a);
-        if (parameters >= 2) sqlite3_bind_int64(s, 2, b);
-        if (sqlite3_step(s) == SQLITE_ROW) result = sqlite3_column_int64(s, 0);
-    }
-    sqlite3_finalize(s);
+std::int64_t Archive::Scalar(std::string_view sql, std::int64_t a, std::int64_t b) {
+    sqlite3_stmt* s = Prepared(sql);
+    if (s == nullptr) return 0;
+    const int parameters = sqlite3_bind_parameter_count(s);
+    if (parameters >= 1) sqlite3_bind_int64(s, 1, a);
+    if (parameters >= 2) sqlite3_bind_int64(s, 2, b);
+    const std::int64_t result = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+    // Reset at once: a kept statement left on a row would hold its read of the database.
+    sqlite3_reset(s);
     return result;
 }
 
@@ -473,16 +503,14 @@ std::int64_t Archive::LiveRows() {
     return Scalar("SELECT coalesce((SELECT max(id) FROM alerts) - (SELECT min(id) FROM alerts) + 1, 0)");
 }
 
-std::int64_t Archive::Run(const std::string& sql, std::int64_t a, std::int64_t b) {
-    sqlite3_stmt* s = nullptr;
-    std::int64_t changed = -1;
-    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
-        const int parameters = sqlite3_bind_parameter_count(s);
-        if (parameters >= 1) sqlite3_bind_int64(s, 1, a);
-        if (parameters >= 2) sqlite3_bind_int64(s, 2, b);
-        if (sqlite3_step(s) == SQLITE_DONE) changed = sqlite3_changes(m_db);
-    }
-    sqlite3_finalize(s);
+std::int64_t Archive::Run(std::string_view sql, std::int64_t a, std::int64_t b) {
+    sqlite3_stmt* s = Prepared(sql);
+    if (s == nullptr) return -1;
+    const int parameters = sqlite3_bind_parameter_count(s);
+    if (parameters >= 1) sqlite3_bind_int64(s, 1, a);
+    if (parameters >= 2) sqlite3_bind_int64(s, 2, b);
+    const std::int64_t changed = sqlite3_step(s) == SQLITE_DONE ? sqlite3_changes(m_db) : -1;
+    sqlite3_reset(s);
     return changed;
 }
 
@@ -511,8 +539,8 @@ std::int64_t Archive::TrimRows(const std::string& rows, std::int64_t a, std::int
     // The slice that deletes the last row of a rebuild run empties the index in the same
     // transaction: no new row can take the id of a row whose entries are still there.
     const bool rebuilt = m_rebuilds && deleted >= 0 && RunIsOver();
-    if (deleted >= 0 && (!rebuilt || EmptyIndex()) &&
-        Exec((std::string("UPDATE alerts_indexed SET trimming = 0;") + kLowerIndexedSql).c_str()) && Exec("COMMIT")) {
+    if (deleted >= 0 && (!rebuilt || EmptyIndex()) && Exec("UPDATE alerts_indexed SET trimming = 0") &&
+        Exec(kLowerIndexedSql) && Exec("COMMIT")) {
         m_rowsTrimmed += deleted;
         m_deadRows += unindexed;
         if (rebuilt) {

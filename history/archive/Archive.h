@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "history/archive/ArchiveColumns.h"
@@ -74,8 +77,18 @@ public:
     static constexpr std::int64_t kRebuildPages = 32768;
 
 private:
-    bool Exec(const char* sql);
-    std::int64_t Scalar(const char* sql, std::int64_t a = 0, std::int64_t b = 0);
+    // Hashes a statement's text, looked up by a view of it.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+
+    bool Exec(std::string_view sql);
+    std::int64_t Scalar(std::string_view sql, std::int64_t a = 0, std::int64_t b = 0);
+    // The statement of the text, prepared on its first use and kept until Close: the writer
+    // runs the same few texts (values are bound, never written into them) on every step.
+    // nullptr when it does not prepare, or holds more than one statement.
+    sqlite3_stmt* Prepared(std::string_view sql);
     bool Fail(const char* what);
     void Close();
     std::int64_t RowsOverCap(std::int64_t capBytes);
@@ -85,7 +98,7 @@ private:
     // Indexes the next rows the search index does not hold yet; whether it did.
     bool IndexStep();
     // Runs a statement of up to two integer parameters (?1, ?2); the rows it changed, or -1.
-    std::int64_t Run(const std::string& sql, std::int64_t a = 0, std::int64_t b = 0);
+    std::int64_t Run(std::string_view sql, std::int64_t a = 0, std::int64_t b = 0);
     // Deletes the rows the condition on alerts picks (of ?1 and ?2), their roll-up counts and
     // their index entries with them, in one transaction; how many.
     std::int64_t TrimRows(const std::string& rows, std::int64_t a, std::int64_t b = 0);
@@ -101,6 +114,8 @@ private:
     bool MarkSeen(const ArchiveRow& mark);
 
     sqlite3* m_db = nullptr;
+    // By text; a text of several statements is kept as nullptr and runs through sqlite3_exec.
+    std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> m_prepared;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_fold = nullptr;
     sqlite3_stmt* m_indexStep = nullptr;  // with the search index only
