@@ -337,7 +337,9 @@ bool Archive::Open(const std::string& path) {
     m_deadRows = 0;
     m_trimThrough = 0;
     m_rebuilds = m_reindexing = false;
+    m_catchingUp = true;
     m_mergePagesLeft = 0;
+    m_measuredChanges = -1;
     if (!MakeDirectories(DirectoryOfPath(path))) {
         m_error = "cannot make the folder of " + path;
         return false;
@@ -571,13 +573,28 @@ std::int64_t Archive::RowsOverCap(std::int64_t capBytes) {
     return std::max(rows - std::max(fitting, kKeptRows), std::int64_t{0});
 }
 
+// The rows the index lacks, and whether they are worth a step now: a transaction of its own
+// for each row that comes (at a few alerts a second, each one) costs several times what the
+// row's own does, so rows wait until kIndexBehindRows of them do, unless the index is being
+// caught up (the first steps after Open, a rebuild). Rows that a rebuild run is about to
+// delete are not worth indexing.
+bool Archive::IndexDue() {
+    const std::int64_t upto = Scalar("SELECT upto FROM alerts_indexed");
+    const std::int64_t behind = Scalar("SELECT coalesce(max(id), 0) FROM alerts") - upto;
+    if (behind <= 0 || (m_rebuilds && upto < m_trimThrough)) {
+        m_catchingUp = m_reindexing = false;
+        return false;
+    }
+    return m_catchingUp || m_reindexing || behind >= kIndexBehindRows;
+}
+
 bool Archive::IndexStep() {
-    if (m_indexStep == nullptr) return false;
+    // Looked at outside a transaction first: a step with nothing due writes nothing.
+    if (m_indexStep == nullptr || !IndexDue()) return false;
     if (!Exec("BEGIN IMMEDIATE")) return false;
     const std::int64_t upto = Scalar("SELECT upto FROM alerts_indexed");
     const std::int64_t newest = Scalar("SELECT coalesce(max(id), 0) FROM alerts");
     const std::int64_t to = std::min(newest, upto + kIndexStepRows);
-    // Rows that a rebuild run is about to delete are not worth indexing.
     bool ok = to > upto && !(m_rebuilds && upto < m_trimThrough);
     if (ok) {
         sqlite3_bind_int64(m_indexStep, 1, to);
@@ -642,8 +659,15 @@ bool Archive::CapStep(int maxMegabytes) {
     }
     // While the index is built again its pages are not all there to measure.
     if (maxMegabytes <= 0 || m_reindexing) return false;
+    // The live pages change only with rows: a step after nothing changed has nothing to measure.
+    const std::int64_t changes = sqlite3_total_changes64(m_db);
+    if (changes == m_measuredChanges && maxMegabytes == m_measuredCap) return false;
     const std::int64_t excess = RowsOverCap(static_cast<std::int64_t>(maxMegabytes) * 1024 * 1024);
-    if (excess == 0) return false;
+    if (excess == 0) {
+        m_measuredChanges = changes;
+        m_measuredCap = maxMegabytes;
+        return false;
+    }
     // The run is measured once: what it deletes cannot shrink the index's pages until its end.
     // It ends at the excess-th oldest row, and before the newest kKeptRows whatever the
     // estimate (gaps in the ids make it larger than the rows are).
@@ -678,10 +702,13 @@ bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) 
     due = IndexStep() || reindexing || due;
     if (m_incrementalVacuum) {
         // More is due only while a step gives pages back: a full disk must not spin here.
+        // The vacuum takes the write lock even with no page to give back.
         const std::int64_t freeBefore = Scalar("PRAGMA freelist_count");
-        Exec("PRAGMA incremental_vacuum(256)");
-        const std::int64_t freeAfter = Scalar("PRAGMA freelist_count");
-        due = due || (freeAfter > 0 && freeAfter < freeBefore);
+        if (freeBefore > 0) {
+            Exec("PRAGMA incremental_vacuum(256)");
+            const std::int64_t freeAfter = Scalar("PRAGMA freelist_count");
+            due = due || (freeAfter > 0 && freeAfter < freeBefore);
+        }
     }
     return due;
 }

@@ -55,9 +55,11 @@ public:
     // days limit; else, when the live pages exceed the size cap, the oldest rows that the
     // excess holds at the archive's own bytes per row (never the newest kKeptRows), at most
     // kMaxTrimRows a step, or merges away kMergePages of the search index's deleted entries;
-    // then puts the next kIndexStepRows rows the search index lacks into it; then gives freed
-    // pages back to the file system a few at a time. Returns whether more is due. Each step is
-    // one short transaction or a few, so a batch waits at most one step.
+    // then puts the next kIndexStepRows rows the search index lacks into it, once at least
+    // kIndexBehindRows wait (any number in the steps after Open until it holds them all, and
+    // while it is built again); then gives freed pages back to the file system a few at a
+    // time. Returns whether more is due. Each step is one short transaction or a few, so a
+    // batch waits at most one step; a step with nothing due writes nothing.
     bool TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix);
     // Rows that TrimStep deleted since Open.
     std::int64_t RowsTrimmed() const { return m_rowsTrimmed; }
@@ -72,6 +74,8 @@ public:
     static constexpr std::int64_t kMaxTrimRows = 8192;
     static constexpr std::int64_t kKeptRows = 1000;
     static constexpr std::int64_t kIndexStepRows = 4096;
+    // A search checks the rows the index lacks one by one.
+    static constexpr std::int64_t kIndexBehindRows = 64;
     static constexpr int kMergePages = 256;
     // The most pages of the search index a deep cut empties in one step to build it again.
     static constexpr std::int64_t kRebuildPages = 32768;
@@ -97,6 +101,7 @@ private:
     bool Step(sqlite3_stmt* statement, std::int64_t a, std::int64_t b = 0);
     // Indexes the next rows the search index does not hold yet; whether it did.
     bool IndexStep();
+    bool IndexDue();
     // Runs a statement of up to two integer parameters (?1, ?2); the rows it changed, or -1.
     std::int64_t Run(std::string_view sql, std::int64_t a = 0, std::int64_t b = 0);
     // Deletes the rows the condition on alerts picks (of ?1 and ?2), their roll-up counts and
@@ -124,11 +129,14 @@ private:
     std::int64_t m_rowsTrimmed = 0;
     bool m_incrementalVacuum = false;
     bool m_mergeSearch = false;
-    std::int64_t m_deadRows = 0;        // rows marked deleted in the index since it was last merged whole
-    std::int64_t m_trimThrough = 0;     // the size cap's run deletes the rows up to this id, 0 for none
-    bool m_rebuilds = false;            // ... and leaves their index entries to a rebuild
-    bool m_reindexing = false;          // the index is being built again after a rebuild run
-    std::int64_t m_mergePagesLeft = 0;  // a merge of the index's deleted entries goes on
+    std::int64_t m_deadRows = 0;          // rows marked deleted in the index since it was last merged whole
+    std::int64_t m_trimThrough = 0;       // the size cap's run deletes the rows up to this id, 0 for none
+    bool m_rebuilds = false;              // ... and leaves their index entries to a rebuild
+    bool m_reindexing = false;            // the index is being built again after a rebuild run
+    bool m_catchingUp = false;            // the index takes what it lacks, however few, until it holds all
+    std::int64_t m_measuredChanges = -1;  // the changes when the size cap last found the pages within it
+    int m_measuredCap = 0;                // ... and the cap then
+    std::int64_t m_mergePagesLeft = 0;    // a merge of the index's deleted entries goes on
     std::string m_error;
 };
 
