@@ -337,7 +337,7 @@ bool Archive::Open(const std::string& path) {
     m_deadRows = 0;
     m_trimThrough = 0;
     m_rebuilds = m_reindexing = false;
-    m_catchingUp = true;
+    m_catchingUp = m_mayHaveFreePages = true;
     m_mergePagesLeft = 0;
     m_measuredChanges = -1;
     if (!MakeDirectories(DirectoryOfPath(path))) {
@@ -579,9 +579,12 @@ std::int64_t Archive::RowsOverCap(std::int64_t capBytes) {
 // caught up (the first steps after Open, a rebuild). Rows that a rebuild run is about to
 // delete are not worth indexing.
 bool Archive::IndexDue() {
-    const std::int64_t upto = Scalar("SELECT upto FROM alerts_indexed");
-    const std::int64_t behind = Scalar("SELECT coalesce(max(id), 0) FROM alerts") - upto;
-    if (behind <= 0 || (m_rebuilds && upto < m_trimThrough)) {
+    // One read: 0 while a rebuild run has rows to delete before the index.
+    const std::int64_t behind = Scalar(
+        "SELECT CASE WHEN upto < ?1 THEN 0 ELSE (SELECT coalesce(max(id), 0) FROM alerts) - upto END"
+        " FROM alerts_indexed",
+        m_rebuilds ? m_trimThrough : 0);
+    if (behind <= 0) {
         m_catchingUp = m_reindexing = false;
         return false;
     }
@@ -603,7 +606,11 @@ bool Archive::IndexStep() {
     }
     ok = ok && Scalar("UPDATE alerts_indexed SET upto = ? RETURNING upto", to) == to;
     // A step that fails (a full disk) ends the run instead of spinning.
-    if (ok && Exec("COMMIT")) return true;
+    if (ok && Exec("COMMIT")) {
+        // Merges of the index's segments free pages.
+        m_mayHaveFreePages = true;
+        return true;
+    }
     Exec("ROLLBACK");
     m_reindexing = false;
     return false;
@@ -700,7 +707,9 @@ bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) 
     // The cap measures again once the index is whole.
     const bool reindexing = m_reindexing;
     due = IndexStep() || reindexing || due;
-    if (m_incrementalVacuum) {
+    // Pages are freed by what deletes rows or merges the index, not by a batch (which only
+    // adds), so the free pages are counted after those only.
+    if (m_incrementalVacuum && (m_mayHaveFreePages || due)) {
         // More is due only while a step gives pages back: a full disk must not spin here.
         // The vacuum takes the write lock even with no page to give back.
         const std::int64_t freeBefore = Scalar("PRAGMA freelist_count");
@@ -709,6 +718,7 @@ bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) 
             const std::int64_t freeAfter = Scalar("PRAGMA freelist_count");
             due = due || (freeAfter > 0 && freeAfter < freeBefore);
         }
+        m_mayHaveFreePages = freeBefore > 0;
     }
     return due;
 }

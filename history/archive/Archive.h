@@ -134,6 +134,7 @@ private:
     bool m_rebuilds = false;              // ... and leaves their index entries to a rebuild
     bool m_reindexing = false;            // the index is being built again after a rebuild run
     bool m_catchingUp = false;            // the index takes what it lacks, however few, until it holds all
+    bool m_mayHaveFreePages = false;      // a step since the free pages were last found none may have freed some
     std::int64_t m_measuredChanges = -1;  // the changes when the size cap last found the pages within it
     int m_measuredCap = 0;                // ... and the cap then
     std::int64_t m_mergePagesLeft = 0;    // a merge of the index's deleted entries goes on
