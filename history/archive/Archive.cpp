@@ -330,8 +330,8 @@ bool Archive::Exec(std::string_view sql) {
     return rc == SQLITE_DONE;
 }
 
-bool Archive::Open(const std::string& path) {
-    Close();
+// What the steps know of a database, as they know it before its first step.
+void Archive::ForgetSteps() {
     m_lastId = 0;
     m_rowsTrimmed = 0;
     m_deadRows = 0;
@@ -340,6 +340,11 @@ bool Archive::Open(const std::string& path) {
     m_catchingUp = m_mayHaveFreePages = true;
     m_mergePagesLeft = 0;
     m_measuredChanges = -1;
+}
+
+bool Archive::Open(const std::string& path) {
+    Close();
+    ForgetSteps();
     if (!MakeDirectories(DirectoryOfPath(path))) {
         m_error = "cannot make the folder of " + path;
         return false;

@@ -95,6 +95,7 @@ private:
     sqlite3_stmt* Prepared(std::string_view sql);
     bool Fail(const char* what);
     void Close();
+    void ForgetSteps();
     std::int64_t RowsOverCap(std::int64_t capBytes);
     std::int64_t LiveRows();
     // Runs a statement of one or two integer parameters that returns no rows.
