@@ -327,6 +327,9 @@ void Archive::Close() {
     sqlite3_finalize(m_indexStep);
     sqlite3_finalize(m_rollUp);
     m_insert = m_fold = m_indexStep = m_rollUp = nullptr;
+    for (const auto& [sql, statement] : m_prepared)
+        sqlite3_finalize(statement);
+    m_prepared.clear();
     if (m_db != nullptr) sqlite3_close(m_db);
     m_db = nullptr;
 }
@@ -336,18 +339,51 @@ bool Archive::Fail(const char* what) {
     return false;
 }
 
-bool Archive::Exec(const char* sql) {
-    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+sqlite3_stmt* Archive::Prepared(std::string_view sql) {
+    if (const auto kept = m_prepared.find(sql); kept != m_prepared.end()) return kept->second;
+    sqlite3_stmt* statement = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                           &tail) != SQLITE_OK) {
+        // Not kept: the same text may prepare once the schema has what it names.
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    const std::string_view rest = sql.substr(static_cast<std::size_t>(tail - sql.data()));
+    if (rest.find_first_not_of(" \t\n;") != std::string_view::npos) {
+        sqlite3_finalize(statement);
+        statement = nullptr;
+    }
+    m_prepared.emplace(sql, statement);
+    return statement;
 }
 
-bool Archive::Open(const std::string& path) {
-    Close();
+bool Archive::Exec(std::string_view sql) {
+    sqlite3_stmt* s = Prepared(sql);
+    if (s == nullptr) return sqlite3_exec(m_db, std::string(sql).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    // A pragma such as incremental_vacuum gives a row for each step of its work.
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    return rc == SQLITE_DONE;
+}
+
+// What the steps know of a database, as they know it before its first step.
+void Archive::ForgetSteps() {
     m_lastId = 0;
     m_rowsTrimmed = 0;
     m_deadRows = 0;
     m_trimThrough = 0;
     m_rebuilds = m_reindexing = false;
+    m_catchingUp = m_mayHaveFreePages = true;
     m_mergePagesLeft = 0;
+    m_measuredChanges = -1;
+}
+
+bool Archive::Open(const std::string& path) {
+    Close();
+    ForgetSteps();
     if (!MakeDirectories(DirectoryOfPath(path))) {
         m_error = "cannot make the folder of " + path;
         return false;
@@ -481,8 +517,8 @@ bool Archive::MarkSeen(const ArchiveRow& mark) {
                           ? "UPDATE alerts SET seen = 1 WHERE seen = 0"
                           : "UPDATE alerts SET seen = 1 WHERE id = (SELECT max(id) FROM alerts WHERE seen = 0"
                             " AND kind = ? AND received = ? AND name = ? AND source = ? AND destination = ?)";
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) != SQLITE_OK) return false;
+    sqlite3_stmt* s = Prepared(sql);
+    if (s == nullptr) return false;
     if (mark.mark == SeenMark::Row) sqlite3_bind_int64(s, 1, mark.id);
     if (mark.mark == SeenMark::Alike) {
         int index = 1;
@@ -490,7 +526,9 @@ bool Archive::MarkSeen(const ArchiveRow& mark) {
             BindText(s, index++, *text);
     }
     const bool ok = sqlite3_step(s) == SQLITE_DONE;
-    sqlite3_finalize(s);
+    sqlite3_reset(s);
+    // The texts bound are the mark's, which goes.
+    sqlite3_clear_bindings(s);
     return ok;
 }
 
@@ -500,16 +538,15 @@ std::int64_t Archive::UnseenCount() {
 
 // Runs one statement with up to two integer parameters; the first result column of its
 // first row, or 0.
-std::int64_t Archive::Scalar(const char* sql, std::int64_t a, std::int64_t b) {
-    sqlite3_stmt* s = nullptr;
-    std::int64_t result = 0;
-    if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) == SQLITE_OK) {
-        const int parameters = sqlite3_bind_parameter_count(s);
-        if (parameters >= 1) sqlite3_bind_int64(s, 1, a);
-        if (parameters >= 2) sqlite3_bind_int64(s, 2, b);
-        if (sqlite3_step(s) == SQLITE_ROW) result = sqlite3_column_int64(s, 0);
-    }
-    sqlite3_finalize(s);
+std::int64_t Archive::Scalar(std::string_view sql, std::int64_t a, std::int64_t b) {
+    sqlite3_stmt* s = Prepared(sql);
+    if (s == nullptr) return 0;
+    const int parameters = sqlite3_bind_parameter_count(s);
+    if (parameters >= 1) sqlite3_bind_int64(s, 1, a);
+    if (parameters >= 2) sqlite3_bind_int64(s, 2, b);
+    const std::int64_t result = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+    // Reset at once: a kept statement left on a row would hold its read of the database.
+    sqlite3_reset(s);
     return result;
 }
 
@@ -518,16 +555,14 @@ std::int64_t Archive::LiveRows() {
     return Scalar("SELECT coalesce((SELECT max(id) FROM alerts) - (SELECT min(id) FROM alerts) + 1, 0)");
 }
 
-std::int64_t Archive::Run(const std::string& sql, std::int64_t a, std::int64_t b) {
-    sqlite3_stmt* s = nullptr;
-    std::int64_t changed = -1;
-    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
-        const int parameters = sqlite3_bind_parameter_count(s);
-        if (parameters >= 1) sqlite3_bind_int64(s, 1, a);
-        if (parameters >= 2) sqlite3_bind_int64(s, 2, b);
-        if (sqlite3_step(s) == SQLITE_DONE) changed = sqlite3_changes(m_db);
-    }
-    sqlite3_finalize(s);
+std::int64_t Archive::Run(std::string_view sql, std::int64_t a, std::int64_t b) {
+    sqlite3_stmt* s = Prepared(sql);
+    if (s == nullptr) return -1;
+    const int parameters = sqlite3_bind_parameter_count(s);
+    if (parameters >= 1) sqlite3_bind_int64(s, 1, a);
+    if (parameters >= 2) sqlite3_bind_int64(s, 2, b);
+    const std::int64_t changed = sqlite3_step(s) == SQLITE_DONE ? sqlite3_changes(m_db) : -1;
+    sqlite3_reset(s);
     return changed;
 }
 
@@ -556,8 +591,8 @@ std::int64_t Archive::TrimRows(const std::string& rows, std::int64_t a, std::int
     // The slice that deletes the last row of a rebuild run empties the index in the same
     // transaction: no new row can take the id of a row whose entries are still there.
     const bool rebuilt = m_rebuilds && deleted >= 0 && RunIsOver();
-    if (deleted >= 0 && (!rebuilt || EmptyIndex()) &&
-        Exec((std::string("UPDATE alerts_indexed SET trimming = 0;") + kLowerIndexedSql).c_str()) && Exec("COMMIT")) {
+    if (deleted >= 0 && (!rebuilt || EmptyIndex()) && Exec("UPDATE alerts_indexed SET trimming = 0") &&
+        Exec(kLowerIndexedSql) && Exec("COMMIT")) {
         m_rowsTrimmed += deleted;
         m_deadRows += unindexed;
         if (rebuilt) {
@@ -588,13 +623,31 @@ std::int64_t Archive::RowsOverCap(std::int64_t capBytes) {
     return std::max(rows - std::max(fitting, kKeptRows), std::int64_t{0});
 }
 
+// The rows the index lacks, and whether they are worth a step now: a transaction of its own
+// for each row that comes (at a few alerts a second, each one) costs several times what the
+// row's own does, so rows wait until kIndexBehindRows of them do, unless the index is being
+// caught up (the first steps after Open, a rebuild). Rows that a rebuild run is about to
+// delete are not worth indexing.
+bool Archive::IndexDue() {
+    // One read: 0 while a rebuild run has rows to delete before the index.
+    const std::int64_t behind = Scalar(
+        "SELECT CASE WHEN upto < ?1 THEN 0 ELSE (SELECT coalesce(max(id), 0) FROM alerts) - upto END"
+        " FROM alerts_indexed",
+        m_rebuilds ? m_trimThrough : 0);
+    if (behind <= 0) {
+        m_catchingUp = m_reindexing = false;
+        return false;
+    }
+    return m_catchingUp || m_reindexing || behind >= kIndexBehindRows;
+}
+
 bool Archive::IndexStep() {
-    if (m_indexStep == nullptr) return false;
+    // Looked at outside a transaction first: a step with nothing due writes nothing.
+    if (m_indexStep == nullptr || !IndexDue()) return false;
     if (!Exec("BEGIN IMMEDIATE")) return false;
     const std::int64_t upto = Scalar("SELECT upto FROM alerts_indexed");
     const std::int64_t newest = Scalar("SELECT coalesce(max(id), 0) FROM alerts");
     const std::int64_t to = std::min(newest, upto + kIndexStepRows);
-    // Rows that a rebuild run is about to delete are not worth indexing.
     bool ok = to > upto && !(m_rebuilds && upto < m_trimThrough);
     if (ok) {
         sqlite3_bind_int64(m_indexStep, 1, to);
@@ -603,7 +656,11 @@ bool Archive::IndexStep() {
     }
     ok = ok && Scalar("UPDATE alerts_indexed SET upto = ? RETURNING upto", to) == to;
     // A step that fails (a full disk) ends the run instead of spinning.
-    if (ok && Exec("COMMIT")) return true;
+    if (ok && Exec("COMMIT")) {
+        // Merges of the index's segments free pages.
+        m_mayHaveFreePages = true;
+        return true;
+    }
     Exec("ROLLBACK");
     m_reindexing = false;
     return false;
@@ -659,8 +716,15 @@ bool Archive::CapStep(int maxMegabytes) {
     }
     // While the index is built again its pages are not all there to measure.
     if (maxMegabytes <= 0 || m_reindexing) return false;
+    // The live pages change only with rows: a step after nothing changed has nothing to measure.
+    const std::int64_t changes = sqlite3_total_changes64(m_db);
+    if (changes == m_measuredChanges && maxMegabytes == m_measuredCap) return false;
     const std::int64_t excess = RowsOverCap(static_cast<std::int64_t>(maxMegabytes) * 1024 * 1024);
-    if (excess == 0) return false;
+    if (excess == 0) {
+        m_measuredChanges = changes;
+        m_measuredCap = maxMegabytes;
+        return false;
+    }
     // The run is measured once: what it deletes cannot shrink the index's pages until its end.
     // It ends at the excess-th oldest row, and before the newest kKeptRows whatever the
     // estimate (gaps in the ids make it larger than the rows are).
@@ -679,8 +743,12 @@ bool Archive::CapStep(int maxMegabytes) {
     return ContinueRun();
 }
 
+// Like the search index, the sort indexes take new rows once kIndexBehindRows of them wait: a
+// page reads the few outside them one by one.
 bool Archive::SortStep() {
-    if (!m_sortIndexesMade) return false;
+    if (!m_sortIndexesMade || Scalar("SELECT count(*) FROM (SELECT 1 FROM alerts WHERE unsorted = 1 LIMIT ?)",
+                                     kIndexBehindRows) < kIndexBehindRows)
+        return false;
     const std::string sql =
         "UPDATE alerts SET unsorted = 0 WHERE id IN (SELECT id FROM alerts WHERE unsorted = 1 ORDER BY id LIMIT " +
         std::to_string(kIndexStepRows) + ")";
@@ -712,12 +780,18 @@ bool Archive::TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix) 
     due = SortStep() || due;
     // Last: it holds the writes longest.
     if (!due) due = SortIndexStep();
-    if (m_incrementalVacuum) {
+    // Pages are freed by what deletes rows or merges the index, not by a batch (which only
+    // adds), so the free pages are counted after those only.
+    if (m_incrementalVacuum && (m_mayHaveFreePages || due)) {
         // More is due only while a step gives pages back: a full disk must not spin here.
+        // The vacuum takes the write lock even with no page to give back.
         const std::int64_t freeBefore = Scalar("PRAGMA freelist_count");
-        Exec("PRAGMA incremental_vacuum(256)");
-        const std::int64_t freeAfter = Scalar("PRAGMA freelist_count");
-        due = due || (freeAfter > 0 && freeAfter < freeBefore);
+        if (freeBefore > 0) {
+            Exec("PRAGMA incremental_vacuum(256)");
+            const std::int64_t freeAfter = Scalar("PRAGMA freelist_count");
+            due = due || (freeAfter > 0 && freeAfter < freeBefore);
+        }
+        m_mayHaveFreePages = freeBefore > 0;
     }
     return due;
 }

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "history/archive/ArchiveColumns.h"
@@ -55,10 +58,13 @@ public:
     // days limit; else, when the live pages exceed the size cap, the oldest rows that the
     // excess holds at the archive's own bytes per row (never the newest kKeptRows), at most
     // kMaxTrimRows a step, or merges away kMergePages of the search index's deleted entries;
-    // then puts the next kIndexStepRows rows the search index lacks into it; then moves the next
-    // rows into the sort indexes; when none of that was due, makes one sort index the file
-    // lacks; then gives freed pages back to the file system a few at a time. Returns whether
-    // more is due. Each step is one short transaction or a few, so a batch waits at most one step.
+    // then puts the next kIndexStepRows rows the search index lacks into it, once at least
+    // kIndexBehindRows wait (any number in the steps after Open until it holds them all, and
+    // while it is built again); then moves the next rows into the sort indexes, likewise; when
+    // none of that was due, makes one sort index the file lacks; then gives freed pages back to
+    // the file system a few at a time. Returns whether more is due. Each step is one short
+    // transaction or a few, so a batch waits at most one step; a step with nothing due writes
+    // nothing.
     bool TrimStep(const ArchiveRetention& retention, std::int64_t nowUnix);
     // Rows that TrimStep deleted since Open.
     std::int64_t RowsTrimmed() const { return m_rowsTrimmed; }
@@ -73,23 +79,37 @@ public:
     static constexpr std::int64_t kMaxTrimRows = 8192;
     static constexpr std::int64_t kKeptRows = 1000;
     static constexpr std::int64_t kIndexStepRows = 4096;
+    // A search checks the rows the index lacks one by one.
+    static constexpr std::int64_t kIndexBehindRows = 64;
     static constexpr int kMergePages = 256;
     // The most pages of the search index a deep cut empties in one step to build it again.
     static constexpr std::int64_t kRebuildPages = 32768;
 
 private:
-    bool Exec(const char* sql);
-    std::int64_t Scalar(const char* sql, std::int64_t a = 0, std::int64_t b = 0);
+    // Hashes a statement's text, looked up by a view of it.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+
+    bool Exec(std::string_view sql);
+    std::int64_t Scalar(std::string_view sql, std::int64_t a = 0, std::int64_t b = 0);
+    // The statement of the text, prepared on its first use and kept until Close: the writer
+    // runs the same few texts (values are bound, never written into them) on every step.
+    // nullptr when it does not prepare, or holds more than one statement.
+    sqlite3_stmt* Prepared(std::string_view sql);
     bool Fail(const char* what);
     void Close();
+    void ForgetSteps();
     std::int64_t RowsOverCap(std::int64_t capBytes);
     std::int64_t LiveRows();
     // Runs a statement of one or two integer parameters that returns no rows.
     bool Step(sqlite3_stmt* statement, std::int64_t a, std::int64_t b = 0);
     // Indexes the next rows the search index does not hold yet; whether it did.
     bool IndexStep();
+    bool IndexDue();
     // Runs a statement of up to two integer parameters (?1, ?2); the rows it changed, or -1.
-    std::int64_t Run(const std::string& sql, std::int64_t a = 0, std::int64_t b = 0);
+    std::int64_t Run(std::string_view sql, std::int64_t a = 0, std::int64_t b = 0);
     // Deletes the rows the condition on alerts picks (of ?1 and ?2), their roll-up counts and
     // their index entries with them, in one transaction; how many.
     std::int64_t TrimRows(const std::string& rows, std::int64_t a, std::int64_t b = 0);
@@ -109,6 +129,8 @@ private:
     bool MarkSeen(const ArchiveRow& mark);
 
     sqlite3* m_db = nullptr;
+    // By text; a text of several statements is kept as nullptr and runs through sqlite3_exec.
+    std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> m_prepared;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_fold = nullptr;
     sqlite3_stmt* m_indexStep = nullptr;  // with the search index only
@@ -117,13 +139,17 @@ private:
     std::int64_t m_rowsTrimmed = 0;
     bool m_incrementalVacuum = false;
     bool m_mergeSearch = false;
-    bool m_sortIndexesDue = false;      // until a look finds none missing
-    bool m_sortIndexesMade = false;     // the schema has them (and the unsorted mark)
-    std::int64_t m_deadRows = 0;        // rows marked deleted in the index since it was last merged whole
-    std::int64_t m_trimThrough = 0;     // the size cap's run deletes the rows up to this id, 0 for none
-    bool m_rebuilds = false;            // ... and leaves their index entries to a rebuild
-    bool m_reindexing = false;          // the index is being built again after a rebuild run
-    std::int64_t m_mergePagesLeft = 0;  // a merge of the index's deleted entries goes on
+    bool m_sortIndexesDue = false;        // until a look finds none missing
+    bool m_sortIndexesMade = false;       // the schema has them (and the unsorted mark)
+    std::int64_t m_deadRows = 0;          // rows marked deleted in the index since it was last merged whole
+    std::int64_t m_trimThrough = 0;       // the size cap's run deletes the rows up to this id, 0 for none
+    bool m_rebuilds = false;              // ... and leaves their index entries to a rebuild
+    bool m_reindexing = false;            // the index is being built again after a rebuild run
+    bool m_catchingUp = false;            // the index takes what it lacks, however few, until it holds all
+    bool m_mayHaveFreePages = false;      // a step since the free pages were last found none may have freed some
+    std::int64_t m_measuredChanges = -1;  // the changes when the size cap last found the pages within it
+    int m_measuredCap = 0;                // ... and the cap then
+    std::int64_t m_mergePagesLeft = 0;    // a merge of the index's deleted entries goes on
     std::string m_error;
 };
 

@@ -552,6 +552,49 @@ TEST_F(ArchiveFixture, RetentionDropsOldRowsAndKeepsTheSizeCapInSmallSteps) {
     EXPECT_LE(fs::file_size(m_path), 2u * 1024 * 1024);
 }
 
+// The writing connection keeps its statements prepared between steps, and none of them may
+// keep its read of the database: a read left open would stop every checkpoint from emptying
+// the write-ahead log, which would then grow without end. After each kind of work another
+// connection empties the log.
+TEST_F(ArchiveFixture, KeptStatementsLeaveTheLogFreeToEmpty) {
+    const std::int64_t now = 1242259200;
+    Archive archive;
+    ASSERT_TRUE(archive.Open(m_path)) << archive.Error();
+    sqlite3* other = nullptr;
+    // Read once, so that it uses the log.
+    ASSERT_EQ(sqlite3_open(m_path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM alerts", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto logEmpties = [&](const char* after) {
+        int logPages = -1;
+        int copied = -1;
+        EXPECT_EQ(sqlite3_wal_checkpoint_v2(other, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logPages, &copied), SQLITE_OK)
+            << after << ": " << sqlite3_errmsg(other);
+        EXPECT_EQ(fs::file_size(m_path + "-wal"), 0u) << after;
+    };
+    std::vector<ArchiveRow> rows;
+    for (int i = 0; i < 4000; ++i)
+        rows.push_back(Row("attack", std::string(300, 'x') + std::to_string(i), now - 400 * 86400 + i));
+    ASSERT_TRUE(archive.WriteBatch(rows)) << archive.Error();
+    logEmpties("a batch");
+    ASSERT_TRUE(archive.TrimStep({.days = 365, .maxMegabytes = 0}, now));
+    logEmpties("a step of the days limit");
+    rows.resize(3000);
+    for (ArchiveRow& row : rows)
+        row.receivedUnix = now;
+    ASSERT_TRUE(archive.WriteBatch(rows)) << archive.Error();
+    while (archive.TrimStep({.days = 365, .maxMegabytes = 1}, now)) {
+    }
+    logEmpties("the size cap's steps, the index's and the vacuum's");
+    ArchiveRow mark;
+    for (const SeenMark how : {SeenMark::Row, SeenMark::Alike, SeenMark::All}) {
+        mark.mark = how;
+        ASSERT_TRUE(archive.WriteBatch({mark})) << archive.Error();
+    }
+    EXPECT_EQ(archive.UnseenCount(), 0);
+    logEmpties("marks and a count");
+    sqlite3_close(other);
+}
+
 // A 1 MB cap that holds fewer rows than a fixed step would delete: the oldest rows go only
 // down to the cap, the newest stay, and the count of deleted rows adds up.
 // Names that share a long beginning, are a beginning of each other, repeat, or hold bytes above
