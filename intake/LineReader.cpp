@@ -222,6 +222,7 @@ RouterLine ReadSignature(const SyslogDatagram& datagram, const RouterValues& rou
     std::size_t filled = 0;
     for (const std::string_view part : parts) {
         const std::size_t n = std::min(part.size(), plain.size() - filled);
+        if (n == 0) continue;  // an empty view may hold no pointer, which memcpy must not get
         std::memcpy(plain.data() + filled, part.data(), n);
         filled += n;
     }

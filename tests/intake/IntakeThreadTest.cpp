@@ -69,13 +69,15 @@ struct Judged : IPassedLines {
 class IntakeThreadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        intake.SetArrivalCall([this] {
-            if (intake.JudgeSlice()) loop.PostCall([this] { intake.JudgeSlice(); });
-        });
+        // As the engine does: a slice that leaves lines posts the next, until none are left.
+        intake.SetArrivalCall([this] { JudgeAndPostMore(); });
         ASSERT_TRUE(intake.Threaded());
         ASSERT_EQ(intake.Open(0), SocketError::None);
         port = socket.LocalPort();
         ASSERT_EQ(router.OpenOn("127.0.0.1", 0, nullptr), SocketError::None);
+    }
+    void JudgeAndPostMore() {
+        if (intake.JudgeSlice()) loop.PostCall([this] { JudgeAndPostMore(); });
     }
     void Send(const std::string& text, std::uint16_t to) {
         ASSERT_TRUE(router.SendTo(reinterpret_cast<const unsigned char*>(text.data()), text.size(), to, "127.0.0.1"));
