@@ -26,16 +26,7 @@ def fixed(value):
 def main():
     steps = sys.argv[1:]
     wl = Connection()
-    registry = wl.new_id()
-    wl.send(1, 1, struct.pack("<I", registry))  # wl_display.get_registry
-    offered = {}
-
-    def on_global(obj, opcode, payload):
-        if obj == registry and opcode == 0:
-            name, length = struct.unpack("<II", payload[:8])
-            offered.setdefault(payload[8:8 + length - 1].decode(), (name, struct.unpack("<I", payload[-4:])[0]))
-
-    wl.roundtrip(on_global)
+    registry, offered = wl.offered()
     if "org_kde_kwin_fake_input" not in offered or offered["org_kde_kwin_fake_input"][1] < 4:
         sys.exit("KWin offers no fake input (version 4)")
     fake = wl.new_id()

@@ -354,12 +354,9 @@ $(gnome_eval "String(Main.extensionManager.lookup('$extension')?.error)")"
   within 10 bus_owned org.freedesktop.Notifications || piece_failed gnome-shell "no notification server"
 }
 
-# start_kde               KDE Plasma on the X server: kwin_x11, kded5 with the StatusNotifierWatcher
-#                         module loaded (as the session starter does), plasmashell with its panel,
-#                         system tray host and notification server
-start_kde() {
-  start_piece kwin kwin_x11
-  within 30 bus_owned org.kde.KWin || piece_failed kwin
+# start_plasma_tray       kded5 with the StatusNotifierWatcher module loaded (as Plasma's session
+#                         starter does), then plasmashell, awaited until its system tray is a host
+start_plasma_tray() {
   start_piece kded5 kded5
   within 30 bus_owned org.kde.kded5 || piece_failed kded5
   # kded5 may go on in a process of its own.
@@ -369,6 +366,15 @@ start_kde() {
   within 10 bus_owned org.kde.StatusNotifierWatcher || piece_failed kded5 "no StatusNotifierWatcher"
   start_piece plasmashell plasmashell
   within 60 tray_host_up || piece_failed plasmashell "plasmashell's system tray registered no host"
+}
+
+# start_kde               KDE Plasma on the X server: kwin_x11, kded5 with the StatusNotifierWatcher
+#                         module loaded (as the session starter does), plasmashell with its panel,
+#                         system tray host and notification server
+start_kde() {
+  start_piece kwin kwin_x11
+  within 30 bus_owned org.kde.KWin || piece_failed kwin
+  start_plasma_tray
   within 10 bus_owned org.freedesktop.Notifications || piece_failed plasmashell "no notification server"
   [[ $(bus_pid org.freedesktop.Notifications) == "$(bus_pid org.kde.plasmashell)" ]] ||
     piece_failed plasmashell "org.freedesktop.Notifications is not plasmashell's"
@@ -503,14 +509,7 @@ GLib.MainLoop().run()'
     holder=${pids[-1]}
     within 10 bus_owned org.freedesktop.Notifications || piece_failed name-holder
   fi
-  start_piece kded5 kded5
-  within 30 bus_owned org.kde.kded5 || piece_failed kded5
-  pids+=("$(bus_pid org.kde.kded5)")
-  gdbus call --session -d org.kde.kded5 -o /kded -m org.kde.kded5.loadModule statusnotifierwatcher \
-    >>"$work/desk-kded5.log" 2>&1 || piece_failed kded5 "kded5 did not load its StatusNotifierWatcher"
-  within 10 bus_owned org.kde.StatusNotifierWatcher || piece_failed kded5 "no StatusNotifierWatcher"
-  start_piece plasmashell plasmashell
-  within 60 tray_host_up || piece_failed plasmashell "plasmashell's system tray registered no host"
+  start_plasma_tray
   if [[ -z $holder ]]; then
     within 10 bus_owned org.freedesktop.Notifications || piece_failed plasmashell "no notification server"
     [[ $(bus_pid org.freedesktop.Notifications) == "$(bus_pid org.kde.plasmashell)" ]] ||

@@ -65,28 +65,34 @@ class Connection:
                 raise SystemExit("wayland error: " + payload[8:].split(b"\0")[0].decode(errors="replace"))
             on_event(obj, opcode, payload)
 
+    def offered(self):
+        """wl_display.get_registry: (the registry, {interface: (name, version)}) of what the
+        compositor offers."""
+        registry = self.new_id()
+        self.send(1, 1, struct.pack("<I", registry))
+        found = {}
+
+        def on_global(obj, opcode, payload):
+            if obj == registry and opcode == 0:
+                name, length = struct.unpack("<II", payload[:8])
+                found.setdefault(payload[8:8 + length - 1].decode(), (name, struct.unpack("<I", payload[-4:])[0]))
+
+        self.roundtrip(on_global)
+        return registry, found
+
+
 
 def main():
     x, y, width, height = (int(v) for v in sys.argv[1:5])
     button = BUTTONS[sys.argv[5] if len(sys.argv) > 5 else "left"]
     wl = Connection()
-    registry = wl.new_id()
-    wl.send(1, 1, struct.pack("<I", registry))  # wl_display.get_registry
-    offered = {}
-
-    def on_global(obj, opcode, payload):
-        if obj == registry and opcode == 0:
-            name, length = struct.unpack("<II", payload[:8])
-            interface = payload[8:8 + length - 1].decode()
-            offered.setdefault(interface, name)
-
-    wl.roundtrip(on_global)
+    registry, offered = wl.offered()
     if "zwlr_virtual_pointer_manager_v1" not in offered or "wl_seat" not in offered:
         sys.exit("the compositor offers no virtual pointer")
 
     def bind(interface):
         obj = wl.new_id()
-        wl.send(registry, 0, struct.pack("<I", offered[interface]) + string(interface) + struct.pack("<II", 1, obj))
+        wl.send(registry, 0, struct.pack("<I", offered[interface][0]) + string(interface) + struct.pack("<II", 1, obj))
         return obj
 
     seat = bind("wl_seat")
