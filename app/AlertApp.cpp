@@ -316,14 +316,40 @@ int AlertApp::RunApplication(const Arguments& arguments, SingleInstance& instanc
 }
 
 int AlertApp::RunWindow(SingleInstance& instance, AppPlatform& platform) {
-    DesktopRun run(m_language, platform, m_hideAtStart);
-    run.Start(instance, m_portOverride);
     // SIGTERM (a session ending) and SIGINT end the run as Exit does: the window goes before
     // the return, and with it the engine, once its history writer has written every alert.
     // SIGHUP, which ends a program left behind by its terminal, is let pass with windows.
+    // Watched before the port opens: a stop right after "listening" must not kill the program.
     const auto signalWatch = WatchSignals([] {});
+    DesktopRun run(m_language, platform, m_hideAtStart);
+    run.Start(instance, m_portOverride);
     return QCoreApplication::exec();
 }
+
+namespace {
+
+// SIGHUP in headless mode: the settings file read again (unless it cannot be read, which
+// keeps what was read before), said on standard error; whether it was read.
+bool ReloadHeadless(AppPlatform& p, AlertEngine& engine, int portOverride, const std::string& keyNotice,
+                    const std::function<std::string(SocketError)>& bindFailure) {
+    if (p.settings.Unreadable()) {  // none of its values can be had now
+        Say(LogPriority::Warning,
+            "the settings file " + p.settings.Path() + " cannot be read; the settings read before stay");
+        return false;
+    }
+    NotifyServiceManager("RELOADING=1");
+    const bool keyWasSet = !UsesBuiltInKey(engine.Router());
+    const SocketError moved = engine.Reload(p.settings, portOverride);
+    p.ReadCommandPlan();
+    if (keyWasSet && UsesBuiltInKey(engine.Router())) Say(LogPriority::Warning, keyNotice);
+    if (moved != SocketError::None)
+        Say(LogPriority::Warning,
+            bindFailure(moved) + " (still listening on UDP " + std::to_string(engine.Panel().port) + ")");
+    Say(LogPriority::Info, "settings read again; listening on UDP " + std::to_string(engine.Panel().port));
+    return true;
+}
+
+}  // namespace
 
 int AlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
     // No window to show; a second start with "show" still gets its answer.
@@ -345,6 +371,12 @@ int AlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
         const char* key = BindFailureKey(error, WarningPlace::Headless);
         return "UDP " + std::to_string(engine.Listening().port) + ": " + m_language.GetText(key);
     };
+    // Watched before the port opens and readiness is told: a stop right after "listening"
+    // ends the run as any stop does, every alert written, instead of killing the program.
+    std::function<void()> reload;  // none until the engine listens
+    const auto signalWatch = WatchSignals([&reload] {
+        if (reload) reload();
+    });
     const SocketError error = p.StartEngine(engine, m_portOverride);
     if (error != SocketError::None) {
         // A service that cannot receive must not look as if it runs.
@@ -363,22 +395,11 @@ int AlertApp::RunHeadless(SingleInstance& instance, AppPlatform& p) {
     int statusFollower = 0;
     const auto statusTimer = TellServiceManager(engine, statusFollower);
 
-    const auto signalWatch = WatchSignals([&] {
-        if (p.settings.Unreadable())  // none of its values can be had now
-            return Say(LogPriority::Warning,
-                       "the settings file " + p.settings.Path() + " cannot be read; the settings read before stay");
-        NotifyServiceManager("RELOADING=1");
-        const bool keyWasSet = !UsesBuiltInKey(engine.Router());
-        const SocketError moved = engine.Reload(p.settings, m_portOverride);
-        p.ReadCommandPlan();
-        if (keyWasSet && UsesBuiltInKey(engine.Router())) Say(LogPriority::Warning, keyNotice);
+    reload = [&] {
+        if (!ReloadHeadless(p, engine, m_portOverride, keyNotice, bindFailure)) return;
         firewall.Check(engine.Listening().port);
-        if (moved != SocketError::None)
-            Say(LogPriority::Warning,
-                bindFailure(moved) + " (still listening on UDP " + std::to_string(engine.Panel().port) + ")");
-        Say(LogPriority::Info, "settings read again; listening on UDP " + std::to_string(engine.Panel().port));
         NotifyServiceManager("READY=1\nSTATUS=" + engine.ServiceStatusLine());
-    });
+    };
     const int code = QCoreApplication::exec();
     engine.StopFollowingDrains(statusFollower);
     NotifyServiceManager("STOPPING=1");
